@@ -1,0 +1,64 @@
+// The seam between the framework and the device that shows the screen and delivers
+// input: a terminal (ncursesw) or the headless screen used by tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "event.h"
+
+// One character cell: a single-byte screen code and its attribute byte (low nibble
+// foreground, high nibble background).
+struct TScreenCell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;
+    friend bool operator==(const TScreenCell& a, const TScreenCell& b) { return a.ch == b.ch && a.attr == b.attr; }
+    friend bool operator!=(const TScreenCell& a, const TScreenCell& b) { return !(a == b); }
+};
+
+// The framework's picture of the whole screen.
+struct TScreenBuffer {
+    int width = 0;
+    int height = 0;
+    std::vector<TScreenCell> cells;  // row-major, width * height
+    TPoint cursor;                   // cursor position (screen coordinates)
+    bool cursorVisible = false;
+    bool cursorInsert = false;       // block cursor when true
+
+    void resize(int w, int h) {
+        width = w; height = h;
+        cells.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), TScreenCell{});
+    }
+    TScreenCell& at(int x, int y) { return cells[static_cast<std::size_t>(y) * width + x]; }
+    const TScreenCell& at(int x, int y) const { return cells[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// Palette modes of the application (which of the three standard palettes applies).
+enum { apColor = 0, apBlackWhite = 1, apMonochrome = 2 };
+
+class TBackend {
+public:
+    virtual ~TBackend() = default;
+
+    // Size of the device in cells.
+    virtual TPoint size() const = 0;
+    // Asks the device to take the given size (a terminal may refuse or ignore it).
+    virtual void requestSize(int cols, int rows) = 0;
+    // Shows the buffer. Only cells that differ from what the device shows are sent.
+    virtual void flush(const TScreenBuffer& screen) = 0;
+    // Waits at most timeoutMs milliseconds (0: only looks) for one input event.
+    // Returns false when none arrived. Mouse positions are screen coordinates.
+    virtual bool getEvent(TEvent& event, int timeoutMs) = 0;
+    // True once after the device has changed its size (the new size is size()).
+    virtual bool takeResize() = 0;
+    // Gives the device to a child program and takes it back afterwards; resume
+    // forgets what the device shows, so the next flush repaints everything.
+    virtual void suspend() = 0;
+    virtual void resume() = 0;
+    // apColor, apBlackWhite or apMonochrome, as the device can show.
+    virtual int paletteMode() const = 0;
+};
+
+// Picks the backend: the terminal unless a headless one was installed (tests).
+std::unique_ptr<TBackend> makeTerminalBackend();
