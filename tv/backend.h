@@ -58,7 +58,9 @@ public:
     virtual void resume() = 0;
     // apColor, apBlackWhite or apMonochrome, as the device can show.
     virtual int paletteMode() const = 0;
+    // Bytes sent to the device so far (for measuring screen updates).
+    virtual std::size_t bytesWritten() const { return 0; }
 };
 
-// Picks the backend: the terminal unless a headless one was installed (tests).
+// The ncursesw terminal on standard input and output.
 std::unique_ptr<TBackend> makeTerminalBackend();
