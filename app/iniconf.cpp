@@ -116,8 +116,17 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// A file that its owner has made read-only is left alone, as an open for
+// writing would leave it.
+bool replaceAllowed(const std::string& target) {
+    return ::access(target.c_str(), W_OK) == 0 || errno == ENOENT;
+}
+
 bool replaceFile(const std::string& path, const std::string& bytes) {
     std::string target = replaceTarget(path);
+    if (!replaceAllowed(target)) {
+        return false;
+    }
     std::vector<char> tempName(target.begin(), target.end());
     const char suffix[] = ".XXXXXX";
     tempName.insert(tempName.end(), suffix, suffix + sizeof suffix);
@@ -264,7 +273,7 @@ int CPlikTxt::Czytaj(const std::string& fileName) {
             std::size_t nl = data.find('\n', pos);
             std::size_t next = nl == std::string::npos ? data.size() : nl + 1;
             std::size_t textEnd = nl == std::string::npos ? data.size() : nl;
-            if (nl != std::string::npos && textEnd > pos && data[textEnd - 1] == '\r') {
+            if (textEnd > pos && data[textEnd - 1] == '\r') {
                 --textEnd;
             }
             if (textEnd == pos) {
@@ -304,11 +313,14 @@ int CPlikTxt::Zapisz(const std::string& fileName) {
 const std::string* CPlikTxt::searchSection(const std::string& sectionName) {
     const std::string header = "[" + sectionName + "]";
     DoPoczatku();
-    for (const std::string* text = DajLinie(); text; text = Zwieksz(1) < 0 ? nullptr : DajLinie()) {
-        if (equalNoCase(*text, header)) {
-            return text;
-        }
+    if (Pusta()) {
+        return nullptr;
     }
+    do {
+        if (equalNoCase(*DajLinie(), header)) {
+            return DajLinie();
+        }
+    } while (Zwieksz(1) >= 0);
     return nullptr;
 }
 

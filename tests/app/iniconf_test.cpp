@@ -1,6 +1,7 @@
 #include "app/iniconf.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <ostream>
@@ -63,6 +64,7 @@ const LookupCase lookupCases[] = {
     {"EmptyFileHoldsNothing", "", "W", "K", -1, "DEF"},
     {"CrLfLinesReadAsLf", "[W]\r\nK=1\r\n", "W", "K", 0, "1"},
     {"LastLineWithoutLineFeedIsRead", "[W]\nK=1", "W", "K", 0, "1"},
+    {"CrAtTheEndOfTheFileEndsTheLine", "[W]\r\nK=1\r", "W", "K", 0, "1"},
     {"LongValueIsReadWhole", "[W]\nK=" + longText + "\n", "W", "K", 0, longText},
     {"LongLinesBeforeTheEntryAreNoObstacle", ";" + longText + "\n[W]\n;" + longText + "\nK=1\n", "W",
      "K", 0, "1"},
@@ -184,6 +186,17 @@ TEST_F(SettingsDir, RewriteThroughASymbolicLinkKeepsTheLink) {
     EXPECT_TRUE(std::filesystem::is_symlink(ini));
     EXPECT_EQ(readFile(real), "[W]\nK=2\n");
     EXPECT_EQ(names().size(), 2u);
+}
+
+TEST_F(SettingsDir, ReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file";
+    }
+    writeFile(ini, "[W]\nK=1\n");
+    ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
+    EXPECT_EQ(WriteProfileString("W", "K", "2", ini), -1);
+    EXPECT_EQ(readFile(ini), "[W]\nK=1\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"KORVAN.INI"});
 }
 
 TEST_F(SettingsDir, FailedRewriteLeavesNoTemporaryFile) {

@@ -127,7 +127,10 @@ TEST_F(SettingsDir, ShippedFileHoldsEveryEntry) {
 
     EXPECT_EQ(saveOptions(params, ini), 1);
     EXPECT_EQ(WriteProfileString("Ogolne", "Katalog_roboczy", "/home/a", ini), 0);
-    EXPECT_EQ(readFile(ini).size(), shipped.size() + exePath.size() + std::string("/home/a").size());
+    std::string expected = shipped;
+    expected.replace(expected.find("Katalog=\n"), 9, "Katalog=" + exePath + "\n");
+    expected.replace(expected.find("Katalog_roboczy=\n"), 17, "Katalog_roboczy=/home/a\n");
+    EXPECT_EQ(readFile(ini), expected);
 }
 
 }  // namespace
