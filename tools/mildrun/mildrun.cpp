@@ -1,0 +1,41 @@
+// Mildrun: turns Atari text into PC text lines, 9Bh becomes a line feed (Part 5.4).
+// Converter contract of Part 4.1: argument 1 the input file, argument 2 the output.
+// Prints nothing.
+//
+// Mend against the Part: a read or write that fails during the conversion ends
+// with status 3 (the status the Part reserves for a failed read).
+#include <cstdio>
+
+namespace {
+
+constexpr int kStatusConverted = 0;
+constexpr int kStatusNoInput = 1;   // too few arguments, or infile not opened
+constexpr int kStatusNoOutput = 2;  // outfile not opened
+constexpr int kStatusIoError = 3;
+
+int mapByte(int c) { return c == 0x9B ? 0x0A : c; }
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 3) return kStatusNoInput;
+  FILE *in = fopen(argv[1], "rb");
+  if (!in) return kStatusNoInput;
+  FILE *out = fopen(argv[2], "wb");
+  if (!out) {
+    fclose(in);
+    return kStatusNoOutput;
+  }
+  bool failed = false;
+  int c;
+  while ((c = getc(in)) != EOF) {
+    if (putc(mapByte(c), out) == EOF) {
+      failed = true;
+      break;
+    }
+  }
+  if (ferror(in)) failed = true;
+  fclose(in);
+  if (fclose(out) != 0) failed = true;
+  return failed ? kStatusIoError : kStatusConverted;
+}
