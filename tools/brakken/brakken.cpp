@@ -269,21 +269,8 @@ bool sameFile(FILE *src, const char *destName) {
          a.st_ino == b.st_ino;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  if (argc < 2 || argc > 3) {
-    fprintf(stderr, "%s", kUsage);
-    return 1;
-  }
-  const char *srcName = argv[1];
-  const char *destName = argc == 3 ? argv[2] : nullptr;
-
-  unsigned char *image = static_cast<unsigned char *>(calloc(kImageSize, 1));
-  if (!image) {
-    fprintf(stderr, "couldn't allocate 64k for data.\n");
-    return 1;
-  }
+// Steps 3 to 10 of the main course, on an allocated image. Returns the exit status.
+int analyseFile(const char *srcName, const char *destName, unsigned char *image) {
   long fileLength = 0;
   FILE *src = openSource(srcName, fileLength);
   if (!src) return openError(srcName);
@@ -299,6 +286,7 @@ int main(int argc, char **argv) {
   if (destName) {
     // Opening the source itself for writing would empty it before it is read.
     if (sameFile(src, destName) || !(dest = fopen(destName, "wb"))) {
+      fclose(src);
       fflush(stdout);
       return openError(destName);
     }
@@ -311,6 +299,22 @@ int main(int argc, char **argv) {
   }
   fclose(src);
   if (dest) fclose(dest);
-  free(image);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2 || argc > 3) {
+    fprintf(stderr, "%s", kUsage);
+    return 1;
+  }
+  unsigned char *image = static_cast<unsigned char *>(calloc(kImageSize, 1));
+  if (!image) {
+    fprintf(stderr, "couldn't allocate 64k for data.\n");
+    return 1;
+  }
+  const int status = analyseFile(argv[1], argc == 3 ? argv[2] : nullptr, image);
+  free(image);
+  return status;
 }
