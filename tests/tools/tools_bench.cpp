@@ -73,12 +73,12 @@ void BM_Brakken64KBManyBlocks(benchmark::State &s) {
   run(s, BRAKKEN_PATH, {"brakken", files().binary, files().out}, "/dev/null", files().binary);
 }
 
-BENCHMARK(BM_Cat10MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Tessaro10MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Mildrun10MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Vendrel10MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cat64KB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Brakken64KBManyBlocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cat10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Tessaro10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Mildrun10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Vendrel10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cat64KB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Brakken64KBManyBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

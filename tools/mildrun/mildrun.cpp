@@ -26,10 +26,13 @@ int main(int argc, char **argv) {
     fclose(in);
     return kStatusNoOutput;
   }
+  // Byte by byte through buffered streams (the unlocked calls: one thread only).
+  setvbuf(in, nullptr, _IOFBF, 1 << 16);
+  setvbuf(out, nullptr, _IOFBF, 1 << 16);
   bool failed = false;
   int c;
-  while ((c = getc(in)) != EOF) {
-    if (putc(mapByte(c), out) == EOF) {
+  while ((c = getc_unlocked(in)) != EOF) {
+    if (putc_unlocked(mapByte(c), out) == EOF) {
       failed = true;
       break;
     }

@@ -41,10 +41,10 @@ const char *orNull(const char *s) { return s ? s : "(null)"; }
 char convert(FILE *in, FILE *out) {
   static const ByteMap map;
   int c;
-  while ((c = getc(in)) != EOF) {
+  while ((c = getc_unlocked(in)) != EOF) {
     if (c == kAtariEol) {
-      if (putc('\r', out) == EOF || putc('\n', out) == EOF) return 'w';
-    } else if (putc(map.out[c], out) == EOF) {
+      if (putc_unlocked('\r', out) == EOF || putc_unlocked('\n', out) == EOF) return 'w';
+    } else if (putc_unlocked(map.out[c], out) == EOF) {
       return 'w';
     }
   }
@@ -73,6 +73,9 @@ int main(int argc, char **argv) {
     fclose(in);
     return kStatusUsage;
   }
+  // Byte by byte through buffered streams (the unlocked calls: one thread only).
+  setvbuf(in, nullptr, _IOFBF, 1 << 16);
+  setvbuf(out, nullptr, _IOFBF, 1 << 16);
   printf("Converting %s...\n", inName);
   char failed = convert(in, out);
   fclose(in);

@@ -55,11 +55,14 @@ int main(int argc, char **argv) {
     fclose(in);
     return kStatusNoOutput;
   }
+  // Byte by byte through buffered streams (the unlocked calls: one thread only).
+  setvbuf(in, nullptr, _IOFBF, 1 << 16);
+  setvbuf(out, nullptr, _IOFBF, 1 << 16);
   static const ByteMap map;
   bool failed = false;
   int c;
-  while ((c = getc(in)) != EOF) {
-    if (putc(map.out[c], out) == EOF) {
+  while ((c = getc_unlocked(in)) != EOF) {
+    if (putc_unlocked(map.out[c], out) == EOF) {
       failed = true;
       break;
     }
