@@ -55,11 +55,13 @@ class Analyser {
   }
 
  private:
-  long position() { return ftell(src_); }
+  long position() const { return position_; }
 
   // Reads a 16-bit little-endian word; false when the file ends inside it.
   bool readWord(unsigned &word, unsigned char bytes[2]) {
-    if (fread(bytes, 1, 2, src_) != 2) return false;
+    size_t got = fread(bytes, 1, 2, src_);
+    position_ += static_cast<long>(got);
+    if (got != 2) return false;
     word = bytes[0] | (bytes[1] << 8);
     return true;
   }
@@ -87,6 +89,7 @@ class Analyser {
   FILE *src_;
   FILE *dest_;
   long fileLength_;
+  long position_ = 2;  // read position in the source, after the FF FF header
   bool runFlag_ = false;
   Range *head_ = nullptr;
   Range *tail_ = nullptr;
@@ -129,6 +132,7 @@ bool Analyser::readBlock() {
   }
   // start <= end, so start + length <= 65536: the block fits the image.
   size_t got = fread(image_ + start, 1, length, src_);
+  position_ += static_cast<long>(got);
   if (got != length) {  // the file shrank or could not be read: as a truncation
     startLine(start, end, length);
     printf("\t\tTruncated file:  missing data in load block (%ld bytes missing)\n",

@@ -79,6 +79,7 @@ int main(int argc, char **argv) {
   if (fread(buf, 1, kHeaderSize, in) != kHeaderSize)
     return fail("\nError reading %s\n", name1, in, out);
 
+  const bool interactive = isatty(STDOUT_FILENO);
   unsigned long blocks = 0;
   while (!atEnd(in)) {
     if (fread(buf, 1, kBlockSize, in) != kBlockSize)
@@ -87,6 +88,7 @@ int main(int argc, char **argv) {
       return fail("\nError writing %s\n", name2, in, out);
     ++blocks;
     printf("\rCopying sector:%lX", blocks);
+    if (interactive) fflush(stdout);  // the counter is seen while it runs
   }
   fclose(in);
   if (close(out) != 0) return fail("\nError writing %s\n", name2, nullptr, -1);
