@@ -1,0 +1,42 @@
+// Runs a built program as a user would, without a shell, and captures what it
+// says. Shared by the end-to-end tests of the command-line tools and the benchmark.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tooltest {
+
+struct RunResult {
+  std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
+  int status = -1;  // exit status; 128 + signal number when killed by a signal
+};
+
+// Runs path with exactly argv (argv[0] included) and an empty standard input.
+// With stdoutFile given, standard output goes to that file instead of being captured.
+RunResult RunProgram(const std::string &path, const std::vector<std::string> &argv,
+                     const std::string &stdoutFile = "");
+
+// A fresh directory below $TMPDIR (or /tmp), removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::string &path() const { return path_; }
+  std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string &path, const std::string &bytes);
+std::string ReadFile(const std::string &path);  // throws when it cannot be read
+bool FileExists(const std::string &path);
+
+// Shows bytes as hex pairs, for readable failure messages.
+std::string Hex(const std::string &bytes);
+
+}  // namespace tooltest

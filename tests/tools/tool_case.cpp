@@ -1,0 +1,80 @@
+#include "tool_case.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tooltest {
+namespace {
+
+std::string replaceAll(std::string s, const std::string &from, const std::string &to) {
+  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+struct Places {
+  std::string self, in, out, subdir, missing;
+  std::string expand(std::string s) const {
+    s = replaceAll(s, "{self}", self);
+    s = replaceAll(s, "{in}", in);
+    s = replaceAll(s, "{out}", out);
+    s = replaceAll(s, "{subdir}", subdir);
+    return replaceAll(s, "{missing}", missing);
+  }
+};
+
+}  // namespace
+
+void RunCase(const std::string &program, const Case &c) {
+  TempDir dir;
+  const Places p{program, dir.file("in"), dir.file("out"), dir.file("subdir"),
+                 dir.file("nosuch/file")};
+  ASSERT_EQ(mkdir(p.subdir.c_str(), 0755), 0);
+  if (c.input) WriteFile(p.in, *c.input);
+  if (c.existingOut) WriteFile(p.out, *c.existingOut);
+
+  std::vector<std::string> argv{program};
+  for (const std::string &a : c.args) argv.push_back(p.expand(a));
+  const RunResult r = RunProgram(program, argv);
+
+  EXPECT_EQ(r.out, p.expand(c.expectStdout)) << "standard output";
+  EXPECT_EQ(r.err, p.expand(c.expectStderr)) << "standard error";
+  EXPECT_EQ(r.status, c.expectStatus) << "exit status";
+  if (c.expectOutFile) {
+    ASSERT_TRUE(FileExists(p.out)) << "output file missing";
+    const std::string got = ReadFile(p.out);
+    EXPECT_EQ(got.size(), c.expectOutFile->size()) << "output size";
+    if (got.size() <= 4096) {
+      EXPECT_EQ(Hex(got), Hex(*c.expectOutFile)) << "output bytes";
+    } else {
+      EXPECT_TRUE(got == *c.expectOutFile) << "output bytes differ";
+    }
+  }
+  if (c.expectNoOutFile) {
+    EXPECT_FALSE(FileExists(p.out)) << "output file was created";
+  }
+}
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s += static_cast<char>(b);
+  return s;
+}
+
+std::string AllBytes() {
+  std::string s;
+  for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
+  return s;
+}
+
+std::string Pattern(size_t size, unsigned seed) {
+  std::string s(size, '\0');
+  unsigned x = seed * 2654435761u + 12345u;
+  for (size_t i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    s[i] = static_cast<char>(x >> 16);
+  }
+  return s;
+}
+
+}  // namespace tooltest
