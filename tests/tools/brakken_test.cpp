@@ -1,4 +1,4 @@
-// Brakken end to end (Part 5.2). Every row names the sourcefile {in} and, when it
+// Brakken end to end. Every row names the sourcefile {in} and, when it
 // asks for a repaired copy, the destfile {out}.
 #include <gtest/gtest.h>
 

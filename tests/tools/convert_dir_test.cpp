@@ -1,5 +1,5 @@
 // The converter directory of the runnable tree: the three converters and a
-// CONVERT.DES (Part 4.3 format) that describes each in one line.
+// CONVERT.DES (the description-file format) that describes each in one line.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -11,7 +11,7 @@ namespace {
 
 std::string dirOf(const std::string &path) { return path.substr(0, path.rfind('/')); }
 
-// The description the Part 4.3 reader finds for name: the first line that begins
+// The description the description reader finds for name: the first line that begins
 // with name, then one or more tabs, up to the next tab or the end of the line.
 std::string descriptionFor(const std::string &des, const std::string &name) {
   std::istringstream lines(des);

@@ -1,4 +1,4 @@
-// Mildrun end to end (Part 5.4, with the mend: a failed read or write during the
+// Mildrun end to end (with the mend: a failed read or write during the
 // conversion ends with status 3).
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// sorvek end to end (Part 5.1, with the mend: 0 after "Done.", 1 after usage and errors).
+// sorvek end to end (with the mend: 0 after "Done.", 1 after usage and errors).
 #include <gtest/gtest.h>
 
 #include "tool_case.h"

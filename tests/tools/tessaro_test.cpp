@@ -1,4 +1,4 @@
-// Tessaro end to end (Part 5.3, with the mend: a failed read or write during the
+// Tessaro end to end (with the mend: a failed read or write during the
 // conversion is reported and ends with status 3).
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ const std::string kBanner = "Tessaro - Convert ATASCII to ASCII, with IBM-PC Gra
 const std::string kConverting = "Converting {in}...\n";
 const std::string kEof = "{in}: End-of-file encountered.\n";
 
-// The Part's table, as it is printed there.
+// The conversion table.
 const std::map<int, std::string> kTable = {
     {0x00, "\x03"}, {0x01, "\xC3"}, {0x02, "\xDE"}, {0x03, "\xD9"}, {0x04, "\xB4"},
     {0x05, "\xBF"}, {0x0D, "\xDF"}, {0x0E, "\xDC"}, {0x10, "\x05"}, {0x11, "\xDA"},

@@ -1,4 +1,4 @@
-// Vendrel end to end (Part 5.4, with the mend: a failed read or write during the
+// Vendrel end to end (with the mend: a failed read or write during the
 // conversion ends with status 3).
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 const std::string kArgs = "{self}\t{in}\t{out}";
 
-// The Part's table; the code page 852 letters are checked in charsets.md Table 3.
+// The conversion table; the code page 852 letters are checked in charsets.md Table 3.
 const std::map<int, int> kTable = {
     {0x01, 0xA5}, {0x03, 0x86}, {0x04, 0x97}, {0x05, 0xA9}, {0x0B, 0xAB}, {0x0C, 0x88}, {0x0E, 0xE4},
     {0x0F, 0xA2}, {0x10, 0xE0}, {0x13, 0x98}, {0x1A, 0xBE}, {0x7B, 0x9D}, {0x9B, 0x0A},

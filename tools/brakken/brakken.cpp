@@ -1,5 +1,4 @@
-// Brakken: checks an Atari 8-bit binary load file and writes a repaired copy
-// (Part 5.2).
+// Brakken: checks an Atari 8-bit binary load file and writes a repaired copy.
 //
 // Binary load file layout (input and output):
 //   offset 0  2 bytes  FF FF (file header)
@@ -9,7 +8,7 @@
 //            end - start + 1 data bytes, loaded at start..end
 // A word loaded at 2E0h-2E1h is the run address, at 2E2h-2E3h the init address.
 //
-// Choices the Part leaves open:
+// Design choices:
 // - The image starts zero-filled.
 // - A block 0000h-FFFFh is a whole-memory block of 65536 bytes (its 16-bit length
 //   would be 0): every line reports the length 65536, and the block is handled like
@@ -74,7 +73,7 @@ class Analyser {
 
   static unsigned long lengthOf(unsigned start, unsigned end) {
     if (start == 0 && end == 0xFFFF) return 65536;  // the whole-memory block
-    return (end - start + 1) & 0xFFFF;              // 16 bits, as the Part computes it
+    return (end - start + 1) & 0xFFFF;              // 16 bits, as the length field is computed
   }
 
   bool readBlock();

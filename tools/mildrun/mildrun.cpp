@@ -1,9 +1,9 @@
-// Mildrun: turns Atari text into PC text lines, 9Bh becomes a line feed (Part 5.4).
-// Converter contract of Part 4.1: argument 1 the input file, argument 2 the output.
+// Mildrun: turns Atari text into PC text lines, 9Bh becomes a line feed.
+// Converter contract: argument 1 the input file, argument 2 the output.
 // Prints nothing.
 //
-// Mend against the Part: a read or write that fails during the conversion ends
-// with status 3 (the status the Part reserves for a failed read).
+// Deliberately: a read or write that fails during the conversion ends
+// with status 3 (the status that also stands for a failed read).
 #include <cstdio>
 
 namespace {

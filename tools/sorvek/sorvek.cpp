@@ -1,7 +1,6 @@
-// sorvek: turns an ATR disk image into a headerless XFD image (Part 5.1).
+// sorvek: turns an ATR disk image into a headerless XFD image.
 //
-// Mend against the Part: the exit statuses are swapped to the usual meaning.
-// 0 after "Done.", 1 after the usage text and after every error message.
+// Exit statuses have the usual meaning: 0 after "Done.", 1 after the usage text and after every error message.
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -16,7 +15,7 @@ constexpr int kBlockSize = 256;   // copy unit
 constexpr int kStatusDone = 0;
 constexpr int kStatusFailed = 1;
 
-// Opens file2 as the Part says: a new file is created (writable, writes go to its
+// Opens file2 as intended: a new file is created (writable, writes go to its
 // end); an existing file is opened without write access, so the first write fails
 // and the file is never changed. Returns the descriptor, or -1.
 int openDestination(const char *path) {

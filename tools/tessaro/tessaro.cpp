@@ -1,7 +1,7 @@
-// Tessaro: converts ATASCII text into PC text in code page 437 (Part 5.3).
-// Converter contract of Part 4.1: argument 1 the input file, argument 2 the output.
+// Tessaro: converts ATASCII text into PC text in code page 437.
+// Converter contract: argument 1 the input file, argument 2 the output.
 //
-// Mend against the Part: a read or write that fails during the conversion is
+// Deliberately: a read or write that fails during the conversion is
 // reported in one line in the style of the open errors and ends with status 3.
 #include <cstdio>
 
@@ -11,7 +11,7 @@ constexpr int kStatusConverted = 0;
 constexpr int kStatusUsage = 1;   // also the open errors
 constexpr int kStatusIoError = 3;
 
-// The Part's table; bytes not in it lose the inverse-video bit (the result is not
+// The conversion table; bytes not in it lose the inverse-video bit (the result is not
 // looked up again). 9Bh, the Atari end of line, is the only two-byte output.
 struct Mapping {
   unsigned char in;

@@ -1,9 +1,9 @@
 // Vendrel: turns Atari text with Polish letters into code page 852 text, 9Bh
-// becomes a line feed (Part 5.4). Converter contract of Part 4.1: argument 1 the
+// becomes a line feed. Converter contract: argument 1 the
 // input file, argument 2 the output. Prints only its argument line.
 //
-// Mend against the Part: a read or write that fails during the conversion ends
-// with status 3 (the status the Part reserves for a failed read).
+// Deliberately: a read or write that fails during the conversion ends
+// with status 3 (the status that also stands for a failed read).
 #include <cstdio>
 
 namespace {
