@@ -1,0 +1,57 @@
+#include "disk/atarinames.h"
+
+namespace {
+
+constexpr int nameLen = 8;
+constexpr int extLen = 3;
+constexpr int fullLen = nameLen + extLen;
+
+// Copies field characters up to the first space (or zero) or limit characters.
+char* copyField(char* dest, const char* field, int limit) {
+    for (int i = 0; i < limit && field[i] != ' ' && field[i] != '\0'; ++i) {
+        *dest++ = field[i];
+    }
+    return dest;
+}
+
+} // namespace
+
+void compactFName(char* dest, const char* name, const char* ext) {
+    char* p = copyField(dest, name, nameLen);
+    if (ext[0] != ' ' && ext[0] != '\0') {
+        *p++ = '.';
+        p = copyField(p, ext, extLen);
+    }
+    *p = '\0';
+}
+
+void fullFName(const char* src, char* dest) {
+    for (int i = 0; i < fullLen; ++i) {
+        dest[i] = ' ';
+    }
+    dest[fullLen] = '\0';
+    int i = 0;
+    while (i < fullLen && src[i] != '\0' && src[i] != '.') {
+        dest[i] = src[i];
+        ++i;
+    }
+    if (i >= fullLen || src[i] != '.') {
+        return;
+    }
+    const char* e = src + i + 1;
+    for (int pos = nameLen; pos < fullLen && *e != '\0' && *e != '\n'; ++pos) {
+        dest[pos] = *e++;
+    }
+}
+
+int compareWild(const char* name, const char* mask, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (mask[i] == '*') {
+            return 1;
+        }
+        if (mask[i] != '?' && name[i] != mask[i]) {
+            return 0;
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,16 @@
+// Atari 8+3 file names in their three forms:
+//  field form   - name (8) and extension (3) as two space-padded fields, as entries hold them;
+//  compact form - NAME.EXT without the padding, at most 12 characters and a zero;
+//  full form    - one 11-character field (name 0-7, extension 8-10) and a zero, 12 bytes.
+#pragma once
+
+// dest receives the compact form; 13 bytes suffice. No dot when the extension is blank.
+void compactFName(char* dest, const char* name, const char* ext);
+
+// dest (12 bytes) receives the full form of a compact name or a mask such as "*.*".
+// Characters are copied as they are, without case conversion.
+void fullFName(const char* src, char* dest);
+
+// Compares count positions of name with mask: '*' matches the rest, '?' any one
+// character, everything else must be equal byte for byte. Returns 1 for a match.
+int compareWild(const char* name, const char* mask, int count);

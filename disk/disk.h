@@ -1,0 +1,160 @@
+// TAtariDisk: the one opened Atari disk. Every other part of the system reaches
+// the disk through it. It holds exactly one sector in memory (the sector buffer),
+// the number of that sector, and the state of the file system on the disk: the
+// directory listed last, the Atari DOS 2.x VTOC and the SpartaDOS volume
+// parameters. Operations return 1 for success and 0 for failure; failures that
+// the user must hear of are shown through putMessage where they are met.
+#pragma once
+
+#include "disk/bytes.h"
+#include "disk/filecoll.h"
+
+#include <cstdint>
+
+enum eDiskType : ushort {
+    dtNoDisk = 0,     // construction failed; the object is only destroyed
+    dtRealDisk = 1,   // a diskette in a PC drive
+    dtDiskImage = 2,  // an image file
+};
+
+// Decoded link bytes of the current sector (Atari DOS 2.x).
+struct TSectInfo {
+    ushort FileNo;     // file number from the link; 0 on disks above 1040 sectors
+    ushort Next;       // next sector of the chain, 0 for none
+    ushort UsedBytes;  // data bytes used in the sector
+};
+
+// SpartaDOS volume parameters from the boot sector, and the directory listed last.
+struct TSpartaInfo {
+    ushort main_sect_map;
+    ushort num_bit_maps;
+    ushort first_bit_map;
+    ushort data_sect_1st;
+    ushort dir_sect_1st;
+    char vol_name[8];  // not zero-terminated
+    ushort tracks;
+    ushort sect_size_flag;
+    ushort sd_rev;
+    ushort default_drive;
+    ushort vol_seq_num;
+    ushort vol_ran_num;
+    ushort boot_sect_map;
+    ushort dl;         // length in bytes of the directory listed last
+    ushort firstfree;  // byte offset of a free slot in it, 0 when there is none
+};
+
+constexpr unsigned maxBPS = 256;
+constexpr unsigned vtocTableLen = 1280;
+constexpr unsigned dirEntryCount = 64;
+
+class TAtariDisk {
+public:
+    // Opens an image file: read-write, else read-only when access is denied. On
+    // failure a message has been shown and the object converts to false.
+    explicit TAtariDisk(const char* path);
+    ~TAtariDisk();
+    TAtariDisk(const TAtariDisk&) = delete;
+    TAtariDisk& operator=(const TAtariDisk&) = delete;
+
+    // Sector access. ReadSect makes n current only when the read succeeds.
+    int ReadSect(ushort n);
+    int ReadNext();
+    int ReadPrev();
+    // Writes the sector buffer to sector n. 0 when n is out of range, the image
+    // is read-only or the write did not reach the file whole (see GetWriteError).
+    int WriteSect(ushort n);
+
+    char GetDosType() const { return dosType; }
+    ushort GetCurSector() const { return CurrentSector; }
+    ushort GetMaxSector() const { return MaxSect; }
+    ushort GetBPS() const { return BPS; }
+    const uchar* GetSectCont() const { return SectBuf; }
+    uchar GetSectByte(int i) const { return SectBuf[i]; }
+    void setSectByte(int i, uchar b) { SectBuf[i] = b; }
+    eDiskType GetDiskType() const { return DiskType; }
+    int DiskInserted() const { return DiskType != dtNoDisk ? 1 : 0; }
+    explicit operator bool() const { return DiskInserted() != 0; }
+    TDirColl* GetDir() const { return dirColl; }
+    const char* GetDirName() const { return dirName; }
+    ushort GetFree() const { return FreeSect; }
+    ushort GetFileCount() const { return FileCount; }
+    ushort GetDirSect() const { return dirSect; }
+    const uchar* GetVTOC() const { return TabVTOC; }
+    const TSpartaInfo& GetSparta() const { return Sparta; }
+    const TSectInfo& GetSectInfoRec() const { return SectInfo; }
+    const char* GetImageName() const { return imgFileName; }
+
+    // Writing commands ask first and report once: a read-only image refuses
+    // every write; a failed write leaves its errno until ClearWriteError.
+    int IsReadOnly() const { return readOnly ? 1 : 0; }
+    int GetWriteError() const { return writeErrno; }
+    void ClearWriteError() { writeErrno = 0; }
+    // Shows "Error %d: Cannot write image file %s" for the last failed write.
+    void ReportWriteError() const;
+
+    // Number of sector reads asked of the medium since opening (for measurements).
+    std::uint64_t GetSectorReads() const { return sectorReads; }
+
+    // Atari DOS 2.x reading.
+    int ReadDir(int showDeleted, int firstSector);
+    int ReadVTOC();
+    int UsedSect(ushort s) const;
+    ushort GetNextFileSect() const { return SectInfo.Next; }
+    int TraceFile();
+    ushort GetFileNo() const;
+    ushort GetUsedBytes() const;
+    int InDirectory() const;
+    void SetDirName(const char* name);
+
+    // SpartaDOS reading.
+    int Sparta_ReadBootSectors();
+    int Sparta_ReadDir(int showDeleted, int firstSector);
+    int Sparta_ReadFileChunk(ushort map, std::uint32_t length, std::uint32_t offset,
+                             std::uint32_t count, uchar* buf);
+    int Sparta_CopyOutFile(ushort map, std::uint32_t length, int text, int toFile,
+                           const char* path);
+    static void Sparta_NormalizeFn(const char* src, char* name, char* ext);
+
+private:
+    struct MapCursor;
+
+    void ClrBuffer();
+    int ReadImagSect(ushort n);
+    int WriteImagSect(ushort n);
+    void SetCurSector(ushort n) { CurrentSector = n; }
+    void SetDriveType(eDiskType t) { DiskType = t; }
+    void GetSectInfo();
+
+    int openImage(const char* path);
+    int readAtrHeader();
+    void decideDosType();
+    int readImageBytes(std::uint64_t offset, uchar* buf, unsigned len);
+    int readDirSector(unsigned n, int showDeleted, int* ended);
+    int listDirEntry(const uchar* entry, int showDeleted);
+    void listSpartaEntry(const uchar* entry, ushort slot);
+    int mapSeek(MapCursor& cur, std::uint32_t mapIndex);
+    int readMappedSector(MapCursor& cur, std::uint32_t sectorIndex);
+    int readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t count, uchar* buf);
+
+    uchar SectBuf[maxBPS];
+    uchar TabVTOC[vtocTableLen];
+    signed char DriveNo;
+    int image;  // file descriptor of the image, -1 when none
+    char* imgFileName;
+    eDiskType DiskType;
+    TDirColl* dirColl;
+    ushort FreeSect;
+    ushort FileCount;
+    ushort CurrentSector;
+    TSectInfo SectInfo;
+    ushort MaxSect;
+    ushort BPS;
+    ushort headLen;
+    char dirName[13];
+    char dosType;
+    TSpartaInfo Sparta;
+    ushort dirSect;
+    bool readOnly;
+    int writeErrno;
+    std::uint64_t sectorReads;
+};

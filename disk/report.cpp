@@ -1,0 +1,47 @@
+#include "disk/report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+TMessageHandler& installedHandler() {
+    static TMessageHandler handler;
+    return handler;
+}
+
+ushort deliver(const TRect* bounds, const char* msg, ushort options) {
+    std::string text = msg != nullptr ? msg : "";
+    TMessageHandler& h = installedHandler();
+    if (h) {
+        return h(bounds, text, options);
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return cmCancel;
+}
+
+} // namespace
+
+TMessageHandler setMessageHandler(TMessageHandler h) {
+    TMessageHandler previous = std::move(installedHandler());
+    installedHandler() = std::move(h);
+    return previous;
+}
+
+ushort putMessageRect(const TRect& bounds, const char* msg, ushort options) {
+    return deliver(&bounds, msg, options);
+}
+
+ushort putMessage(const char* msg, ushort options) {
+    return deliver(nullptr, msg, options);
+}
+
+ushort putMessage(ushort options, const char* fmt, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    va_end(args);
+    return deliver(nullptr, buffer, options);
+}

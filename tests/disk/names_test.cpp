@@ -1,0 +1,137 @@
+#include "disk/atarinames.h"
+#include "disk/disk.h"
+#include "messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct CompactCase {
+    const char* what;
+    const char* name;
+    const char* ext;
+    const char* expected;
+};
+
+TEST(CompactFName, JoinsFieldsWithoutPadding) {
+    const CompactCase cases[] = {
+        {"name and extension are joined by a dot", "DOS     ", "SYS", "DOS.SYS"},
+        {"a blank extension gives no dot", "README  ", "   ", "README"},
+        {"a full name keeps all eight characters", "AUTORUN1", "SYS", "AUTORUN1.SYS"},
+        {"a short extension loses its padding", "A128    ", "D  ", "A128.D"},
+        {"copying stops at the first space", "A B     ", "C D", "A.C"},
+    };
+    for (const CompactCase& c : cases) {
+        char out[13];
+        compactFName(out, c.name, c.ext);
+        EXPECT_STREQ(out, c.expected) << c.what << ": [" << c.name << "][" << c.ext << "]";
+    }
+}
+
+struct FullCase {
+    const char* what;
+    const char* src;
+    const char* expected;
+};
+
+TEST(FullFName, SpreadsNameAndExtensionOverElevenPlaces) {
+    const FullCase cases[] = {
+        {"name and extension", "DOS.SYS", "DOS     SYS"},
+        {"a mask of stars", "*.*", "*       *  "},
+        {"no dot leaves the extension blank", "AUTORUN", "AUTORUN    "},
+        {"case is kept", "read.me", "read    me "},
+        {"a line feed ends the extension", "A.B\nC", "A       B  "},
+        {"an overlong name is cut at eleven", "ABCDEFGHIJKLM", "ABCDEFGHIJK"},
+        {"an empty source is all spaces", "", "           "},
+    };
+    for (const FullCase& c : cases) {
+        char out[12];
+        std::memset(out, 'x', sizeof out);
+        fullFName(c.src, out);
+        EXPECT_EQ(std::string(out, 12), std::string(c.expected) + '\0') << c.what << ": " << c.src;
+    }
+}
+
+struct WildCase {
+    const char* what;
+    const char* name;
+    const char* mask;
+    int count;
+    int expected;
+};
+
+TEST(CompareWild, MatchesStarsQuestionMarksAndExactBytes) {
+    const WildCase cases[] = {
+        {"count zero always matches", "ABC", "XYZ", 0, 1},
+        {"a leading star matches everything", "ANYTHING", "*       ", 8, 1},
+        {"a star after a matching prefix matches", "ABCDEFGH", "AB*     ", 8, 1},
+        {"a question mark matches a space", "A       ", "A?      ", 8, 1},
+        {"a lone letter matches only that name", "AB      ", "A       ", 8, 0},
+        {"a lone letter matches itself", "A       ", "A       ", 8, 1},
+        {"comparison is case-sensitive", "abc     ", "ABC     ", 8, 0},
+        {"a star after a mismatch does not help", "XB      ", "A*      ", 8, 0},
+    };
+    for (const WildCase& c : cases) {
+        EXPECT_EQ(compareWild(c.name, c.mask, c.count), c.expected)
+            << c.what << ": [" << c.name << "] vs [" << c.mask << "]";
+    }
+}
+
+struct NormalizeCase {
+    const char* src;
+    const char* name;
+    const char* ext;
+};
+
+TEST(SpartaNormalizeFn, MakesUpperCaseFixedFields) {
+    const NormalizeCase cases[] = {
+        {"read.me", "READ    ", "ME "},
+        {"DOS.SYS", "DOS     ", "SYS"},
+        {"verylongname.text", "VERYLONG", "TEX"},
+        {"noext", "NOEXT   ", "   "},
+        {"a.b.c", "A       ", "BC "},
+        {"", "        ", "   "},
+    };
+    for (const NormalizeCase& c : cases) {
+        char name[8];
+        char ext[3];
+        TAtariDisk::Sparta_NormalizeFn(c.src, name, ext);
+        EXPECT_EQ(std::string(name, 8), c.name) << c.src;
+        EXPECT_EQ(std::string(ext, 3), c.ext) << c.src;
+    }
+}
+
+TEST(Messages, FormattedMessagesReachTheHandlerWithTheirOptions) {
+    ScriptedMessages msgs(cmYes);
+    EXPECT_EQ(putMessage(mfError | mfOKButton, "Error %d: Cannot open image file %s", 2, "x.atr"),
+              cmYes);
+    EXPECT_EQ(putMessage("plain", mfConfirmation | mfYesButton | mfNoButton), cmYes);
+    EXPECT_EQ(putMessageRect(TRect(0, 0, 50, 10), "boxed", mfInformation), cmYes);
+    ASSERT_EQ(msgs.shown.size(), 3u);
+    EXPECT_EQ(msgs.shown[0].text, "Error 2: Cannot open image file x.atr");
+    EXPECT_EQ(msgs.shown[0].options, 0x0401);
+    EXPECT_FALSE(msgs.shown[0].hasBounds);
+    EXPECT_EQ(msgs.shown[1].options, 0x0303);
+    EXPECT_TRUE(msgs.shown[2].hasBounds);
+}
+
+TEST(Messages, AFormattedMessageIsCutAt255Characters) {
+    ScriptedMessages msgs;
+    std::string longArg(400, 'x');
+    putMessage(mfError, "%s", longArg.c_str());
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(msgs.shown[0].text, std::string(255, 'x'));
+}
+
+TEST(Messages, WithoutAHandlerTheAnswerIsCancel) {
+    TMessageHandler saved = setMessageHandler(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(putMessage("nobody listens", mfError | mfOKButton), cmCancel);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "nobody listens\n");
+    setMessageHandler(saved);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+// Images written by another Atari disk tool: listings and the bytes of every file.
+#include "disk/disk.h"
+#include "imagebuilder.h"
+#include "messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace imgbuild;
+
+namespace {
+
+struct RealCase {
+    const char* file;
+    ushort bps;
+    ushort maxSect;
+    ushort freeSect;
+};
+
+Bytes readChain(TAtariDisk& d, const TFile* f) {
+    Bytes out;
+    bool ok = d.ReadSect(f->Start) != 0;
+    for (unsigned guard = 0; ok && guard <= d.GetMaxSector(); ++guard) {
+        EXPECT_EQ(d.GetFileNo(), f->Num) << f->Name;
+        out.insert(out.end(), d.GetSectCont(), d.GetSectCont() + d.GetUsedBytes());
+        ok = d.TraceFile() != 0;
+    }
+    return out;
+}
+
+TEST(RealImages, ListAndReadEveryFile) {
+    const RealCase cases[] = {
+        {"dos_sd_test1.atr", 128, 720, 655},
+        {"dos_ed_test1.atr", 128, 1040, 655},
+        {"dos_dd_test1.atr", 256, 720, 679},
+    };
+    const char* names[] = {"A128", "A256", "A512", "A1024", "A4096"};
+    for (const RealCase& c : cases) {
+        ScriptedMessages msgs;
+        // A copy, so that nothing can touch the shared fixture.
+        TempFile copy(readFileBytes(std::string(KORVAN_REAL_FIXTURES) + "/" + c.file), ".atr");
+        TAtariDisk d(copy.c_str());
+        ASSERT_TRUE(d) << c.file;
+        EXPECT_TRUE(msgs.shown.empty()) << c.file;
+        EXPECT_EQ(d.GetDosType(), 'A') << c.file;
+        EXPECT_EQ(d.GetBPS(), c.bps) << c.file;
+        EXPECT_EQ(d.GetMaxSector(), c.maxSect) << c.file;
+        EXPECT_EQ(d.GetFree(), c.freeSect) << c.file;
+        ASSERT_EQ(d.GetDir()->getCount(), 5) << c.file;
+        for (int i = 0; i < 5; ++i) {
+            const TFile* f = d.GetDir()->at(i);
+            std::string name = names[i];
+            EXPECT_EQ(std::string(f->Name), name + std::string(8 - name.size(), ' ')) << c.file;
+            EXPECT_EQ(std::string(f->Extn), "DAT") << c.file;
+            EXPECT_EQ(f->State, 0x42) << c.file;
+            Bytes bytes = readChain(d, f);
+            EXPECT_EQ(bytes.size(), std::stoul(name.substr(1))) << c.file << " " << name;
+            unsigned per = c.bps - 3u;
+            EXPECT_EQ(f->Length, (bytes.size() + per - 1) / per) << c.file << " " << name;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,293 @@
+// SpartaDOS reading: listing, chunk reads across sectors and maps, copy-out.
+#include "disk/disk.h"
+#include "imagebuilder.h"
+#include "messages.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <unistd.h>
+
+using namespace imgbuild;
+
+namespace {
+
+struct Opened {
+    std::unique_ptr<TempFile> file;
+    std::unique_ptr<TAtariDisk> disk;
+};
+
+Opened open(const DiskImage& img) {
+    Opened o;
+    o.file = std::make_unique<TempFile>(img.atr(), ".atr");
+    o.disk = std::make_unique<TAtariDisk>(o.file->c_str());
+    return o;
+}
+
+Bytes copyOut(TAtariDisk& d, const TFile* f, int* result) {
+    TempFile out(".out");
+    *result = d.Sparta_CopyOutFile(f->Start, f->Length, 0, 1, out.c_str());
+    return out.contents();
+}
+
+TEST(SpartaListing, ListsFilesSubdirectoriesAndSkipsFreeAndDeletedSlots) {
+    for (unsigned bps : {128u, 256u}) {
+        ScriptedMessages msgs;
+        unsigned sectors = bps == 128 ? 1040 : 720;
+        SpartaBuilder b(bps, sectors, "VOL1");
+        b.addFreeSlot(SpartaBuilder::mainDir);
+        b.addFreeSlot(SpartaBuilder::mainDir);
+        int big = b.addFile(SpartaBuilder::mainDir, "BIG", "DAT", patternBytes(100000));
+        const std::uint8_t date[3] = {24, 12, 99};
+        const std::uint8_t time[3] = {23, 59, 58};
+        b.setEntryDate(big, date, time);
+        b.addDeletedSlot(SpartaBuilder::mainDir, "OLD", "TXT");
+        int sub = b.addDir(SpartaBuilder::mainDir, "GAMES");
+        b.addFile(sub, "PACMAN", "COM", patternBytes(700), 0x09);
+        Opened o = open(b.build());
+        TAtariDisk& d = *o.disk;
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d.GetDosType(), 'S');
+        EXPECT_TRUE(msgs.shown.empty());
+        ASSERT_EQ(d.ReadDir(1, 0), 1);
+        EXPECT_STREQ(d.GetDirName(), "MAIN");
+        EXPECT_EQ(d.GetMaxSector(), sectors);
+        EXPECT_EQ(d.GetDirSect(), b.dirMap(SpartaBuilder::mainDir));
+        ASSERT_EQ(d.GetDir()->getCount(), 2) << "bps " << bps;
+        const TFile* f = d.GetDir()->at(0);
+        EXPECT_EQ(std::string(f->Name), "BIG     ");
+        EXPECT_EQ(std::string(f->Extn), "DAT");
+        EXPECT_EQ(f->Num, 2);
+        EXPECT_EQ(f->Length, 100000u);
+        EXPECT_EQ(f->State, 0x40);
+        EXPECT_EQ(f->Date[0], 24);
+        EXPECT_EQ(f->Time[2], 58);
+        const TFile* s = d.GetDir()->at(1);
+        EXPECT_EQ(s->Num, 4);
+        EXPECT_EQ(s->State, 0x50);
+        EXPECT_EQ(s->Length, 0u);
+        EXPECT_EQ(d.GetFileCount(), 5);
+        EXPECT_EQ(d.GetSparta().firstfree, 4 * 23) << "the last free slot met (the deleted one)";
+        EXPECT_EQ(d.GetSparta().dl, 6 * 23);
+        EXPECT_EQ(d.GetFree(), b.build().le16(1, 13));
+
+        d.SetDirName("GAMES");
+        ASSERT_EQ(d.ReadDir(1, s->Start), 1);
+        EXPECT_STREQ(d.GetDirName(), "GAMES");
+        ASSERT_EQ(d.GetDir()->getCount(), 1);
+        const TFile* p = d.GetDir()->at(0);
+        EXPECT_EQ(p->State, 0x60) << "locked and in use";
+        int result = 0;
+        EXPECT_EQ(copyOut(d, p, &result), patternBytes(700));
+        EXPECT_EQ(result, 1);
+    }
+}
+
+TEST(SpartaListing, AHeaderOnlyDirectoryListsNothing) {
+    ScriptedMessages msgs;
+    SpartaBuilder b(256, 720);
+    Opened o = open(b.build());
+    ASSERT_EQ(o.disk->ReadDir(0, 0), 1);
+    EXPECT_EQ(o.disk->GetDir()->getCount(), 0);
+    EXPECT_EQ(o.disk->GetSparta().firstfree, 0);
+    EXPECT_EQ(o.disk->GetFileCount(), 0);
+}
+
+TEST(SpartaListing, SubdirectoryStatusTranslatesToStateBits) {
+    ScriptedMessages msgs;
+    SpartaBuilder b(128, 720);
+    int sub = b.addDir(SpartaBuilder::mainDir, "LOCKED");
+    (void)sub;
+    DiskImage img = b.build();
+    // The subdirectory entry is the first after the header: status 0x29.
+    unsigned dataSector = img.le16(b.dirMap(SpartaBuilder::mainDir), 4);
+    img.sector(dataSector)[23] = 0x29;
+    Opened o = open(img);
+    ASSERT_EQ(o.disk->ReadDir(0, 0), 1);
+    ASSERT_EQ(o.disk->GetDir()->getCount(), 1);
+    EXPECT_EQ(o.disk->GetDir()->at(0)->State, 0x70);
+    EXPECT_EQ(o.disk->GetDir()->at(0)->Length, 0u);
+}
+
+TEST(SpartaChunks, ReadsAcrossSectorAndMapBoundaries) {
+    struct Case {
+        const char* what;
+        unsigned bps;
+        std::uint32_t size, offset, count;
+    } cases[] = {
+        {"23 bytes at 253 span two 256-byte sectors", 256, 1000, 253, 23},
+        {"the 127th sector comes from the second map", 256, 130 * 256, 126 * 256, 256},
+        {"a read across the first map's end", 256, 130 * 256, 126 * 256 - 10, 20},
+        {"the 63rd 128-byte sector comes from the second map", 128, 70 * 128, 62 * 128, 128},
+        {"a read across three 128-byte maps", 128, 130 * 128, 62 * 128 - 1, 62 * 128 + 2},
+        {"a read ending at the last entry of the last map", 128, 124 * 128, 0, 124 * 128},
+        {"a zero-byte read", 128, 100, 5, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        SpartaBuilder b(c.bps, 720);
+        Bytes data = patternBytes(c.size);
+        int id = b.addFile(SpartaBuilder::mainDir, "F", "", data);
+        Opened o = open(b.build());
+        Bytes buf(c.count + 1, 0xCC);
+        ASSERT_EQ(o.disk->Sparta_ReadFileChunk(b.fileChain(id).maps[0], data.size(), c.offset,
+                                               c.count, buf.data()),
+                  1)
+            << c.what;
+        EXPECT_EQ(Bytes(buf.begin(), buf.begin() + c.count),
+                  Bytes(data.begin() + c.offset, data.begin() + c.offset + c.count))
+            << c.what;
+        EXPECT_EQ(buf[c.count], 0xCC) << c.what << ": wrote past count";
+    }
+}
+
+TEST(SpartaCopyOut, WritesExactlyTheFileLength) {
+    struct Case {
+        const char* what;
+        unsigned bps;
+        std::size_t size;
+    } cases[] = {
+        {"an empty file", 256, 0},
+        {"300 bytes: a full and a partial sector", 256, 300},
+        {"exactly one full map of 126 sectors", 256, 126 * 256},
+        {"one sector into the second map", 256, 126 * 256 + 1},
+        {"62 sectors of 128 bytes", 128, 62 * 128},
+        {"a file of several 128-byte maps", 128, 200 * 128 + 77},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        SpartaBuilder b(c.bps, 720);
+        Bytes data = patternBytes(c.size, 3);
+        b.addFile(SpartaBuilder::mainDir, "F", "", data);
+        Opened o = open(b.build());
+        ASSERT_EQ(o.disk->ReadDir(0, 0), 1);
+        ASSERT_EQ(o.disk->GetDir()->getCount(), 1);
+        int result = 0;
+        EXPECT_EQ(copyOut(*o.disk, o.disk->GetDir()->at(0), &result), data) << c.what;
+        EXPECT_EQ(result, 1) << c.what;
+    }
+}
+
+TEST(SpartaCopyOut, ReadsEachSectorOnce) {
+    ScriptedMessages msgs;
+    SpartaBuilder b(128, 1040);
+    Bytes data = patternBytes(500 * 128);
+    int id = b.addFile(SpartaBuilder::mainDir, "F", "", data);
+    Opened o = open(b.build());
+    std::uint64_t before = o.disk->GetSectorReads();
+    TempFile out(".out");
+    ASSERT_EQ(o.disk->Sparta_CopyOutFile(b.fileChain(id).maps[0], data.size(), 0, 1, out.c_str()),
+              1);
+    std::size_t expected = b.fileChain(id).maps.size() + b.fileChain(id).data.size();
+    EXPECT_EQ(o.disk->GetSectorReads() - before, expected);
+}
+
+TEST(SpartaCopyOut, AnUncreatablePcFileFails) {
+    ScriptedMessages msgs;
+    SpartaBuilder b(256, 720);
+    int id = b.addFile(SpartaBuilder::mainDir, "F", "", patternBytes(10));
+    Opened o = open(b.build());
+    EXPECT_EQ(o.disk->Sparta_CopyOutFile(b.fileChain(id).maps[0], 10, 0, 1,
+                                         "/nonexistent/dir/out.bin"),
+              0);
+}
+
+// Damaged volumes end as failed reads, never as a hang or a crash.
+TEST(SpartaDamaged, BrokenChainsEndAsFailedReads) {
+    struct Case {
+        const char* what;
+        void (*damage)(DiskImage& img, const SpartaBuilder::Chain& c);
+        std::uint32_t statedLength;
+    } cases[] = {
+        {"a map chain that loops back to its first map",
+         [](DiskImage& img, const SpartaBuilder::Chain& c) {
+             img.setLe16(c.maps.back(), 0, c.maps.front());
+         },
+         0xFFFFFF},
+        {"a map that points to itself",
+         [](DiskImage& img, const SpartaBuilder::Chain& c) { img.setLe16(c.maps[0], 0, c.maps[0]); },
+         0xFFFFFF},
+        {"a data entry past the last sector",
+         [](DiskImage& img, const SpartaBuilder::Chain& c) { img.setLe16(c.maps[0], 6, 60000); },
+         0},
+        {"a next map past the last sector",
+         [](DiskImage& img, const SpartaBuilder::Chain& c) { img.setLe16(c.maps[0], 0, 60000); },
+         0xFFFFFF},
+        {"a length beyond the chain", [](DiskImage&, const SpartaBuilder::Chain&) {}, 0xFFFFFF},
+        {"a hole in the map", [](DiskImage& img, const SpartaBuilder::Chain& c) {
+             img.setLe16(c.maps[0], 8, 0);
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        SpartaBuilder b(128, 720);
+        Bytes data = patternBytes(124 * 128);  // two full maps
+        int id = b.addFile(SpartaBuilder::mainDir, "F", "", data);
+        if (c.statedLength != 0) {
+            b.setEntryLength(id, c.statedLength);
+        }
+        DiskImage img = b.build();
+        c.damage(img, b.fileChain(id));
+        Opened o = open(img);
+        ASSERT_EQ(o.disk->ReadDir(0, 0), 1) << c.what;
+        ASSERT_EQ(o.disk->GetDir()->getCount(), 1) << c.what;
+        int result = 1;
+        copyOut(*o.disk, o.disk->GetDir()->at(0), &result);
+        EXPECT_EQ(result, 0) << c.what;
+        Bytes buf(128);
+        EXPECT_EQ(o.disk->Sparta_ReadFileChunk(b.fileChain(id).maps[0], 0, 0xFFFFFF00u, 100,
+                                               buf.data()),
+                  0)
+            << c.what;
+    }
+}
+
+TEST(SpartaDamaged, DirectoriesThatRunPastTheDiskEndTheListing) {
+    struct Case {
+        const char* what;
+        void (*damage)(DiskImage& img, unsigned dirMap);
+        int listed;
+    } cases[] = {
+        {"a directory length beyond its sectors",
+         [](DiskImage& img, unsigned map) {
+             img.sector(img.le16(map, 4))[3] = 0xFF;
+             img.sector(img.le16(map, 4))[4] = 0xFF;
+         },
+         2},
+        {"a main map past the last sector", [](DiskImage& img, unsigned) { img.setLe16(1, 9, 9999); },
+         0},
+        {"a directory map that loops",
+         [](DiskImage& img, unsigned map) { img.setLe16(map, 0, map); }, 2},
+        {"a main map of zero", [](DiskImage& img, unsigned) { img.setLe16(1, 9, 0); }, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        SpartaBuilder b(128, 720);
+        b.addFile(SpartaBuilder::mainDir, "A", "", patternBytes(10));
+        b.addFile(SpartaBuilder::mainDir, "B", "", patternBytes(10));
+        DiskImage img = b.build();
+        c.damage(img, b.dirMap(SpartaBuilder::mainDir));
+        Opened o = open(img);
+        ASSERT_TRUE(*o.disk) << c.what;
+        EXPECT_EQ(o.disk->ReadDir(0, 0), 1) << c.what;
+        EXPECT_EQ(o.disk->GetDir()->getCount(), c.listed) << c.what;
+    }
+}
+
+TEST(SpartaDamaged, AnUnreadableBootSectorFallsBackToMap5) {
+    ScriptedMessages msgs;
+    SpartaBuilder b(128, 720);
+    DiskImage img = b.build();
+    Opened o = open(img);
+    ASSERT_EQ(o.disk->GetDosType(), 'S');
+    // Shrink the image file under the open disk so that sector 1 can no longer be read.
+    ASSERT_EQ(truncate(o.file->c_str(), 16 + 64), 0);
+    EXPECT_EQ(o.disk->Sparta_ReadBootSectors(), 0);
+    EXPECT_EQ(o.disk->GetSparta().main_sect_map, 5);
+    EXPECT_EQ(o.disk->GetSparta().first_bit_map, 4);
+    EXPECT_EQ(o.disk->ReadDir(0, 0), 1);
+    EXPECT_EQ(o.disk->GetDir()->getCount(), 0);
+}
+
+} // namespace
