@@ -1,0 +1,409 @@
+// The framework core on the headless screen: routing, modal loops, menus, status
+// line, windows and drawing.
+#include <gtest/gtest.h>
+
+#include "testapp.h"
+
+namespace {
+
+// Records the keys and commands it sees.
+class TRecorder : public TView {
+public:
+    TRecorder(const TRect& r, std::string aName, std::vector<std::string>& aLog, bool aConsume = false)
+        : TView(r), name(std::move(aName)), log(aLog), consume(aConsume) {
+        options |= ofSelectable;
+        eventMask |= evBroadcast;
+    }
+    void handleEvent(TEvent& event) override {
+        TView::handleEvent(event);
+        if (event.what == evKeyDown) {
+            log.push_back(name);
+            if (consume) clearEvent(event);
+        }
+    }
+    std::string name;
+    std::vector<std::string>& log;
+    bool consume;
+};
+
+// Ends its modal loop with the command given for a key.
+class TEnder : public TView {
+public:
+    TEnder(ushort aKey, ushort aCommand) : TView(TRect(0, 0, 1, 1)), key(aKey), command(aCommand) {
+        options |= ofSelectable;
+    }
+    void handleEvent(TEvent& event) override {
+        TView::handleEvent(event);
+        if (event.what == evKeyDown && event.keyDown.keyCode == key) {
+            endModal(command);
+            clearEvent(event);
+        }
+    }
+    ushort key;
+    ushort command;
+};
+
+}  // namespace
+
+TEST(Routing, KeysGoToPreProcessThenFocusedThenPostProcessViews) {
+    HeadlessScreen hs;
+    std::vector<std::string> log;
+    TGroup g(TRect(0, 0, 40, 10));
+    auto* pre = new TRecorder(TRect(0, 0, 5, 1), "pre", log);
+    pre->options |= ofPreProcess;
+    pre->options &= ~ofSelectable;
+    auto* post = new TRecorder(TRect(0, 1, 5, 2), "post", log);
+    post->options |= ofPostProcess;
+    post->options &= ~ofSelectable;
+    auto* other = new TRecorder(TRect(0, 2, 5, 3), "other", log);
+    auto* focused = new TRecorder(TRect(0, 3, 5, 4), "focused", log);
+    g.insert(pre);
+    g.insert(post);
+    g.insert(other);
+    g.insert(focused);
+    ASSERT_EQ(g.current, focused);
+    TEvent e = TEvent::key('a');
+    g.handleEvent(e);
+    EXPECT_EQ(log, (std::vector<std::string>{"pre", "focused", "post"}));
+
+    log.clear();
+    pre->consume = true;
+    e = TEvent::key('b');
+    g.handleEvent(e);
+    EXPECT_EQ(log, (std::vector<std::string>{"pre"}));
+    EXPECT_EQ(e.what, evNothing);
+}
+
+TEST(Routing, MouseGoesToTheFrontViewUnderIt) {
+    HeadlessScreen hs;
+    std::vector<std::string> log;
+    TGroup g(TRect(0, 0, 40, 10));
+    g.state |= sfSelected | sfFocused;
+    auto* back = new TRecorder(TRect(0, 0, 10, 5), "back", log);
+    auto* front = new TRecorder(TRect(5, 0, 15, 5), "front", log);
+    g.insert(back);
+    g.insert(front);
+    TEvent e = TEvent::mouseEv(evMouseDown, {2, 2}, mbLeftButton);
+    g.handleEvent(e);
+    EXPECT_EQ(g.current, back) << "a click selects the view under the mouse";
+    e = TEvent::mouseEv(evMouseDown, {7, 2}, mbLeftButton);
+    g.handleEvent(e);
+    EXPECT_EQ(g.current, front) << "where both lie, the front view gets the click";
+}
+
+TEST(Routing, TabOrderIsInsertionOrder) {
+    HeadlessScreen hs;
+    std::vector<std::string> log;
+    TGroup g(TRect(0, 0, 40, 10));
+    TView* a = new TRecorder(TRect(0, 0, 1, 1), "a", log);
+    TView* b = new TRecorder(TRect(0, 1, 1, 2), "b", log);
+    TView* c = new TRecorder(TRect(0, 2, 1, 3), "c", log);
+    g.insert(a);
+    g.insert(b);
+    g.insert(c);
+    g.selectNext(false);
+    EXPECT_EQ(g.current, a);
+    g.selectNext(false);
+    EXPECT_EQ(g.current, b);
+    g.selectNext(true);
+    EXPECT_EQ(g.current, a);
+    g.selectNext(true);
+    EXPECT_EQ(g.current, c);
+}
+
+TEST(ModalLoops, ExecViewReturnsTheCommandThatEndedIt) {
+    HeadlessScreen hs;
+    TTestApp app;
+    auto* dlg = new TGroup(TRect(10, 5, 30, 10));
+    dlg->insert(new TEnder(kbEnter, cmOK));
+    hs.screen.pushKey('x');
+    hs.screen.pushKey(kbEnter);
+    EXPECT_EQ(TProgram::deskTop->execView(dlg), cmOK);
+    EXPECT_FALSE(TProgram::deskTop->holds(dlg));
+    delete dlg;
+}
+
+TEST(ModalLoops, NestedLoopsEndInnermostFirst) {
+    HeadlessScreen hs;
+    TTestApp app;
+    std::vector<ushort> results;
+    auto* outer = new TGroup(TRect(0, 0, 30, 10));
+    outer->insert(new TEnder(kbEsc, cmNo));
+    // Starting the inner loop from inside the outer one.
+    class TStarter : public TView {
+    public:
+        explicit TStarter(std::vector<ushort>& r) : TView(TRect(0, 1, 1, 2)), results(r) { options |= ofSelectable; }
+        void handleEvent(TEvent& e) override {
+            if (e.what == evKeyDown && e.keyDown.keyCode == kbF2) {
+                auto* inner = new TGroup(TRect(5, 5, 20, 8));
+                inner->insert(new TEnder(kbEnter, cmYes));
+                results.push_back(TProgram::deskTop->execView(inner));
+                delete inner;
+                clearEvent(e);
+            }
+        }
+        std::vector<ushort>& results;
+    };
+    auto* starter = new TStarter(results);
+    outer->insert(starter);
+    hs.screen.pushKey(kbF2);
+    hs.screen.pushKey(kbEnter);  // ends the inner loop
+    hs.screen.pushKey(kbEnter);  // reaches the outer loop, where nothing ends on Enter
+    hs.screen.pushCall([&] { outer->current = nullptr; outer->selectNext(false); });
+    hs.screen.pushKey(kbEsc);
+    results.push_back(TProgram::deskTop->execView(outer));
+    EXPECT_EQ(results, (std::vector<ushort>{cmYes, cmNo}));
+    delete outer;
+}
+
+TEST(ModalLoops, QuitFromTheStatusLineEndsTheApplication) {
+    HeadlessScreen hs;
+    TTestApp app;
+    hs.screen.pushKey(kbAltX);
+    app.run();
+    EXPECT_TRUE(hs.screen.scriptEmpty());
+}
+
+TEST(Menus, AltLetterOpensAMenuAndEnterChoosesTheItem) {
+    HeadlessScreen hs;
+    TTestApp app;
+    std::string box;
+    hs.screen.pushKey(kbAltF);
+    hs.screen.pushCall([&] { box = hs.screen.region(1, 1, 16, 7); });
+    hs.screen.pushKey(kbDown);
+    hs.screen.pushKey(kbEnter);
+    hs.screen.pushKey(kbAltX);
+    app.run();
+    EXPECT_EQ(app.commands, (std::vector<ushort>{cmCloseTest}));
+    EXPECT_NE(box.find("Open"), std::string::npos) << box;
+    EXPECT_NE(box.find("F3"), std::string::npos) << box;
+    EXPECT_NE(box.find("Alt-X"), std::string::npos) << box;
+}
+
+TEST(Menus, F10OpensTheBarAndArrowsMoveBetweenMenus) {
+    HeadlessScreen hs;
+    TTestApp app;
+    hs.screen.pushKey(kbF10);
+    hs.screen.pushKey(kbRight);  // to Window
+    hs.screen.pushKey(kbEnter);  // opens it
+    hs.screen.pushKey(kbEnter);  // Tile
+    hs.screen.pushKey(kbAltX);
+    app.run();
+    EXPECT_EQ(app.commands, (std::vector<ushort>{cmTileTest}));
+}
+
+TEST(Menus, EscClosesTheBoxThenTheBar) {
+    HeadlessScreen hs;
+    TTestApp app;
+    hs.screen.pushKey(kbAltW);
+    hs.screen.pushKey(kbEsc);
+    hs.screen.pushKey(kbEsc);
+    hs.screen.pushKey(kbF3);
+    hs.screen.pushKey(kbAltX);
+    app.run();
+    EXPECT_EQ(app.commands, (std::vector<ushort>{cmOpenTest})) << "F3 works again once the menus are closed";
+}
+
+TEST(Menus, ItemKeysWorkFromAnywhereUnlessTheCommandIsDisabled) {
+    HeadlessScreen hs;
+    TTestApp app;
+    hs.screen.pushKey(kbF3);
+    hs.screen.pushKey(kbCtrlF5);
+    hs.screen.pushCall([] { TView::disableCommand(cmOpenTest); });
+    hs.screen.pushKey(kbF3);
+    hs.screen.pushKey(kbAltF);
+    hs.screen.pushKey(kbEnter);  // on the disabled Open: nothing
+    hs.screen.pushKey(kbEsc);
+    hs.screen.pushKey(kbEsc);
+    hs.screen.pushKey(kbAltX);
+    app.run();
+    EXPECT_EQ(app.commands, (std::vector<ushort>{cmOpenTest, cmTileTest}));
+}
+
+TEST(Menus, DisabledItemsAreDrawnGrey) {
+    HeadlessScreen hs;
+    TTestApp app;
+    std::uint8_t enabledAttr = 0, disabledAttr = 0;
+    TView::disableCommand(cmCloseTest);
+    hs.screen.pushKey(kbAltF);
+    hs.screen.pushKey(kbEnd);  // highlight Exit so that Open and Close show their plain colours
+    hs.screen.pushCall([&] {
+        enabledAttr = hs.screen.attrAt(4, 2);   // "Open"
+        disabledAttr = hs.screen.attrAt(4, 3);  // "Close"
+    });
+    hs.screen.pushKey(kbEsc);
+    hs.screen.pushKey(kbEsc);
+    hs.screen.pushKey(kbAltX);
+    app.run();
+    EXPECT_EQ(enabledAttr, 0x70);
+    EXPECT_EQ(disabledAttr, 0x78);
+}
+
+TEST(Menus, MouseClickOnTheBarAndOnAnItem) {
+    HeadlessScreen hs;
+    TTestApp app;
+    hs.screen.pushClick({2, 0});   // "File"
+    hs.screen.pushClick({4, 2});   // "Open"
+    hs.screen.pushClick({9, 0});   // "Window"
+    hs.screen.pushClick({60, 15}); // outside: closes the menu
+    hs.screen.pushKey(kbAltX);
+    app.run();
+    EXPECT_EQ(app.commands, (std::vector<ushort>{cmOpenTest}));
+}
+
+TEST(StatusLine, HighlightedItemsHintReplacesTheItems) {
+    HeadlessScreen hs;
+    TTestApp app;
+    std::string withHint, withoutHint;
+    hs.screen.pushKey(kbAltF);  // Open (help context hcOpenTest) is highlighted
+    hs.screen.pushCall([&] { withHint = hs.screen.row(24); });
+    hs.screen.pushKey(kbDown);  // Close: no context
+    hs.screen.pushCall([&] { withoutHint = hs.screen.row(24); });
+    hs.screen.pushKey(kbEsc);
+    hs.screen.pushKey(kbEsc);
+    hs.screen.pushKey(kbAltX);
+    app.run();
+    EXPECT_NE(withHint.find("Opens a thing"), std::string::npos) << withHint;
+    EXPECT_EQ(withHint.find("Exit"), std::string::npos) << "context 1000 lies outside the items' range";
+    EXPECT_NE(withoutHint.find("Alt-X Exit"), std::string::npos) << withoutHint;
+    EXPECT_EQ(withoutHint.find("Opens"), std::string::npos);
+}
+
+namespace {
+
+TWindow* addWindow(const TRect& r, const char* title, short number) {
+    auto* w = new TWindow(r, title, number);
+    TProgram::deskTop->insert(w);
+    return w;
+}
+
+}  // namespace
+
+TEST(Windows, FrameShowsTitleNumberAndTheActiveLook) {
+    HeadlessScreen hs;
+    TTestApp app;
+    addWindow(TRect(0, 0, 30, 8), "Back", 1);
+    addWindow(TRect(10, 4, 40, 12), "Front", 2);
+    app.flushScreen();
+    std::string backTop = hs.screen.text(0, 1, 30);
+    std::string frontTop = hs.screen.text(10, 5, 30);
+    EXPECT_NE(backTop.find(" Back "), std::string::npos) << backTop;
+    EXPECT_EQ(backTop.substr(0, 3), "┌") << "the passive window has a single line";
+    EXPECT_NE(frontTop.find(" Front "), std::string::npos) << frontTop;
+    EXPECT_EQ(frontTop.substr(0, 3), "╔") << "the active window has a double line";
+    EXPECT_NE(frontTop.find("[■]"), std::string::npos) << "close icon";
+    EXPECT_NE(frontTop.find("2"), std::string::npos) << "window number";
+    // The front window covers the back one; its shadow darkens what lies behind.
+    EXPECT_EQ(hs.screen.text(10, 6, 1), "║");
+    EXPECT_EQ(hs.screen.attrAt(40, 7), TView::shadowAttr);
+    EXPECT_EQ(hs.screen.attrAt(12, 13), TView::shadowAttr);
+}
+
+TEST(Windows, DraggingTheTitleMovesAndTheCornerResizes) {
+    HeadlessScreen hs;
+    TTestApp app;
+    TWindow* w = addWindow(TRect(10, 5, 40, 15), "Drag", 1);
+    // Global row of the window's title: desktop row 1 + 5.
+    hs.screen.pushMouse(evMouseDown, {20, 6});
+    hs.screen.pushMouse(evMouseMove, {25, 8});
+    hs.screen.pushMouse(evMouseMove, {30, 10});
+    hs.screen.pushMouse(evMouseUp, {30, 10}, 0);
+    hs.screen.pushCall([&] { EXPECT_EQ(w->getBounds(), TRect(20, 9, 50, 19)); });
+    // The lower right corner is now at global (49, 19).
+    hs.screen.pushMouse(evMouseDown, {49, 19});
+    hs.screen.pushMouse(evMouseMove, {54, 21});
+    hs.screen.pushMouse(evMouseUp, {54, 21}, 0);
+    hs.screen.pushKey(kbAltX);
+    app.run();
+    EXPECT_EQ(w->getBounds(), TRect(20, 9, 55, 21));
+}
+
+TEST(Windows, ZoomCloseNextAndNumbers) {
+    HeadlessScreen hs;
+    TTestApp app;
+    TWindow* one = addWindow(TRect(0, 0, 30, 8), "One", 1);
+    TWindow* two = addWindow(TRect(10, 4, 40, 12), "Two", 2);
+    EXPECT_EQ(TProgram::deskTop->current, two);
+    hs.screen.pushKey(kbAlt1);
+    hs.screen.pushCall([&] { EXPECT_EQ(TProgram::deskTop->current, one); });
+    hs.screen.pushKey(kbF6);  // cmNext from the status line
+    hs.screen.pushCall([&] { EXPECT_EQ(TProgram::deskTop->current, two); });
+    hs.screen.pushEvent(TEvent::command(cmZoom));
+    hs.screen.pushCall([&] { EXPECT_EQ(two->size, TProgram::deskTop->size); });
+    hs.screen.pushEvent(TEvent::command(cmZoom));
+    hs.screen.pushCall([&] { EXPECT_EQ(two->getBounds(), TRect(10, 4, 40, 12)); });
+    hs.screen.pushClick({12, 5});  // close icon of Two
+    hs.screen.pushKey(kbAltX);
+    app.run();
+    EXPECT_EQ(TProgram::deskTop->current, one);
+    EXPECT_EQ(TProgram::deskTop->indexOf(two), -1);
+}
+
+TEST(Drawing, WritesAreClippedToTheOwnerAndHiddenBehindViewsInFront) {
+    HeadlessScreen hs(20, 5);
+    TGroup root(TRect(0, 0, 20, 5));
+    struct Filler : TView {
+        Filler(const TRect& r, char c) : TView(r), ch(c) {}
+        void draw() override {
+            TDrawBuffer b;
+            b.moveChar(0, ch, 0x07, size.x);
+            writeLine(0, 0, size.x, size.y, b);
+        }
+        char ch;
+    };
+    auto* inner = new TGroup(TRect(2, 1, 8, 4));
+    auto* a = new Filler(TRect(-2, 0, 10, 2), 'a');  // larger than its owner
+    inner->insert(a);
+    root.insert(inner);
+    root.insert(new Filler(TRect(5, 0, 7, 5), 'b'));
+    a->drawView();  // drawn alone, it must not overwrite 'b'
+    TScreen::flush();
+    EXPECT_EQ(hs.screen.region(0, 0, 20, 4), "     bb             \n"
+                                              "  aaabba            \n"
+                                              "  aaabba            \n"
+                                              "     bb             ");
+}
+
+TEST(Collections, InsertRemoveFreeAndSearch) {
+    struct Ints : TCollection {
+        Ints() : TCollection(2, 2) {}
+        ~Ints() override { freeAll(); }
+        void freeItem(void* p) override {
+            ++freed;
+            delete static_cast<int*>(p);
+        }
+        int freed = 0;
+    };
+    Ints c;
+    for (int i = 0; i < 5; ++i) c.insert(new int(i * 10));
+    EXPECT_EQ(c.getCount(), 5);
+    EXPECT_GE(c.getLimit(), 5);
+    c.atInsert(0, new int(-1));
+    EXPECT_EQ(*static_cast<int*>(c.at(0)), -1);
+    EXPECT_EQ(c.at(99), nullptr);
+    void* twenty = c.at(3);
+    EXPECT_EQ(c.indexOf(twenty), 3);
+    c.remove(twenty);
+    EXPECT_EQ(c.freed, 0) << "remove does not free";
+    delete static_cast<int*>(twenty);
+    c.atFree(0);
+    EXPECT_EQ(c.freed, 1);
+    auto big = [](void* p, void*) { return *static_cast<int*>(p) >= 10; };
+    EXPECT_EQ(*static_cast<int*>(c.firstThat(big, nullptr)), 10);
+    EXPECT_EQ(*static_cast<int*>(c.lastThat(big, nullptr)), 40);
+    int sum = 0;
+    c.forEach([](void* p, void* s) { *static_cast<int*>(s) += *static_cast<int*>(p); }, &sum);
+    EXPECT_EQ(sum, 0 + 10 + 30 + 40);
+    c.atPut(1, nullptr);
+    delete static_cast<int*>(nullptr);
+    c.pack();
+    EXPECT_EQ(c.getCount(), 3);
+}
+
+TEST(Collections, StopsAtTheMaximumSize) {
+    TNSCollection c(10, 100);
+    int item = 0;
+    for (int i = 0; i < maxCollectionSize; ++i) ASSERT_EQ(c.insert(&item), i);
+    EXPECT_EQ(c.insert(&item), -1);
+    EXPECT_EQ(c.getCount(), maxCollectionSize);
+}

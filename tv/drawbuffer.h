@@ -1,0 +1,37 @@
+// A line of cells that a view fills before writing it to the screen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "backend.h"
+
+constexpr int maxViewWidth = 256;
+
+class TDrawBuffer {
+public:
+    TDrawBuffer() { data.fill(TScreenCell{' ', 0x07}); }
+
+    // Fills count cells from indent with c (when c is not 0) and attr (when not 0).
+    void moveChar(int indent, char c, std::uint8_t attr, int count);
+    // Copies the bytes of str from indent; attr 0 keeps the attributes. Returns cells written.
+    int moveStr(int indent, const char* str, std::uint8_t attr, int maxWidth = maxViewWidth);
+    // Like moveStr, but ~ toggles between the low byte of attrs (normal) and the high
+    // byte (hotkey); the tildes take no cells. Returns cells written.
+    int moveCStr(int indent, const char* str, std::uint16_t attrs);
+    // Copies count bytes of source (characters) with attr (0 keeps attributes).
+    void moveBuf(int indent, const void* source, std::uint8_t attr, int count);
+    void putChar(int indent, char c);
+    void putAttribute(int indent, std::uint8_t attr);
+
+    const TScreenCell* cells() const { return data.data(); }
+    TScreenCell& operator[](int i) { return data[static_cast<std::size_t>(i)]; }
+    const TScreenCell& operator[](int i) const { return data[static_cast<std::size_t>(i)]; }
+
+private:
+    static bool inside(int i) { return i >= 0 && i < maxViewWidth; }
+    std::array<TScreenCell, maxViewWidth> data;
+};
+
+// Number of cells a ~hotkey~ text takes (the tildes take none).
+int cstrLen(const char* s);

@@ -1,0 +1,21 @@
+// The whole framework in one include.
+#pragma once
+
+#include "backend.h"
+#include "collection.h"
+#include "commands.h"
+#include "desktop.h"
+#include "drawbuffer.h"
+#include "event.h"
+#include "frame.h"
+#include "geometry.h"
+#include "group.h"
+#include "headless.h"
+#include "menus.h"
+#include "msgopts.h"
+#include "palette.h"
+#include "program.h"
+#include "screen.h"
+#include "statusline.h"
+#include "view.h"
+#include "window.h"
