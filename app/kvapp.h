@@ -1,0 +1,58 @@
+// TKvApp: Korvan's application object. It holds the open disk, its windows, the
+// options and the info line, and carries out the commands.
+#pragma once
+
+#include <string>
+
+#include "app/options.h"
+#include "tv/program.h"
+
+class TAtariDisk;
+class TDirWin;
+class TVTOCWin;
+class TSectWin;
+class TInfoLine;
+
+class TKvApp : public TApplication {
+public:
+    TKvApp(int targc, char** targv);
+    ~TKvApp() override;
+
+    void handleEvent(TEvent& event) override;
+
+    // Opens the image named on the command line.
+    void ProcParams();
+    // Runs the file dialog; on a choice stores the full path in wild and returns 1.
+    int getFileName(const char* title, std::string& wild, const char* inText);
+    // Opens a disk image: nimage, or one chosen in the file dialog when null.
+    void StartImage(const char* nimage);
+    // Opens the disk windows named by the window bits.
+    void openViews(int which);
+    // With 0, closes every open disk window.
+    void closeViews(int which);
+
+    int loadOptions();
+    int saveOptions();
+    void setOptions();
+
+    static TStatusLine* initStatusLine(TRect r);
+    static TMenuBar* initMenuBar(TRect r);
+    static TDeskTop* initDeskTop(TRect r);
+
+    TAtariDisk* AtariDisk = nullptr;
+    bool DiskOpened = false;
+    TDirWin* DirWin = nullptr;
+    TVTOCWin* VTOCWin = nullptr;
+    TSectWin* SectWin = nullptr;
+    std::uint16_t presWin = 0;
+    TInfoLine* InfoLine = nullptr;
+    SparamsData* paramsData = nullptr;
+    int nargc;
+    char** nargv;
+
+private:
+    void showAbout();
+    // Commands carried out here; false for every other command.
+    bool dispatch(std::uint16_t command);
+    void rememberWorkingDirectory(const std::string& imagePath);
+};

@@ -1,0 +1,95 @@
+#include "shell.h"
+
+#include "commands.h"
+
+const char* hintFor(std::uint16_t helpCtx) {
+    switch (helpCtx) {
+        case hcInitDisk: return "Open atari diskette (Double Denisity formatted)";
+        case hcInitImage: return "Open atari disk image file (XLFormer format)";
+        case hcShowDir: return "Show directory of opened Atari disk (DOS 2.x or Sparta)";
+        case hcShowVTOC: return "Show VTOC (Volume Table Of Contents) window";
+        case hcShowSect: return "Show contents of atari disk sector";
+        case hcPrintDir: return "Make hardcopy of atari disk directory";
+        case hcNextSect: return "Read next sector of atari disk";
+        case hcPrevSect: return "Read previous sector of atari disk";
+        case hcTraceFil: return "Read next sector of atari file";
+        case hcReadSect: return "Read given sector of atari disk";
+        case hcGotoFile: return "Read first sector of atari file";
+        case hcImpoFile: return "Import file from atari disk to MS-DOS file";
+        case hcQuit: return "Quit Korvan program";
+        case hcImpoDisk: return "Make disk image file of opened atari disk";
+        case hcOptions: return "Enable to change Korvan parameters";
+        case hcWriteSec: return "Write changes to a sector";
+        default: return "";
+    }
+}
+
+TCommandLine::TCommandLine(const TRect& bounds, TStatusDef& defs) : TStatusLine(bounds, defs) {}
+
+const char* TCommandLine::hint(std::uint16_t aHelpCtx) {
+    return hintFor(aHelpCtx);
+}
+
+TKvDeskTop::TKvDeskTop(const TRect& bounds) : TDeskTop(bounds) {}
+
+void TKvDeskTop::handleEvent(TEvent& event) {
+    TDeskTop::handleEvent(event);
+}
+
+TMenuBar* makeKvMenuBar(TRect r) {
+    r.b.y = r.a.y + 1;
+    TSubMenu& disk = *new TSubMenu("~D~isk", kbAltD) +
+                     *new TMenuItem("~C~reate new image", cmNewImage, kbNoKey, hcNoContext) +
+                     *new TMenuItem("~O~pen diskette", cmInitDisk, kbNoKey, hcInitDisk) +
+                     *new TMenuItem("Open ~i~mage", cmInitImage, kbF4, hcInitImage, "F4") + newLine() +
+                     *new TMenuItem("~C~opy disk", cmImpoDisk, kbNoKey, hcImpoDisk) +
+                     *new TMenuItem("Convert ~D~CM", cmConvDCM, kbNoKey, hcNoContext) + newLine() +
+                     *new TMenuItem("E~x~it", cmQuit, kbAltF4, hcQuit, "Alt-F4");
+    TSubMenu& file = *new TSubMenu("~F~ile", kbAltF) +
+                     *new TMenuItem("Goto ~f~ile", cmGotoFile, kbCtrlF, hcGotoFile, "^F") +
+                     *new TMenuItem("~T~race file", cmTraceFil, kbCtrlPgDn, hcTraceFil, "^PgDn") + newLine() +
+                     *new TMenuItem("~V~iew file", cmViewFile, kbF3, hcNoContext, "F3") +
+                     *new TMenuItem("~V~iew file *", cmViewFileCust, kbShiftF3, hcNoContext, "Sh-F3") +
+                     *new TMenuItem("~E~xtract file(s)", cmImpoFile, kbF8, hcImpoFile, "F8") +
+                     *new TMenuItem("~D~elete file(s)", cmDeleteFile, kbDel, hcNoContext, "Del") + newLine() +
+                     *new TMenuItem("Insert MS-DOS file(s)", cmExport, kbIns, hcNoContext, "Ins");
+    TSubMenu& dir = *new TSubMenu("D~i~rectory", kbAltI) +
+                    *new TMenuItem("~S~elect/deselect a file", cmMarkFile, kbNoKey, hcNoContext) +
+                    *new TMenuItem("Select ~g~roup", cmMarkWild, kbNoKey, hcNoContext) +
+                    *new TMenuItem("Deselect ~g~roup", cmUnmarkWild, kbNoKey, hcNoContext) +
+                    *new TMenuItem("~I~nvert selection", cmChangeMark, kbNoKey, hcNoContext) + newLine() +
+                    *new TMenuItem("Level ~u~p", cmReadDir, kbNoKey, hcNoContext) + newLine() +
+                    *new TMenuItem("~P~rint directory", cmPrintDir, kbShiftF5, hcPrintDir);
+    TSubMenu& sect = *new TSubMenu("~S~ector", kbAltS) +
+                     *new TMenuItem("Read ~n~ext", cmNextSect, kbCtrlRight, hcNextSect) +
+                     *new TMenuItem("Read ~p~revious", cmPrevSect, kbCtrlLeft, hcPrevSect) +
+                     *new TMenuItem("~G~oto #", cmReadSect, kbF9, hcReadSect, "F9") + newLine() +
+                     *new TMenuItem("~W~rite changes", cmWriteSec, kbF2, hcWriteSec, "F2");
+    TSubMenu& opts = *new TSubMenu("~O~ptions", kbAltO) +
+                     *new TMenuItem("~C~hange options", cmOptions, kbNoKey, hcOptions);
+    TSubMenu& win = *new TSubMenu("~W~indow", kbAltW) +
+                    *new TMenuItem("~D~irectory", cmShowDir, kbF5, hcShowDir, "F5") +
+                    *new TMenuItem("~S~ector", cmShowSect, kbF7, hcShowSect, "F7") +
+                    *new TMenuItem("~V~TOC", cmShowVTOC, kbF6, hcShowVTOC, "F6") + newLine() +
+                    *new TMenuItem("~N~ext", cmNext, kbTab, hcNoContext, "Tab") +
+                    *new TMenuItem("~Z~oom", cmZoom, kbCtrlF5, hcNoContext, "^F5");
+    return new TMenuBar(r, disk + file + dir + sect + opts + win);
+}
+
+TStatusLine* makeKvStatusLine(TRect r) {
+    r.a.y = r.b.y - 1;
+    return new TCommandLine(r, *new TStatusDef(0, 5) + *new TStatusItem(nullptr, kbF10, cmMenu) +
+                                   *new TStatusItem("~^ <-~ Next", kbCtrlRight, cmNextSect) +
+                                   *new TStatusItem("~^ ->~ Prev", kbCtrlLeft, cmPrevSect) +
+                                   *new TStatusItem("~^PgDn~ Trace file", kbCtrlPgDn, cmTraceFil) +
+                                   *new TStatusItem("~F5~ Dir", kbF5, cmShowDir) +
+                                   *new TStatusItem("~F6~ VTOC", kbF6, cmShowVTOC) +
+                                   *new TStatusItem("~F7~ Sector", kbF7, cmShowSect) +
+                                   *new TStatusItem("~Alt-F4~ Quit", kbAltF4, cmQuit));
+}
+
+TDeskTop* makeKvDeskTop(TRect r) {
+    r.a.y += 1;
+    r.b.y -= 3;
+    return new TKvDeskTop(r);
+}

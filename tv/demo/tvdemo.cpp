@@ -1,0 +1,160 @@
+// A small program that shows the framework at work: a menu bar, a status line with
+// hints, two windows that report the keys and clicks they receive, and a modal
+// dialog. The end-to-end tests drive it in a terminal.
+#include <cstdio>
+#include <deque>
+#include <string>
+
+#include "tv/tv.h"
+
+namespace {
+
+enum : std::uint16_t { cmAbout = 200, cmShowDialog = 201, cmAddWindow = 202 };
+enum : std::uint16_t { hcAbout = 300, hcShowDialog = 301, hcNextWin = 302 };
+
+// Lists the last events that reached it, newest at the bottom.
+class TEventLog : public TView {
+public:
+    explicit TEventLog(const TRect& r) : TView(r) {
+        growMode = gfGrowHiX | gfGrowHiY;
+        options |= ofSelectable | ofFirstClick;
+    }
+    void draw() override {
+        std::uint8_t color = static_cast<std::uint8_t>(getColor(1));
+        for (int y = 0; y < size.y; ++y) {
+            TDrawBuffer b;
+            b.moveChar(0, ' ', color, size.x);
+            int i = static_cast<int>(lines.size()) - size.y + y;
+            if (i >= 0) {
+                b.moveStr(0, lines[static_cast<std::size_t>(i)].c_str(), color, size.x);
+            }
+            writeLine(0, y, size.x, 1, b);
+        }
+    }
+    void handleEvent(TEvent& event) override {
+        TView::handleEvent(event);
+        char text[64];
+        if (event.what == evKeyDown) {
+            std::snprintf(text, sizeof text, "key %04X", event.keyDown.keyCode);
+            add(text);
+            clearEvent(event);
+        } else if (event.what == evMouseDown) {
+            TPoint p = makeLocal(event.mouse.where);
+            std::snprintf(text, sizeof text, "mouse %d,%d%s", p.x, p.y,
+                          (event.mouse.eventFlags & meDoubleClick) ? " double" : "");
+            add(text);
+            clearEvent(event);
+        }
+    }
+    void add(const std::string& s) {
+        lines.push_back(s);
+        if (lines.size() > 100) lines.pop_front();
+        drawView();
+    }
+    TPalette& getPalette() const override {
+        static TPalette p = TV_PALETTE("\x06");
+        return p;
+    }
+
+private:
+    std::deque<std::string> lines;
+};
+
+class TDemoWindow : public TWindow {
+public:
+    TDemoWindow(const TRect& r, const char* title, short number) : TWindow(r, title, number) {
+        TRect inner = getExtent();
+        inner.grow(-1, -1);
+        insert(new TEventLog(inner));
+    }
+};
+
+class TDemoStatusLine : public TStatusLine {
+public:
+    using TStatusLine::TStatusLine;
+    const char* hint(std::uint16_t ctx) override {
+        switch (ctx) {
+            case hcAbout: return "Tells what this program is";
+            case hcShowDialog: return "Opens a modal dialog";
+            case hcNextWin: return "Moves to the next window";
+            default: return "";
+        }
+    }
+};
+
+// A modal dialog that a command closes.
+class TDemoDialog : public TWindow {
+public:
+    TDemoDialog() : TWindow(TRect(20, 8, 60, 16), "Dialog", wnNoNumber) {
+        flags = wfMove | wfClose;
+        palette = wpGrayWindow;
+        insert(new TEventLog(TRect(2, 2, 38, 5)));
+    }
+    void handleEvent(TEvent& event) override {
+        TWindow::handleEvent(event);
+        if (event.what == evKeyDown && event.keyDown.keyCode == kbEnter) {
+            endModal(cmOK);
+            clearEvent(event);
+        }
+        if (event.what == evCommand && (event.message.command == cmOK || event.message.command == cmCancel)) {
+            endModal(event.message.command);
+            clearEvent(event);
+        }
+    }
+};
+
+class TDemoApp : public TApplication {
+public:
+    TDemoApp() : TApplication(&TDemoApp::makeStatusLine, &TDemoApp::makeMenuBar, &TProgram::initDeskTop) {
+        deskTop->insert(new TDemoWindow(TRect(2, 2, 38, 20), "Left", 1));
+        deskTop->insert(new TDemoWindow(TRect(40, 2, 76, 20), "Right", 2));
+    }
+
+    static TMenuBar* makeMenuBar(TRect r) {
+        r.b.y = r.a.y + 1;
+        return new TMenuBar(r, *new TSubMenu("~F~ile", kbAltF) +
+                                   *new TMenuItem("~A~bout", cmAbout, kbNoKey, hcAbout) +
+                                   *new TMenuItem("~D~ialog", cmShowDialog, kbF2, hcShowDialog, "F2") + newLine() +
+                                   *new TMenuItem("E~x~it", cmQuit, kbAltX, hcNoContext, "Alt-X") +
+                                   *new TSubMenu("~W~indow", kbAltW) +
+                                   *new TMenuItem("~N~ext", cmNext, kbTab, hcNextWin, "Tab") +
+                                   *new TMenuItem("~Z~oom", cmZoom, kbCtrlF5, hcNoContext, "^F5") +
+                                   *new TMenuItem("~C~lose", cmClose, kbAltF3, hcNoContext, "Alt-F3"));
+    }
+    static TStatusLine* makeStatusLine(TRect r) {
+        r.a.y = r.b.y - 1;
+        return new TDemoStatusLine(r, *new TStatusDef(0, 299) + *new TStatusItem("~Alt-X~ Exit", kbAltX, cmQuit) +
+                                          *new TStatusItem("~F2~ Dialog", kbF2, cmShowDialog) +
+                                          *new TStatusItem("~F10~ Menu", kbF10, cmMenu) +
+                                          *new TStatusDef(300, 0xFFFF));
+    }
+
+    void handleEvent(TEvent& event) override {
+        TApplication::handleEvent(event);
+        if (event.what != evCommand) {
+            return;
+        }
+        switch (event.message.command) {
+            case cmShowDialog: {
+                auto* d = new TDemoDialog;
+                std::uint16_t result = deskTop->execView(d);
+                TObject::destroy(d);
+                lastDialogResult = result;
+                clearEvent(event);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    std::uint16_t lastDialogResult = 0;
+};
+
+}  // namespace
+
+int main() {
+    TDemoApp app;
+    app.run();
+    return 0;
+}
