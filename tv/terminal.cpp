@@ -136,8 +136,8 @@ TerminalBackend::TerminalBackend(SCREEN* screen) : screen_(screen) {
     meta(stdscr, TRUE);
     set_escdelay(25);
     colours_.init();
-    keys_.load();
     enterModes();
+    keys_.load();  // after keypad mode is on: ncurses builds its key table then
     readSize();
 }
 
