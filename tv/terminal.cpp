@@ -85,6 +85,8 @@ const char kMouseOff[] = "\033[?1006l\033[?1002l\033[?1000l";
 
 // The most input bytes taken in one go, so that a flood cannot starve the caller.
 constexpr int kMaxReadBurst = 512;
+// The longest rest after a read that failed early.
+constexpr Millis kRestMs = 100;
 
 class TerminalBackend final : public TBackend {
 public:
@@ -110,6 +112,7 @@ private:
     void drawCell(int x, int y, const TScreenCell& cell);
     void placeCursor(const TScreenBuffer& screen, int w, int h);
     bool readInput(int waitMs);
+    static void restAfterEarlyError(int waitMs, Millis waited);
     void dispatch(int code, Millis now);
     bool takeDecoded(TEvent& ev);
     int waitTime(Millis now, Millis deadline) const;
@@ -269,9 +272,11 @@ int TerminalBackend::waitTime(Millis now, Millis deadline) const {
 }
 
 bool TerminalBackend::readInput(int waitMs) {
+    const Millis start = monotonicMs();
     wtimeout(stdscr, waitMs);
     int code = wgetch(stdscr);
     if (code == ERR) {
+        restAfterEarlyError(waitMs, monotonicMs() - start);
         return false;
     }
     // Whatever else is already there belongs to the same burst (an escape sequence,
@@ -286,6 +291,16 @@ bool TerminalBackend::readInput(int waitMs) {
         dispatch(code, monotonicMs());
     }
     return true;
+}
+
+// A wait that ends early without input means the input is gone (end of file, hang-up)
+// or a signal came; resting out the wait keeps the caller's loop from spinning.
+void TerminalBackend::restAfterEarlyError(int waitMs, Millis waited) {
+    const Millis rest = waitMs < 0 ? kRestMs : std::min<Millis>(waitMs - waited, kRestMs);
+    if (rest > 1) {
+        const timespec ts{static_cast<time_t>(rest / 1000), static_cast<long>(rest % 1000) * 1000000L};
+        nanosleep(&ts, nullptr);
+    }
 }
 
 void TerminalBackend::dispatch(int code, Millis now) {
