@@ -1,5 +1,8 @@
 #include "program.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "desktop.h"
 #include "menus.h"
 #include "screen.h"
@@ -17,7 +20,14 @@ namespace {
 
 TRect screenExtent() {
     if (TScreen::backend() == nullptr) {
-        TScreen::init(makeTerminalBackend());
+        std::unique_ptr<TBackend> terminal = makeTerminalBackend();
+        if (terminal == nullptr) {
+            const char* term = std::getenv("TERM");
+            std::fprintf(stderr, "Cannot use the terminal \"%s\": it is not known to this system.\n",
+                         term != nullptr ? term : "");
+            std::exit(1);
+        }
+        TScreen::init(std::move(terminal));
     }
     return TRect(0, 0, TScreen::width(), TScreen::height());
 }

@@ -1,6 +1,381 @@
-// Provisional: replaced by the ncursesw backend.
-#include "headless.h"
+// The ncursesw backend: shows the framework's cell buffer on the terminal and turns the
+// terminal's input into events.
+#include <ncurses.h>
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <vector>
+
+#include "backend.h"
+#include "codepage.h"
+#include "terminal.h"
+
+namespace {
+
+Millis monotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<Millis>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Bytes this thread has passed to write() so far, from the kernel's accounting; ncurses
+// writes to the terminal descriptor itself, so this is how its output is counted.
+// 0 where the kernel does not tell.
+std::size_t threadBytesWritten() {
+    const int fd = open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    char buf[512];
+    const ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0) {
+        return 0;
+    }
+    buf[n] = 0;
+    const char* p = std::strstr(buf, "wchar:");
+    return p != nullptr ? static_cast<std::size_t>(std::strtoull(p + 6, nullptr, 10)) : 0;
+}
+
+// Adds the bytes written while it lives to a counter.
+class WriteMeter {
+public:
+    explicit WriteMeter(std::size_t& total) : total_(total), start_(threadBytesWritten()) {}
+    ~WriteMeter() {
+        const std::size_t now = threadBytesWritten();
+        total_ += now >= start_ ? now - start_ : 0;
+    }
+    WriteMeter(const WriteMeter&) = delete;
+    WriteMeter& operator=(const WriteMeter&) = delete;
+
+private:
+    std::size_t& total_;
+    std::size_t start_;
+};
+
+// Sends bytes that ncurses has no capability for straight to the terminal.
+void writeRaw(const char* s) {
+    std::size_t left = std::strlen(s);
+    while (left > 0) {
+        const ssize_t n = write(STDOUT_FILENO, s, left);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;  // the terminal is gone; nothing more to show
+        }
+        s += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// Press, release and drag reports (1000, 1002) in SGR form (1006).
+const char kMouseOn[] = "\033[?1000h\033[?1002h\033[?1006h";
+const char kMouseOff[] = "\033[?1006l\033[?1002l\033[?1000l";
+
+// The most input bytes taken in one go, so that a flood cannot starve the caller.
+constexpr int kMaxReadBurst = 512;
+// The longest rest after a read that failed early.
+constexpr Millis kRestMs = 100;
+
+class TerminalBackend final : public TBackend {
+public:
+    explicit TerminalBackend(SCREEN* screen);
+    ~TerminalBackend() override;
+    TerminalBackend(const TerminalBackend&) = delete;
+    TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+    TPoint size() const override { return size_; }
+    void requestSize(int cols, int rows) override;
+    void flush(const TScreenBuffer& screen) override;
+    bool getEvent(TEvent& event, int timeoutMs) override;
+    bool takeResize() override;
+    void suspend() override;
+    void resume() override;
+    int paletteMode() const override { return colours_.monochrome() ? apMonochrome : apColor; }
+    std::size_t bytesWritten() const override { return bytes_; }
+
+private:
+    void enterModes();
+    void leaveModes();
+    void readSize();
+    void drawCell(int x, int y, const TScreenCell& cell);
+    void placeCursor(const TScreenBuffer& screen, int w, int h);
+    bool readInput(int waitMs);
+    static void restAfterEarlyError(int waitMs, Millis waited);
+    void dispatch(int code, Millis now);
+    bool takeDecoded(TEvent& ev);
+    int waitTime(Millis now, Millis deadline) const;
+
+    SCREEN* screen_;
+    TPoint size_;
+    bool resized_ = false;
+    bool suspended_ = false;
+    std::vector<TScreenCell> shadow_;  // what the terminal shows, size_.x * size_.y
+    bool shadowValid_ = false;
+    int cursorShape_ = -1;             // last curs_set value, -1 unknown
+    TermColours colours_;
+    TermKeyMap keys_;
+    KeyDecoder decoder_;
+    std::size_t bytes_ = 0;
+};
+
+TerminalBackend::TerminalBackend(SCREEN* screen) : screen_(screen) {
+    WriteMeter meter(bytes_);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    meta(stdscr, TRUE);
+    set_escdelay(25);
+    colours_.init();
+    enterModes();
+    keys_.load();  // after keypad mode is on: ncurses builds its key table then
+    readSize();
+}
+
+TerminalBackend::~TerminalBackend() {
+    if (!suspended_) {
+        leaveModes();
+        endwin();
+    }
+    delscreen(screen_);
+}
+
+void TerminalBackend::enterModes() {
+    keypad(stdscr, TRUE);  // also application cursor and keypad mode (smkx)
+    writeRaw(kMouseOn);
+}
+
+void TerminalBackend::leaveModes() {
+    writeRaw(kMouseOff);
+    keypad(stdscr, FALSE);
+}
+
+void TerminalBackend::readSize() {
+    int rows = 0;
+    int cols = 0;
+    getmaxyx(stdscr, rows, cols);
+    size_ = TPoint{cols > 0 ? cols : 0, rows > 0 ? rows : 0};
+    shadow_.assign(static_cast<std::size_t>(size_.x) * static_cast<std::size_t>(size_.y), TScreenCell{});
+    shadowValid_ = false;
+}
+
+void TerminalBackend::requestSize(int cols, int rows) {
+    if (cols < 1 || rows < 1 || cols > 9999 || rows > 9999) {
+        return;
+    }
+    char seq[32];
+    std::snprintf(seq, sizeof seq, "\033[8;%d;%dt", rows, cols);
+    WriteMeter meter(bytes_);
+    writeRaw(seq);
+}
+
+void TerminalBackend::flush(const TScreenBuffer& screen) {
+    if (suspended_) {
+        return;
+    }
+    WriteMeter meter(bytes_);
+    // Only the part of the buffer that lies on the terminal is drawn.
+    const int w = std::min(screen.width, size_.x);
+    int h = std::min(screen.height, size_.y);
+    if (screen.width > 0 && static_cast<std::size_t>(screen.width) * h > screen.cells.size()) {
+        h = static_cast<int>(screen.cells.size() / static_cast<std::size_t>(screen.width));
+    }
+    if (!shadowValid_) {
+        werase(stdscr);
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const TScreenCell& cell = screen.at(x, y);
+            TScreenCell& shown = shadow_[static_cast<std::size_t>(y) * size_.x + x];
+            if (!shadowValid_ || cell != shown) {
+                drawCell(x, y, cell);
+                shown = cell;
+            }
+        }
+    }
+    shadowValid_ = true;
+    placeCursor(screen, w, h);
+    wrefresh(stdscr);
+}
+
+void TerminalBackend::drawCell(int x, int y, const TScreenCell& cell) {
+    wchar_t text[2] = {static_cast<wchar_t>(codepage::toUnicode(cell.ch)), 0};
+    if (wcwidth(text[0]) != 1) {
+        text[0] = L'?';  // a character of another width would shift the rest of the row
+    }
+    short pair = 0;
+    unsigned long attrs = 0;
+    colours_.style(cell.attr, pair, attrs);
+    cchar_t cc;
+    setcchar(&cc, text, static_cast<attr_t>(attrs), pair, nullptr);
+    mvwadd_wch(stdscr, y, x, &cc);  // fails harmlessly in the lower right corner
+}
+
+void TerminalBackend::placeCursor(const TScreenBuffer& screen, int w, int h) {
+    const TPoint c = screen.cursor;
+    const bool show = screen.cursorVisible && c.x >= 0 && c.y >= 0 && c.x < w && c.y < h;
+    const int shape = !show ? 0 : screen.cursorInsert ? 2 : 1;
+    if (shape != cursorShape_) {
+        curs_set(shape);
+        cursorShape_ = shape;
+    }
+    leaveok(stdscr, show ? FALSE : TRUE);
+    if (show) {
+        wmove(stdscr, c.y, c.x);
+    }
+}
+
+bool TerminalBackend::getEvent(TEvent& event, int timeoutMs) {
+    const Millis deadline = timeoutMs < 0 ? -1 : monotonicMs() + timeoutMs;
+    for (;;) {
+        Millis now = monotonicMs();
+        decoder_.tick(now);
+        if (takeDecoded(event)) {
+            return true;
+        }
+        const bool got = readInput(waitTime(now, deadline));
+        if (resized_) {
+            return false;  // let the caller lay out anew first
+        }
+        now = monotonicMs();
+        if (!got && deadline >= 0 && now >= deadline) {
+            decoder_.tick(now);
+            return takeDecoded(event);
+        }
+    }
+}
+
+// How long to wait for input: until the caller's deadline or until the decoder needs
+// time to pass, whichever comes first (-1: no limit).
+int TerminalBackend::waitTime(Millis now, Millis deadline) const {
+    Millis until = decoder_.nextDeadline();
+    if (deadline >= 0 && (until < 0 || deadline < until)) {
+        until = deadline;
+    }
+    if (until < 0) {
+        return -1;
+    }
+    const Millis wait = until - now;
+    return wait <= 0 ? 0 : wait > 1000000 ? 1000000 : static_cast<int>(wait);
+}
+
+bool TerminalBackend::readInput(int waitMs) {
+    const Millis start = monotonicMs();
+    wtimeout(stdscr, waitMs);
+    int code = wgetch(stdscr);
+    if (code == ERR) {
+        restAfterEarlyError(waitMs, monotonicMs() - start);
+        return false;
+    }
+    // Whatever else is already there belongs to the same burst (an escape sequence,
+    // a pasted text): take it before the decoder's timers run.
+    dispatch(code, monotonicMs());
+    wtimeout(stdscr, 0);
+    for (int n = 1; n < kMaxReadBurst && !resized_; ++n) {
+        code = wgetch(stdscr);
+        if (code == ERR) {
+            break;
+        }
+        dispatch(code, monotonicMs());
+    }
+    return true;
+}
+
+// A wait that ends early without input means the input is gone (end of file, hang-up)
+// or a signal came; resting out the wait keeps the caller's loop from spinning.
+void TerminalBackend::restAfterEarlyError(int waitMs, Millis waited) {
+    const Millis rest = waitMs < 0 ? kRestMs : std::min<Millis>(waitMs - waited, kRestMs);
+    if (rest > 1) {
+        const timespec ts{static_cast<time_t>(rest / 1000), static_cast<long>(rest % 1000) * 1000000L};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+void TerminalBackend::dispatch(int code, Millis now) {
+    if (code >= 0 && code <= 0xFF) {
+        decoder_.putByte(static_cast<std::uint8_t>(code), now);
+    } else if (code == KEY_RESIZE) {
+        readSize();
+        resized_ = true;
+    } else if (code >= KEY_F(1) && code <= KEY_F(63)) {
+        decoder_.putFunctionKey(code - KEY_F0, now);
+    } else if (const TermKeyMap::Entry* e = keys_.find(code)) {
+        decoder_.putKey(e->key, e->mods, now);
+    }
+}
+
+bool TerminalBackend::takeDecoded(TEvent& ev) {
+    if (!decoder_.next(ev)) {
+        return false;
+    }
+    if (ev.what & evMouse) {
+        // A report may lie beyond the last cell (a terminal wider than it says).
+        ev.mouse.where.x = std::max(0, std::min(ev.mouse.where.x, size_.x - 1));
+        ev.mouse.where.y = std::max(0, std::min(ev.mouse.where.y, size_.y - 1));
+    }
+    return true;
+}
+
+bool TerminalBackend::takeResize() {
+    const bool r = resized_;
+    resized_ = false;
+    return r;
+}
+
+void TerminalBackend::suspend() {
+    if (suspended_) {
+        return;
+    }
+    WriteMeter meter(bytes_);
+    leaveModes();
+    endwin();
+    suspended_ = true;
+}
+
+void TerminalBackend::resume() {
+    if (!suspended_) {
+        return;
+    }
+    WriteMeter meter(bytes_);
+    suspended_ = false;
+    clearok(curscr, TRUE);
+    wrefresh(stdscr);
+    enterModes();
+    decoder_ = KeyDecoder();
+    cursorShape_ = -1;
+    readSize();
+}
+
+// Characters beyond ASCII need a UTF-8 locale; without one in the environment, the
+// C library's own UTF-8 locale is taken.
+void chooseUtf8Locale() {
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+}
+
+}  // namespace
 
 std::unique_ptr<TBackend> makeTerminalBackend() {
-    return std::make_unique<THeadlessBackend>(80, 25);
+    chooseUtf8Locale();
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr) {
+        return nullptr;  // not a terminal ncurses knows
+    }
+    set_term(screen);
+    return std::make_unique<TerminalBackend>(screen);
 }
