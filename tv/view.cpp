@@ -205,11 +205,17 @@ TRect globalClip(const TView* v) {
 }  // namespace
 
 bool TView::exposed() const {
-    for (const TView* p = this; p != nullptr; p = p->owner) {
+    // Only views of a tree whose root stands for the screen (the application sets
+    // sfExposed on itself) can be seen; a window still being built draws nothing.
+    const TView* p = this;
+    for (; p != nullptr; p = p->owner) {
         if ((p->state & sfVisible) == 0) {
             return false;
         }
         if (p->owner != nullptr && !p->owner->holds(p)) {
+            return false;
+        }
+        if (p->owner == nullptr && (p->state & sfExposed) == 0) {
             return false;
         }
     }

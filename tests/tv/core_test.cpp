@@ -288,6 +288,8 @@ TEST(Windows, FrameShowsTitleNumberAndTheActiveLook) {
     std::string backTop = hs.screen.text(0, 1, 30);
     std::string frontTop = hs.screen.text(10, 5, 30);
     EXPECT_NE(backTop.find(" Back "), std::string::npos) << backTop;
+    EXPECT_NE(hs.screen.row(0).find("File  Window"), std::string::npos)
+        << "a window being built draws nothing: " << hs.screen.row(0);
     EXPECT_EQ(backTop.substr(0, 3), "┌") << "the passive window has a single line";
     EXPECT_NE(frontTop.find(" Front "), std::string::npos) << frontTop;
     EXPECT_EQ(frontTop.substr(0, 3), "╔") << "the active window has a double line";
@@ -342,6 +344,7 @@ TEST(Windows, ZoomCloseNextAndNumbers) {
 TEST(Drawing, WritesAreClippedToTheOwnerAndHiddenBehindViewsInFront) {
     HeadlessScreen hs(20, 5);
     TGroup root(TRect(0, 0, 20, 5));
+    root.state |= sfExposed;  // the root stands for the screen
     struct Filler : TView {
         Filler(const TRect& r, char c) : TView(r), ch(c) {}
         void draw() override {
