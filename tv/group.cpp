@@ -84,9 +84,8 @@ void TGroup::remove(TView* p) {
     if (wasVisible) {
         drawView();
     }
-    if (current == nullptr) {
-        resetCurrent();
-    }
+    // A new current view is chosen when a selectable view is hidden (shutDown hides
+    // before removing); execView restores its own, so nothing is chosen here.
 }
 
 void TGroup::moveInFrontOf(TView* p, TView* target) {

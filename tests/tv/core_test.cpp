@@ -239,6 +239,23 @@ TEST(Menus, DisabledItemsAreDrawnGrey) {
     EXPECT_EQ(disabledAttr, 0x78);
 }
 
+TEST(Menus, AfterAMenuWasOpenedAClickStillActivatesAWindow) {
+    HeadlessScreen hs;
+    TTestApp app;
+    auto* left = new TWindow(TRect(2, 2, 38, 20), "Left", 1);
+    auto* right = new TWindow(TRect(40, 2, 76, 20), "Right", 2);
+    TProgram::deskTop->insert(left);
+    TProgram::deskTop->insert(right);
+    hs.screen.pushKey(kbAltF);  // a drop-down box opens and closes
+    hs.screen.pushKey(kbEsc);
+    hs.screen.pushKey(kbEsc);
+    hs.screen.pushClick({10, 7});  // on the passive left window
+    hs.screen.pushKey(kbAltX);
+    app.run();
+    EXPECT_EQ(TProgram::deskTop->current, left);
+    EXPECT_TRUE(TProgram::deskTop->getState(sfSelected)) << "the desktop stays selected under the menus";
+}
+
 TEST(Menus, MouseClickOnTheBarAndOnAnItem) {
     HeadlessScreen hs;
     TTestApp app;

@@ -91,11 +91,12 @@ public:
         insert(new TEventLog(TRect(2, 2, 38, 5)));
     }
     void handleEvent(TEvent& event) override {
-        TWindow::handleEvent(event);
         if (event.what == evKeyDown && event.keyDown.keyCode == kbEnter) {
             endModal(cmOK);
             clearEvent(event);
+            return;
         }
+        TWindow::handleEvent(event);
         if (event.what == evCommand && (event.message.command == cmOK || event.message.command == cmCancel)) {
             endModal(event.message.command);
             clearEvent(event);

@@ -1,0 +1,111 @@
+// The framework demo as a user meets it in a terminal: keys and clicks reach the menu
+// bar, the status line and the focused window with the key codes the views expect.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "screentext.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+const std::string kDemo = KORVAN_TVDEMO_PATH;
+
+// Interiors of the demo's two windows (screen columns and rows).
+struct Area {
+    int x0, y0, x1, y1;
+};
+constexpr Area kLeft{3, 4, 37, 20};
+constexpr Area kRight{41, 4, 75, 20};
+
+class DemoInTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxSession::available()) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+        ASSERT_TRUE(tmux_.start({kDemo}));
+        ASSERT_TRUE(tmux_.waitForText("F10 Menu")) << tmux_.capture();
+    }
+
+    // Waits until the area shows text; the screen when it never does.
+    ::testing::AssertionResult shows(const Area& a, const std::string& text) {
+        std::string last;
+        for (int waited = 0; waited < 5000; waited += 25) {
+            last = tmux_.capture();
+            if (ScreenText(last).regionHas(a.x0, a.y0, a.x1, a.y1, text)) {
+                return ::testing::AssertionSuccess();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return ::testing::AssertionFailure() << "\"" << text << "\" never showed:\n" << last;
+    }
+
+    // A lone Esc is told from an Alt prefix by the pause after it, as when a person
+    // types it.
+    void pressEscape() {
+        ASSERT_TRUE(tmux_.sendKeys({"Escape"}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+
+    TmuxSession tmux_;
+};
+
+TEST_F(DemoInTmux, KeysAndClicksReachTheRightViews) {
+    // The right window was inserted last, so it has the focus.
+    struct Key {
+        const char* name;
+        bool literal;
+        std::string keys;
+        const char* logged;
+    };
+    const Key keys[] = {
+        {"Ctrl-Right", false, "C-Right", "key 7400"},
+        {"Shift-F3", false, "S-F3", "key 5600"},
+        {"keypad plus", false, "KP+", "key 4E2B"},
+        {"main keyboard plus", true, "+", "key 0D2B"},
+        {"Esc", false, "Escape", "key 011B"},
+    };
+    for (const Key& k : keys) {
+        ASSERT_TRUE(k.literal ? tmux_.sendLiteral(k.keys) : tmux_.sendKeys({k.keys}));
+        EXPECT_TRUE(shows(kRight, k.logged)) << k.name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    // F10 opens the menu bar; Enter opens its first menu.
+    ASSERT_TRUE(tmux_.sendKeys({"F10"}));
+    ASSERT_TRUE(tmux_.sendKeys({"Enter"}));
+    EXPECT_TRUE(shows(Area{0, 1, 30, 8}, "About"));
+    pressEscape();
+    pressEscape();
+
+    // An Alt letter opens its menu; its hint shows on the status line.
+    ASSERT_TRUE(tmux_.sendKeys({"M-w"}));
+    EXPECT_TRUE(shows(Area{0, 1, 40, 8}, "Zoom"));
+    EXPECT_TRUE(shows(Area{0, 49, 80, 50}, "Moves to the next window"));
+    pressEscape();
+    pressEscape();
+
+    // Tab is the Next item's key: the left window takes the focus.
+    ASSERT_TRUE(tmux_.sendKeys({"Tab"}));
+    ASSERT_TRUE(tmux_.sendLiteral("z"));
+    EXPECT_TRUE(shows(kLeft, "key 2C7A"));
+
+    // The first click on the passive right window makes it active; the next one
+    // reaches its interior at the local cell.
+    ASSERT_TRUE(tmux_.sendLiteral("\033[<0;46;8M\033[<0;46;8m"));
+    EXPECT_TRUE(shows(Area{40, 3, 76, 4}, "\u2550 Right \u2550"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(tmux_.sendLiteral("\033[<0;46;8M\033[<0;46;8m"));
+    EXPECT_TRUE(shows(kRight, "mouse 4,3"));
+
+    // The dialog from the status line; Enter, the command that ends it.
+    ASSERT_TRUE(tmux_.sendKeys({"F2"}));
+    EXPECT_TRUE(shows(Area{20, 9, 60, 17}, "Dialog"));
+    ASSERT_TRUE(tmux_.sendKeys({"Enter"}));
+    ASSERT_TRUE(tmux_.sendKeys({"M-x"}));
+    EXPECT_EQ(tmux_.waitForExit(), 0) << tmux_.capture();
+}
+
+}  // namespace
