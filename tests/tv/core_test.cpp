@@ -414,8 +414,8 @@ TEST(Collections, InsertRemoveFreeAndSearch) {
     int sum = 0;
     c.forEach([](void* p, void* s) { *static_cast<int*>(s) += *static_cast<int*>(p); }, &sum);
     EXPECT_EQ(sum, 0 + 10 + 30 + 40);
+    delete static_cast<int*>(c.at(1));
     c.atPut(1, nullptr);
-    delete static_cast<int*>(nullptr);
     c.pack();
     EXPECT_EQ(c.getCount(), 3);
 }
