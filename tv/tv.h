@@ -3,6 +3,7 @@
 
 #include "backend.h"
 #include "button.h"
+#include "cluster.h"
 #include "collection.h"
 #include "commands.h"
 #include "desktop.h"
@@ -16,6 +17,7 @@
 #include "hotkey.h"
 #include "inputline.h"
 #include "menus.h"
+#include "msgbox.h"
 #include "msgopts.h"
 #include "palette.h"
 #include "program.h"
