@@ -44,24 +44,25 @@ int TCluster::row(int item) const {
     return item % rows();
 }
 
+int TCluster::widestText(int first) const {
+    int widest = 0;
+    for (int i = first; i < first + rows() && i < itemCount(); ++i) {
+        widest = std::max(widest, cstrLen(strings[static_cast<std::size_t>(i)].c_str()));
+    }
+    return widest;
+}
+
 int TCluster::column(int item) const {
     // Each column is as wide as the picture and its longest text, plus a gap.
     int x = 0;
-    int firstOfColumn = 0;
-    while (firstOfColumn + rows() <= item) {
-        int widest = 0;
-        for (int i = firstOfColumn; i < firstOfColumn + rows() && i < itemCount(); ++i) {
-            widest = std::max(widest, cstrLen(strings[static_cast<std::size_t>(i)].c_str()));
-        }
-        x += iconWidth + widest + columnGap;
-        firstOfColumn += rows();
+    for (int first = 0; first + rows() <= item; first += rows()) {
+        x += iconWidth + widestText(first) + columnGap;
     }
     return x;
 }
 
 int TCluster::columnEnd(int item) const {
-    int next = item - row(item) + rows();
-    return next < itemCount() ? column(next) - columnGap : size.x;
+    return std::min(column(item) + iconWidth + widestText(item - row(item)), size.x);
 }
 
 int TCluster::findSel(TPoint p) const {

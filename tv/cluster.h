@@ -56,6 +56,8 @@ protected:
 
 private:
     int rows() const { return size.y > 0 ? size.y : 1; }
+    int widestText(int firstOfColumn) const;
+    // One past the last cell of the column of item.
     int columnEnd(int item) const;
     void moveSel(int to);
     void trackMouse(TEvent& event);

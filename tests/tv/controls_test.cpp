@@ -268,3 +268,344 @@ TEST(Dialog, MouseDrivesClustersLinesAndButtons) {
     EXPECT_EQ(r.colours, 0x4) << "Blue only";
     EXPECT_EQ(r.size, 0);
 }
+
+// --- input lines ------------------------------------------------------------------
+
+namespace {
+
+struct Key {
+    ushort code;
+    ushort shift;
+};
+
+std::vector<Key> typed(const char* s) {
+    std::vector<Key> keys;
+    for (; *s != '\0'; ++s) keys.push_back({keyCodeOfChar(static_cast<uchar>(*s)), 0});
+    return keys;
+}
+
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<Key> home{{kbHome, 0}}, end{{kbEnd, 0}}, left{{kbLeft, 0}}, right{{kbRight, 0}},
+    back{{kbBack, 0}}, del{{kbDel, 0}}, ins{{kbIns, 0}}, shiftLeft{{kbLeft, kbLeftShift}},
+    shiftRight{{kbRight, kbRightShift}}, shiftHome{{kbHome, kbLeftShift}};
+
+// A dialog holding one input line (and a default OK button), on the desktop.
+struct LineDialog {
+    LineDialog(int width, int maxLen) {
+        d = new TDialog(TRect(0, 0, 40, 8), "Line");
+        line = new TInputLine(TRect(2, 2, 2 + width, 3), maxLen);
+        d->insert(line);
+        d->insert(new TButton(TRect(2, 4, 12, 6), "O~K~", cmOK, bfDefault));
+        d->selectNext(false);
+        TProgram::deskTop->insert(d);
+    }
+    TDialog* d;
+    TInputLine* line;
+};
+
+}  // namespace
+
+TEST(InputLine, EditingKeys) {
+    struct Case {
+        const char* name;
+        const char* initial;
+        int maxLen;
+        std::vector<Key> keys;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"typing replaces the text selected on focus", "abc", 9, typed("xy"), "xy"},
+        {"Home then typing inserts at the start", "abc", 9, home + typed("x"), "xabc"},
+        {"Left drops the selection and moves back", "abc", 9, left + typed("x"), "abxc"},
+        {"Right at the end stays there", "abc", 9, right + right + typed("d"), "abcd"},
+        {"inserting stops at maxLen", "abc", 5, end + typed("defgh"), "abcde"},
+        {"Ins switches to overwriting", "abc", 9, home + ins + typed("XY"), "XYc"},
+        {"overwriting at the end appends", "abc", 9, end + ins + typed("de"), "abcde"},
+        {"overwriting at the end stops at maxLen", "abc", 4, end + ins + typed("de"), "abcd"},
+        {"Ins twice inserts again", "abc", 9, home + ins + ins + typed("X"), "Xabc"},
+        {"Backspace removes the character before the cursor", "abc", 9, left + back, "ac"},
+        {"Backspace at the start does nothing", "abc", 9, home + back, "abc"},
+        {"Del removes the character under the cursor", "abc", 9, home + del, "bc"},
+        {"Del at the end does nothing", "abc", 9, end + del, "abc"},
+        {"Del removes the selection", "abc", 9, del, ""},
+        {"Shift+Home selects back to the start", "abcdef", 9, left + left + shiftHome + del, "ef"},
+        {"Shift+Left extends, Backspace removes", "abcdef", 9, end + shiftLeft + shiftLeft + back, "abcd"},
+        {"Shift+Right selects, typing replaces", "abcdef", 9, home + shiftRight + shiftRight + typed("Z"), "Zcdef"},
+        {"Shift+Left shrinks a selection made to the right", "abcdef", 9,
+         home + shiftRight + shiftRight + shiftLeft + del, "bcdef"},
+        {"Ctrl keys and Alt letters are not text", "abc", 9, end + std::vector<Key>{{kbCtrlA, 0}, {kbAltQ, 0}}, "abc"},
+        {"maxLen 0 takes nothing", "", 0, typed("xyz"), ""},
+    };
+    for (const Case& c : cases) {
+        HeadlessScreen hs;
+        TTestApp app;
+        LineDialog t(20, c.maxLen);
+        for (const Key& k : c.keys) hs.screen.pushKey(k.code, k.shift);
+        hs.screen.pushKey(kbEnter);
+        std::vector<char> rec(static_cast<std::size_t>(c.maxLen) + 1, '\0');
+        std::strncpy(rec.data(), c.initial, rec.size() - 1);
+        EXPECT_EQ(app.executeDialog(t.d, rec.data()), cmOK) << c.name;
+        EXPECT_STREQ(rec.data(), c.expected) << c.name;
+    }
+}
+
+TEST(InputLine, ScrollsWithArrowsAtTheEdgesAndShowsTheCursor) {
+    HeadlessScreen hs;
+    TTestApp app;
+    LineDialog t(8, 20);  // six characters show between the arrow cells
+    char rec[21] = "abcdefghij";
+    std::string atEnd, atHome, middle;
+    TScreenBuffer endShown, insShown;
+    hs.screen.pushCall([&] {
+        atEnd = hs.screen.text(2, 3, 8);
+        endShown = hs.screen.shown();
+    });
+    hs.screen.pushKey(kbHome);
+    hs.screen.pushCall([&] { atHome = hs.screen.text(2, 3, 8); });
+    for (int i = 0; i < 7; ++i) hs.screen.pushKey(kbRight);
+    hs.screen.pushKey(kbIns);
+    hs.screen.pushCall([&] {
+        middle = hs.screen.text(2, 3, 8);
+        insShown = hs.screen.shown();
+    });
+    hs.screen.pushKey(kbEnter);
+    EXPECT_EQ(app.executeDialog(t.d, rec), cmOK);
+    EXPECT_EQ(atEnd, "◄efghij ") << "scrolled to the end: only the left arrow";
+    EXPECT_TRUE(endShown.cursorVisible);
+    EXPECT_EQ(endShown.cursor, (TPoint{9, 3})) << "after the last character";
+    EXPECT_FALSE(endShown.cursorInsert);
+    EXPECT_EQ(atHome, " abcdef►");
+    EXPECT_EQ(middle, "◄bcdefg►") << "the cursor stays in view";
+    EXPECT_EQ(insShown.cursor, (TPoint{9, 3}));
+    EXPECT_TRUE(insShown.cursorInsert) << "overwriting shows a block cursor";
+    EXPECT_EQ(endShown.at(2, 3).attr, 0x1A) << "arrows in their own colour";
+}
+
+TEST(InputLine, DataIsCutToMaxLenBothWays) {
+    HeadlessScreen hs;
+    TInputLine line(TRect(0, 0, 10, 1), 5);
+    EXPECT_EQ(line.dataSize(), 6u);
+    char longText[] = "abcdefghijklmnopqrstuvwxyz";
+    line.setData(longText);
+    EXPECT_EQ(line.data, "abcde");
+    line.data = "a text longer than maxLen, set directly";
+    line.drawView();
+    char out[12];
+    std::memset(out, '#', sizeof out);
+    line.getData(out);
+    EXPECT_STREQ(out, "a tex");
+    EXPECT_EQ(out[6], '#') << "nothing written past the record";
+
+    TInputLine empty(TRect(0, 0, 10, 1), 0);
+    char one[2] = {'x', '#'};
+    empty.setData(one);
+    empty.getData(one);
+    EXPECT_EQ(one[0], '\0');
+    EXPECT_EQ(one[1], '#');
+}
+
+// --- static text ------------------------------------------------------------------
+
+TEST(StaticText, WrapsAtSpacesAndNewLines) {
+    using Lines = std::vector<std::pair<std::string, bool>>;
+    struct Case {
+        const char* name;
+        const char* text;
+        int width;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"whole words while they fit", "one two three", 9, {{"one two", false}, {"three", false}}},
+        {"a line as wide as the view fits", "abc def", 7, {{"abc def", false}}},
+        {"a new line starts a line", "a\nb", 9, {{"a", false}, {"b", false}}},
+        {"empty lines are kept", "a\n\nb", 9, {{"a", false}, {"", false}, {"b", false}}},
+        {"an overlong word is cut", "abcdefghij", 4, {{"abcd", false}, {"efgh", false}, {"ij", false}}},
+        {"spaces at a break are dropped", "aa    bb", 3, {{"aa", false}, {"bb", false}}},
+        {"\\x03 centres up to the next new line", "\x03mid and\nleft", 4,
+         {{"mid", true}, {"and", true}, {"left", false}}},
+        {"width 0 shows nothing", "abc", 0, {}},
+    };
+    for (const Case& c : cases) {
+        Lines got;
+        for (const auto& l : TStaticText::wrap(c.text, c.width)) got.emplace_back(l.text, l.centred);
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+// --- clusters ---------------------------------------------------------------------
+
+namespace {
+
+// Five radio buttons in two rows, so three columns, alone in a dialog.
+struct RadioDialog {
+    RadioDialog() {
+        d = new TDialog(TRect(0, 0, 40, 8), "Radio");
+        radio = new TRadioButtons(TRect(2, 2, 38, 4),
+                                  new TSItem("~A~1", new TSItem("~B~22", new TSItem("~C~333", new TSItem("~D~4",
+                                                                                      new TSItem("~E~5", nullptr))))));
+        d->insert(radio);
+        TProgram::deskTop->insert(d);
+    }
+    ~RadioDialog() { TObject::destroy(d); }
+    TDialog* d;
+    TRadioButtons* radio;
+};
+
+}  // namespace
+
+TEST(Cluster, ColumnsAreAsWideAsTheirLongestItem) {
+    HeadlessScreen hs;
+    TTestApp app;
+    RadioDialog t;
+    std::uint16_t three = 3;
+    t.radio->setData(&three);
+    app.flushScreen();
+    EXPECT_EQ(hs.screen.region(2, 3, 38, 5), " ( ) A1   ( ) C333  ( ) E5          \n"
+                                              " ( ) B22  (•) D4                    ");
+    EXPECT_EQ(t.radio->findSel({10, 1}), 3);
+    EXPECT_EQ(t.radio->findSel({20, 1}), -1) << "no item below E5";
+    EXPECT_EQ(t.radio->findSel({30, 0}), -1) << "right of the last column";
+}
+
+TEST(Cluster, ArrowsMoveAndRadioButtonsFollow) {
+    struct Case {
+        int start;
+        ushort key;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, kbDown, 1}, {1, kbDown, 2}, {4, kbDown, 0}, {0, kbUp, 4},
+        {0, kbRight, 2}, {2, kbRight, 4}, {4, kbRight, 1}, {3, kbRight, 0},
+        {2, kbLeft, 0}, {0, kbLeft, 3}, {1, kbLeft, 4},
+    };
+    for (const Case& c : cases) {
+        HeadlessScreen hs;
+        TTestApp app;
+        RadioDialog t;
+        auto start = static_cast<std::uint16_t>(c.start);
+        t.radio->setData(&start);
+        hs.screen.pushKey(c.key);
+        hs.screen.pushKey(kbEsc);
+        TProgram::deskTop->execView(t.d);
+        EXPECT_EQ(t.radio->sel, c.expected) << "from " << c.start << " key " << std::hex << c.key;
+        EXPECT_EQ(t.radio->value, c.expected) << "from " << c.start;
+    }
+}
+
+TEST(Cluster, ClicksAndHotkeysPressItems) {
+    HeadlessScreen hs;
+    TTestApp app;
+    RadioDialog t;
+    std::vector<int> values;
+    auto note = [&] { hs.screen.pushCall([&] { values.push_back(t.radio->value); }); };
+    hs.screen.pushClick(t.radio->makeGlobal({21, 0}));  // E5
+    note();
+    hs.screen.pushClick(t.radio->makeGlobal({21, 1}));  // nothing there
+    note();
+    hs.screen.pushText("b");                              // focused: plain letter
+    note();
+    hs.screen.pushKey(kbAltC);
+    note();
+    hs.screen.pushKey(kbEsc);
+    TProgram::deskTop->execView(t.d);
+    EXPECT_EQ(values, (std::vector<int>{4, 4, 1, 2}));
+}
+
+TEST(Cluster, CheckBoxesToggleBitsAndIgnoreItemsPastSixteen) {
+    TSItem* items = nullptr;
+    for (int i = 17; i >= 0; --i) items = new TSItem("x", items);
+    TCheckBoxes boxes(TRect(0, 0, 20, 18), items);
+    EXPECT_EQ(boxes.itemCount(), 18);
+    EXPECT_EQ(boxes.dataSize(), 2u);
+    boxes.press(0);
+    boxes.press(15);
+    boxes.press(16);
+    boxes.press(17);
+    EXPECT_EQ(boxes.value, 0x8001);
+    EXPECT_TRUE(boxes.mark(15));
+    EXPECT_FALSE(boxes.mark(16));
+    boxes.press(0);
+    std::uint16_t out = 0;
+    boxes.getData(&out);
+    EXPECT_EQ(out, 0x8000);
+}
+
+TEST(Cluster, DerivedClassDrawsItsOwnPicture) {
+    class TAngled : public TRadioButtons {
+    public:
+        using TRadioButtons::TRadioButtons;
+        void draw() override { drawBox(" < > ", '\x14'); }
+    };
+    HeadlessScreen hs;
+    TTestApp app;
+    auto* d = new TDialog(TRect(0, 0, 30, 6), "Angled");
+    d->insert(new TAngled(TRect(2, 2, 20, 4), new TSItem("Drive ~A~", new TSItem("Drive ~B~", nullptr))));
+    TProgram::deskTop->insert(d);
+    app.flushScreen();
+    EXPECT_EQ(hs.screen.charAt(4, 3), 0x14);
+    EXPECT_EQ(hs.screen.text(2, 3, 14), " <¶> Drive A  ") << "code 20 in the cell of the mark";
+    EXPECT_EQ(hs.screen.text(2, 4, 14), " < > Drive B  ");
+    TObject::destroy(d);
+}
+
+// --- buttons ----------------------------------------------------------------------
+
+TEST(Button, FollowsTheEnabledStateOfItsCommand) {
+    HeadlessScreen hs;
+    TTestApp app;
+    TView::disableCommand(cmApply);
+    TestDialog t = makeDialog();
+    std::uint8_t disabledAttr = 0, enabledAttr = 0;
+    hs.screen.pushCall([&] { disabledAttr = hs.screen.attrAt(31, 13); });
+    hs.screen.pushKey(kbAltA);
+    hs.screen.pushClick(t.apply->makeGlobal({2, 0}));
+    hs.screen.pushCall([&] {
+        EXPECT_EQ(t.d->applied, 0);
+        TView::enableCommand(cmApply);
+    });
+    hs.screen.pushKey(kbAltN);  // any event: the idle pass announces the change
+    hs.screen.pushCall([&] { enabledAttr = hs.screen.attrAt(31, 13); });
+    hs.screen.pushKey(kbAltA);
+    hs.screen.pushCall([&] { EXPECT_EQ(t.d->applied, 1); });
+    hs.screen.pushKey(kbEsc);
+    Rec r = startRec();
+    EXPECT_EQ(app.executeDialog(t.d, &r), cmCancel);
+    EXPECT_EQ(disabledAttr, 0x78);
+    EXPECT_EQ(enabledAttr, 0x20);
+}
+
+TEST(Button, PressedLookAndBroadcastPress) {
+    HeadlessScreen hs;
+    TTestApp app;
+    auto* d = new TDialog(TRect(0, 0, 30, 8), "Press");
+    auto* b = new TButton(TRect(2, 2, 12, 4), "~G~o", cmApply, bfBroadcast);
+    d->insert(b);
+    struct TListener : TView {
+        TListener() : TView(TRect(0, 0, 0, 0)) { eventMask |= evBroadcast; }
+        void handleEvent(TEvent& e) override {
+            if (e.what == evBroadcast && e.message.command == cmApply) from = e.message.infoPtr;
+        }
+        void* from = nullptr;
+    };
+    auto* listener = new TListener;
+    d->insert(listener);
+    TProgram::deskTop->insert(d);
+    std::string up, down;
+    TPoint face = b->makeGlobal({0, 0});
+    hs.screen.pushCall([&] { up = hs.screen.region(face.x, face.y, face.x + 10, face.y + 2); });
+    hs.screen.pushMouse(evMouseDown, {face.x + 3, face.y});
+    hs.screen.pushCall([&] { down = hs.screen.region(face.x, face.y, face.x + 10, face.y + 2); });
+    hs.screen.pushMouse(evMouseUp, {face.x + 3, face.y}, 0);
+    hs.screen.pushKey(kbEsc);
+    TProgram::deskTop->execView(d);
+    EXPECT_EQ(up, "   Go    ▄\n"
+                  " ▀▀▀▀▀▀▀▀▀");
+    EXPECT_EQ(down, "    Go    \n"
+                    "          ");
+    EXPECT_EQ(listener->from, b) << "the command went to the dialog's views at once";
+    TObject::destroy(d);
+}
