@@ -258,6 +258,8 @@ TEST(Dialog, MouseDrivesClustersLinesAndButtons) {
         EXPECT_EQ(t.d->applied, 1);
         EXPECT_EQ(t.d->current, t.name) << "a button click leaves the focus alone";
     });
+    hs.screen.pushClick(t.d->makeGlobal({5, 3}));  // the label "Colours"
+    hs.screen.pushCall([&] { EXPECT_EQ(t.d->current, t.colours) << "a click on a label focuses its control"; });
     hs.screen.pushClick(t.ok->makeGlobal({9, 1}));  // the shadow is no part of the button
     hs.screen.pushClick(t.ok->makeGlobal({4, 0}));
     Rec r = startRec();
