@@ -1,0 +1,350 @@
+// Korvan's shell on the headless screen: menus, status line and hints, the options
+// dialog, the info line, the ATASCII glyphs and opening images.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/kvapp.h"
+#include "app/paths.h"
+#include "convert/atascii.h"
+#include "disk/disk.h"
+#include "settingsdir.h"
+#include "tv/codepage.h"
+#include "tv/frame.h"
+#include "tv/history.h"
+#include "tv/scrollbar.h"
+#include "tv/tv.h"
+#include "views/infoline.h"
+#include "views/tools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string tree() {
+    const char* t = std::getenv("KORVAN_TREE");
+    return t != nullptr ? t : "";
+}
+
+// A program directory of its own for each test: the shipped settings file and
+// fonts, and the demo image.
+class KvAppTest : public SettingsDir {
+protected:
+    void SetUp() override {
+        SettingsDir::SetUp();
+        for (const char* f : {"KORVAN.INI", "atascii.set", "atapcdd.set", "DEMO.ATR"}) {
+            fs::copy_file(fs::path(tree()) / f, dir / f);
+        }
+        _exePath = dir.string() + "/";
+        IniName = _exePath + "KORVAN.INI";
+        curDir.clear();
+        saved = fs::current_path();
+        screen = &TScreen::initHeadless(80, 50);
+        TView::setCommands(TCommandSet());
+        installMessageBoxes();
+    }
+    void TearDown() override {
+        TScreen::done();
+        codepage::setAtascii(false);
+        codepage::clearPatches();
+        fs::current_path(saved);
+        SettingsDir::TearDown();
+    }
+    // Starts Korvan with the image, so that no about box waits for an answer.
+    std::unique_ptr<TKvApp> startWith(const std::string& image) {
+        args = {"korvan", image};
+        argv.clear();
+        for (auto& a : args) argv.push_back(a.data());
+        return std::make_unique<TKvApp>(static_cast<int>(argv.size()), argv.data());
+    }
+
+    THeadlessBackend* screen = nullptr;
+    fs::path saved;
+    std::vector<std::string> args;
+    std::vector<char*> argv;
+};
+
+struct ItemRow {
+    std::string text;
+    std::uint16_t command;
+    std::uint16_t key;
+    std::string keyText;
+    std::uint16_t helpCtx;
+};
+
+std::vector<ItemRow> itemsOf(TMenu* m) {
+    std::vector<ItemRow> rows;
+    for (TMenuItem* p = m->items; p != nullptr; p = p->next) {
+        rows.push_back({p->name, p->command, p->keyCode, p->param, p->helpCtx});
+    }
+    return rows;
+}
+
+bool operator==(const ItemRow& a, const ItemRow& b) {
+    return a.text == b.text && a.command == b.command && a.key == b.key && a.keyText == b.keyText &&
+           a.helpCtx == b.helpCtx;
+}
+
+std::ostream& operator<<(std::ostream& os, const ItemRow& r) {
+    return os << "{" << r.text << ", " << r.command << ", " << std::hex << r.key << std::dec << ", " << r.keyText
+              << ", " << r.helpCtx << "}";
+}
+
+const ItemRow kLine{"", 0, 0, "", 0};
+
+}  // namespace
+
+TEST_F(KvAppTest, MenusHoldTheirItemsKeysAndHelpContexts) {
+    auto app = startWith((dir / "DEMO.ATR").string());
+    std::vector<std::pair<std::string, std::vector<ItemRow>>> expected = {
+        {"~D~isk",
+         {{"~C~reate new image", cmNewImage, 0, "", 0},
+          {"~O~pen diskette", cmInitDisk, 0, "", hcInitDisk},
+          {"Open ~i~mage", cmInitImage, kbF4, "F4", hcInitImage},
+          kLine,
+          {"~C~opy disk", cmImpoDisk, 0, "", hcImpoDisk},
+          {"Convert ~D~CM", cmConvDCM, 0, "", 0},
+          kLine,
+          {"E~x~it", cmQuit, kbAltF4, "Alt-F4", hcQuit}}},
+        {"~F~ile",
+         {{"Goto ~f~ile", cmGotoFile, kbCtrlF, "^F", hcGotoFile},
+          {"~T~race file", cmTraceFil, kbCtrlPgDn, "^PgDn", hcTraceFil},
+          kLine,
+          {"~V~iew file", cmViewFile, kbF3, "F3", 0},
+          {"~V~iew file *", cmViewFileCust, kbShiftF3, "Sh-F3", 0},
+          {"~E~xtract file(s)", cmImpoFile, kbF8, "F8", hcImpoFile},
+          {"~D~elete file(s)", cmDeleteFile, kbDel, "Del", 0},
+          kLine,
+          {"Insert MS-DOS file(s)", cmExport, kbIns, "Ins", 0}}},
+        {"D~i~rectory",
+         {{"~S~elect/deselect a file", cmMarkFile, 0, "", 0},
+          {"Select ~g~roup", cmMarkWild, 0, "", 0},
+          {"Deselect ~g~roup", cmUnmarkWild, 0, "", 0},
+          {"~I~nvert selection", cmChangeMark, 0, "", 0},
+          kLine,
+          {"Level ~u~p", cmReadDir, 0, "", 0},
+          kLine,
+          {"~P~rint directory", cmPrintDir, kbShiftF5, "", hcPrintDir}}},
+        {"~S~ector",
+         {{"Read ~n~ext", cmNextSect, kbCtrlRight, "", hcNextSect},
+          {"Read ~p~revious", cmPrevSect, kbCtrlLeft, "", hcPrevSect},
+          {"~G~oto #", cmReadSect, kbF9, "F9", hcReadSect},
+          kLine,
+          {"~W~rite changes", cmWriteSec, kbF2, "F2", hcWriteSec}}},
+        {"~O~ptions", {{"~C~hange options", cmOptions, 0, "", hcOptions}}},
+        {"~W~indow",
+         {{"~D~irectory", cmShowDir, kbF5, "F5", hcShowDir},
+          {"~S~ector", cmShowSect, kbF7, "F7", hcShowSect},
+          {"~V~TOC", cmShowVTOC, kbF6, "F6", hcShowVTOC},
+          kLine,
+          {"~N~ext", cmNext, kbTab, "Tab", 0},
+          {"~Z~oom", cmZoom, kbCtrlF5, "^F5", 0}}},
+    };
+    TMenuItem* sub = TProgram::menuBar->menu->items;
+    for (const auto& [title, items] : expected) {
+        ASSERT_NE(sub, nullptr) << title;
+        EXPECT_EQ(sub->name, title);
+        EXPECT_EQ(itemsOf(sub->subMenu), items) << title;
+        sub = sub->next;
+    }
+    EXPECT_EQ(sub, nullptr) << "six menus";
+    const std::uint16_t altKeys[] = {kbAltD, kbAltF, kbAltI, kbAltS, kbAltO, kbAltW};
+    sub = TProgram::menuBar->menu->items;
+    for (std::uint16_t k : altKeys) {
+        EXPECT_EQ(sub->keyCode, k) << sub->name;
+        sub = sub->next;
+    }
+}
+
+TEST_F(KvAppTest, StatusLineHasItsItemsForContextsZeroToFive) {
+    auto app = startWith((dir / "DEMO.ATR").string());
+    TStatusDef* def = TProgram::statusLine->defs;
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->min, 0);
+    EXPECT_EQ(def->max, 5);
+    EXPECT_EQ(def->next, nullptr);
+    struct Row {
+        bool shown;
+        std::string text;
+        std::uint16_t key, command;
+    };
+    const std::vector<Row> expected = {
+        {false, "", kbF10, cmMenu},
+        {true, "~^ <-~ Next", kbCtrlRight, cmNextSect},
+        {true, "~^ ->~ Prev", kbCtrlLeft, cmPrevSect},
+        {true, "~^PgDn~ Trace file", kbCtrlPgDn, cmTraceFil},
+        {true, "~F5~ Dir", kbF5, cmShowDir},
+        {true, "~F6~ VTOC", kbF6, cmShowVTOC},
+        {true, "~F7~ Sector", kbF7, cmShowSect},
+        {true, "~Alt-F4~ Quit", kbAltF4, cmQuit},
+    };
+    std::size_t i = 0;
+    for (TStatusItem* p = def->items; p != nullptr; p = p->next, ++i) {
+        ASSERT_LT(i, expected.size());
+        EXPECT_EQ(p->hasText, expected[i].shown) << i;
+        EXPECT_EQ(p->text, expected[i].text) << i;
+        EXPECT_EQ(p->keyCode, expected[i].key) << i;
+        EXPECT_EQ(p->command, expected[i].command) << i;
+    }
+    EXPECT_EQ(i, expected.size());
+}
+
+TEST_F(KvAppTest, HintsOfTheCommandLine) {
+    const std::pair<std::uint16_t, const char*> rows[] = {
+        {hcInitDisk, "Open atari diskette (Double Denisity formatted)"},
+        {hcInitImage, "Open atari disk image file (XLFormer format)"},
+        {hcShowDir, "Show directory of opened Atari disk (DOS 2.x or Sparta)"},
+        {hcShowVTOC, "Show VTOC (Volume Table Of Contents) window"},
+        {hcShowSect, "Show contents of atari disk sector"},
+        {hcPrintDir, "Make hardcopy of atari disk directory"},
+        {hcNextSect, "Read next sector of atari disk"},
+        {hcPrevSect, "Read previous sector of atari disk"},
+        {hcTraceFil, "Read next sector of atari file"},
+        {hcReadSect, "Read given sector of atari disk"},
+        {hcGotoFile, "Read first sector of atari file"},
+        {hcImpoFile, "Import file from atari disk to MS-DOS file"},
+        {hcQuit, "Quit Korvan program"},
+        {hcImpoDisk, "Make disk image file of opened atari disk"},
+        {hcOptions, "Enable to change Korvan parameters"},
+        {hcWriteSec, "Write changes to a sector"},
+        {hcNoContext, ""},
+        {99, ""},
+        {116, ""},
+    };
+    for (const auto& [ctx, text] : rows) {
+        EXPECT_STREQ(hintFor(ctx), text) << ctx;
+    }
+}
+
+TEST_F(KvAppTest, HighlightingOpenImageShowsItsHintInsteadOfTheItems) {
+    auto app = startWith((dir / "DEMO.ATR").string());
+    std::string withHint, withItems;
+    screen->pushKey(kbAltD);  // "Create new image" (context 0) is highlighted
+    screen->pushCall([&] { withItems = screen->row(49); });
+    screen->pushKey(kbDown);
+    screen->pushKey(kbDown);  // "Open image"
+    screen->pushCall([&] { withHint = screen->row(49); });
+    screen->pushKey(kbEsc);
+    screen->pushKey(kbEsc);
+    screen->pushCall([] { TProgram::application->endModal(cmQuit); });
+    app->run();
+    EXPECT_NE(withHint.find("Open atari disk image file (XLFormer format)"), std::string::npos) << withHint;
+    EXPECT_EQ(withHint.find("Quit"), std::string::npos) << withHint;
+    EXPECT_NE(withItems.find("^ <- Next"), std::string::npos) << withItems;
+    EXPECT_NE(withItems.find("Alt-F4 Quit"), std::string::npos) << withItems;
+}
+
+TEST_F(KvAppTest, LayoutInfoLineAndGlyphs) {
+    auto app = startWith((dir / "DEMO.ATR").string());
+    EXPECT_EQ(TProgram::deskTop->getBounds(), TRect(0, 1, 80, 46));
+    ASSERT_NE(app->InfoLine, nullptr);
+    EXPECT_EQ(app->InfoLine->getBounds(), TRect(0, 46, 80, 48));
+    app->flushScreen();
+    for (int y : {46, 47}) {
+        EXPECT_EQ(screen->row(y), std::string(80, ' ')) << y;
+        EXPECT_EQ(screen->attrAt(0, y), 0x1F) << "the strip's colour, never blinking";
+    }
+    app->InfoLine->Update("first", "second");
+    app->InfoLine->drawView();
+    app->flushScreen();
+    EXPECT_EQ(screen->text(0, 46, 6), "first ");
+    EXPECT_EQ(screen->text(0, 47, 7), "second ");
+    // The ATASCII font is on, and the interface's own glyphs are ATASCII codes.
+    EXPECT_TRUE(codepage::atasciiOn());
+    EXPECT_STREQ(TFrame::closeIcon, atasciiIcons::closeIcon);
+    EXPECT_STREQ(TFrame::zoomIcon, atasciiIcons::zoomIcon);
+    EXPECT_STREQ(TFrame::unZoomIcon, atasciiIcons::unZoomIcon);
+    EXPECT_STREQ(THistory::icon, atasciiIcons::historyIcon);
+    EXPECT_EQ(std::string(TScrollBar::vChars, 5), std::string(atasciiIcons::vChars, 5));
+    EXPECT_EQ(std::string(TScrollBar::hChars, 5), std::string(atasciiIcons::hChars, 5));
+    EXPECT_EQ(std::string(TFrame::frameChars, 32), std::string(atasciiIcons::frameChars, 32));
+    EXPECT_FALSE(TView::commandEnabled(cmWriteSec));
+}
+
+TEST_F(KvAppTest, OpensTheImageNamedOnTheCommandLineAsGiven) {
+    fs::copy_file(dir / "DEMO.ATR", dir / "MixedCase.atr");
+    auto app = startWith((dir / "MixedCase.atr").string());
+    ASSERT_NE(app->AtariDisk, nullptr) << "the name is not upper-cased";
+    EXPECT_TRUE(app->DiskOpened);
+    EXPECT_EQ(curDir, dir.string());
+    std::string ini = readFile(IniName);
+    EXPECT_NE(ini.find("Katalog_roboczy=" + dir.string() + "\n"), std::string::npos) << ini;
+}
+
+TEST_F(KvAppTest, AFailedOpenHoldsNoDisk) {
+    std::vector<std::string> messages;
+    auto previous = setMessageHandler([&](const TRect*, const std::string& text, ushort) {
+        messages.push_back(text);
+        return static_cast<ushort>(cmOK);
+    });
+    auto app = startWith((dir / "missing.atr").string());
+    setMessageHandler(previous);
+    EXPECT_EQ(app->AtariDisk, nullptr);
+    EXPECT_FALSE(app->DiskOpened);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Cannot open image file"), std::string::npos) << messages[0];
+}
+
+TEST_F(KvAppTest, CancellingOpenImageKeepsTheOpenDisk) {
+    auto app = startWith((dir / "DEMO.ATR").string());
+    TAtariDisk* before = app->AtariDisk;
+    ASSERT_NE(before, nullptr);
+    bool dialogShown = false;
+    screen->pushKey(kbF4);
+    screen->pushCall([&] { dialogShown = screen->contains("Open disk image"); });
+    screen->pushKey(kbEsc);
+    screen->pushCall([] { TProgram::application->endModal(cmQuit); });
+    app->run();
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(app->AtariDisk, before);
+    EXPECT_TRUE(app->DiskOpened);
+}
+
+TEST_F(KvAppTest, OptionsDialogButtons) {
+    struct Case {
+        const char* name;
+        std::uint16_t button;  // hotkey of the button that ends the dialog
+        bool inMemory;
+        bool inFile;
+    };
+    const Case cases[] = {
+        {"OK keeps the change until the program ends", kbAltO, true, false},
+        {"Save keeps it and writes it", kbAltS, true, true},
+        {"Cancel leaves everything as it was", kbAltC, false, false},
+    };
+    for (const Case& c : cases) {
+        writeFile(IniName, readFile(fs::path(tree()) / "KORVAN.INI"));
+        auto app = startWith((dir / "DEMO.ATR").string());
+        ASSERT_EQ(app->paramsData->showOnOpen, 7) << c.name;
+        screen->pushEvent(TEvent::command(cmOptions));
+        screen->pushKey(kbSpace);  // the focused first box: Directory off
+        screen->pushKey(c.button);
+        screen->pushCall([] { TProgram::application->endModal(cmQuit); });
+        app->run();
+        EXPECT_EQ(app->paramsData->showOnOpen, c.inMemory ? 6 : 7) << c.name;
+        std::string ini = readFile(IniName);
+        EXPECT_NE(ini.find(c.inFile ? "Okna=6\n" : "Okna=7\n"), std::string::npos) << c.name << "\n" << ini;
+    }
+}
+
+TEST_F(KvAppTest, OptionsDialogShowsTheOptions) {
+    writeFile(IniName, "[Wyglad]\nOkna=5\nUsuniete=1\n[Zachowywanie]\nKatalog=/tmp/out\n[Odczyt]\nStacja=1\n");
+    auto app = startWith((dir / "DEMO.ATR").string());
+    std::string shown;
+    screen->pushEvent(TEvent::command(cmOptions));
+    screen->pushCall([&] { shown = screen->region(20, 7, 60, 26); });
+    screen->pushKey(kbEsc);
+    screen->pushCall([] { TProgram::application->endModal(cmQuit); });
+    app->run();
+    EXPECT_NE(shown.find("Korvan options"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[X] Directory"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[ ] VTOC"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[X] Sector"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[X] Show deleted files"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/tmp/out"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Drive B"), std::string::npos) << shown;
+}
