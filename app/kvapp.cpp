@@ -8,6 +8,7 @@
 #include "app/shell.h"
 #include "convert/atascii.h"
 #include "disk/disk.h"
+#include "tv/codepage.h"
 #include "tv/desktop.h"
 #include "tv/filedialog.h"
 #include "tv/msgbox.h"
@@ -22,6 +23,9 @@ TKvApp::TKvApp(int targc, char** targv)
     // reports a resize, and the views follow it.
     setScreenSize(80, 50);
     SetAtascii(_exePath);
+    if (codepage::atasciiOn()) {
+        applyAtasciiIcons();
+    }
     int w = deskTop->size.x;
     int h = deskTop->size.y;
     InfoLine = new TInfoLine(TRect(0, h + 1, w, h + 3));

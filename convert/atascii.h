@@ -27,6 +27,10 @@
 // Every call starts from the standard font: patches of an earlier call are dropped.
 int SetAtascii(const std::string& exePath);
 
+// Puts the ATASCII codes below into the framework's arrow and icon characters; the
+// application calls it when SetAtascii has switched the font on.
+void applyAtasciiIcons();
+
 // The framework's arrow and icon characters as ATASCII codes, for the application to
 // put into TScrollBar::vChars/hChars, TFrame::closeIcon/zoomIcon/unZoomIcon/frameChars
 // and THistory::icon once the ATASCII font is on.
