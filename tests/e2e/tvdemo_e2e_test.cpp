@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "screentext.h"
@@ -25,6 +27,13 @@ protected:
         if (!TmuxSession::available()) {
             GTEST_SKIP() << "tmux is not installed";
         }
+        // The demo starts in a directory of its own, for the file dialog.
+        namespace fs = std::filesystem;
+        work_ = fs::path(tmux_.directory()) / "work";
+        fs::create_directories(work_ / "images");
+        std::ofstream(work_ / "images" / "demo.atr") << "x";
+        std::ofstream(work_ / "readme.txt") << "x";
+        tmux_.setWorkingDirectory(work_.string());
         ASSERT_TRUE(tmux_.start({kDemo}));
         ASSERT_TRUE(tmux_.waitForText("F10 Menu")) << tmux_.capture();
     }
@@ -50,6 +59,7 @@ protected:
     }
 
     TmuxSession tmux_;
+    std::filesystem::path work_;
 };
 
 TEST_F(DemoInTmux, KeysAndClicksReachTheRightViews) {
@@ -104,6 +114,48 @@ TEST_F(DemoInTmux, KeysAndClicksReachTheRightViews) {
     ASSERT_TRUE(tmux_.sendKeys({"F2"}));
     EXPECT_TRUE(shows(Area{20, 9, 60, 17}, "Dialog"));
     ASSERT_TRUE(tmux_.sendKeys({"Enter"}));
+    ASSERT_TRUE(tmux_.sendKeys({"M-x"}));
+    EXPECT_EQ(tmux_.waitForExit(), 0) << tmux_.capture();
+}
+
+TEST_F(DemoInTmux, FileDialogEntersADirectoryAndChoosesAFileByKeys) {
+    ASSERT_TRUE(tmux_.sendKeys({"F3"}));
+    EXPECT_TRUE(shows(Area{0, 1, 80, 49}, "Open a file"));
+    EXPECT_TRUE(shows(Area{0, 1, 80, 49}, "images/"));
+    // Tab to the list, then down to "images/" (after "../") and Enter enters it.
+    ASSERT_TRUE(tmux_.sendKeys({"Tab"}));
+    ASSERT_TRUE(tmux_.sendKeys({"Down"}));
+    ASSERT_TRUE(tmux_.sendKeys({"Enter"}));
+    EXPECT_TRUE(shows(Area{0, 1, 80, 49}, "demo.atr"));
+    ASSERT_TRUE(tmux_.sendKeys({"Down"}));
+    ASSERT_TRUE(tmux_.sendKeys({"Enter"}));
+    EXPECT_TRUE(shows(kRight, "/work/images/demo.atr"));
+    ASSERT_TRUE(tmux_.sendKeys({"M-x"}));
+    EXPECT_EQ(tmux_.waitForExit(), 0) << tmux_.capture();
+}
+
+TEST_F(DemoInTmux, AMessageBoxIsAnsweredWithTheMouse) {
+    ASSERT_TRUE(tmux_.sendKeys({"F7"}));
+    EXPECT_TRUE(shows(Area{0, 1, 80, 49}, "Keep going?"));
+    // The box is 40 by 9, centred on the desktop (rows 1 to 48): its buttons lie on
+    // screen row 1 + 19 + 6 = 26; "No" is the second of three, from column 20 + 15.
+    ScreenText screen(tmux_.capture());
+    int row = -1;
+    int col = -1;
+    for (int y = 0; y < 50 && row < 0; ++y) {
+        std::string line = screen.text(y, 0, 80);
+        if (line.find(" No ") != std::string::npos && line.find("Yes") != std::string::npos) {
+            row = y;
+            for (int x = 0; x < 80; ++x) {
+                if (screen.text(y, x, x + 2) == "No") col = x;
+            }
+        }
+    }
+    ASSERT_GE(row, 0) << tmux_.capture();
+    std::string click = "\033[<0;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + "M" + "\033[<0;" +
+                        std::to_string(col + 1) + ";" + std::to_string(row + 1) + "m";
+    ASSERT_TRUE(tmux_.sendLiteral(click));
+    EXPECT_TRUE(shows(kRight, "answer no"));
     ASSERT_TRUE(tmux_.sendKeys({"M-x"}));
     EXPECT_EQ(tmux_.waitForExit(), 0) << tmux_.capture();
 }

@@ -154,6 +154,10 @@ bool TmuxSession::start(const std::vector<std::string>& argv, const std::vector<
                                      "set-option", "-g", "remain-on-exit", "on", ";",
                                      "new-session", "-d", "-s", "k", "-x", std::to_string(cols_),
                                      "-y", std::to_string(rows_)};
+    if (!workDir_.empty()) {
+        args.push_back("-c");
+        args.push_back(workDir_);
+    }
     for (const std::string& e : env) {
         args.push_back("-e");
         args.push_back(e);

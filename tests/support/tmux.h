@@ -22,6 +22,8 @@ public:
     // Starts argv[0] with the given arguments in the pane (TERM=tmux-256color), with
     // extra environment entries "NAME=value". False when tmux could not start it.
     bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+    // The directory the program starts in (set before start; default: the test's).
+    void setWorkingDirectory(const std::string& dir) { workDir_ = dir; }
 
     // Sends tmux key names ("F10", "M-d", "C-Right", "S-F3", "KP+", "Escape", "BSpace").
     bool sendKeys(const std::vector<std::string>& keys);
@@ -52,4 +54,5 @@ private:
     std::string dir_;
     std::string statusFile_;
     bool started_ = false;
+    std::string workDir_;
 };

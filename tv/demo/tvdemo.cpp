@@ -5,12 +5,23 @@
 #include <deque>
 #include <string>
 
+#include "tv/button.h"
+#include "tv/cluster.h"
+#include "tv/dialog.h"
+#include "tv/filedialog.h"
+#include "tv/history.h"
+#include "tv/inputline.h"
+#include "tv/listviewer.h"
+#include "tv/msgbox.h"
+#include "tv/scrollbar.h"
+#include "tv/sortedcoll.h"
+#include "tv/statictext.h"
 #include "tv/tv.h"
 
 namespace {
 
-enum : std::uint16_t { cmAbout = 200, cmShowDialog = 201, cmAddWindow = 202 };
-enum : std::uint16_t { hcAbout = 300, hcShowDialog = 301, hcNextWin = 302 };
+enum : std::uint16_t { cmAbout = 200, cmShowDialog = 201, cmControls = 202, cmOpenFile = 203, cmAsk = 204 };
+enum : std::uint16_t { hcAbout = 300, hcShowDialog = 301, hcNextWin = 302, hcOpenFile = 303 };
 
 // Lists the last events that reached it, newest at the bottom.
 class TEventLog : public TView {
@@ -77,6 +88,7 @@ public:
             case hcAbout: return "Tells what this program is";
             case hcShowDialog: return "Opens a modal dialog";
             case hcNextWin: return "Moves to the next window";
+            case hcOpenFile: return "Chooses a file in the file dialog";
             default: return "";
         }
     }
@@ -104,6 +116,36 @@ public:
     }
 };
 
+// Every control in one dialog; its data comes back in one record, whose fields
+// follow the order in which the data-bearing controls are inserted.
+struct ControlsData {
+    TListBoxRec list;
+    char name[22];
+    std::uint16_t options;
+    std::uint16_t choice;
+};
+
+TDialog* makeControlsDialog() {
+    auto* d = new TDialog(TRect(10, 5, 70, 25), "Controls");
+    auto* bar = new TScrollBar(TRect(57, 7, 58, 15));
+    auto* list = new TListBox(TRect(42, 7, 57, 15), 1, bar);
+    d->insert(list);
+    d->insert(bar);
+    d->insert(new TStaticText(TRect(2, 2, 58, 3), "\x03" "Every control of the framework"));
+    auto* name = new TInputLine(TRect(14, 4, 40, 5), 21);
+    d->insert(name);
+    d->insert(new TLabel(TRect(2, 4, 13, 5), "~N~ame", name));
+    d->insert(new THistory(TRect(40, 4, 43, 5), name, 10));
+    auto* boxes = new TCheckBoxes(TRect(2, 7, 20, 9), new TSItem("~L~ocked", new TSItem("~H~idden", nullptr)));
+    d->insert(boxes);
+    auto* radios = new TRadioButtons(TRect(22, 7, 40, 9), new TSItem("~S~ingle", new TSItem("~D~ouble", nullptr)));
+    d->insert(radios);
+    d->insert(new TButton(TRect(14, 16, 26, 18), "O~K~", cmOK, bfDefault));
+    d->insert(new TButton(TRect(30, 16, 42, 18), "Cancel", cmCancel, bfNormal));
+    name->select();
+    return d;
+}
+
 class TDemoApp : public TApplication {
 public:
     TDemoApp() : TApplication(&TDemoApp::makeStatusLine, &TDemoApp::makeMenuBar, &TProgram::initDeskTop) {
@@ -115,7 +157,10 @@ public:
         r.b.y = r.a.y + 1;
         return new TMenuBar(r, *new TSubMenu("~F~ile", kbAltF) +
                                    *new TMenuItem("~A~bout", cmAbout, kbNoKey, hcAbout) +
-                                   *new TMenuItem("~D~ialog", cmShowDialog, kbF2, hcShowDialog, "F2") + newLine() +
+                                   *new TMenuItem("~D~ialog", cmShowDialog, kbF2, hcShowDialog, "F2") +
+                                   *new TMenuItem("~C~ontrols", cmControls, kbF4, hcNoContext, "F4") +
+                                   *new TMenuItem("~O~pen file", cmOpenFile, kbF3, hcOpenFile, "F3") +
+                                   *new TMenuItem("~Q~uestion", cmAsk, kbF7, hcNoContext, "F7") + newLine() +
                                    *new TMenuItem("E~x~it", cmQuit, kbAltX, hcNoContext, "Alt-X") +
                                    *new TSubMenu("~W~indow", kbAltW) +
                                    *new TMenuItem("~N~ext", cmNext, kbTab, hcNextWin, "Tab") +
@@ -144,8 +189,55 @@ public:
                 clearEvent(event);
                 break;
             }
+            case cmControls: {
+                ControlsData data{};
+                auto* items = new TStringCollection(10, 5);
+                for (const char* n : {"ALPHA.DAT", "BRAVO.DAT", "CHARLIE.DAT", "DELTA.DAT", "ECHO.DAT", "FOXTROT.DAT",
+                                      "GOLF.DAT", "HOTEL.DAT", "INDIA.DAT", "JULIET.DAT"}) {
+                    items->insert(newStr(n));
+                }
+                data.list.items = items;
+                std::uint16_t result = executeDialog(makeControlsDialog(), &data);
+                report(result == cmCancel ? std::string("controls cancelled")
+                                          : "controls " + std::string(data.name) + " " + std::to_string(data.options) +
+                                                " " + std::to_string(data.choice) + " " +
+                                                std::to_string(data.list.selection));
+                clearEvent(event);
+                break;
+            }
+            case cmOpenFile: {
+                auto* d = new TFileDialog("*", "Open a file", "~N~ame", fdOpenButton, 11);
+                std::uint16_t result = deskTop->execView(d);
+                std::string chosen;
+                if (result != cmCancel) {
+                    d->getFileName(chosen);
+                }
+                TObject::destroy(d);
+                // The end of the path: what fits the log's width.
+                if (chosen.size() > 28) {
+                    chosen = "..." + chosen.substr(chosen.size() - 25);
+                }
+                report(result == cmCancel ? std::string("no file") : "file " + chosen);
+                clearEvent(event);
+                break;
+            }
+            case cmAsk: {
+                std::uint16_t result = messageBox("Keep going?", mfConfirmation | mfYesButton | mfNoButton | mfCancelButton);
+                report(result == cmYes ? "answer yes" : result == cmNo ? "answer no" : "answer cancel");
+                clearEvent(event);
+                break;
+            }
             default:
                 break;
+        }
+    }
+
+    // Shows a result in the focused window's log.
+    void report(const std::string& text) {
+        auto* w = dynamic_cast<TGroup*>(deskTop->current);
+        if (w == nullptr) return;
+        for (TView* v : w->subviews()) {
+            if (auto* log = dynamic_cast<TEventLog*>(v)) log->add(text);
         }
     }
 
