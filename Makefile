@@ -5,7 +5,7 @@ JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE := build
 TESTBUILD := build/asan
 
-.PHONY: all deps run test bench clean
+.PHONY: all deps run demo test bench clean
 
 all: deps
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
@@ -15,7 +15,10 @@ deps:
 	@scripts/deps.sh
 
 run: all
-	cd $(RELEASE)/korvan && ./korvan $(if $(wildcard $(RELEASE)/korvan/DEMO.ATR),DEMO.ATR,)
+	cd $(RELEASE)/korvan && ./korvan DEMO.ATR
+
+demo: all
+	$(RELEASE)/demo/tvdemo
 
 test: deps
 	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON
