@@ -196,3 +196,164 @@ TEST(ListBox, DataTransferGivesTheListAndTheFocusedItem) {
     EXPECT_EQ(out.items, items);
     EXPECT_EQ(out.selection, 1);
 }
+
+namespace {
+
+// A window with one vertical bar that records the bar's broadcasts.
+class TBarWindow : public TWindow {
+public:
+    explicit TBarWindow(const TRect& r) : TWindow(r, "Bars", 1) {
+        eventMask |= evBroadcast;
+        vbar = standardScrollBar(sbVertical);
+        hbar = standardScrollBar(sbHorizontal);
+        vbar->setParams(0, 0, 100, 10, 1);
+    }
+    void handleEvent(TEvent& event) override {
+        if (event.what == evBroadcast && event.message.infoPtr == vbar) {
+            if (event.message.command == cmScrollBarChanged) ++changed;
+            if (event.message.command == cmScrollBarClicked) ++clicked;
+        }
+        TWindow::handleEvent(event);
+    }
+    TScrollBar* vbar;
+    TScrollBar* hbar;
+    int changed = 0;
+    int clicked = 0;
+};
+
+struct MouseStep {
+    ushort what;
+    int row;  // screen row; the bar's arrows lie at rows 2 and 7
+    int col = 29;
+};
+
+}  // namespace
+
+TEST(ScrollBar, ArrowAndPageClicksAutoRepeatAndDrags) {
+    struct Case {
+        const char* name;
+        int start;
+        std::vector<MouseStep> mouse;
+        int expected;
+    };
+    const Case cases[] = {
+        {"down arrow steps by one", 0, {{evMouseDown, 7}, {evMouseUp, 7}}, 1},
+        {"up arrow steps back", 50, {{evMouseDown, 2}, {evMouseUp, 2}}, 49},
+        {"the value stops at the maximum", 100, {{evMouseDown, 7}, {evMouseUp, 7}}, 100},
+        {"page area below the indicator pages down", 0, {{evMouseDown, 6}, {evMouseUp, 6}}, 10},
+        {"page area above the indicator pages up", 50, {{evMouseDown, 3}, {evMouseUp, 3}}, 40},
+        {"holding an arrow repeats",
+         0,
+         {{evMouseDown, 7}, {evMouseAuto, 7}, {evMouseAuto, 7}, {evMouseUp, 7}},
+         3},
+        {"repeats stop while the mouse is off the part",
+         0,
+         {{evMouseDown, 7}, {evMouseAuto, 4}, {evMouseAuto, 4}, {evMouseUp, 4}},
+         1},
+        {"dragging the indicator follows the mouse",
+         0,
+         {{evMouseDown, 3}, {evMouseMove, 5}, {evMouseUp, 5}},
+         67},
+        {"dragging beyond the end gives the maximum",
+         0,
+         {{evMouseDown, 3}, {evMouseMove, 5, 35}, {evMouseMove, 12, 35}, {evMouseUp, 12, 35}},
+         100},
+    };
+    for (const Case& c : cases) {
+        AsciiBars hs;
+        TTestApp app;
+        auto* w = new TBarWindow(TRect(0, 0, 30, 8));
+        TProgram::deskTop->insert(w);
+        w->vbar->setValue(c.start);
+        w->changed = w->clicked = 0;
+        for (const MouseStep& m : c.mouse) {
+            hs.screen.pushMouse(m.what, {m.col, m.row}, m.what == evMouseUp ? 0 : mbLeftButton);
+        }
+        hs.screen.pushKey(kbAltX);
+        app.run();
+        EXPECT_EQ(w->vbar->value, c.expected) << c.name;
+        EXPECT_EQ(w->clicked, 1) << c.name;
+        EXPECT_EQ(w->changed > 0, c.expected != c.start) << c.name;
+    }
+}
+
+TEST(ScrollBar, DrawsArrowsPageAndIndicatorAtTheProportionalPlace) {
+    AsciiBars hs;
+    TTestApp app;
+    auto* w = new TBarWindow(TRect(0, 0, 30, 8));
+    TProgram::deskTop->insert(w);
+    w->vbar->setValue(50);
+    w->hbar->setParams(5, 0, 10, 1, 1);
+    app.flushScreen();
+    EXPECT_EQ(hs.screen.region(29, 2, 30, 8), "^\n.\n.\n#\n.\nv");
+    // 26 cells: the indicator at 1 + (5 * 23 + 5) / 10 = 13.
+    EXPECT_EQ(hs.screen.text(2, 8, 26), "<" + std::string(12, '.') + "#" + std::string(11, '.') + ">");
+    w->hbar->setParams(0, 0, 0, 1, 1);
+    app.flushScreen();
+    EXPECT_EQ(hs.screen.text(2, 8, 26), "<" + std::string(24, ':') + ">") << "no range: no indicator";
+}
+
+namespace {
+
+// Shows line y of a virtual text as "Lyy" followed by the alphabet, from
+// column delta.x.
+class TTextScroller : public TScroller {
+public:
+    using TScroller::TScroller;
+    void draw() override {
+        for (int r = 0; r < size.y; ++r) {
+            char line[64];
+            std::snprintf(line, sizeof line, "L%02dabcdefghijklmnopqrstuvwxyz0123456789", (r + delta.y) % 100);
+            TDrawBuffer b;
+            b.moveChar(0, ' ', static_cast<std::uint8_t>(getColor(1)), size.x);
+            int len = static_cast<int>(std::strlen(line));
+            if (delta.x < len) b.moveStr(0, line + delta.x, 0, size.x);
+            writeLine(0, r, size.x, 1, b);
+        }
+    }
+};
+
+}  // namespace
+
+TEST(Scroller, FollowsItsBarsByKeysAndMouseAndHidesThemWhenInactive) {
+    AsciiBars hs;
+    TTestApp app;
+    auto* w = new TWindow(TRect(0, 0, 30, 10), "Text", 1);
+    TScrollBar* v = w->standardScrollBar(sbVertical | sbHandleKeyboard);
+    TScrollBar* h = w->standardScrollBar(sbHorizontal | sbHandleKeyboard);
+    TRect inner = w->getExtent();
+    inner.grow(-1, -1);
+    auto* sc = new TTextScroller(inner, h, v);
+    w->insert(sc);
+    sc->setLimit(40, 30);  // ranges 0..12 across, 0..22 down
+    TProgram::deskTop->insert(w);
+    struct Step {
+        ushort key;
+        TPoint delta;
+    };
+    const Step steps[] = {
+        {kbDown, {0, 1}},    {kbPgDn, {0, 8}},       {kbRight, {1, 8}},       {kbEnd, {12, 8}},
+        {kbHome, {0, 8}},    {kbCtrlPgDn, {0, 22}},  {kbPgDn, {0, 22}},       {kbCtrlPgUp, {0, 0}},
+        {kbLeft, {0, 0}},
+    };
+    for (const Step& s : steps) {
+        hs.screen.pushKey(s.key);
+        hs.screen.pushCall([&, s] { EXPECT_EQ(sc->delta, s.delta) << "after key " << std::hex << s.key; });
+    }
+    hs.screen.pushClick({29, 9});  // down arrow of the vertical bar
+    hs.screen.pushClick({27, 10});  // right arrow of the horizontal bar
+    std::string shown;
+    hs.screen.pushCall([&] { shown = hs.screen.region(1, 2, 8, 4); });
+    hs.screen.pushCall([&] { sc->scrollTo(2, 4); });
+    hs.screen.pushKey(kbNoKey);
+    hs.screen.pushCall([&] { EXPECT_EQ(hs.screen.text(1, 2, 4), "04ab"); });
+    hs.screen.pushCall([&] {
+        EXPECT_TRUE(v->getState(sfVisible));
+        TProgram::deskTop->insert(new TWindow(TRect(40, 0, 60, 5), "Other", 2));
+        EXPECT_FALSE(v->getState(sfVisible));
+        EXPECT_FALSE(h->getState(sfVisible));
+    });
+    hs.screen.pushKey(kbAltX);
+    app.run();
+    EXPECT_EQ(shown, "01abcde\n02abcde");
+}
