@@ -344,7 +344,7 @@ TEST(Scroller, FollowsItsBarsByKeysAndMouseAndHidesThemWhenInactive) {
     hs.screen.pushClick({27, 10});  // right arrow of the horizontal bar
     std::string shown;
     hs.screen.pushCall([&] { shown = hs.screen.region(1, 2, 8, 4); });
-    hs.screen.pushCall([&] { sc->scrollTo(2, 4); });
+    hs.screen.pushCall([&] { sc->scrollTo(1, 4); });
     hs.screen.pushKey(kbNoKey);
     hs.screen.pushCall([&] { EXPECT_EQ(hs.screen.text(1, 2, 4), "04ab"); });
     hs.screen.pushCall([&] {
