@@ -1,0 +1,151 @@
+#include "msgbox.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "button.h"
+#include "desktop.h"
+#include "dialog.h"
+#include "inputline.h"
+#include "program.h"
+#include "statictext.h"
+
+const char* MsgBoxText::yesText = "~Y~es";
+const char* MsgBoxText::noText = "~N~o";
+const char* MsgBoxText::okText = "O~K~";
+const char* MsgBoxText::cancelText = "Cancel";
+const char* MsgBoxText::warningText = "Warning";
+const char* MsgBoxText::errorText = "Error";
+const char* MsgBoxText::informationText = "Information";
+const char* MsgBoxText::confirmText = "Confirm";
+
+namespace {
+
+constexpr int formatBufferSize = 256;
+constexpr int buttonWidth = 10;
+constexpr int buttonHeight = 2;
+constexpr int buttonGap = 2;
+
+// The rectangle of a w by h box centred on the desktop.
+TRect centredOnDesktop(int w, int h) {
+    TRect r(0, 0, w, h);
+    if (TProgram::deskTop != nullptr) {
+        TPoint d = TProgram::deskTop->size;
+        r.move((d.x - w) / 2, (d.y - h) / 2);
+    }
+    return r;
+}
+
+const char* titleOf(std::uint16_t options) {
+    const char* titles[] = {MsgBoxText::warningText, MsgBoxText::errorText, MsgBoxText::informationText,
+                            MsgBoxText::confirmText};
+    return titles[options & 3];
+}
+
+struct ButtonKind {
+    std::uint16_t option;
+    const char* text;
+    std::uint16_t command;
+};
+
+std::vector<TButton*> makeButtons(std::uint16_t options) {
+    const ButtonKind kinds[] = {{mfYesButton, MsgBoxText::yesText, cmYes},
+                                {mfNoButton, MsgBoxText::noText, cmNo},
+                                {mfOKButton, MsgBoxText::okText, cmOK},
+                                {mfCancelButton, MsgBoxText::cancelText, cmCancel}};
+    std::vector<TButton*> buttons;
+    for (const ButtonKind& k : kinds) {
+        if (options & k.option) {
+            buttons.push_back(new TButton(TRect(0, 0, buttonWidth, buttonHeight), k.text, k.command, bfNormal));
+        }
+    }
+    return buttons;
+}
+
+// Runs d modally on the desktop and destroys it.
+std::uint16_t runAndDestroy(TDialog* d) {
+    std::uint16_t result = cmCancel;
+    if (TProgram::deskTop != nullptr) {
+        result = TProgram::deskTop->execView(d);
+    }
+    TObject::destroy(d);
+    return result;
+}
+
+}  // namespace
+
+std::uint16_t messageBoxRect(const TRect& r, const char* msg, std::uint16_t aOptions) {
+    auto* d = new TDialog(r, titleOf(aOptions));
+    TPoint s = d->size;
+    d->insert(new TStaticText(TRect(3, 2, std::max(s.x - 2, 3), std::max(s.y - 3, 2)), msg));
+    std::vector<TButton*> buttons = makeButtons(aOptions);
+    int total = -buttonGap;
+    for (TButton* b : buttons) {
+        total += b->size.x + buttonGap;
+    }
+    int x = (s.x - total) / 2;
+    for (TButton* b : buttons) {
+        b->moveTo(x, s.y - 3);
+        d->insert(b);
+        x += b->size.x + buttonGap;
+    }
+    d->selectNext(false);
+    return runAndDestroy(d);
+}
+
+std::uint16_t messageBox(const char* msg, std::uint16_t aOptions) {
+    return messageBoxRect(centredOnDesktop(40, 9), msg, aOptions);
+}
+
+std::uint16_t messageBox(std::uint16_t aOptions, const char* fmt, ...) {
+    char msg[formatBufferSize];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(msg, sizeof msg, fmt, args);
+    va_end(args);
+    return messageBox(msg, aOptions);
+}
+
+std::uint16_t messageBoxRect(const TRect& r, std::uint16_t aOptions, const char* fmt, ...) {
+    char msg[formatBufferSize];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(msg, sizeof msg, fmt, args);
+    va_end(args);
+    return messageBoxRect(r, msg, aOptions);
+}
+
+std::uint16_t inputBoxRect(const TRect& bounds, const char* title, const char* aLabel, char* s, std::uint8_t limit) {
+    auto* d = new TDialog(bounds, title);
+    TPoint size = d->size;
+    int labelLen = aLabel != nullptr ? cstrLen(aLabel) : 0;
+    TRect r(4 + labelLen, 2, std::max(size.x - 3, 4 + labelLen), 3);
+    auto* line = new TInputLine(r, limit > 0 ? limit - 1 : 0);
+    d->insert(line);
+    d->insert(new TLabel(TRect(2, 2, 3 + labelLen, 3), aLabel, line));
+    r = TRect(size.x - 24, size.y - 4, size.x - 14, size.y - 2);
+    d->insert(new TButton(r, MsgBoxText::okText, cmOK, bfDefault));
+    r.move(12, 0);
+    d->insert(new TButton(r, MsgBoxText::cancelText, cmCancel, bfNormal));
+    d->selectNext(false);
+    // A buffer of no bytes can neither prefill the line nor take its text.
+    bool transfer = s != nullptr && limit > 0;
+    if (transfer) {
+        line->setData(s);
+    }
+    std::uint16_t result = cmCancel;
+    if (TProgram::deskTop != nullptr) {
+        result = TProgram::deskTop->execView(d);
+    }
+    if (transfer && result != cmCancel) {
+        line->getData(s);
+    }
+    TObject::destroy(d);
+    return result;
+}
+
+std::uint16_t inputBox(const char* title, const char* aLabel, char* s, std::uint8_t limit) {
+    return inputBoxRect(centredOnDesktop(60, 8), title, aLabel, s, limit);
+}
