@@ -14,6 +14,8 @@
 #include "geometry.h"
 #include "group.h"
 #include "headless.h"
+#include "histlist.h"
+#include "history.h"
 #include "hotkey.h"
 #include "inputline.h"
 #include "listviewer.h"
