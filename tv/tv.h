@@ -10,6 +10,8 @@
 #include "dialog.h"
 #include "drawbuffer.h"
 #include "event.h"
+#include "filedialog.h"
+#include "filelist.h"
 #include "frame.h"
 #include "geometry.h"
 #include "group.h"
