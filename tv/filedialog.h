@@ -1,0 +1,87 @@
+// TFileDialog: chooses a file by name, by walking directories in a file list, or
+// from the history of names chosen before. Also its input line (TFileInputLine)
+// and the pane that describes the focused entry (TFileInfoPane).
+#pragma once
+
+#include <string>
+
+#include "dialog.h"
+#include "filelist.h"
+#include "inputline.h"
+
+// Options of the file dialog.
+enum : std::uint16_t {
+    fdOKButton = 0x0001,
+    fdOpenButton = 0x0002,
+    fdReplaceButton = 0x0004,
+    fdClearButton = 0x0008,
+    fdHelpButton = 0x0010,
+    fdNoLoadDir = 0x0100,
+};
+
+// Commands of the file dialog's buttons; each ends the dialog.
+enum : std::uint16_t {
+    cmFileOpen = 1001,
+    cmFileReplace = 1002,
+    cmFileClear = 1003,
+};
+
+// Shows the name of the entry focused in the file list while the user is not
+// typing in it (directories with the dialog's wildcard appended: "sub/*.atr").
+class TFileInputLine : public TInputLine {
+public:
+    TFileInputLine(const TRect& bounds, int aMaxLen);
+    void handleEvent(TEvent& event) override;
+};
+
+// Two rows: the full path of the focused entry (or the directory and wildcard),
+// then its name, size, date and time.
+class TFileInfoPane : public TView {
+public:
+    explicit TFileInfoPane(const TRect& bounds);
+    void draw() override;
+    TPalette& getPalette() const override;
+    void handleEvent(TEvent& event) override;
+
+    TSearchRec fileBlock;
+    bool hasEntry = false;
+};
+
+class TFileDialog : public TDialog {
+public:
+    // aWildCard: a pattern such as "*.atr", possibly with a directory part
+    // ("/data/*.atr", "disks/"), or a file name whose directory is then listed.
+    TFileDialog(const char* aWildCard, const char* aTitle, const char* inputName, std::uint16_t aOptions,
+                std::uint8_t histId);
+
+    void handleEvent(TEvent& event) override;
+    // An ending command other than cmCancel is accepted only for a file name in
+    // an existing directory; a wildcard or a directory in the input line lists
+    // that directory instead.
+    bool valid(std::uint16_t command) override;
+    // No data record: the result is read with getFileName.
+    std::size_t dataSize() override { return 0; }
+    void getData(void*) override {}
+    void setData(void*) override {}
+
+    // The chosen file as an absolute path; at most size - 1 bytes and a 0.
+    void getFileName(char* s, std::size_t size) const;
+    void getFileName(std::string& s) const;
+    // Lists directory with wildCard again.
+    void readDirectory();
+
+    std::string directory;  // absolute, ends with "/"
+    std::string wildCard;
+    TFileInputLine* fileName;
+    TFileList* fileList;
+
+private:
+    void insertButtons(std::uint16_t aOptions);
+    bool changeTo(const std::string& dir, const std::string& pattern);
+    bool refuse(const char* fmt, const std::string& arg);
+    std::string inputText() const;
+
+    std::uint8_t historyId;
+    std::uint16_t defaultCommand = cmOK;
+    std::string chosen;
+};
