@@ -54,8 +54,8 @@ int TThermoScrollBar::filledCells(int v, int m, int width) {
         return 0;
     }
     if (m <= 0) {
-        // An empty range is all done.
-        return width;
+        // No work to measure: full once the end is reached, as the percentage.
+        return v >= m ? width : 0;
     }
     std::int64_t filled = static_cast<std::int64_t>(v) * width / m;
     return static_cast<int>(std::clamp<std::int64_t>(filled, 0, width));
