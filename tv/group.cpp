@@ -351,6 +351,10 @@ std::uint16_t TGroup::execView(TView* p) {
         saveCurrent = nullptr;
     }
     setCurrent(saveCurrent, leaveSelect);
+    // Inserting p may have taken the selection from the view that had it.
+    if (current != nullptr && (current->state & sfSelected) == 0) {
+        current->setState(sfSelected, true);
+    }
     if (current == nullptr) {
         resetCurrent();
     }
