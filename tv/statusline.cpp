@@ -104,7 +104,8 @@ void TStatusLine::drawSelect(TStatusItem* selected) {
             continue;
         }
         int l = cstrLen(p->text.c_str());
-        if (x + l + 1 >= size.x) {
+        // An item is shown when its text fits; its trailing space may fall off.
+        if (x + l >= size.x) {
             break;
         }
         bool enabled = commandEnabled(p->command);

@@ -240,19 +240,20 @@ TEST_F(KvAppTest, HighlightingOpenImageShowsItsHintInsteadOfTheItems) {
 
 TEST_F(KvAppTest, LayoutInfoLineAndGlyphs) {
     auto app = startWith((dir / "DEMO.ATR").string());
-    EXPECT_EQ(TProgram::deskTop->getBounds(), TRect(0, 1, 80, 46));
+    // Menu bar row 0, desktop rows 1 to 46, info line rows 47 and 48, status line 49.
+    EXPECT_EQ(TProgram::deskTop->getBounds(), TRect(0, 1, 80, 47));
     ASSERT_NE(app->InfoLine, nullptr);
-    EXPECT_EQ(app->InfoLine->getBounds(), TRect(0, 46, 80, 48));
+    EXPECT_EQ(app->InfoLine->getBounds(), TRect(0, 47, 80, 49));
     app->flushScreen();
-    for (int y : {46, 47}) {
+    for (int y : {47, 48}) {
         EXPECT_EQ(screen->row(y), std::string(80, ' ')) << y;
         EXPECT_EQ(screen->attrAt(0, y), 0x1F) << "the strip's colour, never blinking";
     }
     app->InfoLine->Update("first", "second");
     app->InfoLine->drawView();
     app->flushScreen();
-    EXPECT_EQ(screen->text(0, 46, 6), "first ");
-    EXPECT_EQ(screen->text(0, 47, 7), "second ");
+    EXPECT_EQ(screen->text(0, 47, 6), "first ");
+    EXPECT_EQ(screen->text(0, 48, 7), "second ");
     // The ATASCII font is on, and the interface's own glyphs are ATASCII codes.
     EXPECT_TRUE(codepage::atasciiOn());
     EXPECT_STREQ(TFrame::closeIcon, atasciiIcons::closeIcon);

@@ -60,7 +60,9 @@ protected:
 TEST_F(KorvanInTmux, WithoutArgumentsTheAboutBoxShowsAndOkClosesIt) {
     ASSERT_TRUE(start());
     EXPECT_TRUE(shows("Korvan 2.5"));
-    EXPECT_TRUE(shows("Utility for 8-bit Atari ATR (XFD) disk images"));
+    // The second line wraps inside the 48-column box.
+    EXPECT_TRUE(shows("Utility for 8-bit Atari ATR (XFD) disk"));
+    EXPECT_TRUE(shows("images & 5.25 DD disks."));
     EXPECT_TRUE(shows("Use with Atari emulators, SIO2PC, APE, etc."));
     press({"Enter"});
     for (int i = 0; i < 40 && tmux_.capture().find("Korvan 2.5") != std::string::npos; ++i) {
