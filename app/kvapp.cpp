@@ -58,6 +58,10 @@ TDeskTop* TKvApp::initDeskTop(TRect r) {
     return makeKvDeskTop(r);
 }
 
+TPalette& TKvApp::getPalette() const {
+    return TApplication::getPalette();
+}
+
 void TKvApp::showAbout() {
     TRect r(0, 0, 48, 11);
     r.move(deskTop->size.x / 2 - 24, deskTop->size.y / 2 - 6);

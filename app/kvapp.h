@@ -19,6 +19,9 @@ public:
     ~TKvApp() override;
 
     void handleEvent(TEvent& event) override;
+    // The framework's standard palette for the terminal's mode (colour,
+    // black-and-white or monochrome).
+    TPalette& getPalette() const override;
 
     // Opens the image named on the command line.
     void ProcParams();

@@ -254,6 +254,11 @@ TEST_F(KvAppTest, LayoutInfoLineAndGlyphs) {
     app->flushScreen();
     EXPECT_EQ(screen->text(0, 47, 6), "first ");
     EXPECT_EQ(screen->text(0, 48, 7), "second ");
+    app->InfoLine->Update(std::string(100, 'x').c_str(), "");
+    app->InfoLine->drawView();
+    app->flushScreen();
+    EXPECT_EQ(screen->row(47), std::string(80, 'x')) << "cut at the right edge";
+    EXPECT_EQ(screen->row(48), std::string(80, ' ')) << "only the last pair shows";
     // The ATASCII font is on, and the interface's own glyphs are ATASCII codes.
     EXPECT_TRUE(codepage::atasciiOn());
     EXPECT_STREQ(TFrame::closeIcon, atasciiIcons::closeIcon);

@@ -20,7 +20,7 @@
 
 namespace {
 
-enum : std::uint16_t { cmAbout = 200, cmShowDialog = 201, cmControls = 202, cmOpenFile = 203, cmAsk = 204 };
+enum : std::uint16_t { cmAbout = 200, cmShowDialog = 201, cmControls = 202, cmOpenFile = 203, cmAsk = 204, cmRename = 205 };
 enum : std::uint16_t { hcAbout = 300, hcShowDialog = 301, hcNextWin = 302, hcOpenFile = 303 };
 
 // Lists the last events that reached it, newest at the bottom.
@@ -160,7 +160,8 @@ public:
                                    *new TMenuItem("~D~ialog", cmShowDialog, kbF2, hcShowDialog, "F2") +
                                    *new TMenuItem("~C~ontrols", cmControls, kbF4, hcNoContext, "F4") +
                                    *new TMenuItem("~O~pen file", cmOpenFile, kbF3, hcOpenFile, "F3") +
-                                   *new TMenuItem("~Q~uestion", cmAsk, kbF7, hcNoContext, "F7") + newLine() +
+                                   *new TMenuItem("~Q~uestion", cmAsk, kbF7, hcNoContext, "F7") +
+                                   *new TMenuItem("~R~ename", cmRename, kbF8, hcNoContext, "F8") + newLine() +
                                    *new TMenuItem("E~x~it", cmQuit, kbAltX, hcNoContext, "Alt-X") +
                                    *new TSubMenu("~W~indow", kbAltW) +
                                    *new TMenuItem("~N~ext", cmNext, kbTab, hcNextWin, "Tab") +
@@ -218,6 +219,13 @@ public:
                     chosen = "..." + chosen.substr(chosen.size() - 25);
                 }
                 report(result == cmCancel ? std::string("no file") : "file " + chosen);
+                clearEvent(event);
+                break;
+            }
+            case cmRename: {
+                char name[13] = "NEW.DAT";
+                std::uint16_t result = inputBox("Rename", "New ~n~ame", name, sizeof name);
+                report(result == cmCancel ? std::string("kept the name") : "renamed to " + std::string(name));
                 clearEvent(event);
                 break;
             }
