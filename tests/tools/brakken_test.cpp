@@ -211,6 +211,15 @@ std::vector<Case> cases() {
   t.push_back({"DestfileSameAsSourceIsRefusedAndSourceKept", {"{in}", "{in}"},
                kFF + block(0x2000, 0x2003, a), {}, kBinary,
                "{in}:  Unable to open file\n\n" + kUsage, 1});
+  // A destfile that cannot be written whole is reported after the analysis: a
+  // small copy fails when it is closed, a large one while it is written.
+  t.push_back({"FullDiskForDestfileIsReported", {"{in}", "/dev/full"},
+               kFF + block(0x2000, 0x2003, a), {}, kBinary + startLine(0x2000, 0x2003),
+               "/dev/full:  Unable to write file\n", 1});
+  t.push_back({"FullDiskForALargeDestfileIsReported", {"{in}", "/dev/full"},
+               kFF + block(0x2000, 0x9FFF) + block(0xA000, 0xA003, a), {},
+               kBinary + startLine(0x2000, 0x9FFF) + startLine(0xA000, 0xA003) + kMerge,
+               "/dev/full:  Unable to write file\n", 1});
   t.push_back({"ExistingDestfileIsReplaced", {"{in}", "{out}"}, kFF + block(0x2000, 0x2003, a),
                std::string(100, 'x'), kBinary + startLine(0x2000, 0x2003), "", 0,
                kFF + block(0x2000, 0x2003, a)});

@@ -13,6 +13,11 @@
 // - A block 0000h-FFFFh is a whole-memory block of 65536 bytes (its 16-bit length
 //   would be 0): every line reports the length 65536, and the block is handled like
 //   any other block that spans the run and init addresses.
+// - A failed write to destfile (a full disk, say) is not passed over: the analysis
+//   runs to its end, then "Unable to write file" names destfile on standard error
+//   and the status is 1.
+// - A destfile that is the sourcefile itself is refused as unopenable (opening it
+//   for writing would empty the source before it is read).
 // Invariant: every range lies within 0..65535 with start <= end, and the
 // comparisons of addRange are made without 16-bit wrap-around (0000h - 1 is not
 // FFFFh), so nothing reads or writes outside the image.
@@ -45,12 +50,14 @@ class Analyser {
   ~Analyser() { dropRanges(); }
 
   // Runs readBlock until the file is used up or an error stops the analysis, then
-  // adds the run address and writes what was gathered.
-  void Run() {
+  // adds the run address and writes what was gathered. False when a write to the
+  // destination failed.
+  bool Run() {
     while (position() < fileLength_ && readBlock()) {
     }
     if (runFlag_) addRange(kRunLo, kRunHi);
     flushRanges();
+    return !writeFailed_;
   }
 
  private:
@@ -90,6 +97,7 @@ class Analyser {
   long fileLength_;
   long position_ = 2;  // read position in the source, after the FF FF header
   bool runFlag_ = false;
+  bool writeFailed_ = false;
   Range *head_ = nullptr;
   Range *tail_ = nullptr;
 };
@@ -151,7 +159,7 @@ bool Analyser::readBlock() {
   return true;
 }
 
-// Step 8 of readBlock. Pre: the block touches 736-737. Narrows start..end to the
+// The run address. Pre: the block touches 736-737. Narrows start..end to the
 // part outside the run address; false when nothing is left.
 bool Analyser::handleRunAddress(unsigned &start, unsigned &end) {
   if (start == kRunHi || end == kRunLo) printf("%s:  Warning:  Partial run address\n", name_);
@@ -171,7 +179,8 @@ bool Analyser::handleRunAddress(unsigned &start, unsigned &end) {
   return true;
 }
 
-// Step 9 of readBlock. Pre: start..end touches 738-739.
+// The init address. Pre: start..end touches 738-739. What was gathered up to and
+// including the init address is written out at once, ahead of later blocks.
 void Analyser::handleInitAddress(unsigned start, unsigned end) {
   if (start == kInitHi || end == kInitLo) printf("%s:  Warning:  Partial init address\n", name_);
   printf("%s:  Init at:  %u\n", name_, wordAt(kInitLo));
@@ -232,8 +241,9 @@ void Analyser::flushRanges() {
       const unsigned char header[4] = {
           static_cast<unsigned char>(r->start & 0xFF), static_cast<unsigned char>(r->start >> 8),
           static_cast<unsigned char>(r->end & 0xFF), static_cast<unsigned char>(r->end >> 8)};
-      fwrite(header, 1, 4, dest_);
-      fwrite(image_ + r->start, 1, r->end - r->start + 1, dest_);
+      const size_t size = r->end - r->start + 1;
+      if (fwrite(header, 1, 4, dest_) != 4 || fwrite(image_ + r->start, 1, size, dest_) != size)
+        writeFailed_ = true;
     }
   }
   dropRanges();
@@ -272,7 +282,7 @@ bool sameFile(FILE *src, const char *destName) {
          a.st_ino == b.st_ino;
 }
 
-// Steps 3 to 10 of the main course, on an allocated image. Returns the exit status.
+// Everything after the argument check, on an allocated image. Returns the exit status.
 int analyseFile(const char *srcName, const char *destName, unsigned char *image) {
   long fileLength = 0;
   FILE *src = openSource(srcName, fileLength);
@@ -293,15 +303,20 @@ int analyseFile(const char *srcName, const char *destName, unsigned char *image)
       fflush(stdout);
       return openError(destName);
     }
-    fwrite("\xFF\xFF", 1, 2, dest);
   }
+  bool written = !dest || fwrite("\xFF\xFF", 1, 2, dest) == 2;
   fseek(src, 2, SEEK_SET);
   {
     Analyser analyser(image, srcName, src, dest, fileLength);
-    analyser.Run();
+    if (!analyser.Run()) written = false;
   }
   fclose(src);
-  if (dest) fclose(dest);
+  if (dest && fclose(dest) != 0) written = false;
+  if (!written) {
+    fflush(stdout);
+    fprintf(stderr, "%s:  Unable to write file\n", destName);
+    return 1;
+  }
   return 0;
 }
 
