@@ -1,6 +1,8 @@
 // sorvek end to end (with the mend: 0 after "Done.", 1 after usage and errors).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "tool_case.h"
 
 using tooltest::Case;
@@ -92,6 +94,18 @@ TEST(SorvekDevices, ExistingDeviceIsNeverWritten) {
   Case c{"", {"{in}", "/dev/full"}, kHeader + Pattern(256), {},
          kBanner + "\nError writing /dev/full\n", "", 1};
   tooltest::RunCase(SORVEK_PATH, c);
+}
+
+// An existing FIFO is an existing file2 too: it is not waited on for a writer,
+// and the first write fails.
+TEST(SorvekDevices, ExistingFifoIsNeitherWaitedOnNorWritten) {
+  tooltest::TempDir dir;
+  const std::string in = dir.file("in.atr"), fifo = dir.file("fifo");
+  tooltest::WriteFile(in, kHeader + Pattern(256));
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const tooltest::RunResult r = tooltest::RunProgram(SORVEK_PATH, {SORVEK_PATH, in, fifo});
+  EXPECT_EQ(r.out, kBanner + "\nError writing " + fifo + "\n");
+  EXPECT_EQ(r.status, 1);
 }
 
 }  // namespace

@@ -17,11 +17,12 @@ constexpr int kStatusFailed = 1;
 
 // Opens file2 as intended: a new file is created (writable, writes go to its
 // end); an existing file is opened without write access, so the first write fails
-// and the file is never changed. Returns the descriptor, or -1.
+// and the file is never changed (without blocking: an existing FIFO does not wait
+// for a writer). Returns the descriptor, or -1.
 int openDestination(const char *path) {
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0666);
   if (fd >= 0 || errno != EEXIST) return fd;
-  fd = open(path, O_RDONLY);
+  fd = open(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // a directory is no file2
