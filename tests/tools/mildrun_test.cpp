@@ -35,6 +35,9 @@ std::vector<Case> cases() {
       {"NoArgumentIsStatus1", {}, {}, {}, "", "", 1},
       {"MissingInfileIsStatus1", {"{missing}", "{out}"}, {}, {}, "", "", 1, {}, true},
       {"UnopenableOutfileIsStatus2", {"{in}", "{missing}"}, "A", {}, "", "", 2},
+      // The infile named as outfile too is kept, not emptied.
+      {"OutfileThatIsInfileIsStatus2AndKept", {"{out}", "{out}"}, {}, "A\x9B", "", "", 2,
+       std::string("A\x9B")},
       {"FullDiskIsStatus3", {"{in}", "/dev/full"}, "A", {}, "", "", 3},
       {"ReadErrorIsStatus3", {"{subdir}", "{out}"}, {}, {}, "", "", 3, std::string()},
   };

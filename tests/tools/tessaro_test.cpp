@@ -75,6 +75,9 @@ std::vector<Case> cases() {
        kBanner + "{self}: Could not open {missing} for read.\n", "", 1, {}, true},
       {"UnopenableOutfileCannotBeWritten", {"{in}", "{missing}"}, "AB", {},
        kBanner + "{self}: Could not open {missing} for write.\n", "", 1},
+      // The infile named as outfile too is kept, not emptied.
+      {"OutfileThatIsInfileIsNotOpenedAndKept", {"{out}", "{out}"}, {}, "A\x9B",
+       kBanner + "{self}: Could not open {out} for write.\n", "", 1, std::string("A\x9B")},
       {"FullDiskEndsWithStatus3", {"{in}", "/dev/full"}, "AB", {},
        kBanner + kConverting + "{self}: Could not write /dev/full.\n", "", 3},
       {"ReadErrorEndsWithStatus3", {"{subdir}", "{out}"}, {}, {},

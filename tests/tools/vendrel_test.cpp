@@ -57,6 +57,9 @@ std::vector<Case> cases() {
        {}, true},
       {"UnopenableOutfileIsStatus2", {"{in}", "{missing}"}, "A", {}, "{self}\t{in}\t{missing}", "",
        2},
+      // The infile named as outfile too is kept, not emptied.
+      {"OutfileThatIsInfileIsStatus2AndKept", {"{out}", "{out}"}, {}, "A\x9B",
+       "{self}\t{out}\t{out}", "", 2, std::string("A\x9B")},
       {"FullDiskIsStatus3", {"{in}", "/dev/full"}, "A", {}, "{self}\t{in}\t/dev/full", "", 3},
       {"ReadErrorIsStatus3", {"{subdir}", "{out}"}, {}, {}, "{self}\t{subdir}\t{out}", "", 3,
        std::string()},

@@ -2,9 +2,11 @@
 // Converter contract: argument 1 the input file, argument 2 the output.
 // Prints nothing.
 //
-// Deliberately: a read or write that fails during the conversion ends
+// Deliberately: an outfile that is infile itself counts as one that cannot be
+// opened (the input is kept), and a read or write that fails during the conversion ends
 // with status 3 (the status that also stands for a failed read).
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -15,13 +17,21 @@ constexpr int kStatusIoError = 3;
 
 int mapByte(int c) { return c == 0x9B ? 0x0A : c; }
 
+// True when path names the regular file that in reads: opening it for writing
+// would empty the input before it is converted.
+bool isInput(FILE *in, const char *path) {
+  struct stat a, b;
+  return fstat(fileno(in), &a) == 0 && S_ISREG(a.st_mode) && stat(path, &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc < 3) return kStatusNoInput;
   FILE *in = fopen(argv[1], "rb");
   if (!in) return kStatusNoInput;
-  FILE *out = fopen(argv[2], "wb");
+  FILE *out = isInput(in, argv[2]) ? nullptr : fopen(argv[2], "wb");
   if (!out) {
     fclose(in);
     return kStatusNoOutput;

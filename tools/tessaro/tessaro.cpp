@@ -1,9 +1,11 @@
 // Tessaro: converts ATASCII text into PC text in code page 437.
 // Converter contract: argument 1 the input file, argument 2 the output.
 //
-// Deliberately: a read or write that fails during the conversion is
+// Deliberately: an outfile that is infile itself counts as one that cannot be
+// opened (the input is kept), and a read or write that fails during the conversion is
 // reported in one line in the style of the open errors and ends with status 3.
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +53,14 @@ char convert(FILE *in, FILE *out) {
   return ferror(in) ? 'r' : 0;
 }
 
+// True when path names the regular file that in reads: opening it for writing
+// would empty the input before it is converted.
+bool isInput(FILE *in, const char *path) {
+  struct stat a, b;
+  return fstat(fileno(in), &a) == 0 && S_ISREG(a.st_mode) && stat(path, &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -67,7 +77,7 @@ int main(int argc, char **argv) {
     printf("%s: Could not open %s for read.\n", self, inName);
     return kStatusUsage;
   }
-  FILE *out = fopen(outName, "wb");
+  FILE *out = isInput(in, outName) ? nullptr : fopen(outName, "wb");
   if (!out) {
     printf("%s: Could not open %s for write.\n", self, outName);
     fclose(in);
