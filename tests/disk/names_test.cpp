@@ -31,6 +31,27 @@ TEST(CompactFName, JoinsFieldsWithoutPadding) {
     }
 }
 
+// Damaged entries may hold zero bytes; the fields are given as raw bytes.
+TEST(CompactFName, AZeroByteIsCopiedLikeAnyOtherCharacter) {
+    struct Case {
+        const char* what;
+        const char name[8];
+        const char ext[3];
+        const char* expected;
+    } cases[] = {
+        {"a zero in the name ends the text there", {'A', 'B', 0, 'C', 'D', ' ', ' ', ' '},
+         {'S', 'Y', 'S'}, "AB"},
+        {"an extension starting with a zero is not blank", {'R', 'E', 'A', 'D', 'M', 'E', ' ', ' '},
+         {0, 0, 0}, "README."},
+    };
+    for (const Case& c : cases) {
+        char out[13];
+        std::memset(out, 'x', sizeof out);
+        compactFName(out, c.name, c.ext);
+        EXPECT_STREQ(out, c.expected) << c.what;
+    }
+}
+
 struct FullCase {
     const char* what;
     const char* src;
