@@ -142,6 +142,34 @@ TEST(SpartaChunks, ReadsAcrossSectorAndMapBoundaries) {
     }
 }
 
+// Even a read of no bytes reaches the map that holds its offset, which then is
+// the current sector; a chain that does not reach that far fails.
+TEST(SpartaChunks, AZeroByteReadWalksToTheMapOfItsOffset) {
+    struct Case {
+        const char* what;
+        std::uint32_t offset;
+        int result;
+        unsigned currentMap;  // index into the file's maps of the sector current after it
+    } cases[] = {
+        {"an offset in the first map", 5, 1, 0},
+        {"an offset in the second map", 62 * 128 + 5, 1, 1},
+        {"an offset beyond the last map", 2 * 62 * 128, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        SpartaBuilder b(128, 720);
+        int id = b.addFile(SpartaBuilder::mainDir, "F", "", patternBytes(70 * 128));
+        Opened o = open(b.build());
+        const SpartaBuilder::Chain& chain = b.fileChain(id);
+        ASSERT_EQ(o.disk->ReadSect(10), 1);
+        std::uint8_t unused = 0;
+        EXPECT_EQ(o.disk->Sparta_ReadFileChunk(chain.maps[0], 70 * 128, c.offset, 0, &unused),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(o.disk->GetCurSector(), chain.maps[c.currentMap]) << c.what;
+    }
+}
+
 TEST(SpartaCopyOut, WritesExactlyTheFileLength) {
     struct Case {
         const char* what;
