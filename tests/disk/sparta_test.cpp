@@ -221,6 +221,14 @@ TEST(SpartaCopyOut, AnUncreatablePcFileFails) {
               0);
 }
 
+TEST(SpartaCopyOut, APcWriteThatFailsIsAFailure) {
+    ScriptedMessages msgs;
+    SpartaBuilder b(256, 720);
+    int id = b.addFile(SpartaBuilder::mainDir, "F", "", patternBytes(3000));
+    Opened o = open(b.build());
+    EXPECT_EQ(o.disk->Sparta_CopyOutFile(b.fileChain(id).maps[0], 3000, 0, 1, "/dev/full"), 0);
+}
+
 // Damaged volumes end as failed reads, never as a hang or a crash.
 TEST(SpartaDamaged, BrokenChainsEndAsFailedReads) {
     struct Case {
