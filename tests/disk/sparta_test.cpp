@@ -84,6 +84,46 @@ TEST(SpartaListing, ListsFilesSubdirectoriesAndSkipsFreeAndDeletedSlots) {
     }
 }
 
+// Each boot-sector field is taken from its own bytes: the sector is filled with
+// distinct values and every field must show the ones at its offset.
+TEST(SpartaBoot, EachFieldComesFromItsOffset) {
+    ScriptedMessages msgs;
+    SpartaBuilder b(128, 720);
+    DiskImage img = b.build();
+    std::uint8_t* boot = img.sector(1);
+    for (unsigned i = 12; i < 128; ++i) {
+        boot[i] = static_cast<std::uint8_t>(i);
+    }
+    img.setLe16(1, 9, 0x1234);
+    Opened o = open(img);
+    ASSERT_EQ(o.disk->GetDosType(), 'S');
+    ASSERT_EQ(o.disk->Sparta_ReadBootSectors(), 1);
+    const TSpartaInfo& s = o.disk->GetSparta();
+    struct Case {
+        const char* field;
+        unsigned value, expected;
+    } cases[] = {
+        {"main_sect_map", s.main_sect_map, 0x1234},
+        {"MaxSect", o.disk->GetMaxSector(), 0x0CD0},
+        {"FreeSect", o.disk->GetFree(), 0x0E0D},
+        {"num_bit_maps", s.num_bit_maps, 15},
+        {"first_bit_map", s.first_bit_map, 0x1110},
+        {"data_sect_1st", s.data_sect_1st, 0x1312},
+        {"dir_sect_1st", s.dir_sect_1st, 0x1514},
+        {"tracks", s.tracks, 30},
+        {"sect_size_flag", s.sect_size_flag, 31},
+        {"sd_rev", s.sd_rev, 32},
+        {"default_drive", s.default_drive, 34},
+        {"vol_seq_num", s.vol_seq_num, 38},
+        {"vol_ran_num", s.vol_ran_num, 39},
+        {"boot_sect_map", s.boot_sect_map, 0x2928},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.value, c.expected) << c.field;
+    }
+    EXPECT_EQ(std::string(s.vol_name, 8), std::string("\x16\x17\x18\x19\x1a\x1b\x1c\x1d"));
+}
+
 TEST(SpartaListing, AHeaderOnlyDirectoryListsNothing) {
     ScriptedMessages msgs;
     SpartaBuilder b(256, 720);
