@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -97,6 +98,24 @@ TEST(CompareWild, MatchesStarsQuestionMarksAndExactBytes) {
     };
     for (const WildCase& c : cases) {
         EXPECT_EQ(compareWild(c.name, c.mask, c.count), c.expected)
+            << c.what << ": [" << c.name << "] vs [" << c.mask << "]";
+    }
+}
+
+// A damaged entry with a zero byte in its name gives a Name shorter than its
+// field; the comparison must not read past its end (the sanitizer watches).
+TEST(CompareWild, AShortNameIsNotReadPastItsEnd) {
+    const WildCase cases[] = {
+        {"question marks match the missing places", "AB", "AB??????", 8, 1},
+        {"a star matches them", "AB", "A*      ", 8, 1},
+        {"spaces do not match them", "AB", "AB      ", 8, 0},
+        {"an empty name against a letter", "", "A???????", 8, 0},
+    };
+    for (const WildCase& c : cases) {
+        std::size_t n = std::strlen(c.name) + 1;
+        std::unique_ptr<char[]> name(new char[n]);
+        std::memcpy(name.get(), c.name, n);
+        EXPECT_EQ(compareWild(name.get(), c.mask, c.count), c.expected)
             << c.what << ": [" << c.name << "] vs [" << c.mask << "]";
     }
 }
