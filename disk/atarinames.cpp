@@ -16,9 +16,15 @@ char* copyField(char* dest, const char* field, int limit) {
 
 } // namespace
 
+// A zero byte in a field ends the text just as the copied zero would, so nothing
+// after it is read; an extension that begins with one still gets its dot.
 void compactFName(char* dest, const char* name, const char* ext) {
     char* p = copyField(dest, name, nameLen);
-    if (ext[0] != ' ' && ext[0] != '\0') {
+    if (p - dest < nameLen && name[p - dest] == '\0') {
+        *p = '\0';
+        return;
+    }
+    if (ext[0] != ' ') {
         *p++ = '.';
         p = copyField(p, ext, extLen);
     }

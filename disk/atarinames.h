@@ -4,7 +4,8 @@
 //  full form    - one 11-character field (name 0-7, extension 8-10) and a zero, 12 bytes.
 #pragma once
 
-// dest receives the compact form; 13 bytes suffice. No dot when the extension is blank.
+// dest receives the compact form; 13 bytes suffice. No dot when the extension
+// field begins with a space.
 void compactFName(char* dest, const char* name, const char* ext);
 
 // dest (12 bytes) receives the full form of a compact name or a mask such as "*.*".

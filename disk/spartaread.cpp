@@ -231,8 +231,11 @@ int TAtariDisk::readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t co
 
 int TAtariDisk::Sparta_ReadFileChunk(ushort map, std::uint32_t /*length*/, std::uint32_t offset,
                                      std::uint32_t count, uchar* buf) {
+    // The map that holds the offset is reached first, even when nothing is to be
+    // copied; it is the current sector after a read of no bytes.
     MapCursor cur{map, 0, false, {}};
-    return readChunk(cur, offset, count, buf);
+    const std::uint32_t perMap = BPS / 2 - mapFirstEntryWord;
+    return mapSeek(cur, offset / BPS / perMap) && readChunk(cur, offset, count, buf);
 }
 
 // Copies the file one sector at a time; the map chain is walked once for the

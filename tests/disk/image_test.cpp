@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace imgbuild;
@@ -228,6 +231,34 @@ TEST(SectorAccess, AReadOnlyImageOpensSilentlyAndRefusesWrites) {
     EXPECT_EQ(f.contents(), bytes);
     d.ClearWriteError();
     EXPECT_EQ(d.GetWriteError(), 0);
+}
+
+// A file-size limit makes a write that would extend the image stop short.
+TEST(SectorAccess, AWriteThatStopsShortFailsAndKeepsItsErrorForTheCommand) {
+    ScriptedMessages msgs;
+    Bytes bytes = numberedDisk(256, 720).atr();
+    bytes.resize(bytes.size() - 100);  // sector 720 runs past the end of the file
+    TempFile f(bytes, ".atr");
+    TAtariDisk d(f.c_str());
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d.ReadSect(5), 1);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = bytes.size();
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    int result = d.WriteSect(720);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(d.GetWriteError(), EFBIG);
+    EXPECT_EQ(d.IsReadOnly(), 0);
+    EXPECT_TRUE(msgs.shown.empty()) << "the command reports, once";
+    d.ReportWriteError();
+    EXPECT_EQ(msgs.texts(), std::vector<std::string>{"Error " + std::to_string(EFBIG) +
+                                                     ": Cannot write image file " + f.path()});
+    EXPECT_EQ(d.GetCurSector(), 5);
 }
 
 TEST(DosDetection, SpartaDosNeedsAZeroFirstByteAndAMultipleOf16AtByte11) {

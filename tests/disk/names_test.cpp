@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -28,6 +29,27 @@ TEST(CompactFName, JoinsFieldsWithoutPadding) {
         char out[13];
         compactFName(out, c.name, c.ext);
         EXPECT_STREQ(out, c.expected) << c.what << ": [" << c.name << "][" << c.ext << "]";
+    }
+}
+
+// Damaged entries may hold zero bytes; the fields are given as raw bytes.
+TEST(CompactFName, AZeroByteIsCopiedLikeAnyOtherCharacter) {
+    struct Case {
+        const char* what;
+        const char name[8];
+        const char ext[3];
+        const char* expected;
+    } cases[] = {
+        {"a zero in the name ends the text there", {'A', 'B', 0, 'C', 'D', ' ', ' ', ' '},
+         {'S', 'Y', 'S'}, "AB"},
+        {"an extension starting with a zero is not blank", {'R', 'E', 'A', 'D', 'M', 'E', ' ', ' '},
+         {0, 0, 0}, "README."},
+    };
+    for (const Case& c : cases) {
+        char out[13];
+        std::memset(out, 'x', sizeof out);
+        compactFName(out, c.name, c.ext);
+        EXPECT_STREQ(out, c.expected) << c.what;
     }
 }
 
@@ -76,6 +98,24 @@ TEST(CompareWild, MatchesStarsQuestionMarksAndExactBytes) {
     };
     for (const WildCase& c : cases) {
         EXPECT_EQ(compareWild(c.name, c.mask, c.count), c.expected)
+            << c.what << ": [" << c.name << "] vs [" << c.mask << "]";
+    }
+}
+
+// A damaged entry with a zero byte in its name gives a Name shorter than its
+// field; the comparison must not read past its end (the sanitizer watches).
+TEST(CompareWild, AShortNameIsNotReadPastItsEnd) {
+    const WildCase cases[] = {
+        {"question marks match the missing places", "AB", "AB??????", 8, 1},
+        {"a star matches them", "AB", "A*      ", 8, 1},
+        {"spaces do not match them", "AB", "AB      ", 8, 0},
+        {"an empty name against a letter", "", "A???????", 8, 0},
+    };
+    for (const WildCase& c : cases) {
+        std::size_t n = std::strlen(c.name) + 1;
+        std::unique_ptr<char[]> name(new char[n]);
+        std::memcpy(name.get(), c.name, n);
+        EXPECT_EQ(compareWild(name.get(), c.mask, c.count), c.expected)
             << c.what << ": [" << c.name << "] vs [" << c.mask << "]";
     }
 }

@@ -84,6 +84,46 @@ TEST(SpartaListing, ListsFilesSubdirectoriesAndSkipsFreeAndDeletedSlots) {
     }
 }
 
+// Each boot-sector field is taken from its own bytes: the sector is filled with
+// distinct values and every field must show the ones at its offset.
+TEST(SpartaBoot, EachFieldComesFromItsOffset) {
+    ScriptedMessages msgs;
+    SpartaBuilder b(128, 720);
+    DiskImage img = b.build();
+    std::uint8_t* boot = img.sector(1);
+    for (unsigned i = 12; i < 128; ++i) {
+        boot[i] = static_cast<std::uint8_t>(i);
+    }
+    img.setLe16(1, 9, 0x1234);
+    Opened o = open(img);
+    ASSERT_EQ(o.disk->GetDosType(), 'S');
+    ASSERT_EQ(o.disk->Sparta_ReadBootSectors(), 1);
+    const TSpartaInfo& s = o.disk->GetSparta();
+    struct Case {
+        const char* field;
+        unsigned value, expected;
+    } cases[] = {
+        {"main_sect_map", s.main_sect_map, 0x1234},
+        {"MaxSect", o.disk->GetMaxSector(), 0x0CD0},
+        {"FreeSect", o.disk->GetFree(), 0x0E0D},
+        {"num_bit_maps", s.num_bit_maps, 15},
+        {"first_bit_map", s.first_bit_map, 0x1110},
+        {"data_sect_1st", s.data_sect_1st, 0x1312},
+        {"dir_sect_1st", s.dir_sect_1st, 0x1514},
+        {"tracks", s.tracks, 30},
+        {"sect_size_flag", s.sect_size_flag, 31},
+        {"sd_rev", s.sd_rev, 32},
+        {"default_drive", s.default_drive, 34},
+        {"vol_seq_num", s.vol_seq_num, 38},
+        {"vol_ran_num", s.vol_ran_num, 39},
+        {"boot_sect_map", s.boot_sect_map, 0x2928},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.value, c.expected) << c.field;
+    }
+    EXPECT_EQ(std::string(s.vol_name, 8), std::string("\x16\x17\x18\x19\x1a\x1b\x1c\x1d"));
+}
+
 TEST(SpartaListing, AHeaderOnlyDirectoryListsNothing) {
     ScriptedMessages msgs;
     SpartaBuilder b(256, 720);
@@ -142,6 +182,34 @@ TEST(SpartaChunks, ReadsAcrossSectorAndMapBoundaries) {
     }
 }
 
+// Even a read of no bytes reaches the map that holds its offset, which then is
+// the current sector; a chain that does not reach that far fails.
+TEST(SpartaChunks, AZeroByteReadWalksToTheMapOfItsOffset) {
+    struct Case {
+        const char* what;
+        std::uint32_t offset;
+        int result;
+        unsigned currentMap;  // index into the file's maps of the sector current after it
+    } cases[] = {
+        {"an offset in the first map", 5, 1, 0},
+        {"an offset in the second map", 62 * 128 + 5, 1, 1},
+        {"an offset beyond the last map", 2 * 62 * 128, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        SpartaBuilder b(128, 720);
+        int id = b.addFile(SpartaBuilder::mainDir, "F", "", patternBytes(70 * 128));
+        Opened o = open(b.build());
+        const SpartaBuilder::Chain& chain = b.fileChain(id);
+        ASSERT_EQ(o.disk->ReadSect(10), 1);
+        std::uint8_t unused = 0;
+        EXPECT_EQ(o.disk->Sparta_ReadFileChunk(chain.maps[0], 70 * 128, c.offset, 0, &unused),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(o.disk->GetCurSector(), chain.maps[c.currentMap]) << c.what;
+    }
+}
+
 TEST(SpartaCopyOut, WritesExactlyTheFileLength) {
     struct Case {
         const char* what;
@@ -191,6 +259,14 @@ TEST(SpartaCopyOut, AnUncreatablePcFileFails) {
     EXPECT_EQ(o.disk->Sparta_CopyOutFile(b.fileChain(id).maps[0], 10, 0, 1,
                                          "/nonexistent/dir/out.bin"),
               0);
+}
+
+TEST(SpartaCopyOut, APcWriteThatFailsIsAFailure) {
+    ScriptedMessages msgs;
+    SpartaBuilder b(256, 720);
+    int id = b.addFile(SpartaBuilder::mainDir, "F", "", patternBytes(3000));
+    Opened o = open(b.build());
+    EXPECT_EQ(o.disk->Sparta_CopyOutFile(b.fileChain(id).maps[0], 3000, 0, 1, "/dev/full"), 0);
 }
 
 // Damaged volumes end as failed reads, never as a hang or a crash.
