@@ -451,3 +451,30 @@ TEST_F(KvAppTest, LayoutFollowsTheTerminalSize) {
     EXPECT_EQ(app->InfoLine->getBounds(), TRect(0, 47, 80, 49));
     EXPECT_EQ(TProgram::statusLine->getBounds(), TRect(0, 49, 80, 50));
 }
+
+// The application's own commands are carried out and cleared; every other command
+// goes on untouched.
+TEST_F(KvAppTest, HandleEventClearsOnlyItsOwnCommands) {
+    auto app = startWith((dir / "DEMO.ATR").string());
+    struct Case {
+        const char* name;
+        std::uint16_t command;
+        bool cleared;
+        std::uint16_t presWinAfter;  // from all three bits set
+    };
+    const Case cases[] = {
+        {"the directory window closed", cmHideDir, true, wpVTOCWin | wpSectWin},
+        {"the VTOC window closed", cmHideVTOC, true, wpDirWin | wpSectWin},
+        {"the sector window closed", cmHideSect, true, wpDirWin | wpVTOCWin},
+        {"a framework command reaches the framework unchanged", cmZoom, false, 7},
+        {"an unused value of Korvan's range", 146, false, 7},
+    };
+    for (const Case& c : cases) {
+        app->presWin = wpDirWin | wpVTOCWin | wpSectWin;
+        TEvent e = TEvent::command(c.command);
+        app->handleEvent(e);
+        EXPECT_EQ(e.what == evNothing, c.cleared) << c.name;
+        EXPECT_EQ(e.what == evCommand && e.message.command == c.command, !c.cleared) << c.name;
+        EXPECT_EQ(app->presWin, c.presWinAfter) << c.name;
+    }
+}
