@@ -12,12 +12,15 @@ std::string IniName;
 
 namespace {
 
+// Allocated to fit: a directory may lie deeper than PATH_MAX characters.
 std::string currentDirectory() {
-    std::vector<char> buf(PATH_MAX + 1);
-    if (getcwd(buf.data(), buf.size()) == nullptr) {
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd == nullptr) {
         return ".";
     }
-    return buf.data();
+    std::string dir(cwd);
+    std::free(cwd);
+    return dir;
 }
 
 std::string withSlash(std::string dir) {

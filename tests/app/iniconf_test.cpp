@@ -169,6 +169,20 @@ TEST_F(SettingsDir, MissingFileIsNeverCreated) {
     EXPECT_TRUE(names().empty());
 }
 
+// The new contents go to a temporary file beside the old one, renamed over it:
+// whoever had the old file open still reads it whole, never a half-written one.
+TEST_F(SettingsDir, RewriteReplacesTheFileInsteadOfOverwritingIt) {
+    const std::string before = "[W]\nK=1\n; " + std::string(5000, 'c') + "\n";
+    writeFile(ini, before);
+    std::ifstream reader(ini, std::ios::binary);
+    ASSERT_TRUE(reader.is_open());
+    ASSERT_EQ(WriteProfileString("W", "K", "2", ini), 0);
+    std::string seen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(seen == before) << "the old file changed under its reader";
+    EXPECT_EQ(readFile(ini), "[W]\nK=2\n; " + std::string(5000, 'c') + "\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"KORVAN.INI"});
+}
+
 TEST_F(SettingsDir, RewriteKeepsThePermissions) {
     writeFile(ini, "[W]\nK=1\n");
     ASSERT_EQ(::chmod(ini.c_str(), 0640), 0);

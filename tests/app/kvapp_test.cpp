@@ -2,6 +2,7 @@
 // dialog, the info line, the ATASCII glyphs and opening images.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -353,4 +354,127 @@ TEST_F(KvAppTest, OptionsDialogShowsTheOptions) {
     EXPECT_NE(shown.find("[X] Show deleted files"), std::string::npos) << shown;
     EXPECT_NE(shown.find("/tmp/out"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Drive B"), std::string::npos) << shown;
+}
+
+// The working directory is the image's own directory, absolute, whatever form of
+// path named the image.
+TEST_F(KvAppTest, WorkingDirectoryIsTheImagesDirectoryMadeAbsolute) {
+    fs::create_directories(dir / "sub" / "deeper");
+    fs::copy_file(dir / "DEMO.ATR", dir / "sub" / "deeper" / "IN.ATR");
+    struct Case {
+        const char* name;
+        fs::path cwd;
+        std::string image;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"a bare name lies in the current directory", dir, "DEMO.ATR", dir},
+        {"a relative path with a directory part", dir, "sub/deeper/IN.ATR", dir / "sub" / "deeper"},
+        {"an absolute path", dir / "sub", (dir / "DEMO.ATR").string(), dir},
+    };
+    for (const Case& c : cases) {
+        writeFile(IniName, readFile(fs::path(tree()) / "KORVAN.INI"));
+        fs::current_path(c.cwd);
+        auto app = startWith(c.image);
+        EXPECT_NE(app->AtariDisk, nullptr) << c.name;
+        EXPECT_EQ(curDir, c.expected.string()) << c.name;
+        EXPECT_EQ(fs::current_path(), fs::canonical(c.expected)) << c.name << ": it becomes current";
+        std::string ini = readFile(IniName);
+        EXPECT_NE(ini.find("Katalog_roboczy=" + c.expected.string() + "\n"), std::string::npos) << c.name << "\n"
+                                                                                                 << ini;
+    }
+}
+
+// Paths have no length limit: a current directory longer than PATH_MAX still
+// gives an absolute working directory.
+TEST_F(KvAppTest, WorkingDirectoryBelowAVeryLongPath) {
+    const std::string component(200, 'd');
+    fs::path deep = dir;
+    fs::current_path(dir);
+    for (int i = 0; i < 25; ++i) {
+        // One step at a time: the whole path is too long for a single call.
+        fs::create_directory(component);
+        fs::current_path(component);
+        deep /= component;
+    }
+    ASSERT_GT(deep.string().size(), static_cast<std::size_t>(PATH_MAX));
+    const std::pair<std::string, std::string> rows[] = {
+        {"DEMO.ATR", deep.string()},
+        {"x/DEMO.ATR", deep.string() + "/x"},
+    };
+    for (const auto& [image, expected] : rows) {
+        std::string got = directoryOf(image);
+        // The paths are too long to print whole.
+        EXPECT_TRUE(got == expected) << image << " gave \"" << got.substr(0, 60) << "...\" of " << got.size()
+                                     << " characters";
+    }
+    fs::current_path(dir);
+}
+
+TEST_F(KvAppTest, WithoutASettingsFileNoWindowBitAndNoFileIsMade) {
+    fs::remove(IniName);
+    auto app = startWith((dir / "DEMO.ATR").string());
+    EXPECT_NE(app->AtariDisk, nullptr);
+    EXPECT_EQ(app->paramsData->showOnOpen, 0);
+    EXPECT_EQ(curDir, dir.string());
+    EXPECT_FALSE(fs::exists(IniName)) << "the settings file is never created";
+}
+
+TEST_F(KvAppTest, OnlyTheFirstArgumentIsOpened) {
+    std::vector<std::string> messages;
+    auto previous = setMessageHandler([&](const TRect*, const std::string& text, ushort) {
+        messages.push_back(text);
+        return static_cast<ushort>(cmOK);
+    });
+    args = {"korvan", (dir / "DEMO.ATR").string(), (dir / "missing.atr").string()};
+    argv.clear();
+    for (auto& a : args) argv.push_back(a.data());
+    auto app = std::make_unique<TKvApp>(static_cast<int>(argv.size()), argv.data());
+    setMessageHandler(previous);
+    EXPECT_NE(app->AtariDisk, nullptr);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// The terminal may refuse 80x50: the shell lays out for the size it has and
+// follows when the size changes, the info line always right above the status line.
+TEST_F(KvAppTest, LayoutFollowsTheTerminalSize) {
+    TScreen::done();
+    screen = &TScreen::initHeadless(80, 25);
+    auto app = startWith((dir / "DEMO.ATR").string());
+    EXPECT_EQ(TProgram::deskTop->getBounds(), TRect(0, 1, 80, 22));
+    EXPECT_EQ(app->InfoLine->getBounds(), TRect(0, 22, 80, 24));
+    EXPECT_EQ(TProgram::statusLine->getBounds(), TRect(0, 24, 80, 25));
+    screen->resizeTo(80, 50);
+    screen->pushCall([] { TProgram::application->endModal(cmQuit); });
+    app->run();
+    EXPECT_EQ(TProgram::deskTop->getBounds(), TRect(0, 1, 80, 47));
+    EXPECT_EQ(app->InfoLine->getBounds(), TRect(0, 47, 80, 49));
+    EXPECT_EQ(TProgram::statusLine->getBounds(), TRect(0, 49, 80, 50));
+}
+
+// The application's own commands are carried out and cleared; every other command
+// goes on untouched.
+TEST_F(KvAppTest, HandleEventClearsOnlyItsOwnCommands) {
+    auto app = startWith((dir / "DEMO.ATR").string());
+    struct Case {
+        const char* name;
+        std::uint16_t command;
+        bool cleared;
+        std::uint16_t presWinAfter;  // from all three bits set
+    };
+    const Case cases[] = {
+        {"the directory window closed", cmHideDir, true, wpVTOCWin | wpSectWin},
+        {"the VTOC window closed", cmHideVTOC, true, wpDirWin | wpSectWin},
+        {"the sector window closed", cmHideSect, true, wpDirWin | wpVTOCWin},
+        {"a framework command reaches the framework unchanged", cmZoom, false, 7},
+        {"an unused value of Korvan's range", 146, false, 7},
+    };
+    for (const Case& c : cases) {
+        app->presWin = wpDirWin | wpVTOCWin | wpSectWin;
+        TEvent e = TEvent::command(c.command);
+        app->handleEvent(e);
+        EXPECT_EQ(e.what == evNothing, c.cleared) << c.name;
+        EXPECT_EQ(e.what == evCommand && e.message.command == c.command, !c.cleared) << c.name;
+        EXPECT_EQ(app->presWin, c.presWinAfter) << c.name;
+    }
 }
