@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "app/commands.h"
 #include "app/iniconf.h"
 #include "app/paths.h"
@@ -12,6 +14,7 @@
 #include "tv/desktop.h"
 #include "tv/filedialog.h"
 #include "tv/msgbox.h"
+#include "tv/screen.h"
 #include "views/infoline.h"
 #include "views/tools.h"
 
@@ -19,9 +22,12 @@ TKvApp::TKvApp(int targc, char** targv)
     : TApplication(&TKvApp::initStatusLine, &TKvApp::initMenuBar, &TKvApp::initDeskTop), nargc(targc), nargv(targv) {
     paramsData = new SparamsData;
     loadOptions();
-    // Korvan lays out for 80 columns and 50 rows; a terminal that grants the size
-    // reports a resize, and the views follow it.
-    setScreenSize(80, 50);
+    // Korvan lays out for 80 columns and 50 rows: a smaller terminal is asked to
+    // grow (a larger one keeps its size). A terminal that grants it reports a
+    // resize, and the views follow it.
+    if (TScreen::width() < 80 || TScreen::height() < 50) {
+        setScreenSize(std::max(TScreen::width(), 80), std::max(TScreen::height(), 50));
+    }
     SetAtascii(_exePath);
     if (codepage::atasciiOn()) {
         applyAtasciiIcons();

@@ -6,8 +6,9 @@ THeadlessBackend::THeadlessBackend(int c, int r) : cols(c), rows(r) {
     screen.resize(c, r);
 }
 
-void THeadlessBackend::requestSize(int, int) {
-    // A headless screen keeps the size a test gave it.
+void THeadlessBackend::requestSize(int c, int r) {
+    // A headless screen keeps the size a test gave it; it notes what was asked.
+    requested = {c, r};
 }
 
 void THeadlessBackend::flush(const TScreenBuffer& s) {

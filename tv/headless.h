@@ -58,6 +58,8 @@ public:
     std::string dump() const;
 
     int mode = apColor;
+    // The last size asked for with requestSize ({0, 0}: none).
+    TPoint requested;
     int suspendCount = 0;
     int resumeCount = 0;
     int flushCount = 0;

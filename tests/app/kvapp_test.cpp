@@ -452,6 +452,26 @@ TEST_F(KvAppTest, LayoutFollowsTheTerminalSize) {
     EXPECT_EQ(TProgram::statusLine->getBounds(), TRect(0, 49, 80, 50));
 }
 
+TEST_F(KvAppTest, ASmallerTerminalIsAskedToGrowToEightyByFifty) {
+    struct Case {
+        int cols, rows;
+        TPoint asked;  // {0, 0}: nothing asked
+    };
+    const Case cases[] = {
+        {80, 50, {0, 0}},
+        {80, 25, {80, 50}},
+        {120, 40, {120, 50}},
+        {70, 60, {80, 60}},
+        {132, 60, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        TScreen::done();
+        screen = &TScreen::initHeadless(c.cols, c.rows);
+        auto app = startWith((dir / "DEMO.ATR").string());
+        EXPECT_EQ(screen->requested, c.asked) << c.cols << "x" << c.rows;
+    }
+}
+
 // The application's own commands are carried out and cleared; every other command
 // goes on untouched.
 TEST_F(KvAppTest, HandleEventClearsOnlyItsOwnCommands) {
