@@ -9,23 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/testname.h"
 
-// A sentence as a test name: "a lone ESC is Esc" -> ALoneESCIsEsc.
-std::string testName(const char* sentence) {
-    std::string out;
-    bool upper = true;
-    for (const char* p = sentence; *p != 0; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (std::isalnum(c) == 0) {
-            upper = true;
-            continue;
-        }
-        out += upper ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
-        upper = false;
-    }
-    return out;
-}
+namespace {
 
 std::string describe(const TEvent& ev) {
     const char* kind = ev.what == evMouseDown ? "down" : ev.what == evMouseUp ? "up"
