@@ -397,6 +397,15 @@ std::uint16_t TMenuView::runBox() {
                 exitReason = parentMenu != nullptr && parentMenu->mouseInView(e.mouse.where) ? BoxExit::mouseOnParent
                                                                                            : BoxExit::mouseOutside;
                 return 0;
+            } else if (e.what == evMouseMove && e.mouse.buttons != 0 && parentMenu != nullptr) {
+                // Dragged onto another item of the menu that opened this box: that
+                // item's box takes over.
+                TMenuItem* item = parentMenu->itemAt(e.mouse.where);
+                if (item != nullptr && item != parentMenu->current && !item->isSeparator()) {
+                    exitEvent = e;
+                    exitReason = BoxExit::mouseOnParent;
+                    return 0;
+                }
             }
         } else if (e.what == evMouseUp && mouseInView(e.mouse.where)) {
             TMenuItem* item = itemAt(e.mouse.where);

@@ -268,6 +268,38 @@ TEST(Menus, MouseClickOnTheBarAndOnAnItem) {
     EXPECT_EQ(app.commands, (std::vector<ushort>{cmOpenTest}));
 }
 
+// One press-drag-release gesture: the left button goes down on the first point,
+// moves through the others and comes up on the last.
+struct MenuDragCase {
+    const char* name;
+    std::vector<TPoint> path;
+    std::vector<ushort> commands;
+};
+
+TEST(Menus, PressDragAndReleaseChoosesTheItemUnderTheRelease) {
+    const MenuDragCase cases[] = {
+        {"down on File, into its box, up on Open", {{2, 0}, {4, 1}, {4, 2}, {4, 2}}, {cmOpenTest}},
+        {"along the bar from File to Window, up on Tile", {{2, 0}, {5, 0}, {9, 0}, {10, 2}, {10, 2}}, {cmTileTest}},
+        {"from File's box back onto Window in the bar, up on Tile",
+         {{2, 0}, {4, 3}, {9, 0}, {10, 2}, {10, 2}},
+         {cmTileTest}},
+        {"from File's box onto File itself keeps its box, up on Close", {{2, 0}, {4, 3}, {3, 0}, {4, 3}, {4, 3}},
+         {cmCloseTest}},
+    };
+    for (const MenuDragCase& c : cases) {
+        HeadlessScreen hs;
+        TTestApp app;
+        hs.screen.pushMouse(evMouseDown, c.path.front());
+        for (std::size_t i = 1; i + 1 < c.path.size(); ++i) {
+            hs.screen.pushMouse(evMouseMove, c.path[i]);
+        }
+        hs.screen.pushMouse(evMouseUp, c.path.back(), 0);
+        hs.screen.pushKey(kbAltX);
+        app.run();
+        EXPECT_EQ(app.commands, c.commands) << c.name;
+    }
+}
+
 TEST(StatusLine, HighlightedItemsHintReplacesTheItems) {
     HeadlessScreen hs;
     TTestApp app;
