@@ -287,6 +287,11 @@ std::uint16_t TMenuView::runBar() {
                     done = true;
                 }
             }
+        } else if (e.what == evCommand) {
+            // A status-line key or click, turned into its command on the way in:
+            // it leaves the menu and is carried out like a chosen item.
+            result = e.message.command;
+            done = true;
         } else if (e.what == evMouseDown) {
             TMenuItem* item = itemAt(e.mouse.where);
             if (item == nullptr) {
@@ -386,6 +391,10 @@ std::uint16_t TMenuView::runBox() {
                     break;
                 }
             }
+        } else if (e.what == evCommand) {
+            // A status-line key or click, as in the bar.
+            exitReason = BoxExit::command;
+            return e.message.command;
         } else if (e.what & (evMouseDown | evMouseMove | evMouseAuto)) {
             if (mouseInView(e.mouse.where)) {
                 TMenuItem* item = itemAt(e.mouse.where);

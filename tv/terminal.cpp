@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +84,50 @@ void writeRaw(const char* s) {
 const char kMouseOn[] = "\033[?1000h\033[?1002h\033[?1006h";
 const char kMouseOff[] = "\033[?1006l\033[?1002l\033[?1000l";
 
+// A signal that ends the program (kill, a closed terminal) still turns the mouse
+// reports off, which ncurses' own clean-up knows nothing of; then the signal takes
+// the course it had before (ncurses' handler, or the default).
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+struct sigaction previousActions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+bool handlersInstalled[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+
+void mouseOffOnSignal(int sig) {
+    const ssize_t ignored = write(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
+    (void)ignored;
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+        if (kEndingSignals[i] == sig) {
+            sigaction(sig, &previousActions[i], nullptr);
+            handlersInstalled[i] = false;
+        }
+    }
+    raise(sig);  // delivered with the previous action once this handler returns
+}
+
+void installSignalHandlers() {
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+        struct sigaction current {};
+        if (handlersInstalled[i] || sigaction(kEndingSignals[i], nullptr, &current) != 0 ||
+            current.sa_handler == SIG_IGN) {
+            continue;  // an ignored signal stays ignored
+        }
+        struct sigaction action {};
+        action.sa_handler = mouseOffOnSignal;
+        sigemptyset(&action.sa_mask);
+        if (sigaction(kEndingSignals[i], &action, &previousActions[i]) == 0) {
+            handlersInstalled[i] = true;
+        }
+    }
+}
+
+void removeSignalHandlers() {
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+        if (handlersInstalled[i]) {
+            sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+            handlersInstalled[i] = false;
+        }
+    }
+}
+
 // The most input bytes taken in one go, so that a flood cannot starve the caller.
 constexpr int kMaxReadBurst = 512;
 // The longest rest after a read that failed early.
@@ -142,9 +187,11 @@ TerminalBackend::TerminalBackend(SCREEN* screen) : screen_(screen) {
     enterModes();
     keys_.load();  // after keypad mode is on: ncurses builds its key table then
     readSize();
+    installSignalHandlers();
 }
 
 TerminalBackend::~TerminalBackend() {
+    removeSignalHandlers();
     if (!suspended_) {
         leaveModes();
         endwin();

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <thread>
 
+#include <signal.h>
+
 #include "screentext.h"
 #include "tests/support/tmux.h"
 
@@ -137,6 +139,23 @@ TEST_F(KorvanInTmux, QuitAsksFirstAndEndsCleanly) {
     EXPECT_EQ(tmux_.waitForExit(), 0);
     // The terminal is given back: Korvan's screen is gone.
     EXPECT_EQ(tmux_.capture().find("Alt-F4 Quit"), std::string::npos) << tmux_.capture();
+}
+
+TEST_F(KorvanInTmux, EndedBySignalTheTerminalIsGivenBackWithoutMouseReports) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        TmuxSession tmux;
+        fs::path tree = fs::path(tmux.directory()) / "korvan";
+        fs::copy(treeDir_, tree, fs::copy_options::recursive);
+        ASSERT_TRUE(tmux.start({(tree / "korvan").string(), (tree / "DEMO.ATR").string()}));
+        ASSERT_TRUE(tmux.waitForText("Alt-F4 Quit")) << tmux.capture();
+        ASSERT_EQ(tmux.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}"), "11") << "reports are on while it runs";
+        const int pid = tmux.programPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, sig), 0);
+        EXPECT_NE(tmux.waitForExit(), -1) << sig;
+        EXPECT_EQ(tmux.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{alternate_on}"), "000")
+            << "signal " << sig << ": mouse reports off, normal screen";
+    }
 }
 
 }  // namespace

@@ -192,6 +192,26 @@ bool TmuxSession::resize(int cols, int rows) {
     return tmux({"resize-window", "-t", "k", "-x", std::to_string(cols), "-y", std::to_string(rows)}) == 0;
 }
 
+std::string TmuxSession::paneFormat(const std::string& format) const {
+    std::string out;
+    tmux({"display-message", "-p", "-t", "k", format}, &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+int TmuxSession::programPid() const {
+    // The pane runs the status wrapper; the program is its only child.
+    const std::string shell = paneFormat("#{pane_pid}");
+    if (shell.empty()) {
+        return 0;
+    }
+    std::ifstream in("/proc/" + shell + "/task/" + shell + "/children");
+    int pid = 0;
+    return in >> pid ? pid : 0;
+}
+
 std::string TmuxSession::capture(bool withAttributes) const {
     std::vector<std::string> args = {"capture-pane", "-p", "-t", "k"};
     if (withAttributes) {

@@ -41,6 +41,12 @@ public:
     // A scratch directory that lives as long as the session (for logs and files).
     const std::string& directory() const { return dir_; }
 
+    // The pane's state as tmux formats it ("#{mouse_any_flag}", "#{pane_pid}"), without
+    // the trailing newline.
+    std::string paneFormat(const std::string& format) const;
+    // The process id of the program started in the pane, 0 when it is not running.
+    int programPid() const;
+
     // Resizes the window as a terminal emulator would.
     bool resize(int cols, int rows);
 

@@ -256,6 +256,33 @@ TEST(Menus, AfterAMenuWasOpenedAClickStillActivatesAWindow) {
     EXPECT_TRUE(TProgram::deskTop->getState(sfSelected)) << "the desktop stays selected under the menus";
 }
 
+TEST(Menus, AStatusLineKeyOrClickWorksWhileTheMenusAreOpen) {
+    struct Case {
+        const char* what;
+        std::vector<ushort> keys;  // leave the menus open
+        bool click;                // then a click on "Alt-X Exit", else the key Alt-X
+    };
+    const std::vector<Case> cases = {
+        {"the bar alone, after F10", {kbF10}, false},
+        {"the bar, after Esc closed its box", {kbAltW, kbEsc}, false},
+        {"a box is open", {kbAltW}, false},
+        {"a box is open, the status line is clicked", {kbAltW}, true},
+    };
+    for (const Case& c : cases) {
+        HeadlessScreen hs;
+        TTestApp app;
+        for (ushort k : c.keys) {
+            hs.screen.pushKey(k);
+        }
+        if (c.click) {
+            hs.screen.pushClick({3, 24});
+        } else {
+            hs.screen.pushKey(kbAltX);
+        }
+        EXPECT_NO_THROW(app.run()) << c.what << ": the command is lost and the program goes on";
+    }
+}
+
 TEST(Menus, MouseClickOnTheBarAndOnAnItem) {
     HeadlessScreen hs;
     TTestApp app;
