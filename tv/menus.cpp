@@ -223,6 +223,17 @@ std::uint16_t TMenuView::runBar() {
     }
     std::uint16_t result = 0;
     bool done = false;
+    // An item of the bar chosen by key or click: its box opens, or it ends the bar
+    // with its command when that is enabled.
+    auto choose = [&](TMenuItem* item) {
+        current = item;
+        if (item->subMenu != nullptr) {
+            openAtStart = true;
+        } else if (!item->isDisabled()) {
+            result = item->command;
+            done = true;
+        }
+    };
     while (!done) {
         drawView();
         if (openAtStart && current != nullptr && current->subMenu != nullptr) {
@@ -261,11 +272,8 @@ std::uint16_t TMenuView::runBar() {
             } else if (key == kbRight) {
                 moveCurrent(1);
             } else if (key == kbDown || key == kbEnter) {
-                if (current != nullptr && current->subMenu != nullptr) {
-                    openAtStart = true;
-                } else if (current != nullptr && !current->isDisabled()) {
-                    result = current->command;
-                    done = true;
+                if (current != nullptr) {
+                    choose(current);
                 }
             } else if (key == kbEsc || key == kbF10) {
                 done = true;
@@ -275,13 +283,7 @@ std::uint16_t TMenuView::runBar() {
                     c = static_cast<char>(e.keyDown.charScan.charCode);
                 }
                 if (TMenuItem* item = findItem(c)) {
-                    current = item;
-                    if (item->subMenu != nullptr) {
-                        openAtStart = true;
-                    } else if (!item->isDisabled()) {
-                        result = item->command;
-                        done = true;
-                    }
+                    choose(item);
                 } else if (TMenuItem* p = hotKey(key); p != nullptr && !p->isDisabled()) {
                     result = p->command;
                     done = true;
@@ -297,13 +299,7 @@ std::uint16_t TMenuView::runBar() {
             if (item == nullptr) {
                 done = !mouseInView(e.mouse.where);
             } else {
-                current = item;
-                if (item->subMenu != nullptr) {
-                    openAtStart = true;
-                } else if (!item->isDisabled()) {
-                    result = item->command;
-                    done = true;
-                }
+                choose(item);
             }
         }
     }

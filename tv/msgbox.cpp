@@ -28,40 +28,10 @@ constexpr int buttonWidth = 10;
 constexpr int buttonHeight = 2;
 constexpr int buttonGap = 2;
 
-// The rectangle of a w by h box centred on the desktop.
-TRect centredOnDesktop(int w, int h) {
-    TRect r(0, 0, w, h);
-    if (TProgram::deskTop != nullptr) {
-        TPoint d = TProgram::deskTop->size;
-        r.move((d.x - w) / 2, (d.y - h) / 2);
-    }
-    return r;
-}
-
 const char* titleOf(std::uint16_t options) {
     const char* titles[] = {MsgBoxText::warningText, MsgBoxText::errorText, MsgBoxText::informationText,
                             MsgBoxText::confirmText};
     return titles[options & 3];
-}
-
-struct ButtonKind {
-    std::uint16_t option;
-    const char* text;
-    std::uint16_t command;
-};
-
-std::vector<TButton*> makeButtons(std::uint16_t options) {
-    const ButtonKind kinds[] = {{mfYesButton, MsgBoxText::yesText, cmYes},
-                                {mfNoButton, MsgBoxText::noText, cmNo},
-                                {mfOKButton, MsgBoxText::okText, cmOK},
-                                {mfCancelButton, MsgBoxText::cancelText, cmCancel}};
-    std::vector<TButton*> buttons;
-    for (const ButtonKind& k : kinds) {
-        if (options & k.option) {
-            buttons.push_back(new TButton(TRect(0, 0, buttonWidth, buttonHeight), k.text, k.command, bfNormal));
-        }
-    }
-    return buttons;
 }
 
 // Runs d modally on the desktop and destroys it.
@@ -76,11 +46,33 @@ std::uint16_t runAndDestroy(TDialog* d) {
 
 }  // namespace
 
-std::uint16_t messageBoxRect(const TRect& r, const char* msg, std::uint16_t aOptions) {
+TRect centredOnDesktop(int w, int h) {
+    TRect r(0, 0, w, h);
+    if (TProgram::deskTop != nullptr) {
+        TPoint d = TProgram::deskTop->size;
+        r.move((d.x - w) / 2, (d.y - h) / 2);
+    }
+    return r;
+}
+
+std::vector<TMsgButton> standardMsgButtons() {
+    return {{mfYesButton, MsgBoxText::yesText, cmYes},
+            {mfNoButton, MsgBoxText::noText, cmNo},
+            {mfOKButton, MsgBoxText::okText, cmOK},
+            {mfCancelButton, MsgBoxText::cancelText, cmCancel}};
+}
+
+std::uint16_t messageBoxRect(const TRect& r, const char* msg, std::uint16_t aOptions,
+                             const std::vector<TMsgButton>& kinds) {
     auto* d = new TDialog(r, titleOf(aOptions));
     TPoint s = d->size;
     d->insert(new TStaticText(TRect(3, 2, std::max(s.x - 2, 3), std::max(s.y - 3, 2)), msg));
-    std::vector<TButton*> buttons = makeButtons(aOptions);
+    std::vector<TButton*> buttons;
+    for (const TMsgButton& k : kinds) {
+        if (aOptions & k.option) {
+            buttons.push_back(new TButton(TRect(0, 0, buttonWidth, buttonHeight), k.text, k.command, bfNormal));
+        }
+    }
     int total = -buttonGap;
     for (TButton* b : buttons) {
         total += b->size.x + buttonGap;
@@ -91,8 +83,13 @@ std::uint16_t messageBoxRect(const TRect& r, const char* msg, std::uint16_t aOpt
         d->insert(b);
         x += b->size.x + buttonGap;
     }
+    // From the message on to the first button.
     d->selectNext(false);
     return runAndDestroy(d);
+}
+
+std::uint16_t messageBoxRect(const TRect& r, const char* msg, std::uint16_t aOptions) {
+    return messageBoxRect(r, msg, aOptions, standardMsgButtons());
 }
 
 std::uint16_t messageBox(const char* msg, std::uint16_t aOptions) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "geometry.h"
 #include "msgopts.h"
@@ -27,6 +28,24 @@ std::uint16_t messageBox(std::uint16_t aOptions, const char* fmt, ...) __attribu
 std::uint16_t messageBoxRect(const TRect& r, const char* msg, std::uint16_t aOptions);
 std::uint16_t messageBoxRect(const TRect& r, std::uint16_t aOptions, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
+
+// A kind of button a box can show: the option bit that asks for it, its text and
+// the command it ends the box with.
+struct TMsgButton {
+    std::uint16_t option;
+    const char* text;
+    std::uint16_t command;
+};
+// Yes, No, OK and Cancel, with the texts of MsgBoxText as they are now.
+std::vector<TMsgButton> standardMsgButtons();
+// A message box whose buttons are those of `kinds` that the options ask for, in the
+// table's order, 10 by 2 each, 2 columns apart and centred on the row height - 3;
+// the message fills (3, 2, width - 2, height - 3); the first button is the one Enter
+// presses.
+std::uint16_t messageBoxRect(const TRect& r, const char* msg, std::uint16_t aOptions,
+                             const std::vector<TMsgButton>& kinds);
+// The rectangle of a w by h box centred on the desktop.
+TRect centredOnDesktop(int w, int h);
 
 // Asks for one line of text. s is a buffer of limit bytes: it prefills the line,
 // which takes at most limit - 1 characters, and receives the text on OK; Cancel

@@ -76,12 +76,7 @@ ushort inputFNameRect(const TRect& bounds, const char* title, const char* label,
 }
 
 ushort inputFName(const char* title, const char* label, std::string& buffer, int limit) {
-    TRect r(0, 0, fnameWidth, fnameHeight);
-    if (TProgram::deskTop != nullptr) {
-        TPoint d = TProgram::deskTop->size;
-        r.move((d.x - fnameWidth) / 2, (d.y - fnameHeight) / 2);
-    }
-    return inputFNameRect(r, title, label, buffer, limit) == cmCancel ? 0 : 1;
+    return inputFNameRect(centredOnDesktop(fnameWidth, fnameHeight), title, label, buffer, limit) == cmCancel ? 0 : 1;
 }
 
 ushort getFileName(const char* title, std::string& buffer, const char* label) {
