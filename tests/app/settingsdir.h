@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "../support/scratchdir.h"
+
 class SettingsDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "korvan-ini-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-        dir = buf.data();
+        std::string made = makeScratchDirectory("korvan-ini");
+        ASSERT_FALSE(made.empty());
+        dir = made;
         ini = (dir / "KORVAN.INI").string();
     }
     void TearDown() override { std::filesystem::remove_all(dir); }

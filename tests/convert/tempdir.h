@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "../support/scratchdir.h"
+
 using Bytes = std::vector<std::uint8_t>;
 
 class TempDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "korvan-font-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-        dir = std::string(buf.data()) + "/";
+        dir = makeScratchDirectory("korvan-font");
+        ASSERT_FALSE(dir.empty());
+        dir += "/";
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
