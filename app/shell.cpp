@@ -24,7 +24,7 @@ const char* hintFor(std::uint16_t helpCtx) {
     }
 }
 
-TCommandLine::TCommandLine(const TRect& bounds, TStatusDef& defs) : TStatusLine(bounds, defs) {}
+TCommandLine::TCommandLine(const TRect& bounds, TStatusDef& aDefs) : TStatusLine(bounds, aDefs) {}
 
 const char* TCommandLine::hint(std::uint16_t aHelpCtx) {
     return hintFor(aHelpCtx);

@@ -1,8 +1,49 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when run as root; otherwise names
-# the one command that would install them and fails.
+# the one command that would install them and fails. Where there is no Debian
+# package manager to ask, it looks for the tools and libraries themselves.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux)
+
+# A CMake package configuration file somewhere below the usual prefixes.
+have_cmake_package() {
+  local name=$1 dir
+  for dir in /usr /usr/local /opt/homebrew; do
+    [ -d "$dir" ] || continue
+    if find "$dir/lib" "$dir/lib64" "$dir/share" -maxdepth 4 \
+        \( -name "${name}Config.cmake" -o -name "$(tr '[:upper:]' '[:lower:]' <<<"$name")-config.cmake" \) \
+        -print -quit 2>/dev/null | grep -q .; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Without dpkg-query: what is missing, as the things themselves.
+check_without_package_manager() {
+  local lacking=()
+  command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 || lacking+=("a C++17 compiler (g++)")
+  command -v cmake >/dev/null 2>&1 || lacking+=("cmake")
+  command -v make >/dev/null 2>&1 || lacking+=("make")
+  if command -v pkg-config >/dev/null 2>&1; then
+    pkg-config --exists ncursesw || lacking+=("ncursesw with its pkg-config file (libncurses-dev)")
+  else
+    lacking+=("pkg-config")
+  fi
+  have_cmake_package GTest || lacking+=("GoogleTest and GoogleMock (libgtest-dev libgmock-dev)")
+  have_cmake_package benchmark || lacking+=("Google Benchmark (libbenchmark-dev)")
+  command -v tmux >/dev/null 2>&1 || lacking+=("tmux")
+  [ ${#lacking[@]} -eq 0 ] && return 0
+  echo "No Debian package manager here, and the build needs:"
+  printf '  %s\n' "${lacking[@]}"
+  return 1
+}
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  check_without_package_manager
+  exit $?
+fi
+
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -171,8 +171,8 @@ void TFileDialog::insertButtons(std::uint16_t aOptions) {
     int step = count > 4 ? 2 : 3;
     int row = 3;
     bool first = true;
-    auto add = [&](const char* title, std::uint16_t command, bool isDefault) {
-        insert(new TButton(TRect(39, row, 50, row + 2), title, command, isDefault ? bfDefault : bfNormal));
+    auto add = [&](const char* text, std::uint16_t command, bool isDefault) {
+        insert(new TButton(TRect(39, row, 50, row + 2), text, command, isDefault ? bfDefault : bfNormal));
         row += step;
     };
     for (const Choice& c : choices) {
@@ -226,8 +226,8 @@ std::string TFileDialog::inputText() const {
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-bool TFileDialog::refuse(const char* fmt, const std::string& arg) {
-    messageBox(mfError | mfOKButton, fmt, arg.c_str());
+bool TFileDialog::refuse(const std::string& text) {
+    messageBox(text.c_str(), mfError | mfOKButton);
     fileName->select();
     fileName->selectAll(true);
     return false;
@@ -235,7 +235,7 @@ bool TFileDialog::refuse(const char* fmt, const std::string& arg) {
 
 bool TFileDialog::changeTo(const std::string& dir, const std::string& pattern) {
     if (!isDirectory(dir)) {
-        return refuse("No such directory: %s", dir);
+        return refuse("No such directory: " + dir);
     }
     directory = dir.back() == '/' ? dir : dir + "/";
     wildCard = pattern;
@@ -251,7 +251,7 @@ bool TFileDialog::valid(std::uint16_t command) {
     }
     std::string text = inputText();
     if (text.empty()) {
-        return refuse("%s", "Please enter a file name.");
+        return refuse("Please enter a file name.");
     }
     std::string path = absolutePath(directory, text);
     if (isWild(namePart(text))) {
@@ -261,10 +261,10 @@ bool TFileDialog::valid(std::uint16_t command) {
         return changeTo(path, wildCard);
     }
     if (text.back() == '/') {
-        return refuse("No such directory: %s", path);
+        return refuse("No such directory: " + path);
     }
     if (!isDirectory(dirPart(path))) {
-        return refuse("No such directory: %s", dirPart(path));
+        return refuse("No such directory: " + dirPart(path));
     }
     chosen = path;
     historyAdd(historyId, chosen.c_str());
@@ -275,13 +275,13 @@ void TFileDialog::getFileName(std::string& s) const {
     s = !chosen.empty() ? chosen : absolutePath(directory, inputText());
 }
 
-void TFileDialog::getFileName(char* s, std::size_t size) const {
-    if (s == nullptr || size == 0) {
+void TFileDialog::getFileName(char* s, std::size_t room) const {
+    if (s == nullptr || room == 0) {
         return;
     }
     std::string name;
     getFileName(name);
-    std::size_t n = std::min(name.size(), size - 1);
+    std::size_t n = std::min(name.size(), room - 1);
     std::memcpy(s, name.data(), n);
     s[n] = '\0';
 }

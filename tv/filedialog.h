@@ -64,8 +64,8 @@ public:
     void getData(void*) override {}
     void setData(void*) override {}
 
-    // The chosen file as an absolute path; at most size - 1 bytes and a 0.
-    void getFileName(char* s, std::size_t size) const;
+    // The chosen file as an absolute path; at most room - 1 bytes and a 0.
+    void getFileName(char* s, std::size_t room) const;
     void getFileName(std::string& s) const;
     // Lists directory with wildCard again.
     void readDirectory();
@@ -78,7 +78,7 @@ public:
 private:
     void insertButtons(std::uint16_t aOptions);
     bool changeTo(const std::string& dir, const std::string& pattern);
-    bool refuse(const char* fmt, const std::string& arg);
+    bool refuse(const std::string& text);
     std::string inputText() const;
 
     std::uint8_t historyId;

@@ -71,7 +71,7 @@ const LookupCase lookupCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, Lookup, ::testing::ValuesIn(lookupCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SettingsDir, MissingFileGivesTheDefault) {
     std::string value = "old";
@@ -161,7 +161,7 @@ const RewriteCase rewriteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, Rewrite, ::testing::ValuesIn(rewriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SettingsDir, MissingFileIsNeverCreated) {
     EXPECT_EQ(WriteProfileString("W", "K", "1", ini), -1);

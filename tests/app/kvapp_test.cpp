@@ -278,8 +278,8 @@ TEST_F(KvAppTest, OpensTheImageNamedOnTheCommandLineAsGiven) {
     ASSERT_NE(app->AtariDisk, nullptr) << "the name is not upper-cased";
     EXPECT_TRUE(app->DiskOpened);
     EXPECT_EQ(curDir, dir.string());
-    std::string ini = readFile(IniName);
-    EXPECT_NE(ini.find("Katalog_roboczy=" + dir.string() + "\n"), std::string::npos) << ini;
+    std::string settings = readFile(IniName);
+    EXPECT_NE(settings.find("Katalog_roboczy=" + dir.string() + "\n"), std::string::npos) << settings;
 }
 
 TEST_F(KvAppTest, AFailedOpenHoldsNoDisk) {
@@ -333,8 +333,9 @@ TEST_F(KvAppTest, OptionsDialogButtons) {
         screen->pushCall([] { TProgram::application->endModal(cmQuit); });
         app->run();
         EXPECT_EQ(app->paramsData->showOnOpen, c.inMemory ? 6 : 7) << c.name;
-        std::string ini = readFile(IniName);
-        EXPECT_NE(ini.find(c.inFile ? "Okna=6\n" : "Okna=7\n"), std::string::npos) << c.name << "\n" << ini;
+        std::string settings = readFile(IniName);
+        EXPECT_NE(settings.find(c.inFile ? "Okna=6\n" : "Okna=7\n"), std::string::npos) << c.name << "\n"
+                                                                                         << settings;
     }
 }
 
@@ -379,9 +380,10 @@ TEST_F(KvAppTest, WorkingDirectoryIsTheImagesDirectoryMadeAbsolute) {
         EXPECT_NE(app->AtariDisk, nullptr) << c.name;
         EXPECT_EQ(curDir, c.expected.string()) << c.name;
         EXPECT_EQ(fs::current_path(), fs::canonical(c.expected)) << c.name << ": it becomes current";
-        std::string ini = readFile(IniName);
-        EXPECT_NE(ini.find("Katalog_roboczy=" + c.expected.string() + "\n"), std::string::npos) << c.name << "\n"
-                                                                                                 << ini;
+        std::string settings = readFile(IniName);
+        EXPECT_NE(settings.find("Katalog_roboczy=" + c.expected.string() + "\n"), std::string::npos)
+            << c.name << "\n"
+            << settings;
     }
 }
 

@@ -65,7 +65,7 @@ const LoadCase loadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, LoadOptions, ::testing::ValuesIn(loadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Options, InitialValuesShowEveryWindow) {
     SparamsData params;

@@ -1,5 +1,6 @@
 // Brakken end to end. Every row names the sourcefile {in} and, when it
 // asks for a repaired copy, the destfile {out}.
+#include <cstdarg>
 #include <gtest/gtest.h>
 
 #include "tool_case.h"
@@ -30,19 +31,23 @@ std::string block(unsigned start, unsigned end, unsigned seed = 0) {
   return block(start, end, Pattern(end - start + 1, seed + start));
 }
 
-std::string line(const char *fmt, unsigned long a = 0, unsigned long b = 0, unsigned long c = 0) {
+__attribute__((format(printf, 1, 2)))
+std::string line(const char *fmt, ...) {
   char s[200];
-  snprintf(s, sizeof s, fmt, a, b, c);
+  va_list args;
+  va_start(args, fmt);
+  vsnprintf(s, sizeof s, fmt, args);
+  va_end(args);
   return s;
 }
 std::string startLine(unsigned start, unsigned end, unsigned long length) {
-  return line("{in}:  Start:  %lu\tEnd:  %lu\tLength  %lu\n", start, end, length);
+  return line("{in}:  Start:  %lu\tEnd:  %lu\tLength  %lu\n", (unsigned long)start, (unsigned long)end, length);
 }
 std::string startLine(unsigned start, unsigned end) {
   return startLine(start, end, end - start + 1);
 }
-std::string runAt(unsigned a) { return line("{in}:  Run at:  %lu\n", a); }
-std::string initAt(unsigned a) { return line("{in}:  Init at:  %lu\n", a); }
+std::string runAt(unsigned a) { return line("{in}:  Run at:  %u\n", a); }
+std::string initAt(unsigned a) { return line("{in}:  Init at:  %u\n", a); }
 
 Case repair(std::string name, std::string input, std::string out, std::string dest) {
   return Case{std::move(name), {"{in}", "{out}"}, std::move(input), {},
@@ -231,7 +236,7 @@ class Brakken : public testing::TestWithParam<Case> {};
 TEST_P(Brakken, Behaves) { tooltest::RunCase(BRAKKEN_PATH, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, Brakken, testing::ValuesIn(cases()),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto &row) { return row.param.name; });
 
 TEST(BrakkenSource, SameFileAsDestfileIsLeftUnchanged) {
   tooltest::TempDir dir;

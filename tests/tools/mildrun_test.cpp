@@ -48,6 +48,6 @@ class Mildrun : public testing::TestWithParam<Case> {};
 TEST_P(Mildrun, Behaves) { tooltest::RunCase(MILDRUN_PATH, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, Mildrun, testing::ValuesIn(cases()),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto &row) { return row.param.name; });
 
 }  // namespace

@@ -66,7 +66,7 @@ class Sorvek : public testing::TestWithParam<Case> {};
 TEST_P(Sorvek, Behaves) { tooltest::RunCase(SORVEK_PATH, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, Sorvek, testing::ValuesIn(cases()),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto &row) { return row.param.name; });
 
 // A real double-density image whose first three sectors are 128 bytes long: the
 // remainder after the full blocks is shorter than a block.

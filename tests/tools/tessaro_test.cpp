@@ -91,7 +91,7 @@ class Tessaro : public testing::TestWithParam<Case> {};
 TEST_P(Tessaro, Behaves) { tooltest::RunCase(TESSARO_PATH, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, Tessaro, testing::ValuesIn(cases()),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto &row) { return row.param.name; });
 
 // Argument 0 is printed as the system passes it, not as the file is named.
 TEST(TessaroArgs, ProgramNameIsArgumentZero) {

@@ -71,6 +71,6 @@ class Vendrel : public testing::TestWithParam<Case> {};
 TEST_P(Vendrel, Behaves) { tooltest::RunCase(VENDREL_PATH, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, Vendrel, testing::ValuesIn(cases()),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto &row) { return row.param.name; });
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_P(KeyBytes, DecodeToKeyEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyBytes, ::testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return testName(info.param.name); });
+                         [](const auto& row) { return testName(row.param.name); });
 
 // Mouse reports, all arriving at the same moment (no time for auto-repeat).
 const ByteCase kMouseCases[] = {
@@ -183,7 +183,7 @@ TEST_P(MouseBytes, DecodeToMouseEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MouseBytes, ::testing::ValuesIn(kMouseCases),
-                         [](const auto& info) { return testName(info.param.name); });
+                         [](const auto& row) { return testName(row.param.name); });
 
 // Keys that the terminal layer recognised from terminfo.
 struct NamedCase {
@@ -240,7 +240,7 @@ TEST_P(NamedKeys, DecodeToKeyEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NamedKeys, ::testing::ValuesIn(kNamedCases),
-                         [](const auto& info) { return testName(info.param.name); });
+                         [](const auto& row) { return testName(row.param.name); });
 
 TEST(KeyDecoderTiming, EscFollowedLateByALetterIsEscThenTheLetter) {
     KeyDecoder d;

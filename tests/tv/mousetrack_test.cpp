@@ -101,7 +101,7 @@ TEST_P(MouseTimeline, GivesTheEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MouseTimeline, ::testing::ValuesIn(kTimelines),
-                         [](const auto& info) { return testName(info.param.name); });
+                         [](const auto& row) { return testName(row.param.name); });
 
 TEST(MouseDeadline, IsDueWhileAButtonIsHeldOnly) {
     KeyDecoder d;

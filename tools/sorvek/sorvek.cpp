@@ -52,10 +52,11 @@ bool atEnd(FILE *f) {
   return false;
 }
 
-int fail(const char *text, const char *name, FILE *in, int out) {
+// Closes what is open and prints the failure, "\n<what> <name>\n".
+int fail(const char *what, const char *name, FILE *in, int out) {
   if (in) fclose(in);
   if (out >= 0) close(out);
-  printf(text, name);
+  printf("\n%s %s\n", what, name);
   return kStatusFailed;
 }
 
@@ -71,27 +72,27 @@ int main(int argc, char **argv) {
   const char *name2 = argv[2];
 
   FILE *in = fopen(name1, "rb");
-  if (!in) return fail("\nCannot open %s\n", name1, nullptr, -1);
+  if (!in) return fail("Cannot open", name1, nullptr, -1);
   int out = openDestination(name2);
-  if (out < 0) return fail("\nCannot open %s\n", name2, in, -1);
+  if (out < 0) return fail("Cannot open", name2, in, -1);
 
   unsigned char buf[kBlockSize];
   if (fread(buf, 1, kHeaderSize, in) != kHeaderSize)
-    return fail("\nError reading %s\n", name1, in, out);
+    return fail("Error reading", name1, in, out);
 
   const bool interactive = isatty(STDOUT_FILENO);
   unsigned long blocks = 0;
   while (!atEnd(in)) {
     if (fread(buf, 1, kBlockSize, in) != kBlockSize)
-      return fail("\nError reading %s\n", name1, in, out);
+      return fail("Error reading", name1, in, out);
     if (!writeBlock(out, buf, kBlockSize))
-      return fail("\nError writing %s\n", name2, in, out);
+      return fail("Error writing", name2, in, out);
     ++blocks;
     printf("\rCopying sector:%lX", blocks);
     if (interactive) fflush(stdout);  // the counter is seen while it runs
   }
   fclose(in);
-  if (close(out) != 0) return fail("\nError writing %s\n", name2, nullptr, -1);
+  if (close(out) != 0) return fail("Error writing", name2, nullptr, -1);
   printf("\nDone.\n");
   return kStatusDone;
 }

@@ -73,7 +73,7 @@ private:
 
 class TDemoWindow : public TWindow {
 public:
-    TDemoWindow(const TRect& r, const char* title, short number) : TWindow(r, title, number) {
+    TDemoWindow(const TRect& r, const char* aTitle, short aNumber) : TWindow(r, aTitle, aNumber) {
         TRect inner = getExtent();
         inner.grow(-1, -1);
         insert(new TEventLog(inner));

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The layers' include rules, checked over the sources:
+#   tv/        the framework: only itself;
+#   tv base    (geometry, collections, message-box options): only itself;
+#   disk/      only itself and the framework's base;
+#   views/     the framework, the disk layer and itself;
+#   convert/   the framework, the disk layer, views and itself;
+#   app/       everything but the tests;
+#   tools/X/   nothing of Korvan (only the tools' own shared helpers);
+# and the terminal library is included by the terminal backend only.
+# Prints each breach and fails when there is one.
+set -u
+cd "$(dirname "$0")/.." || exit 2
+status=0
+base='tv/(geometry|collection|sortedcoll|msgopts)\.h'
+
+# quoted includes of FILE as repository paths (a bare "x.h" is a file of its own folder)
+includes() {
+  local file=$1 dir
+  dir=$(dirname "$file")
+  sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file" |
+    while read -r inc; do
+      case $inc in
+        */*) [ -e "$dir/$inc" ] && realpath --relative-to=. "$dir/$inc" || echo "$inc" ;;
+        *) echo "$dir/$inc" ;;
+      esac
+    done
+}
+
+check() {  # FILES-GLOB-DIR ALLOWED-REGEX WHAT
+  local dir=$1 allowed=$2 what=$3 f inc
+  while IFS= read -r -d '' f; do
+    while read -r inc; do
+      [[ $inc =~ ^($allowed)$ ]] || { echo "$f includes $inc: $what"; status=1; }
+    done < <(includes "$f")
+  done < <(find "$dir" \( -name '*.cpp' -o -name '*.h' \) -not -path '*/demo/*' -print0)
+}
+
+check tv 'tv/[^/]+' "the framework includes only itself"
+for f in tv/geometry.h tv/collection.h tv/collection.cpp tv/sortedcoll.h tv/sortedcoll.cpp tv/msgopts.h; do
+  [ -e "$f" ] || continue
+  while read -r inc; do
+    [[ $inc =~ ^($base)$ ]] || { echo "$f includes $inc: the framework's base includes only itself"; status=1; }
+  done < <(includes "$f")
+done
+check disk "disk/[^/]+|$base" "the disk layer includes only itself and the framework's base"
+check views 'tv/[^/]+|disk/[^/]+|views/[^/]+' "views include the framework, the disk layer and themselves"
+check convert 'tv/[^/]+|disk/[^/]+|views/[^/]+|convert/[^/]+' "convert includes no application"
+check app '(tv|disk|views|convert|app)/[^/]+' "the application includes no tests"
+for t in tools/*/; do
+  t=${t%/}
+  check "$t" "$t/[^/]+|tools/common/[^/]+" "a tool links nothing of Korvan"
+done
+
+# The terminal library belongs to the terminal backend.
+while IFS= read -r f; do
+  case $f in
+    tv/terminal.cpp|tv/termcolours.cpp|tv/termkeys.cpp) ;;
+    *) echo "$f includes ncurses: only the terminal backend may"; status=1 ;;
+  esac
+done < <(grep -rlE '#[[:space:]]*include[[:space:]]*<(n?curses|term)\.h>|<ncursesw/' --include='*.cpp' --include='*.h' \
+           tv disk app views convert tools)
+exit $status
