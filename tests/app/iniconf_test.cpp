@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ class Lookup : public SettingsDir, public ::testing::WithParamInterface<LookupCa
 
 TEST_P(Lookup, FindsTheValueOrLeavesTheDefault) {
     const LookupCase& c = GetParam();
-    writeFile(ini, c.file);
+    kvtest::writeFile(ini, c.file);
     std::string value;
     EXPECT_EQ(GetProfileString(c.section, c.key, "DEF", value, ini), c.rc);
     EXPECT_EQ(value, c.value);
@@ -86,7 +88,7 @@ TEST_F(SettingsDir, UnreadableFileGivesTheDefault) {
 }
 
 TEST_F(SettingsDir, BufferFormIsCutToFitAndAlwaysTerminated) {
-    writeFile(ini, "[W]\nK=abcdef\n");
+    kvtest::writeFile(ini, "[W]\nK=abcdef\n");
     char buf[8] = "zzzzzzz";
     EXPECT_EQ(GetProfileString("W", "K", "DEF", buf, 4, ini.c_str()), 0);
     EXPECT_STREQ(buf, "abc");
@@ -95,7 +97,7 @@ TEST_F(SettingsDir, BufferFormIsCutToFitAndAlwaysTerminated) {
 }
 
 TEST_F(SettingsDir, BufferFormMayReadOverItsOwnDefault) {
-    writeFile(ini, "[W]\nK=\nL=new\n");
+    kvtest::writeFile(ini, "[W]\nK=\nL=new\n");
     char buf[16] = "start";
     EXPECT_EQ(GetProfileString("W", "K", buf, buf, sizeof buf, ini.c_str()), 0);
     EXPECT_STREQ(buf, "start");
@@ -126,9 +128,9 @@ class Rewrite : public SettingsDir, public ::testing::WithParamInterface<Rewrite
 
 TEST_P(Rewrite, ChangesOnlyTheEntryLine) {
     const RewriteCase& c = GetParam();
-    writeFile(ini, c.before);
+    kvtest::writeFile(ini, c.before);
     EXPECT_EQ(WriteProfileString(c.section, c.key, c.value, ini), c.rc);
-    EXPECT_EQ(readFile(ini), c.after.empty() ? c.before : c.after);
+    EXPECT_EQ(kvtest::readFile(ini), c.after.empty() ? c.before : c.after);
     EXPECT_EQ(names(), std::vector<std::string>{"KORVAN.INI"});
 }
 
@@ -173,18 +175,18 @@ TEST_F(SettingsDir, MissingFileIsNeverCreated) {
 // whoever had the old file open still reads it whole, never a half-written one.
 TEST_F(SettingsDir, RewriteReplacesTheFileInsteadOfOverwritingIt) {
     const std::string before = "[W]\nK=1\n; " + std::string(5000, 'c') + "\n";
-    writeFile(ini, before);
+    kvtest::writeFile(ini, before);
     std::ifstream reader(ini, std::ios::binary);
     ASSERT_TRUE(reader.is_open());
     ASSERT_EQ(WriteProfileString("W", "K", "2", ini), 0);
     std::string seen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(seen == before) << "the old file changed under its reader";
-    EXPECT_EQ(readFile(ini), "[W]\nK=2\n; " + std::string(5000, 'c') + "\n");
+    EXPECT_EQ(kvtest::readFile(ini), "[W]\nK=2\n; " + std::string(5000, 'c') + "\n");
     EXPECT_EQ(names(), std::vector<std::string>{"KORVAN.INI"});
 }
 
 TEST_F(SettingsDir, RewriteKeepsThePermissions) {
-    writeFile(ini, "[W]\nK=1\n");
+    kvtest::writeFile(ini, "[W]\nK=1\n");
     ASSERT_EQ(::chmod(ini.c_str(), 0640), 0);
     ASSERT_EQ(WriteProfileString("W", "K", "2", ini), 0);
     struct stat st;
@@ -194,11 +196,11 @@ TEST_F(SettingsDir, RewriteKeepsThePermissions) {
 
 TEST_F(SettingsDir, RewriteThroughASymbolicLinkKeepsTheLink) {
     std::string real = (dir / "real.ini").string();
-    writeFile(real, "[W]\nK=1\n");
+    kvtest::writeFile(real, "[W]\nK=1\n");
     std::filesystem::create_symlink("real.ini", ini);
     ASSERT_EQ(WriteProfileString("W", "K", "2", ini), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(ini));
-    EXPECT_EQ(readFile(real), "[W]\nK=2\n");
+    EXPECT_EQ(kvtest::readFile(real), "[W]\nK=2\n");
     EXPECT_EQ(names().size(), 2u);
 }
 
@@ -206,17 +208,17 @@ TEST_F(SettingsDir, ReadOnlyFileIsNotReplaced) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root may write any file";
     }
-    writeFile(ini, "[W]\nK=1\n");
+    kvtest::writeFile(ini, "[W]\nK=1\n");
     ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
     EXPECT_EQ(WriteProfileString("W", "K", "2", ini), -1);
-    EXPECT_EQ(readFile(ini), "[W]\nK=1\n");
+    EXPECT_EQ(kvtest::readFile(ini), "[W]\nK=1\n");
     EXPECT_EQ(names(), std::vector<std::string>{"KORVAN.INI"});
 }
 
 TEST_F(SettingsDir, FailedRewriteLeavesNoTemporaryFile) {
     // A rename onto a non-empty directory fails after the new contents are written.
     std::filesystem::create_directory(dir / "sub");
-    writeFile((dir / "sub" / "x").string(), "");
+    kvtest::writeFile((dir / "sub" / "x").string(), "");
     CPlikTxt file;
     file.Dodaj("[W]");
     EXPECT_EQ(file.Zapisz((dir / "sub").string()), 0);
@@ -230,9 +232,9 @@ TEST_F(SettingsDir, FileOfManyLinesIsReadAndRewritten) {
     for (int i = 0; i < 200000; ++i) {
         text += "; line\n";
     }
-    writeFile(ini, text + "K=1\n");
+    kvtest::writeFile(ini, text + "K=1\n");
     ASSERT_EQ(WriteProfileString("W", "K", "2", ini), 0);
-    EXPECT_EQ(readFile(ini), text + "K=2\n");
+    EXPECT_EQ(kvtest::readFile(ini), text + "K=2\n");
 }
 
 // ---- the classes ----
@@ -265,7 +267,7 @@ TEST(LineList, CursorStopsAtTheEndsAndReportsIt) {
 }
 
 TEST_F(SettingsDir, FailedReadKeepsTheListAndTheName) {
-    writeFile(ini, "[W]\nK=1\n");
+    kvtest::writeFile(ini, "[W]\nK=1\n");
     CPlikTxt file(ini);
     ASSERT_FALSE(file.Empty());
     EXPECT_EQ(file.Czytaj((dir / "missing").string()), 0);
@@ -283,11 +285,11 @@ TEST_F(SettingsDir, EmptyListWritesNothing) {
 }
 
 TEST_F(SettingsDir, AppendedLineAfterALastLineWithoutLineFeedStartsANewLine) {
-    writeFile(ini, "[W]\nK=1");
+    kvtest::writeFile(ini, "[W]\nK=1");
     CPlikTxt file(ini);
     file.Dodaj("L=2");
     ASSERT_EQ(file.Zapisz(ini), 1);
-    EXPECT_EQ(readFile(ini), "[W]\nK=1\nL=2\n");
+    EXPECT_EQ(kvtest::readFile(ini), "[W]\nK=1\nL=2\n");
 }
 
 }  // namespace

@@ -278,7 +278,7 @@ TEST_F(KvAppTest, OpensTheImageNamedOnTheCommandLineAsGiven) {
     ASSERT_NE(app->AtariDisk, nullptr) << "the name is not upper-cased";
     EXPECT_TRUE(app->DiskOpened);
     EXPECT_EQ(curDir, dir.string());
-    std::string settings = readFile(IniName);
+    std::string settings = kvtest::readFile(IniName);
     EXPECT_NE(settings.find("Katalog_roboczy=" + dir.string() + "\n"), std::string::npos) << settings;
 }
 
@@ -324,7 +324,7 @@ TEST_F(KvAppTest, OptionsDialogButtons) {
         {"Cancel leaves everything as it was", kbAltC, false, false},
     };
     for (const Case& c : cases) {
-        writeFile(IniName, readFile(fs::path(tree()) / "KORVAN.INI"));
+        kvtest::writeFile(IniName, kvtest::readFile(fs::path(tree()) / "KORVAN.INI"));
         auto app = startWith((dir / "DEMO.ATR").string());
         ASSERT_EQ(app->paramsData->showOnOpen, 7) << c.name;
         screen->pushEvent(TEvent::command(cmOptions));
@@ -333,14 +333,14 @@ TEST_F(KvAppTest, OptionsDialogButtons) {
         screen->pushCall([] { TProgram::application->endModal(cmQuit); });
         app->run();
         EXPECT_EQ(app->paramsData->showOnOpen, c.inMemory ? 6 : 7) << c.name;
-        std::string settings = readFile(IniName);
+        std::string settings = kvtest::readFile(IniName);
         EXPECT_NE(settings.find(c.inFile ? "Okna=6\n" : "Okna=7\n"), std::string::npos) << c.name << "\n"
                                                                                          << settings;
     }
 }
 
 TEST_F(KvAppTest, OptionsDialogShowsTheOptions) {
-    writeFile(IniName, "[Wyglad]\nOkna=5\nUsuniete=1\n[Zachowywanie]\nKatalog=/tmp/out\n[Odczyt]\nStacja=1\n");
+    kvtest::writeFile(IniName, "[Wyglad]\nOkna=5\nUsuniete=1\n[Zachowywanie]\nKatalog=/tmp/out\n[Odczyt]\nStacja=1\n");
     auto app = startWith((dir / "DEMO.ATR").string());
     std::string shown;
     screen->pushEvent(TEvent::command(cmOptions));
@@ -374,13 +374,13 @@ TEST_F(KvAppTest, WorkingDirectoryIsTheImagesDirectoryMadeAbsolute) {
         {"an absolute path", dir / "sub", (dir / "DEMO.ATR").string(), dir},
     };
     for (const Case& c : cases) {
-        writeFile(IniName, readFile(fs::path(tree()) / "KORVAN.INI"));
+        kvtest::writeFile(IniName, kvtest::readFile(fs::path(tree()) / "KORVAN.INI"));
         fs::current_path(c.cwd);
         auto app = startWith(c.image);
         EXPECT_NE(app->AtariDisk, nullptr) << c.name;
         EXPECT_EQ(curDir, c.expected.string()) << c.name;
         EXPECT_EQ(fs::current_path(), fs::canonical(c.expected)) << c.name << ": it becomes current";
-        std::string settings = readFile(IniName);
+        std::string settings = kvtest::readFile(IniName);
         EXPECT_NE(settings.find("Katalog_roboczy=" + c.expected.string() + "\n"), std::string::npos)
             << c.name << "\n"
             << settings;

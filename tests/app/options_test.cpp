@@ -44,7 +44,7 @@ class LoadOptions : public SettingsDir, public ::testing::WithParamInterface<Loa
 
 TEST_P(LoadOptions, FillsEveryField) {
     const LoadCase& c = GetParam();
-    writeFile(ini, c.file);
+    kvtest::writeFile(ini, c.file);
     SparamsData params;
     EXPECT_EQ(loadOptions(params, ini, exePath), 1);
     expectLoaded(params, c.expected);
@@ -79,7 +79,7 @@ TEST_F(SettingsDir, WithoutAFileEveryOptionTakesItsDefault) {
 }
 
 TEST_F(SettingsDir, SavedOptionsLoadAgain) {
-    writeFile(ini, all);
+    kvtest::writeFile(ini, all);
     SparamsData params;
     params.showOnOpen = 6;
     params.showDeleted = 0;
@@ -99,20 +99,20 @@ TEST_F(SettingsDir, SaveWithoutAFileWritesNothing) {
 
 TEST_F(SettingsDir, SaveAddsNoMissingEntry) {
     const std::string file = "[Wyglad]\nOkna=1\n[Odczyt]\n";
-    writeFile(ini, file);
+    kvtest::writeFile(ini, file);
     SparamsData params;
     params.showOnOpen = 4;
     EXPECT_EQ(saveOptions(params, ini), 0);
-    EXPECT_EQ(readFile(ini), "[Wyglad]\nOkna=4\n[Odczyt]\n");
+    EXPECT_EQ(kvtest::readFile(ini), "[Wyglad]\nOkna=4\n[Odczyt]\n");
 }
 
 // The shipped settings file holds every entry that Korvan reads or writes.
 TEST_F(SettingsDir, ShippedFileHoldsEveryEntry) {
     const char* tree = std::getenv("KORVAN_TREE");
     ASSERT_NE(tree, nullptr);
-    std::string shipped = readFile(std::string(tree) + "/KORVAN.INI");
+    std::string shipped = kvtest::readFile(std::string(tree) + "/KORVAN.INI");
     ASSERT_FALSE(shipped.empty());
-    writeFile(ini, shipped);
+    kvtest::writeFile(ini, shipped);
 
     SparamsData params;
     loadOptions(params, ini, exePath);
@@ -130,7 +130,7 @@ TEST_F(SettingsDir, ShippedFileHoldsEveryEntry) {
     std::string expected = shipped;
     expected.replace(expected.find("Katalog=\n"), 9, "Katalog=" + exePath + "\n");
     expected.replace(expected.find("Katalog_roboczy=\n"), 17, "Katalog_roboczy=/home/a\n");
-    EXPECT_EQ(readFile(ini), expected);
+    EXPECT_EQ(kvtest::readFile(ini), expected);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "convert/atascii.h"
 #include "convert/chargen.h"
-#include "tempdir.h"
+#include "fontdir.h"
 #include "tv/codepage.h"
 
 #include <gtest/gtest.h>
@@ -41,10 +41,10 @@ Bytes records(const std::vector<Patch>& patches) {
 
 const Bytes kUnknownGlyph = {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF};
 
-class FontLoad : public TempDir {
+class FontLoad : public FontDir {
 protected:
     void SetUp() override {
-        TempDir::SetUp();
+        FontDir::SetUp();
         codepage::setAtascii(false);
         codepage::clearPatches();
         codepage::setFallback(false);
@@ -53,7 +53,7 @@ protected:
         codepage::setAtascii(false);
         codepage::clearPatches();
         setStandard(f8x8);
-        TempDir::TearDown();
+        FontDir::TearDown();
     }
     void writeFont(const Bytes& fontBytes, const std::vector<Patch>& patches) const {
         writeFile("atascii.set", fontBytes);

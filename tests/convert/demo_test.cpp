@@ -1,5 +1,5 @@
 // DEMO.ATR as the build writes it, read back with a few independent lines.
-#include "tempdir.h"
+#include "fontdir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ struct Entry {
 class DemoImage : public ::testing::Test {
 protected:
     void SetUp() override {
-        image = readBytes(treeDir() + "DEMO.ATR");
+        image = kvtest::readBytes(treeDir() + "DEMO.ATR");
         ASSERT_EQ(image.size(), 16u + kSectors * kBps);
         for (int slot = 0; slot < 64; ++slot) {
             std::size_t at = offset(361 + slot / 8) + (slot % 8) * 16;

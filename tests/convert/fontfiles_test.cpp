@@ -1,5 +1,5 @@
 // The font files that the build draws into the runnable tree.
-#include "tempdir.h"
+#include "fontdir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ Bytes glyphAt(const Bytes& font, int k) {
 }
 
 TEST(ShippedFont, HoldsOneDistinctGlyphPerAtasciiCharacter) {
-    Bytes font = readBytes(treeDir() + "atascii.set");
+    Bytes font = kvtest::readBytes(treeDir() + "atascii.set");
     ASSERT_EQ(font.size(), 1024u);
     // No two ATASCII characters share a shape.
     for (int a = 0; a < 128; ++a) {
@@ -37,7 +37,7 @@ TEST(ShippedFont, HoldsOneDistinctGlyphPerAtasciiCharacter) {
 }
 
 TEST(ShippedFont, BoxPiecesJoinAtTheCellEdges) {
-    Bytes font = readBytes(treeDir() + "atascii.set");
+    Bytes font = kvtest::readBytes(treeDir() + "atascii.set");
     ASSERT_EQ(font.size(), 1024u);
     // ATASCII code, then whether its strokes reach the top, bottom, left and right edges.
     struct Piece {
@@ -60,8 +60,8 @@ TEST(ShippedFont, BoxPiecesJoinAtTheCellEdges) {
 }
 
 TEST(ShippedPatches, Code128GetsTheHeartOfGlyph0) {
-    Bytes font = readBytes(treeDir() + "atascii.set");
-    Bytes patches = readBytes(treeDir() + "atapcdd.set");
+    Bytes font = kvtest::readBytes(treeDir() + "atascii.set");
+    Bytes patches = kvtest::readBytes(treeDir() + "atapcdd.set");
     ASSERT_EQ(font.size(), 1024u);
     ASSERT_FALSE(patches.empty());
     ASSERT_EQ(patches.size() % 9, 0u);

@@ -1,5 +1,5 @@
-#include "fontsource.h"
-#include "tempdir.h"
+#include "data/font/fontsource.h"
+#include "fontdir.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +117,7 @@ TEST(FontSource, PatchesKeepTheSourceOrder) {
     EXPECT_EQ(fontsource::buildPatches(glyphs), expected);
 }
 
-class Mkfont : public TempDir {
+class Mkfont : public FontDir {
 protected:
     int run(const std::string& kind, const std::string& source) {
         writeFile("src.txt", Bytes(source.begin(), source.end()));
@@ -131,15 +131,15 @@ protected:
 TEST_F(Mkfont, MalformedSourceFailsAndWritesNothing) {
     EXPECT_EQ(run("font", fullFont(0x7F)), 1);
     EXPECT_FALSE(std::filesystem::exists(dir + "out.set"));
-    Bytes err = readBytes(dir + "err.txt");
+    Bytes err = kvtest::readBytes(dir + "err.txt");
     EXPECT_NE(std::string(err.begin(), err.end()).find("glyph 0x7F is missing"), std::string::npos);
 }
 
 TEST_F(Mkfont, GoodSourcesGiveTheFiles) {
     EXPECT_EQ(run("font", fullFont(-1)), 0);
-    EXPECT_EQ(readBytes(dir + "out.set").size(), 1024u);
+    EXPECT_EQ(kvtest::readBytes(dir + "out.set").size(), 1024u);
     EXPECT_EQ(run("patches", "glyph 0x80\n" + rows(8)), 0);
-    EXPECT_EQ(readBytes(dir + "out.set").size(), 9u);
+    EXPECT_EQ(kvtest::readBytes(dir + "out.set").size(), 9u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Atari DOS 2.x reading: directory, VTOC and sector links.
 #include "disk/disk.h"
-#include "imagebuilder.h"
+#include "tests/support/imagebuilder.h"
 #include "messages.h"
 
 #include <gtest/gtest.h>

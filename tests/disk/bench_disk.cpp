@@ -2,7 +2,7 @@
 // out, next to a plain copy of the same number of bytes.
 #include "disk/disk.h"
 #include "disk/report.h"
-#include "imagebuilder.h"
+#include "tests/support/imagebuilder.h"
 
 #include <benchmark/benchmark.h>
 

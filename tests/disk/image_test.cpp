@@ -1,7 +1,7 @@
 // Opening images, their geometry and sector access.
 #include "disk/disk.h"
 #include "disk/imagelayout.h"
-#include "imagebuilder.h"
+#include "tests/support/imagebuilder.h"
 #include "messages.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "disk/disk.h"
-#include "imagebuilder.h"
+#include "tests/support/imagebuilder.h"
 #include "messages.h"
 
 using namespace imgbuild;

@@ -1,6 +1,7 @@
 // Images written by another Atari disk tool: listings and the bytes of every file.
 #include "disk/disk.h"
-#include "imagebuilder.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/imagebuilder.h"
 #include "messages.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ Bytes readChain(TAtariDisk& d, const TFile* f) {
 }
 
 TEST(RealImages, ListAndReadEveryFile) {
+    KORVAN_SKIP_WITHOUT_FIXTURES();
     const RealCase cases[] = {
         {"dos_sd_test1.atr", 128, 720, 655},
         {"dos_ed_test1.atr", 128, 1040, 655},
@@ -39,7 +41,7 @@ TEST(RealImages, ListAndReadEveryFile) {
     for (const RealCase& c : cases) {
         ScriptedMessages msgs;
         // A copy, so that nothing can touch the shared fixture.
-        TempFile copy(readFileBytes(std::string(KORVAN_REAL_FIXTURES) + "/" + c.file), ".atr");
+        TempFile copy(readFileBytes(kvtest::sharedFixture(c.file)), ".atr");
         TAtariDisk d(copy.c_str());
         ASSERT_TRUE(d) << c.file;
         EXPECT_TRUE(msgs.shown.empty()) << c.file;

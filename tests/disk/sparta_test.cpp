@@ -1,6 +1,6 @@
 // SpartaDOS reading: listing, chunk reads across sectors and maps, copy-out.
 #include "disk/disk.h"
-#include "imagebuilder.h"
+#include "tests/support/imagebuilder.h"
 #include "messages.h"
 
 #include <gtest/gtest.h>

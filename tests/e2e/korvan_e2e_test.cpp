@@ -5,23 +5,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include <signal.h>
 
 #include "screentext.h"
+#include "tests/support/files.h"
 #include "tests/support/tmux.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class KorvanInTmux : public ::testing::Test {
 protected:
@@ -98,7 +92,7 @@ TEST_F(KorvanInTmux, F4OpensAnImageChosenByKeys) {
     // The working directory follows the image that was opened.
     std::string ini;
     for (int i = 0; i < 100; ++i) {
-        ini = readFile(treeDir_ / "KORVAN.INI");
+        ini = kvtest::readFile(treeDir_ / "KORVAN.INI");
         if (ini.find("Katalog_roboczy=" + (treeDir_ / "images").string()) != std::string::npos) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -115,7 +109,7 @@ TEST_F(KorvanInTmux, OptionsDialogChangesAndSavesOkna) {
     press({"Space", "M-s"});  // Directory off, then Save
     std::string ini;
     for (int i = 0; i < 100; ++i) {
-        ini = readFile(treeDir_ / "KORVAN.INI");
+        ini = kvtest::readFile(treeDir_ / "KORVAN.INI");
         if (ini.find("Okna=6") != std::string::npos) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -1,4 +1,6 @@
-#include "imagebuilder.h"
+#include "tests/support/imagebuilder.h"
+
+#include "tests/support/files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -104,14 +106,7 @@ TempFile::TempFile(const std::string& suffix) {
 }
 
 TempFile::TempFile(const Bytes& bytes, const std::string& suffix) : TempFile(suffix) {
-    std::FILE* f = std::fopen(path_.c_str(), "wb");
-    bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f != nullptr && std::fclose(f) != 0) {
-        ok = false;
-    }
-    if (!ok) {
-        throw std::runtime_error("cannot write a temporary file");
-    }
+    kvtest::writeBytes(path_, bytes);
 }
 
 TempFile::~TempFile() {
@@ -123,18 +118,7 @@ Bytes TempFile::contents() const {
 }
 
 Bytes readFileBytes(const std::string& path) {
-    Bytes out;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return out;
-    }
-    std::uint8_t buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        out.insert(out.end(), buf, buf + n);
-    }
-    std::fclose(f);
-    return out;
+    return kvtest::fileExists(path) ? kvtest::readBytes(path) : Bytes();
 }
 
 // ---- AdosBuilder -----------------------------------------------------------

@@ -60,6 +60,7 @@ private:
     std::string path_;
 };
 
+// The file's bytes; none when there is no such file.
 Bytes readFileBytes(const std::string& path);
 
 // Atari DOS 2.x. Files are stored in sectors from 4 upward, skipping the VTOC

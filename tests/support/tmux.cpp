@@ -1,5 +1,5 @@
 // Driving a private tmux server through its command line, without a shell.
-#include "tmux.h"
+#include "tests/support/tmux.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -32,12 +31,6 @@ std::string uniqueSocketName() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     return "korvan-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
            std::to_string(now % 1000000);
-}
-
-std::string makeScratchDirectory() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/korvan-e2e-XXXXXX";
-    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
 // The environment of tmux itself: our own, without the variables of an enclosing tmux.
@@ -87,8 +80,8 @@ bool TmuxSession::available() {
 }
 
 TmuxSession::TmuxSession(int cols, int rows)
-    : cols_(cols), rows_(rows), socket_(uniqueSocketName()), dir_(makeScratchDirectory()) {
-    statusFile_ = dir_ + "/.exit-status";
+    : cols_(cols), rows_(rows), socket_(uniqueSocketName()) {
+    statusFile_ = dir_.file(".exit-status");
 }
 
 TmuxSession::~TmuxSession() {
@@ -97,10 +90,6 @@ TmuxSession::~TmuxSession() {
         if (!socketPath_.empty()) {
             unlink(socketPath_.c_str());
         }
-    }
-    if (!dir_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
     }
 }
 
@@ -146,7 +135,7 @@ int TmuxSession::tmux(const std::vector<std::string>& args, std::string* out) co
 }
 
 bool TmuxSession::start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    if (started_ || argv.empty() || dir_.empty()) {
+    if (started_ || argv.empty()) {
         return false;
     }
     std::vector<std::string> args = {"start-server", ";",

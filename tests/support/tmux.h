@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tempdir.h"
+
 class TmuxSession {
 public:
     // True when a tmux program is on the PATH.
@@ -39,7 +41,7 @@ public:
     int waitForExit(int timeoutMs = 10000) const;
 
     // A scratch directory that lives as long as the session (for logs and files).
-    const std::string& directory() const { return dir_; }
+    const std::string& directory() const { return dir_.path(); }
 
     // The pane's state as tmux formats it ("#{mouse_any_flag}", "#{pane_pid}"), without
     // the trailing newline.
@@ -57,7 +59,7 @@ private:
     int rows_;
     std::string socket_;      // the -L name
     std::string socketPath_;  // the server's socket file, removed at the end
-    std::string dir_;
+    kvtest::TempDir dir_{"korvan-e2e"};
     std::string statusFile_;
     bool started_ = false;
     std::string workDir_;

@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/tempdir.h"
 #include "tool_case.h"
 
 using tooltest::Bytes;
@@ -239,18 +242,19 @@ INSTANTIATE_TEST_SUITE_P(Table, Brakken, testing::ValuesIn(cases()),
                          [](const auto &row) { return row.param.name; });
 
 TEST(BrakkenSource, SameFileAsDestfileIsLeftUnchanged) {
-  tooltest::TempDir dir;
+  kvtest::TempDir dir("korvan-tools");
   const std::string src = dir.file("game.xex");
   const std::string bytes = kFF + block(0x2000, 0x2003);
-  tooltest::WriteFile(src, bytes);
+  kvtest::writeFile(src, bytes);
   tooltest::RunProgram(BRAKKEN_PATH, {BRAKKEN_PATH, src, src});
-  EXPECT_EQ(tooltest::ReadFile(src), bytes);
+  EXPECT_EQ(kvtest::readFile(src), bytes);
 }
 
 // A real game: its run address block comes first; the repaired copy moves it to
 // the end and keeps the one code block.
 TEST(BrakkenReal, AirDefenseRunAddressMovesToTheEnd) {
-  const std::string game = tooltest::ReadFile(SHARED_DIR "/fixtures/real/air_defense_v18.xex");
+  KORVAN_SKIP_WITHOUT_FIXTURES();
+  const std::string game = kvtest::readFile(kvtest::sharedFixture("air_defense_v18.xex"));
   ASSERT_EQ(game.size(), 3040u);
   const std::string runBlock = game.substr(2, 6);
   ASSERT_EQ(runBlock, block(0x2E0, 0x2E1, le(0x6000)));
@@ -264,16 +268,17 @@ TEST(BrakkenReal, AirDefenseRunAddressMovesToTheEnd) {
 // A repaired file is a clean file: analysing it again gives no warnings, and
 // repairing it again gives the same bytes.
 TEST(BrakkenReal, RepairedCopyIsStable) {
-  tooltest::TempDir dir;
+  KORVAN_SKIP_WITHOUT_FIXTURES();
+  kvtest::TempDir dir("korvan-tools");
   const std::string once = dir.file("once.xex"), twice = dir.file("twice.xex");
-  const std::string src = SHARED_DIR "/fixtures/real/air_defense_v18.xex";
+  const std::string src = kvtest::sharedFixture("air_defense_v18.xex");
   ASSERT_EQ(tooltest::RunProgram(BRAKKEN_PATH, {BRAKKEN_PATH, src, once}).status, 0);
   const tooltest::RunResult r = tooltest::RunProgram(BRAKKEN_PATH, {BRAKKEN_PATH, once, twice});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Binary file:  " + once + "\n" + once +
                        ":  Start:  24576\tEnd:  27603\tLength  3028\n" + once +
                        ":  Run at:  24576\n");
-  EXPECT_EQ(tooltest::ReadFile(twice), tooltest::ReadFile(once));
+  EXPECT_EQ(kvtest::readFile(twice), kvtest::readFile(once));
 }
 
 }  // namespace

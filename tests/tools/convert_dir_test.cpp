@@ -5,6 +5,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "tests/support/files.h"
 #include "tool_case.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST(ConvertDir, ConvertersAreExecutableInConvert) {
 }
 
 TEST(ConvertDir, DescriptionFileDescribesEachConverterInOneLine) {
-  const std::string des = tooltest::ReadFile(CONVERT_DES_PATH);
+  const std::string des = kvtest::readFile(CONVERT_DES_PATH);
   EXPECT_EQ(des.find('\r'), std::string::npos) << "lines end in LF only";
   ASSERT_FALSE(des.empty());
   EXPECT_EQ(des.back(), '\n');

@@ -5,16 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
 #include <spawn.h>
-#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <ftw.h>
 
 extern char **environ;
 
@@ -90,39 +86,6 @@ RunResult RunProgram(const std::string &path, const std::vector<std::string> &ar
   while (waitpid(pid, &wstatus, 0) < 0) check(errno == EINTR, "waitpid");
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return result;
-}
-
-TempDir::TempDir() {
-  const char *base = getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/korvan-tools-XXXXXX";
-  check(mkdtemp(tmpl.data()) != nullptr, "mkdtemp");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  nftw(
-      path_.c_str(),
-      [](const char *p, const struct stat *, int, struct FTW *) { return remove(p); }, 16,
-      FTW_DEPTH | FTW_PHYS);
-}
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!f) throw std::runtime_error("cannot write " + path);
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read " + path);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-bool FileExists(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
 }
 
 std::string Hex(const std::string &bytes) {

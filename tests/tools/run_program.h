@@ -18,24 +18,6 @@ struct RunResult {
 RunResult RunProgram(const std::string &path, const std::vector<std::string> &argv,
                      const std::string &stdoutFile = "");
 
-// A fresh directory below $TMPDIR (or /tmp), removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-  const std::string &path() const { return path_; }
-  std::string file(const std::string &name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string &path, const std::string &bytes);
-std::string ReadFile(const std::string &path);  // throws when it cannot be read
-bool FileExists(const std::string &path);
-
 // Shows bytes as hex pairs, for readable failure messages.
 std::string Hex(const std::string &bytes);
 

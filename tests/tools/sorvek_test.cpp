@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include "tests/support/files.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/tempdir.h"
 #include "tool_case.h"
 
 using tooltest::Case;
@@ -71,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Sorvek, testing::ValuesIn(cases()),
 // A real double-density image whose first three sectors are 128 bytes long: the
 // remainder after the full blocks is shorter than a block.
 TEST(SorvekReal, DoubleDensityWithShortBootSectorsStopsAfterFullBlocks) {
-  const std::string image = tooltest::ReadFile(SHARED_DIR "/fixtures/real/dos_dd_test1.atr");
+  KORVAN_SKIP_WITHOUT_FIXTURES();
+  const std::string image = kvtest::readFile(kvtest::sharedFixture("dos_dd_test1.atr"));
   ASSERT_EQ(image.size(), 16u + 3 * 128 + 717 * 256);
   const std::string body = image.substr(16);
   Case c{"", {"{in}", "{out}"}, image, {},
@@ -81,7 +85,8 @@ TEST(SorvekReal, DoubleDensityWithShortBootSectorsStopsAfterFullBlocks) {
 }
 
 TEST(SorvekReal, SingleDensityImageBecomesItsSectors) {
-  const std::string image = tooltest::ReadFile(SHARED_DIR "/fixtures/real/dos_sd_test1.atr");
+  KORVAN_SKIP_WITHOUT_FIXTURES();
+  const std::string image = kvtest::readFile(kvtest::sharedFixture("dos_sd_test1.atr"));
   ASSERT_EQ(image.size(), 16u + 720 * 128);
   Case c{"", {"{in}", "{out}"}, image, {}, kBanner + counter(0x168) + "\nDone.\n", "", 0,
          image.substr(16)};
@@ -99,9 +104,9 @@ TEST(SorvekDevices, ExistingDeviceIsNeverWritten) {
 // An existing FIFO is an existing file2 too: it is not waited on for a writer,
 // and the first write fails.
 TEST(SorvekDevices, ExistingFifoIsNeitherWaitedOnNorWritten) {
-  tooltest::TempDir dir;
+  kvtest::TempDir dir("korvan-tools");
   const std::string in = dir.file("in.atr"), fifo = dir.file("fifo");
-  tooltest::WriteFile(in, kHeader + Pattern(256));
+  kvtest::writeFile(in, kHeader + Pattern(256));
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const tooltest::RunResult r = tooltest::RunProgram(SORVEK_PATH, {SORVEK_PATH, in, fifo});
   EXPECT_EQ(r.out, kBanner + "\nError writing " + fifo + "\n");

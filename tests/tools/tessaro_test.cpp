@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
 #include "tool_case.h"
 
 using tooltest::AllBytes;
@@ -102,8 +104,8 @@ TEST(TessaroArgs, ProgramNameIsArgumentZero) {
 
 // A full disk met in the middle of a large conversion.
 TEST(TessaroFull, LargeInputToFullDiskEndsWithStatus3) {
-  tooltest::TempDir dir;
-  tooltest::WriteFile(dir.file("in"), tooltest::Pattern(1 << 20));
+  kvtest::TempDir dir("korvan-tools");
+  kvtest::writeFile(dir.file("in"), tooltest::Pattern(1 << 20));
   const tooltest::RunResult r =
       tooltest::RunProgram(TESSARO_PATH, {TESSARO_PATH, dir.file("in"), "/dev/full"});
   EXPECT_EQ(r.out, kBanner + "Converting " + dir.file("in") + "...\n" + TESSARO_PATH +

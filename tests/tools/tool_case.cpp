@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
+
 namespace tooltest {
 namespace {
 
@@ -26,12 +29,12 @@ struct Places {
 }  // namespace
 
 void RunCase(const std::string &program, const Case &c) {
-  TempDir dir;
+  kvtest::TempDir dir("korvan-tools");
   const Places p{program, dir.file("in"), dir.file("out"), dir.file("subdir"),
                  dir.file("nosuch/file")};
   ASSERT_EQ(mkdir(p.subdir.c_str(), 0755), 0);
-  if (c.input) WriteFile(p.in, *c.input);
-  if (c.existingOut) WriteFile(p.out, *c.existingOut);
+  if (c.input) kvtest::writeFile(p.in, *c.input);
+  if (c.existingOut) kvtest::writeFile(p.out, *c.existingOut);
 
   std::vector<std::string> argv{program};
   for (const std::string &a : c.args) argv.push_back(p.expand(a));
@@ -41,8 +44,8 @@ void RunCase(const std::string &program, const Case &c) {
   EXPECT_EQ(r.err, p.expand(c.expectStderr)) << "standard error";
   EXPECT_EQ(r.status, c.expectStatus) << "exit status";
   if (c.expectOutFile) {
-    ASSERT_TRUE(FileExists(p.out)) << "output file missing";
-    const std::string got = ReadFile(p.out);
+    ASSERT_TRUE(kvtest::fileExists(p.out)) << "output file missing";
+    const std::string got = kvtest::readFile(p.out);
     EXPECT_EQ(got.size(), c.expectOutFile->size()) << "output size";
     if (got.size() <= 4096) {
       EXPECT_EQ(Hex(got), Hex(*c.expectOutFile)) << "output bytes";
@@ -51,7 +54,7 @@ void RunCase(const std::string &program, const Case &c) {
     }
   }
   if (c.expectNoOutFile) {
-    EXPECT_FALSE(FileExists(p.out)) << "output file was created";
+    EXPECT_FALSE(kvtest::fileExists(p.out)) << "output file was created";
   }
 }
 

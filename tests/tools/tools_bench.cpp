@@ -6,13 +6,15 @@
 #include <cstdlib>
 
 #include "run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
 using tooltest::RunProgram;
 
 struct Files {
-  tooltest::TempDir dir;
+  kvtest::TempDir dir{"korvan-tools"};
   std::string text = dir.file("text.atr");
   std::string binary = dir.file("many.xex");
   std::string out = dir.file("out");
@@ -25,7 +27,7 @@ struct Files {
       unsigned r = (x >> 16) % 64;
       c = static_cast<char>(r == 0 ? 0x9B : r < 40 ? 0x20 + r : (x >> 8) & 0xFF);
     }
-    tooltest::WriteFile(text, t);
+    kvtest::writeFile(text, t);
     // 64 KB: 3276 separate blocks of 16 bytes, 4 bytes apart, so no two merge and
     // every block is compared with every earlier range.
     std::string b = "\xFF\xFF";
@@ -35,7 +37,7 @@ struct Files {
             static_cast<char>(end & 0xFF), static_cast<char>(end >> 8)};
       b += std::string(16, static_cast<char>(start));
     }
-    tooltest::WriteFile(binary, b);
+    kvtest::writeFile(binary, b);
   }
 };
 
@@ -51,7 +53,7 @@ void run(benchmark::State &state, const std::string &program,
     if (r.status != 0) state.SkipWithError(("status " + std::to_string(r.status)).c_str());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(tooltest::ReadFile(input).size()));
+                          static_cast<int64_t>(kvtest::readFile(input).size()));
 }
 
 void BM_Cat10MB(benchmark::State &s) {

@@ -9,14 +9,14 @@
 #include <fstream>
 
 #include "testapp.h"
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
 // root/ demo.atr (10 bytes)  X.Atr  notes.txt  .hidden.atr  sub/ inner.ATR  .git/
 struct TempTree {
     TempTree() {
-        char templ[] = "/tmp/kvfdXXXXXX";
-        root = mkdtemp(templ);
         file("demo.atr", "0123456789");
         file("X.Atr", "x");
         file("notes.txt", "");
@@ -28,11 +28,9 @@ struct TempTree {
         utimbuf t{1623758400, 1623758400};
         utime((root + "/demo.atr").c_str(), &t);
     }
-    ~TempTree() { std::system(("rm -rf '" + root + "'").c_str()); }
-    void file(const std::string& name, const std::string& text) const {
-        std::ofstream(root + "/" + name) << text;
-    }
-    std::string root;
+    void file(const std::string& name, const std::string& text) const { kvtest::writeFile(root + "/" + name, text); }
+    kvtest::TempDir scratch{"kvfd"};
+    std::string root = scratch.path();
 };
 
 struct FileDialogTest : ::testing::Test {

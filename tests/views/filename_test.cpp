@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
 #include "tests/tv/testapp.h"
 #include "views/tools.h"
 
@@ -22,19 +24,13 @@ const TPoint okButton{dlgX + 48, dlgY + 4};
 const TPoint cancelButton{dlgX + 60, dlgY + 4};
 
 // dir/ demo.atr  other.atr
-struct TempDir {
-    TempDir() {
-        char templ[] = "/tmp/kvfnXXXXXX";
-        path = mkdtemp(templ);
-        std::ofstream(path + "/demo.atr") << "x";
-        std::ofstream(path + "/other.atr") << "y";
+struct ImageDir {
+    ImageDir() {
+        kvtest::writeFile(path + "/demo.atr", "x");
+        kvtest::writeFile(path + "/other.atr", "y");
     }
-    ~TempDir() {
-        unlink((path + "/demo.atr").c_str());
-        unlink((path + "/other.atr").c_str());
-        rmdir(path.c_str());
-    }
-    std::string path;
+    kvtest::TempDir scratch{"kvfn"};
+    std::string path = scratch.path();
 };
 
 struct FileNameTest : ::testing::Test {
@@ -42,7 +38,7 @@ struct FileNameTest : ::testing::Test {
     HeadlessScreen hs;
     THeadlessBackend& screen = hs.screen;
     TTestApp app;
-    TempDir dir;
+    ImageDir dir;
 
     // The file-name dialog's input line while it runs.
     std::string lineText() const {
