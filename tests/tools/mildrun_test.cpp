@@ -39,7 +39,13 @@ std::vector<Case> cases() {
       {"OutfileThatIsInfileIsStatus2AndKept", {"{out}", "{out}"}, {}, "A\x9B", "", "", 2,
        std::string("A\x9B")},
       {"FullDiskIsStatus3", {"{in}", "/dev/full"}, "A", {}, "", "", 3},
-      {"ReadErrorIsStatus3", {"{subdir}", "{out}"}, {}, {}, "", "", 3, std::string()},
+      // The file opens, but its first read fails.
+      {"ReadErrorIsStatus3", {"/proc/self/mem", "{out}"}, {}, {}, "", "", 3, std::string()},
+      // A directory opens but gives no byte: it is refused before the outfile is touched.
+      {"DirectoryAsInfileIsStatus1AndMakesNoOutfile", {"{subdir}", "{out}"}, {}, {}, "", "", 1,
+       {}, true},
+      {"DirectoryAsInfileLeavesTheOutfileAsItIs", {"{subdir}", "{out}"}, {}, "A\x9B", "", "", 1,
+       std::string("A\x9B")},
   };
 }
 

@@ -59,8 +59,14 @@ std::vector<Case> cases() {
        kBanner + "\nCannot open {missing}\n", "", 1},
       {"DirectoryAsFile2CannotBeOpened", {"{in}", "{subdir}"}, kHeader, {},
        kBanner + "\nCannot open {subdir}\n", "", 1},
-      {"DirectoryAsFile1IsReadError", {"{subdir}", "{out}"}, {}, {},
-       kBanner + "\nError reading {subdir}\n", "", 1, std::string()},
+      // The file opens, but its first read fails.
+      {"UnreadableFile1IsReadError", {"/proc/self/mem", "{out}"}, {}, {},
+       kBanner + "\nError reading /proc/self/mem\n", "", 1, std::string()},
+      // A directory opens but gives no byte: it is refused before file2 is made.
+      {"DirectoryAsFile1CannotBeOpenedAndMakesNoFile2", {"{subdir}", "{out}"}, {}, {},
+       kBanner + "\nCannot open {subdir}\n", "", 1, {}, true},
+      {"DirectoryAsFile1LeavesAnExistingFile2AsItIs", {"{subdir}", "{out}"}, {}, keep,
+       kBanner + "\nCannot open {subdir}\n", "", 1, keep},
   };
 }
 

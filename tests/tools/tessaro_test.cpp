@@ -82,9 +82,15 @@ std::vector<Case> cases() {
        kBanner + "{self}: Could not open {out} for write.\n", "", 1, std::string("A\x9B")},
       {"FullDiskEndsWithStatus3", {"{in}", "/dev/full"}, "AB", {},
        kBanner + kConverting + "{self}: Could not write /dev/full.\n", "", 3},
-      {"ReadErrorEndsWithStatus3", {"{subdir}", "{out}"}, {}, {},
-       kBanner + "Converting {subdir}...\n{self}: Could not read {subdir}.\n", "", 3,
-       std::string()},
+      // The file opens, but its first read fails.
+      {"ReadErrorEndsWithStatus3", {"/proc/self/mem", "{out}"}, {}, {},
+       kBanner + "Converting /proc/self/mem...\n{self}: Could not read /proc/self/mem.\n", "",
+       3, std::string()},
+      // A directory opens but gives no byte: it is refused before the outfile is touched.
+      {"DirectoryAsInfileCannotBeOpenedForReadAndMakesNoOutfile", {"{subdir}", "{out}"}, {}, {},
+       kBanner + "{self}: Could not open {subdir} for read.\n", "", 1, {}, true},
+      {"DirectoryAsInfileLeavesTheOutfileAsItIs", {"{subdir}", "{out}"}, {}, "A\x9B",
+       kBanner + "{self}: Could not open {subdir} for read.\n", "", 1, std::string("A\x9B")},
   };
 }
 

@@ -61,8 +61,14 @@ std::vector<Case> cases() {
       {"OutfileThatIsInfileIsStatus2AndKept", {"{out}", "{out}"}, {}, "A\x9B",
        "{self}\t{out}\t{out}", "", 2, std::string("A\x9B")},
       {"FullDiskIsStatus3", {"{in}", "/dev/full"}, "A", {}, "{self}\t{in}\t/dev/full", "", 3},
-      {"ReadErrorIsStatus3", {"{subdir}", "{out}"}, {}, {}, "{self}\t{subdir}\t{out}", "", 3,
-       std::string()},
+      // The file opens, but its first read fails.
+      {"ReadErrorIsStatus3", {"/proc/self/mem", "{out}"}, {}, {}, "{self}\t/proc/self/mem\t{out}",
+       "", 3, std::string()},
+      // A directory opens but gives no byte: it is refused before the outfile is touched.
+      {"DirectoryAsInfileIsStatus1AndMakesNoOutfile", {"{subdir}", "{out}"}, {}, {},
+       "{self}\t{subdir}\t{out}", "", 1, {}, true},
+      {"DirectoryAsInfileLeavesTheOutfileAsItIs", {"{subdir}", "{out}"}, {}, "A\x9B",
+       "{self}\t{subdir}\t{out}", "", 1, std::string("A\x9B")},
   };
 }
 

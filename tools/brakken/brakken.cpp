@@ -27,6 +27,8 @@
 #include <new>
 #include <sys/stat.h>
 
+#include "tools/common/converter.h"
+
 namespace {
 
 constexpr long kImageSize = 65536;
@@ -276,12 +278,6 @@ FILE *openSource(const char *name, long &length) {
   return f;
 }
 
-bool sameFile(FILE *src, const char *destName) {
-  struct stat a, b;
-  return fstat(fileno(src), &a) == 0 && stat(destName, &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
-}
-
 // Everything after the argument check, on an allocated image. Returns the exit status.
 int analyseFile(const char *srcName, const char *destName, unsigned char *image) {
   long fileLength = 0;
@@ -298,7 +294,7 @@ int analyseFile(const char *srcName, const char *destName, unsigned char *image)
   FILE *dest = nullptr;
   if (destName) {
     // Opening the source itself for writing would empty it before it is read.
-    if (sameFile(src, destName) || !(dest = fopen(destName, "wb"))) {
+    if (tools::isSameFile(src, destName) || !(dest = fopen(destName, "wb"))) {
       fclose(src);
       fflush(stdout);
       return openError(destName);

@@ -1,11 +1,14 @@
 // sorvek: turns an ATR disk image into a headerless XFD image.
 //
 // Exit statuses have the usual meaning: 0 after "Done.", 1 after the usage text and after every error message.
+// A file1 that is a directory is one that cannot be opened: file2 is not created for it.
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "tools/common/converter.h"
 
 namespace {
 
@@ -64,14 +67,14 @@ int fail(const char *what, const char *name, FILE *in, int out) {
 
 int main(int argc, char **argv) {
   printf("\n\nAtari disk image converter 1.0 (ATR->XFD)\n");
-  if (argc < 3) {
+  if (!tools::hasInAndOut(argc)) {
     printf("\nUsage: sorvek file1.atr file2.xfd\n");
     return kStatusFailed;
   }
   const char *name1 = argv[1];
   const char *name2 = argv[2];
 
-  FILE *in = fopen(name1, "rb");
+  FILE *in = tools::openInput(name1);
   if (!in) return fail("Cannot open", name1, nullptr, -1);
   int out = openDestination(name2);
   if (out < 0) return fail("Cannot open", name2, in, -1);

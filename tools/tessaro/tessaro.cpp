@@ -1,25 +1,23 @@
 // Tessaro: converts ATASCII text into PC text in code page 437.
 // Converter contract: argument 1 the input file, argument 2 the output.
 //
-// Deliberately: an outfile that is infile itself counts as one that cannot be
-// opened (the input is kept), and a read or write that fails during the conversion is
-// reported in one line in the style of the open errors and ends with status 3.
+// Deliberately: an outfile that is infile itself, and an infile that is a directory,
+// count as files that cannot be opened (no output is made, an existing one is kept), and
+// a read or write that fails during the conversion is reported in one line in the style
+// of the open errors and ends with status 3.
 #include <cstdio>
-#include <sys/stat.h>
+
+#include "tools/common/converter.h"
 
 namespace {
 
 constexpr int kStatusConverted = 0;
-constexpr int kStatusUsage = 1;   // also the open errors
+constexpr int kStatusUsage = 1;  // also the open errors
 constexpr int kStatusIoError = 3;
 
 // The conversion table; bytes not in it lose the inverse-video bit (the result is not
 // looked up again). 9Bh, the Atari end of line, is the only two-byte output.
-struct Mapping {
-  unsigned char in;
-  unsigned char out;
-};
-constexpr Mapping kTable[] = {
+constexpr tools::Mapping kTable[] = {
     {0x00, 0x03}, {0x01, 0xC3}, {0x02, 0xDE}, {0x03, 0xD9}, {0x04, 0xB4}, {0x05, 0xBF},
     {0x0D, 0xDF}, {0x0E, 0xDC}, {0x10, 0x05}, {0x11, 0xDA}, {0x12, 0xC4}, {0x13, 0xC5},
     {0x14, 0x07}, {0x16, 0xDD}, {0x17, 0xC2}, {0x18, 0xC1}, {0x1A, 0xC0}, {0x60, 0x04},
@@ -29,74 +27,46 @@ constexpr Mapping kTable[] = {
 };
 constexpr int kAtariEol = 0x9B;
 
-struct ByteMap {
-  unsigned char out[256];
-  ByteMap() {
-    for (int b = 0; b < 256; ++b) out[b] = static_cast<unsigned char>(b < 0x80 ? b : b - 0x80);
-    for (const Mapping &m : kTable) out[m.in] = m.out;
-  }
-};
+int dropInverse(int b) { return b < 0x80 ? b : b - 0x80; }
 
-const char *orNull(const char *s) { return s ? s : "(null)"; }
-
-// Converts in to out byte by byte. Returns 0, or the 'r'/'w' of the failing side.
-char convert(FILE *in, FILE *out) {
-  static const ByteMap map;
-  int c;
-  while ((c = getc_unlocked(in)) != EOF) {
-    if (c == kAtariEol) {
-      if (putc_unlocked('\r', out) == EOF || putc_unlocked('\n', out) == EOF) return 'w';
-    } else if (putc_unlocked(map.out[c], out) == EOF) {
-      return 'w';
-    }
-  }
-  return ferror(in) ? 'r' : 0;
-}
-
-// True when path names the regular file that in reads: opening it for writing
-// would empty the input before it is converted.
-bool isInput(FILE *in, const char *path) {
-  struct stat a, b;
-  return fstat(fileno(in), &a) == 0 && S_ISREG(a.st_mode) && stat(path, &b) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool putConverted(int c, FILE *out) {
+  static const tools::ByteMap map(dropInverse, kTable);
+  if (c == kAtariEol) return putc_unlocked('\r', out) != EOF && putc_unlocked('\n', out) != EOF;
+  return putc_unlocked(map.out[c], out) != EOF;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  const char *self = orNull(argc > 0 ? argv[0] : nullptr);
+  const char *self = tools::argOrNull(argc, argv, 0);
   printf("Tessaro - Convert ATASCII to ASCII, with IBM-PC Graphics\n\n");
-  if (argc < 3) {
+  if (!tools::hasInAndOut(argc)) {
     printf("Usage: %s infile outfile\n", self);
     return kStatusUsage;
   }
   const char *inName = argv[1];
   const char *outName = argv[2];
-  FILE *in = fopen(inName, "rb");
+  FILE *in = tools::openInput(inName);
   if (!in) {
     printf("%s: Could not open %s for read.\n", self, inName);
     return kStatusUsage;
   }
-  FILE *out = isInput(in, outName) ? nullptr : fopen(outName, "wb");
+  FILE *out = tools::openOutput(in, outName);
   if (!out) {
     printf("%s: Could not open %s for write.\n", self, outName);
     fclose(in);
     return kStatusUsage;
   }
-  // Byte by byte through buffered streams (the unlocked calls: one thread only).
-  setvbuf(in, nullptr, _IOFBF, 1 << 16);
-  setvbuf(out, nullptr, _IOFBF, 1 << 16);
   printf("Converting %s...\n", inName);
-  char failed = convert(in, out);
-  fclose(in);
-  if (fclose(out) != 0 && !failed) failed = 'w';
-  if (failed == 'r') {
-    printf("%s: Could not read %s.\n", self, inName);
-    return kStatusIoError;
-  }
-  if (failed == 'w') {
-    printf("%s: Could not write %s.\n", self, outName);
-    return kStatusIoError;
+  switch (tools::copyBytes(in, out, putConverted)) {
+    case tools::Copied::readFailed:
+      printf("%s: Could not read %s.\n", self, inName);
+      return kStatusIoError;
+    case tools::Copied::writeFailed:
+      printf("%s: Could not write %s.\n", self, outName);
+      return kStatusIoError;
+    case tools::Copied::all:
+      break;
   }
   printf("%s: End-of-file encountered.\n", inName);
   return kStatusConverted;
