@@ -1,13 +1,17 @@
 // Opening images, their geometry and sector access.
 #include "disk/disk.h"
 #include "disk/imagelayout.h"
+#include "disk/memdev.h"
 #include "imagebuilder.h"
 #include "messages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -282,6 +286,48 @@ TEST(DosDetection, SpartaDosNeedsAZeroFirstByteAndAMultipleOf16AtByte11) {
         TAtariDisk d(f.c_str());
         ASSERT_TRUE(d) << c.what;
         EXPECT_EQ(d.GetDosType(), c.expected) << c.what;
+    }
+}
+
+// Whatever index they get, the byte accessors stay inside the sector: the
+// bytes of a 128-byte sector's buffer beyond it, and the VTOC table that lies
+// after the buffer, keep their contents.
+TEST(SectorBuffer, IndexesOutsideTheSectorReadZeroAndStoreNothing) {
+    struct Case {
+        const char* what;
+        ushort bps;
+        int index;
+        bool inside;
+    } cases[] = {
+        {"the first byte", 128, 0, true},
+        {"the last byte of a 128-byte sector", 128, 127, true},
+        {"one past a 128-byte sector", 128, 128, false},
+        {"the last byte of a 256-byte sector", 256, 255, true},
+        {"one past a 256-byte sector", 256, 256, false},
+        {"a byte of the VTOC table after the buffer", 256, 300, false},
+        {"minus one", 128, -1, false},
+        {"the most negative index", 256, INT_MIN, false},
+        {"the largest index", 256, INT_MAX, false},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        AdosBuilder b(c.bps, 720);
+        std::fill(b.image().sector(360) + 10, b.image().sector(360) + c.bps, 0x5A);
+        auto dev = std::make_unique<TMemoryDevice>(c.bps, 720);
+        std::copy(b.image().sector(1), b.image().sector(1) + 720 * c.bps, dev->Sector(1));
+        std::fill(dev->Sector(9), dev->Sector(9) + c.bps, 0x11);
+        TAtariDisk d(std::move(dev));
+        ASSERT_EQ(d.ReadSect(9), 1) << c.what;
+        const Bytes vtoc(d.GetVTOC(), d.GetVTOC() + vtocTableLen);
+        d.setSectByte(c.index, 0xA5);
+        EXPECT_EQ(d.GetSectByte(c.index), c.inside ? 0xA5 : 0) << c.what;
+        Bytes expected(256, 0);
+        std::fill(expected.begin(), expected.begin() + c.bps, 0x11);
+        if (c.inside) {
+            expected[static_cast<std::size_t>(c.index)] = 0xA5;
+        }
+        EXPECT_EQ(Bytes(d.GetSectCont(), d.GetSectCont() + 256), expected) << c.what;
+        EXPECT_EQ(Bytes(d.GetVTOC(), d.GetVTOC() + vtocTableLen), vtoc) << c.what;
     }
 }
 
