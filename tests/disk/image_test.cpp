@@ -289,6 +289,49 @@ TEST(DosDetection, SpartaDosNeedsAZeroFirstByteAndAMultipleOf16AtByte11) {
     }
 }
 
+// The second way in: a SpartaDOS boot sector of any volume size. Each row
+// changes the boot sector of a genuine 1000-sector volume (or names its own).
+TEST(DosDetection, SpartaDosOfAnySizeIsToldByItsBootSectorFields) {
+    struct Case {
+        const char* what;
+        ushort bps, imageSectors;
+        std::uint8_t b0, b7, revision;
+        unsigned count, firstBitmap, bitmaps, mainMap;
+        char expected;
+    } cases[] = {
+        {"a 1000-sector volume is SpartaDOS", 128, 1000, 0, 0x80, 0x20, 1000, 4, 1, 5, 'S'},
+        {"a 65535-sector volume is SpartaDOS", 256, 65535, 0, 0x80, 0x21, 65535, 4, 8, 12, 'S'},
+        {"byte 0 may be 0x28, as another tool writes it", 128, 720, 0x28, 0x80, 0x20, 720, 4, 1, 5, 'S'},
+        {"revision 0x11 is SpartaDOS", 128, 1000, 0, 0x80, 0x11, 1000, 4, 1, 5, 'S'},
+        {"a volume smaller than its image is SpartaDOS", 128, 1440, 0, 0x80, 0x20, 1000, 4, 1, 5, 'S'},
+        {"a bitmap and main map at the volume's last sectors", 128, 1000, 0, 0x80, 0x20, 1000, 998, 2, 1000, 'S'},
+        {"a DOS 2.x boot sector with byte 7 = 0x80 and no revision", 128, 1000, 0, 0x80, 0x00, 1000, 4, 1, 5, 'A'},
+        {"revision 0x10 is no SpartaDOS revision", 128, 1000, 0, 0x80, 0x10, 1000, 4, 1, 5, 'A'},
+        {"byte 7 must be 0x80", 128, 1000, 0, 0x00, 0x20, 1000, 4, 1, 5, 'A'},
+        {"a count above the image's sectors", 128, 999, 0, 0x80, 0x20, 1000, 4, 1, 5, 'A'},
+        {"a bitmap at sector 0", 128, 1000, 0, 0x80, 0x20, 1000, 0, 1, 5, 'A'},
+        {"bitmap sectors running past the volume", 128, 1000, 0, 0x80, 0x20, 1000, 999, 3, 5, 'A'},
+        {"a main map of 0", 128, 1000, 0, 0x80, 0x20, 1000, 4, 1, 0, 'A'},
+        {"a main map past the volume", 128, 1000, 0, 0x80, 0x20, 1000, 4, 1, 1001, 'A'},
+        {"a volume of no sectors", 128, 1000, 0, 0x80, 0x20, 0, 4, 1, 5, 'A'},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        auto dev = std::make_unique<TMemoryDevice>(c.bps, c.imageSectors);
+        std::uint8_t* boot = dev->Sector(1);
+        boot[0] = c.b0;
+        boot[7] = c.b7;
+        boot[32] = c.revision;
+        writeLe16(boot + 11, c.count);
+        writeLe16(boot + 16, c.firstBitmap);
+        boot[15] = static_cast<std::uint8_t>(c.bitmaps);
+        writeLe16(boot + 9, c.mainMap);
+        TAtariDisk d(std::move(dev));
+        ASSERT_TRUE(d) << c.what;
+        EXPECT_EQ(d.GetDosType(), c.expected) << c.what;
+    }
+}
+
 // Whatever index they get, the byte accessors stay inside the sector: the
 // bytes of a 128-byte sector's buffer beyond it, and the VTOC table that lies
 // after the buffer, keep their contents.

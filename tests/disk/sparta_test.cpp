@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -364,6 +366,39 @@ TEST(SpartaDamaged, AnUnreadableBootSectorFallsBackToMap5) {
     EXPECT_EQ(o.disk->GetSparta().first_bit_map, 4);
     EXPECT_EQ(o.disk->ReadDir(0, 0), 1);
     EXPECT_EQ(o.disk->GetDir()->getCount(), 0);
+}
+
+// Volumes whose sector count the usual rule misses (its low byte is no multiple
+// of 16) are told by the rest of their boot sector, listed and read.
+TEST(SpartaListing, VolumesOfAnySizeAreListedAndRead) {
+    struct Case {
+        const char* what;
+        unsigned bps, sectors;
+    } cases[] = {
+        {"a volume of 1000 sectors of 128 bytes", 128, 1000},
+        {"a volume of 65535 sectors of 256 bytes", 256, 65535},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        SpartaBuilder b(c.bps, c.sectors);
+        Bytes data = patternBytes(300 * c.bps + 7);
+        b.addFile(SpartaBuilder::mainDir, "BIG", "DAT", data);
+        b.addFile(SpartaBuilder::mainDir, "SMALL", "TXT", patternBytes(40, 1));
+        DiskImage img = b.build();
+        img.sector(1)[7] = 0x80;
+        Opened o = open(img);
+        TAtariDisk& d = *o.disk;
+        ASSERT_TRUE(d) << c.what;
+        ASSERT_EQ(d.GetDosType(), 'S') << c.what;
+        ASSERT_EQ(d.ReadDir(0, 0), 1) << c.what;
+        EXPECT_EQ(d.GetMaxSector(), c.sectors) << c.what;
+        EXPECT_TRUE(msgs.shown.empty()) << c.what;
+        ASSERT_EQ(d.GetDir()->getCount(), 2) << c.what;
+        EXPECT_EQ(std::string(d.GetDir()->at(1)->Name), "SMALL   ") << c.what;
+        int result = 0;
+        EXPECT_EQ(copyOut(d, d.GetDir()->at(0), &result), data) << c.what;
+        EXPECT_EQ(result, 1) << c.what;
+    }
 }
 
 } // namespace
