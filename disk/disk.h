@@ -141,6 +141,7 @@ private:
     int listDirEntry(const uchar* entry, int showDeleted);
     void listSpartaEntry(const uchar* entry, ushort slot);
     void insertEntry(TFile* f);
+    MapCursor mapCursor(ushort map, std::uint32_t length) const;
     int mapSeek(MapCursor& cur, std::uint32_t mapIndex);
     int readMappedSector(MapCursor& cur, std::uint32_t sectorIndex);
     int readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t count, uchar* buf);

@@ -5,9 +5,11 @@
 #include "disk/atarinames.h"
 #include "disk/spartalayout.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -22,13 +24,16 @@ char translateStatus(uchar status) {
 
 } // namespace
 
-// Place in the sector-map chain of one file. mapIndex counts the maps walked
-// from the first; a walk of more maps than the disk has sectors is a loop.
+// Place in the sector-map chain of one file. A walk never goes past the maps
+// that the file's length needs, nor to a map that it has met before: a chain
+// that loops or runs on ends as a failed read.
 struct TAtariDisk::MapCursor {
     ushort firstMap;
+    std::uint32_t mapLimit;  // maps that the file's length needs, at least 1
     std::uint32_t mapIndex;  // index of the map held in words; valid only when loaded
     bool loaded;
     uchar words[maxBPS];
+    std::vector<ushort> walked;  // the maps from the first to the one held
 };
 
 int TAtariDisk::Sparta_ReadBootSectors() {
@@ -39,7 +44,9 @@ int TAtariDisk::Sparta_ReadBootSectors() {
     }
     const uchar* b = SectBuf;
     Sparta.main_sect_map = static_cast<ushort>(readLe16(b + sparta::bootMainMapOfs));
-    MaxSect = static_cast<ushort>(readLe16(b + sparta::bootSectorsOfs));
+    // A boot sector may claim more sectors than the image holds; those could
+    // never be read.
+    MaxSect = static_cast<ushort>(std::min<unsigned>(readLe16(b + sparta::bootSectorsOfs), device->SectorCount()));
     FreeSect = static_cast<ushort>(readLe16(b + sparta::bootFreeOfs));
     Sparta.num_bit_maps = b[sparta::bootBitMapsOfs];
     Sparta.first_bit_map = static_cast<ushort>(readLe16(b + sparta::bootFirstBitMapOfs));
@@ -94,22 +101,33 @@ void TAtariDisk::listSpartaEntry(const uchar* entry, ushort slot) {
                              entry + sparta::entDateOfs, entry + sparta::entTimeOfs));
 }
 
+TAtariDisk::MapCursor TAtariDisk::mapCursor(ushort map, std::uint32_t length) const {
+    const std::uint32_t perMap = sparta::entriesPerMap(BPS);
+    std::uint32_t sectors = length / BPS + (length % BPS != 0 ? 1 : 0);
+    std::uint32_t maps = sectors / perMap + (sectors % perMap != 0 ? 1 : 0);
+    return MapCursor{map, std::max<std::uint32_t>(maps, 1), 0, false, {}, {}};
+}
+
 // Brings the map of the given index into cur, walking forward from the map held,
 // or from the first map when the wanted one lies behind.
 int TAtariDisk::mapSeek(MapCursor& cur, std::uint32_t mapIndex) {
     if (!cur.loaded || mapIndex < cur.mapIndex) {
+        cur.loaded = false;
+        cur.walked.clear();
         if (!ReadSect(cur.firstMap)) {
             return 0;
         }
         std::memcpy(cur.words, SectBuf, BPS);
         cur.mapIndex = 0;
         cur.loaded = true;
+        cur.walked.push_back(cur.firstMap);
     }
     while (cur.mapIndex < mapIndex) {
-        if (cur.mapIndex + 1 >= MaxSect) {
+        ushort next = static_cast<ushort>(readLe16(cur.words + 2 * sparta::mapNextWord));
+        if (cur.mapIndex + 1 >= cur.mapLimit ||
+            std::find(cur.walked.begin(), cur.walked.end(), next) != cur.walked.end()) {
             return 0;
         }
-        ushort next = static_cast<ushort>(readLe16(cur.words + 2 * sparta::mapNextWord));
         cur.loaded = false;
         if (!ReadSect(next)) {
             return 0;
@@ -117,14 +135,16 @@ int TAtariDisk::mapSeek(MapCursor& cur, std::uint32_t mapIndex) {
         std::memcpy(cur.words, SectBuf, BPS);
         ++cur.mapIndex;
         cur.loaded = true;
+        cur.walked.push_back(next);
     }
     return 1;
 }
 
-// Reads data sector number sectorIndex of the file into SectBuf.
+// Reads data sector number sectorIndex of the file into SectBuf. A file has
+// fewer data sectors than its volume has sectors.
 int TAtariDisk::readMappedSector(MapCursor& cur, std::uint32_t sectorIndex) {
     const std::uint32_t perMap = sparta::entriesPerMap(BPS);
-    if (!mapSeek(cur, sectorIndex / perMap)) {
+    if (sectorIndex >= MaxSect || !mapSeek(cur, sectorIndex / perMap)) {
         return 0;
     }
     unsigned word = sparta::mapFirstEntryWord + sectorIndex % perMap;
@@ -148,11 +168,12 @@ int TAtariDisk::readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t co
     return 1;
 }
 
-int TAtariDisk::Sparta_ReadFileChunk(ushort map, std::uint32_t /*length*/, std::uint32_t offset, std::uint32_t count,
+// length bounds the walk: no map beyond those that length needs is read.
+int TAtariDisk::Sparta_ReadFileChunk(ushort map, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
                                      uchar* buf) {
     // The map that holds the offset is reached first, even when nothing is to be
     // copied; it is the current sector after a read of no bytes.
-    MapCursor cur{map, 0, false, {}};
+    MapCursor cur = mapCursor(map, length);
     const std::uint32_t perMap = sparta::entriesPerMap(BPS);
     return mapSeek(cur, offset / BPS / perMap) && readChunk(cur, offset, count, buf);
 }
@@ -165,7 +186,7 @@ int TAtariDisk::Sparta_CopyOutFile(ushort map, std::uint32_t length, int /*text*
     if (out == nullptr) {
         return 0;
     }
-    MapCursor cur{map, 0, false, {}};
+    MapCursor cur = mapCursor(map, length);
     uchar buffer[maxBPS];
     int ok = 1;
     for (std::uint32_t pos = 0; pos < length && ok; pos += BPS) {
