@@ -20,7 +20,7 @@
 
 TKvApp::TKvApp(int targc, char** targv)
     : TApplication(&TKvApp::initStatusLine, &TKvApp::initMenuBar, &TKvApp::initDeskTop), nargc(targc), nargv(targv) {
-    paramsData = new SparamsData;
+    paramsData = std::make_unique<SparamsData>();
     loadOptions();
     // Korvan lays out for 80 columns and 50 rows: a smaller terminal is asked to
     // grow (a larger one keeps its size). A terminal that grants it reports a
@@ -46,10 +46,8 @@ TKvApp::TKvApp(int targc, char** targv)
 }
 
 TKvApp::~TKvApp() {
-    delete paramsData;
-    paramsData = nullptr;
-    delete AtariDisk;
-    AtariDisk = nullptr;
+    paramsData.reset();
+    AtariDisk.reset();
 }
 
 TStatusLine* TKvApp::initStatusLine(TRect r) {
@@ -120,15 +118,14 @@ void TKvApp::StartImage(const char* nimage) {
         }
     }
     closeViews(0);
-    delete AtariDisk;
-    AtariDisk = new TAtariDisk(path.c_str());
+    AtariDisk.reset();
+    AtariDisk = std::make_unique<TAtariDisk>(path.c_str());
     if (*AtariDisk) {
         DiskOpened = true;
         openViews(paramsData->showOnOpen);
     } else {
         DiskOpened = false;
-        delete AtariDisk;
-        AtariDisk = nullptr;
+        AtariDisk.reset();
     }
     rememberWorkingDirectory(path);
 }

@@ -2,6 +2,7 @@
 // options and the info line, and carries out the commands.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/options.h"
@@ -42,14 +43,16 @@ public:
     static TMenuBar* initMenuBar(TRect r);
     static TDeskTop* initDeskTop(TRect r);
 
-    TAtariDisk* AtariDisk = nullptr;
+    // Owned: the open disk, at most one, and the options record. The windows
+    // belong to the desktop and the info line to the application's group.
+    std::unique_ptr<TAtariDisk> AtariDisk;
     bool DiskOpened = false;
     TDirWin* DirWin = nullptr;
     TVTOCWin* VTOCWin = nullptr;
     TSectWin* SectWin = nullptr;
     std::uint16_t presWin = 0;
     TInfoLine* InfoLine = nullptr;
-    SparamsData* paramsData = nullptr;
+    std::unique_ptr<SparamsData> paramsData;
     int nargc;
     char** nargv;
 

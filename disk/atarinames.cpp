@@ -2,9 +2,7 @@
 
 namespace {
 
-constexpr int nameLen = 8;
-constexpr int extLen = 3;
-constexpr int fullLen = nameLen + extLen;
+constexpr int fullLen = nameFieldLen + extFieldLen;
 
 // Copies field characters up to the first space (or zero) or limit characters.
 char* copyField(char* dest, const char* field, int limit) {
@@ -19,14 +17,14 @@ char* copyField(char* dest, const char* field, int limit) {
 // A zero byte in a field ends the text just as the copied zero would, so nothing
 // after it is read; an extension that begins with one still gets its dot.
 void compactFName(char* dest, const char* name, const char* ext) {
-    char* p = copyField(dest, name, nameLen);
-    if (p - dest < nameLen && name[p - dest] == '\0') {
+    char* p = copyField(dest, name, nameFieldLen);
+    if (p - dest < nameFieldLen && name[p - dest] == '\0') {
         *p = '\0';
         return;
     }
     if (ext[0] != ' ') {
         *p++ = '.';
-        p = copyField(p, ext, extLen);
+        p = copyField(p, ext, extFieldLen);
     }
     *p = '\0';
 }
@@ -45,7 +43,7 @@ void fullFName(const char* src, char* dest) {
         return;
     }
     const char* e = src + i + 1;
-    for (int pos = nameLen; pos < fullLen && *e != '\0' && *e != '\n'; ++pos) {
+    for (int pos = nameFieldLen; pos < fullLen && *e != '\0' && *e != '\n'; ++pos) {
         dest[pos] = *e++;
     }
 }

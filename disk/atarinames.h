@@ -4,6 +4,10 @@
 //  full form    - one 11-character field (name 0-7, extension 8-10) and a zero, 12 bytes.
 #pragma once
 
+// Widths of the two fields of the field form.
+constexpr int nameFieldLen = 8;
+constexpr int extFieldLen = 3;
+
 // dest receives the compact form; 13 bytes suffice. No dot when the extension
 // field begins with a space.
 void compactFName(char* dest, const char* name, const char* ext);

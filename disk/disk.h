@@ -6,10 +6,14 @@
 // the user must hear of are shown through putMessage where they are met.
 #pragma once
 
+#include "disk/adoslayout.h"
 #include "disk/bytes.h"
 #include "disk/filecoll.h"
+#include "disk/sectordev.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 enum eDiskType : ushort {
     dtNoDisk = 0,     // construction failed; the object is only destroyed
@@ -44,14 +48,19 @@ struct TSpartaInfo {
 };
 
 constexpr unsigned maxBPS = 256;
-constexpr unsigned vtocTableLen = 1280;
-constexpr unsigned dirEntryCount = 64;
+constexpr unsigned vtocTableLen = ados::vtocTableLen;
+constexpr unsigned dirEntryCount = ados::dirSlotCount;
 
 class TAtariDisk {
 public:
     // Opens an image file: read-write, else read-only when access is denied. On
     // failure a message has been shown and the object converts to false.
     explicit TAtariDisk(const char* path);
+    // A disk on the given device, its geometry the device's and its file system
+    // decided as for an image file; name stands for the disk in messages. A null
+    // device, or one whose sectors are neither 128 nor 256 bytes, gives an
+    // object that converts to false.
+    explicit TAtariDisk(std::unique_ptr<TSectorDevice> device, const char* name = "");
     ~TAtariDisk();
     TAtariDisk(const TAtariDisk&) = delete;
     TAtariDisk& operator=(const TAtariDisk&) = delete;
@@ -69,12 +78,15 @@ public:
     ushort GetMaxSector() const { return MaxSect; }
     ushort GetBPS() const { return BPS; }
     const uchar* GetSectCont() const { return SectBuf; }
-    uchar GetSectByte(int i) const { return SectBuf[i]; }
-    void setSectByte(int i, uchar b) { SectBuf[i] = b; }
+    // Bytes 0 to BPS - 1 of the sector; any other index reads 0 and stores nothing.
+    uchar GetSectByte(int i) const { return i >= 0 && i < BPS ? SectBuf[i] : 0; }
+    void setSectByte(int i, uchar b) {
+        if (i >= 0 && i < BPS) SectBuf[i] = b;
+    }
     eDiskType GetDiskType() const { return DiskType; }
     int DiskInserted() const { return DiskType != dtNoDisk ? 1 : 0; }
     explicit operator bool() const { return DiskInserted() != 0; }
-    TDirColl* GetDir() const { return dirColl; }
+    TDirColl* GetDir() const { return dirColl.get(); }
     const char* GetDirName() const { return dirName; }
     ushort GetFree() const { return FreeSect; }
     ushort GetFileCount() const { return FileCount; }
@@ -82,11 +94,11 @@ public:
     const uchar* GetVTOC() const { return TabVTOC; }
     const TSpartaInfo& GetSparta() const { return Sparta; }
     const TSectInfo& GetSectInfoRec() const { return SectInfo; }
-    const char* GetImageName() const { return imgFileName; }
+    const char* GetImageName() const { return imgFileName.c_str(); }
 
     // Writing commands ask first and report once: a read-only image refuses
     // every write; a failed write leaves its errno until ClearWriteError.
-    int IsReadOnly() const { return readOnly ? 1 : 0; }
+    int IsReadOnly() const { return device == nullptr || device->IsReadOnly() ? 1 : 0; }
     int GetWriteError() const { return writeErrno; }
     void ClearWriteError() { writeErrno = 0; }
     // Shows "Error %d: Cannot write image file %s" for the last failed write.
@@ -119,19 +131,17 @@ private:
     struct MapCursor;
 
     void ClrBuffer();
-    int ReadImagSect(ushort n);
-    int WriteImagSect(ushort n);
     void SetCurSector(ushort n) { CurrentSector = n; }
     void SetDriveType(eDiskType t) { DiskType = t; }
     void GetSectInfo();
 
-    int openImage(const char* path);
-    int readAtrHeader();
+    static std::unique_ptr<TSectorDevice> openImage(const char* path);
     void decideDosType();
-    int readImageBytes(std::uint64_t offset, uchar* buf, unsigned len);
     int readDirSector(unsigned n, int showDeleted, int* ended);
     int listDirEntry(const uchar* entry, int showDeleted);
     void listSpartaEntry(const uchar* entry, ushort slot);
+    void insertEntry(TFile* f);
+    MapCursor mapCursor(ushort map, std::uint32_t length) const;
     int mapSeek(MapCursor& cur, std::uint32_t mapIndex);
     int readMappedSector(MapCursor& cur, std::uint32_t sectorIndex);
     int readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t count, uchar* buf);
@@ -139,22 +149,20 @@ private:
     uchar SectBuf[maxBPS];
     uchar TabVTOC[vtocTableLen];
     signed char DriveNo;
-    int image;  // file descriptor of the image, -1 when none
-    char* imgFileName;
+    std::unique_ptr<TSectorDevice> device;  // the medium; null when none could be opened
+    std::string imgFileName;
     eDiskType DiskType;
-    TDirColl* dirColl;
+    std::unique_ptr<TDirColl> dirColl;
     ushort FreeSect;
     ushort FileCount;
     ushort CurrentSector;
     TSectInfo SectInfo;
     ushort MaxSect;
     ushort BPS;
-    ushort headLen;
     char dirName[13];
     char dosType;
     TSpartaInfo Sparta;
     ushort dirSect;
-    bool readOnly;
     int writeErrno;
     std::uint64_t sectorReads;
 };

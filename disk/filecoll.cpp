@@ -1,5 +1,7 @@
 #include "disk/filecoll.h"
 
+#include "disk/atarinames.h"
+
 #include <cstring>
 
 namespace {
@@ -31,6 +33,20 @@ TFile::TFile(char state, const char* name, const char* ext, ushort num, std::uin
 TFile::~TFile() {
     delete[] Name;
     delete[] Extn;
+}
+
+TFile* newEntryFile(char state, const uchar* nameField, const uchar* extField, ushort num, std::uint32_t length,
+                    ushort start, const uchar* date, const uchar* time) {
+    char name[nameFieldLen + 1];
+    char ext[extFieldLen + 1];
+    std::memcpy(name, nameField, nameFieldLen);
+    name[nameFieldLen] = '\0';
+    std::memcpy(ext, extField, extFieldLen);
+    ext[extFieldLen] = '\0';
+    if (date != nullptr && time != nullptr) {
+        return new TFile(state, name, ext, num, length, start, date, time);
+    }
+    return new TFile(state, name, ext, num, length, start);
 }
 
 TDirColl::TDirColl(ccIndex aLimit, ccIndex aDelta) : TCollection(aLimit, aDelta) {}

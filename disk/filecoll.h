@@ -39,6 +39,12 @@ public:
     signed char State;
 };
 
+// The entry of a directory as both file systems store it: name and extension
+// as fixed fields (8 and 3 bytes, padded with spaces, copied with their padding
+// into zero-terminated strings), date and time 3 bytes each or null for zeros.
+TFile* newEntryFile(char state, const uchar* nameField, const uchar* extField, ushort num, std::uint32_t length,
+                    ushort start, const uchar* date = nullptr, const uchar* time = nullptr);
+
 // Owns its entries; keeps them in directory order.
 class TDirColl : public TCollection {
 public:

@@ -11,6 +11,14 @@ SectorPlace sectorPlace(unsigned n, unsigned headLen, unsigned bps) {
     return {first + std::uint64_t{n - 1 - shortSectorCount} * bps, bps};
 }
 
+unsigned atrSectorSize(const uchar* header) {
+    if (readLe16(header + atrMagicOfs) != atrMagic) {
+        return 0;
+    }
+    unsigned size = readLe16(header + atrSectorSizeOfs);
+    return size == 128 || size == 256 ? size : 0;
+}
+
 ushort sectorCountOf(std::uint64_t fileSize, unsigned headLen, unsigned bps) {
     if (fileSize < headLen) {
         return 0;

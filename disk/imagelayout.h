@@ -32,6 +32,11 @@ struct SectorPlace {
 // Pre: n >= 1; headLen is 16 (ATR) or 0 (raw); bps is 128 or 256.
 SectorPlace sectorPlace(unsigned n, unsigned headLen, unsigned bps);
 
+// The sector size that a 16-byte ATR header gives, or 0 when the header is not
+// valid: a wrong magic word, or a size other than 128 and 256 (the sector buffer
+// holds 256 bytes).
+unsigned atrSectorSize(const uchar* header);
+
 // Highest sector number that an image file of fileSize bytes can hold, at most 65535.
 ushort sectorCountOf(std::uint64_t fileSize, unsigned headLen, unsigned bps);
 

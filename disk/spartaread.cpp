@@ -1,129 +1,65 @@
-// SpartaDOS reading: boot sector, directories and files through their sector maps.
-//
-// Boot sector (sector 1), the bytes read:
-//   offset size  field
-//   9      2     first sector map of the main directory
-//   11     2     sectors of the volume
-//   13     2     free sectors
-//   15     1     number of bitmap sectors
-//   16     2     first bitmap sector
-//   18     2     first sector searched for free data sectors
-//   20     2     first sector searched for free map and directory sectors
-//   22     8     volume name
-//   30     1     tracks
-//   31     1     sector size flag
-//   32     1     file-system revision
-//   34     1     default drive
-//   38     1     volume sequence number
-//   39     1     volume random number
-//   40     2     boot sector map
-//
-// Sector map: BPS / 2 words. Word 0 the next map of the file (0 none), word 1 the
-// previous one, words 2.. the data sectors in order (0 = no sector).
-//
-// Directory: a file whose first 23 bytes are a header (bytes 3-5 its length in
-// bytes, 6-16 its name and extension), followed by 23-byte entries:
-//   offset size  field
-//   0      1     status: 0x08 in use, 0x10 deleted, 0x01 locked, 0x20 subdirectory
-//   1      2     first sector map of the file
-//   3      3     length in bytes
-//   6      8     name, padded with spaces
-//   14     3     extension, padded with spaces
-//   17     3     date: day, month, year
-//   20     3     time: hour, minute, second
+// SpartaDOS reading: boot sector, directories and files through their sector
+// maps (layouts in spartalayout.h).
 #include "disk/disk.h"
 
 #include "disk/atarinames.h"
+#include "disk/spartalayout.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-constexpr unsigned bootMainMapOfs = 9;
-constexpr unsigned bootSectorsOfs = 11;
-constexpr unsigned bootFreeOfs = 13;
-constexpr unsigned bootBitMapsOfs = 15;
-constexpr unsigned bootFirstBitMapOfs = 16;
-constexpr unsigned bootDataSectOfs = 18;
-constexpr unsigned bootDirSectOfs = 20;
-constexpr unsigned bootVolNameOfs = 22;
-constexpr unsigned bootTracksOfs = 30;
-constexpr unsigned bootSectSizeOfs = 31;
-constexpr unsigned bootRevisionOfs = 32;
-constexpr unsigned bootDefDriveOfs = 34;
-constexpr unsigned bootSeqNumOfs = 38;
-constexpr unsigned bootRanNumOfs = 39;
-constexpr unsigned bootBootMapOfs = 40;
-
-constexpr ushort defaultMainMap = 5;
-constexpr ushort defaultFirstBitMap = 4;
-
-constexpr unsigned mapNextWord = 0;
-constexpr unsigned mapFirstEntryWord = 2;
-
-constexpr unsigned dirEntryLen = 23;
-constexpr unsigned hdrLengthOfs = 3;
-constexpr unsigned hdrNameOfs = 6;
-constexpr unsigned hdrExtOfs = 14;
-constexpr unsigned entStatusOfs = 0;
-constexpr unsigned entMapOfs = 1;
-constexpr unsigned entLengthOfs = 3;
-constexpr unsigned entNameOfs = 6;
-constexpr unsigned entExtOfs = 14;
-constexpr unsigned entDateOfs = 17;
-constexpr unsigned entTimeOfs = 20;
-constexpr unsigned nameLen = 8;
-constexpr unsigned extLen = 3;
-
-constexpr uchar stLocked = 0x01;
-constexpr uchar stInUse = 0x08;
-constexpr uchar stDeleted = 0x10;
-constexpr uchar stSubDir = 0x20;
-
 char translateStatus(uchar status) {
     unsigned state = 0;
-    if (status & stInUse) state |= fsInUse;
-    if (status & stDeleted) state |= fsDeleted;
-    if (status & stLocked) state |= fsLocked;
-    if (status & stSubDir) state |= fsSubDir;
+    if (status & sparta::stInUse) state |= fsInUse;
+    if (status & sparta::stDeleted) state |= fsDeleted;
+    if (status & sparta::stLocked) state |= fsLocked;
+    if (status & sparta::stSubDir) state |= fsSubDir;
     return static_cast<char>(state);
 }
 
 } // namespace
 
-// Place in the sector-map chain of one file. mapIndex counts the maps walked
-// from the first; a walk of more maps than the disk has sectors is a loop.
+// Place in the sector-map chain of one file. A walk never goes past the maps
+// that the file's length needs, nor to a map that it has met before: a chain
+// that loops or runs on ends as a failed read.
 struct TAtariDisk::MapCursor {
     ushort firstMap;
+    std::uint32_t mapLimit;  // maps that the file's length needs, at least 1
     std::uint32_t mapIndex;  // index of the map held in words; valid only when loaded
     bool loaded;
     uchar words[maxBPS];
+    std::vector<ushort> walked;  // the maps from the first to the one held
 };
 
 int TAtariDisk::Sparta_ReadBootSectors() {
     if (!ReadSect(1)) {
-        Sparta.main_sect_map = defaultMainMap;
-        Sparta.first_bit_map = defaultFirstBitMap;
+        Sparta.main_sect_map = sparta::defaultMainMap;
+        Sparta.first_bit_map = sparta::defaultFirstBitMap;
         return 0;
     }
     const uchar* b = SectBuf;
-    Sparta.main_sect_map = static_cast<ushort>(readLe16(b + bootMainMapOfs));
-    MaxSect = static_cast<ushort>(readLe16(b + bootSectorsOfs));
-    FreeSect = static_cast<ushort>(readLe16(b + bootFreeOfs));
-    Sparta.num_bit_maps = b[bootBitMapsOfs];
-    Sparta.first_bit_map = static_cast<ushort>(readLe16(b + bootFirstBitMapOfs));
-    Sparta.data_sect_1st = static_cast<ushort>(readLe16(b + bootDataSectOfs));
-    Sparta.dir_sect_1st = static_cast<ushort>(readLe16(b + bootDirSectOfs));
-    std::memcpy(Sparta.vol_name, b + bootVolNameOfs, sizeof Sparta.vol_name);
-    Sparta.tracks = b[bootTracksOfs];
-    Sparta.sect_size_flag = b[bootSectSizeOfs];
-    Sparta.sd_rev = b[bootRevisionOfs];
-    Sparta.default_drive = b[bootDefDriveOfs];
-    Sparta.vol_seq_num = b[bootSeqNumOfs];
-    Sparta.vol_ran_num = b[bootRanNumOfs];
-    Sparta.boot_sect_map = static_cast<ushort>(readLe16(b + bootBootMapOfs));
+    Sparta.main_sect_map = static_cast<ushort>(readLe16(b + sparta::bootMainMapOfs));
+    // A boot sector may claim more sectors than the image holds; those could
+    // never be read.
+    MaxSect = static_cast<ushort>(std::min<unsigned>(readLe16(b + sparta::bootSectorsOfs), device->SectorCount()));
+    FreeSect = static_cast<ushort>(readLe16(b + sparta::bootFreeOfs));
+    Sparta.num_bit_maps = b[sparta::bootBitMapsOfs];
+    Sparta.first_bit_map = static_cast<ushort>(readLe16(b + sparta::bootFirstBitMapOfs));
+    Sparta.data_sect_1st = static_cast<ushort>(readLe16(b + sparta::bootDataSectOfs));
+    Sparta.dir_sect_1st = static_cast<ushort>(readLe16(b + sparta::bootDirSectOfs));
+    std::memcpy(Sparta.vol_name, b + sparta::bootVolNameOfs, sizeof Sparta.vol_name);
+    Sparta.tracks = b[sparta::bootTracksOfs];
+    Sparta.sect_size_flag = b[sparta::bootSectSizeOfs];
+    Sparta.sd_rev = b[sparta::bootRevisionOfs];
+    Sparta.default_drive = b[sparta::bootDefDriveOfs];
+    Sparta.vol_seq_num = b[sparta::bootSeqNumOfs];
+    Sparta.vol_ran_num = b[sparta::bootRanNumOfs];
+    Sparta.boot_sect_map = static_cast<ushort>(readLe16(b + sparta::bootBootMapOfs));
     return 1;
 }
 
@@ -132,22 +68,22 @@ int TAtariDisk::Sparta_ReadDir(int /*showDeleted*/, int firstSector) {
     ushort map = firstSector != 0 ? static_cast<ushort>(firstSector) : Sparta.main_sect_map;
     dirSect = map;
     Sparta.firstfree = 0;
-    uchar header[dirEntryLen];
-    if (!Sparta_ReadFileChunk(map, dirEntryLen, 0, dirEntryLen, header)) {
+    uchar header[sparta::headerLen];
+    if (!Sparta_ReadFileChunk(map, sparta::headerLen, 0, sparta::headerLen, header)) {
         return 1;
     }
-    Sparta.dl = static_cast<ushort>(readLe24(header + hdrLengthOfs) & 0xFFFF);
+    Sparta.dl = static_cast<ushort>(readLe24(header + sparta::hdrLengthOfs) & 0xFFFF);
     char name[13];
-    compactFName(name, reinterpret_cast<const char*>(header + hdrNameOfs),
-                 reinterpret_cast<const char*>(header + hdrExtOfs));
+    compactFName(name, reinterpret_cast<const char*>(header + sparta::hdrNameOfs),
+                 reinterpret_cast<const char*>(header + sparta::hdrExtOfs));
     SetDirName(name);
-    uchar entry[dirEntryLen];
-    for (std::uint32_t o = dirEntryLen; o < Sparta.dl; o += dirEntryLen) {
-        if (!Sparta_ReadFileChunk(map, Sparta.dl, o, dirEntryLen, entry)) {
+    uchar entry[sparta::entryLen];
+    for (std::uint32_t o = sparta::headerLen; o < Sparta.dl; o += sparta::entryLen) {
+        if (!Sparta_ReadFileChunk(map, Sparta.dl, o, sparta::entryLen, entry)) {
             break;
         }
-        ushort slot = static_cast<ushort>(o / dirEntryLen - 1);
-        if (entry[entStatusOfs] & stInUse) {
+        ushort slot = static_cast<ushort>((o - sparta::headerLen) / sparta::entryLen);
+        if (entry[sparta::entStatusOfs] & sparta::stInUse) {
             listSpartaEntry(entry, slot);
         } else {
             Sparta.firstfree = static_cast<ushort>(o);
@@ -158,38 +94,40 @@ int TAtariDisk::Sparta_ReadDir(int /*showDeleted*/, int firstSector) {
 }
 
 void TAtariDisk::listSpartaEntry(const uchar* entry, ushort slot) {
-    char name[nameLen + 1];
-    char ext[extLen + 1];
-    std::memcpy(name, entry + entNameOfs, nameLen);
-    name[nameLen] = '\0';
-    std::memcpy(ext, entry + entExtOfs, extLen);
-    ext[extLen] = '\0';
-    uchar status = entry[entStatusOfs];
-    std::uint32_t length = (status & stSubDir) ? 0 : readLe24(entry + entLengthOfs);
-    TFile* f = new TFile(translateStatus(status), name, ext, slot, length,
-                         static_cast<ushort>(readLe16(entry + entMapOfs)), entry + entDateOfs,
-                         entry + entTimeOfs);
-    if (dirColl->insert(f) < 0) {
-        delete f;
-    }
+    uchar status = entry[sparta::entStatusOfs];
+    std::uint32_t length = (status & sparta::stSubDir) ? 0 : readLe24(entry + sparta::entLengthOfs);
+    insertEntry(newEntryFile(translateStatus(status), entry + sparta::entNameOfs, entry + sparta::entExtOfs, slot,
+                             length, static_cast<ushort>(readLe16(entry + sparta::entMapOfs)),
+                             entry + sparta::entDateOfs, entry + sparta::entTimeOfs));
+}
+
+TAtariDisk::MapCursor TAtariDisk::mapCursor(ushort map, std::uint32_t length) const {
+    const std::uint32_t perMap = sparta::entriesPerMap(BPS);
+    std::uint32_t sectors = length / BPS + (length % BPS != 0 ? 1 : 0);
+    std::uint32_t maps = sectors / perMap + (sectors % perMap != 0 ? 1 : 0);
+    return MapCursor{map, std::max<std::uint32_t>(maps, 1), 0, false, {}, {}};
 }
 
 // Brings the map of the given index into cur, walking forward from the map held,
 // or from the first map when the wanted one lies behind.
 int TAtariDisk::mapSeek(MapCursor& cur, std::uint32_t mapIndex) {
     if (!cur.loaded || mapIndex < cur.mapIndex) {
+        cur.loaded = false;
+        cur.walked.clear();
         if (!ReadSect(cur.firstMap)) {
             return 0;
         }
         std::memcpy(cur.words, SectBuf, BPS);
         cur.mapIndex = 0;
         cur.loaded = true;
+        cur.walked.push_back(cur.firstMap);
     }
     while (cur.mapIndex < mapIndex) {
-        if (cur.mapIndex + 1 >= MaxSect) {
+        ushort next = static_cast<ushort>(readLe16(cur.words + 2 * sparta::mapNextWord));
+        if (cur.mapIndex + 1 >= cur.mapLimit ||
+            std::find(cur.walked.begin(), cur.walked.end(), next) != cur.walked.end()) {
             return 0;
         }
-        ushort next = static_cast<ushort>(readLe16(cur.words + 2 * mapNextWord));
         cur.loaded = false;
         if (!ReadSect(next)) {
             return 0;
@@ -197,22 +135,23 @@ int TAtariDisk::mapSeek(MapCursor& cur, std::uint32_t mapIndex) {
         std::memcpy(cur.words, SectBuf, BPS);
         ++cur.mapIndex;
         cur.loaded = true;
+        cur.walked.push_back(next);
     }
     return 1;
 }
 
-// Reads data sector number sectorIndex of the file into SectBuf.
+// Reads data sector number sectorIndex of the file into SectBuf. A file has
+// fewer data sectors than its volume has sectors.
 int TAtariDisk::readMappedSector(MapCursor& cur, std::uint32_t sectorIndex) {
-    const std::uint32_t perMap = BPS / 2 - mapFirstEntryWord;
-    if (!mapSeek(cur, sectorIndex / perMap)) {
+    const std::uint32_t perMap = sparta::entriesPerMap(BPS);
+    if (sectorIndex >= MaxSect || !mapSeek(cur, sectorIndex / perMap)) {
         return 0;
     }
-    unsigned word = mapFirstEntryWord + sectorIndex % perMap;
+    unsigned word = sparta::mapFirstEntryWord + sectorIndex % perMap;
     return ReadSect(static_cast<ushort>(readLe16(cur.words + 2 * word)));
 }
 
-int TAtariDisk::readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t count,
-                          uchar* buf) {
+int TAtariDisk::readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t count, uchar* buf) {
     std::uint32_t k = offset / BPS;
     std::uint32_t p = offset % BPS;
     while (count > 0) {
@@ -229,25 +168,25 @@ int TAtariDisk::readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t co
     return 1;
 }
 
-int TAtariDisk::Sparta_ReadFileChunk(ushort map, std::uint32_t /*length*/, std::uint32_t offset,
-                                     std::uint32_t count, uchar* buf) {
+// length bounds the walk: no map beyond those that length needs is read.
+int TAtariDisk::Sparta_ReadFileChunk(ushort map, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
+                                     uchar* buf) {
     // The map that holds the offset is reached first, even when nothing is to be
     // copied; it is the current sector after a read of no bytes.
-    MapCursor cur{map, 0, false, {}};
-    const std::uint32_t perMap = BPS / 2 - mapFirstEntryWord;
+    MapCursor cur = mapCursor(map, length);
+    const std::uint32_t perMap = sparta::entriesPerMap(BPS);
     return mapSeek(cur, offset / BPS / perMap) && readChunk(cur, offset, count, buf);
 }
 
 // Copies the file one sector at a time; the map chain is walked once for the
 // whole file. A failed read or write ends in 0 and leaves the partial file for
 // the caller to delete.
-int TAtariDisk::Sparta_CopyOutFile(ushort map, std::uint32_t length, int /*text*/,
-                                   int /*toFile*/, const char* path) {
+int TAtariDisk::Sparta_CopyOutFile(ushort map, std::uint32_t length, int /*text*/, int /*toFile*/, const char* path) {
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) {
         return 0;
     }
-    MapCursor cur{map, 0, false, {}};
+    MapCursor cur = mapCursor(map, length);
     uchar buffer[maxBPS];
     int ok = 1;
     for (std::uint32_t pos = 0; pos < length && ok; pos += BPS) {
@@ -264,16 +203,16 @@ int TAtariDisk::Sparta_CopyOutFile(ushort map, std::uint32_t length, int /*text*
 }
 
 void TAtariDisk::Sparta_NormalizeFn(const char* src, char* name, char* ext) {
-    std::memset(name, ' ', nameLen);
-    std::memset(ext, ' ', extLen);
+    std::memset(name, ' ', nameFieldLen);
+    std::memset(ext, ' ', extFieldLen);
     char* field = name;
-    unsigned limit = nameLen;
+    unsigned limit = nameFieldLen;
     unsigned pos = 0;
     for (; *src != '\0'; ++src) {
         if (*src == '.') {
             if (field != ext) {
                 field = ext;
-                limit = extLen;
+                limit = extFieldLen;
                 pos = 0;
             }
         } else if (pos < limit) {

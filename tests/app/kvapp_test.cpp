@@ -298,7 +298,7 @@ TEST_F(KvAppTest, AFailedOpenHoldsNoDisk) {
 
 TEST_F(KvAppTest, CancellingOpenImageKeepsTheOpenDisk) {
     auto app = startWith((dir / "DEMO.ATR").string());
-    TAtariDisk* before = app->AtariDisk;
+    TAtariDisk* before = app->AtariDisk.get();
     ASSERT_NE(before, nullptr);
     bool dialogShown = false;
     screen->pushKey(kbF4);
@@ -307,7 +307,7 @@ TEST_F(KvAppTest, CancellingOpenImageKeepsTheOpenDisk) {
     screen->pushCall([] { TProgram::application->endModal(cmQuit); });
     app->run();
     EXPECT_TRUE(dialogShown);
-    EXPECT_EQ(app->AtariDisk, before);
+    EXPECT_EQ(app->AtariDisk.get(), before);
     EXPECT_TRUE(app->DiskOpened);
 }
 

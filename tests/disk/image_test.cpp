@@ -1,13 +1,17 @@
 // Opening images, their geometry and sector access.
 #include "disk/disk.h"
 #include "disk/imagelayout.h"
+#include "disk/memdev.h"
 #include "tests/support/imagebuilder.h"
 #include "messages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -282,6 +286,91 @@ TEST(DosDetection, SpartaDosNeedsAZeroFirstByteAndAMultipleOf16AtByte11) {
         TAtariDisk d(f.c_str());
         ASSERT_TRUE(d) << c.what;
         EXPECT_EQ(d.GetDosType(), c.expected) << c.what;
+    }
+}
+
+// The second way in: a SpartaDOS boot sector of any volume size. Each row
+// changes the boot sector of a genuine 1000-sector volume (or names its own).
+TEST(DosDetection, SpartaDosOfAnySizeIsToldByItsBootSectorFields) {
+    struct Case {
+        const char* what;
+        ushort bps, imageSectors;
+        std::uint8_t b0, b7, revision;
+        unsigned count, firstBitmap, bitmaps, mainMap;
+        char expected;
+    } cases[] = {
+        {"a 1000-sector volume is SpartaDOS", 128, 1000, 0, 0x80, 0x20, 1000, 4, 1, 5, 'S'},
+        {"a 65535-sector volume is SpartaDOS", 256, 65535, 0, 0x80, 0x21, 65535, 4, 8, 12, 'S'},
+        {"byte 0 may be 0x28, as another tool writes it", 128, 720, 0x28, 0x80, 0x20, 720, 4, 1, 5, 'S'},
+        {"revision 0x11 is SpartaDOS", 128, 1000, 0, 0x80, 0x11, 1000, 4, 1, 5, 'S'},
+        {"a volume smaller than its image is SpartaDOS", 128, 1440, 0, 0x80, 0x20, 1000, 4, 1, 5, 'S'},
+        {"a bitmap and main map at the volume's last sectors", 128, 1000, 0, 0x80, 0x20, 1000, 998, 2, 1000, 'S'},
+        {"a DOS 2.x boot sector with byte 7 = 0x80 and no revision", 128, 1000, 0, 0x80, 0x00, 1000, 4, 1, 5, 'A'},
+        {"revision 0x10 is no SpartaDOS revision", 128, 1000, 0, 0x80, 0x10, 1000, 4, 1, 5, 'A'},
+        {"byte 7 must be 0x80", 128, 1000, 0, 0x00, 0x20, 1000, 4, 1, 5, 'A'},
+        {"a count above the image's sectors", 128, 999, 0, 0x80, 0x20, 1000, 4, 1, 5, 'A'},
+        {"a bitmap at sector 0", 128, 1000, 0, 0x80, 0x20, 1000, 0, 1, 5, 'A'},
+        {"bitmap sectors running past the volume", 128, 1000, 0, 0x80, 0x20, 1000, 999, 3, 5, 'A'},
+        {"a main map of 0", 128, 1000, 0, 0x80, 0x20, 1000, 4, 1, 0, 'A'},
+        {"a main map past the volume", 128, 1000, 0, 0x80, 0x20, 1000, 4, 1, 1001, 'A'},
+        {"a volume of no sectors", 128, 1000, 0, 0x80, 0x20, 0, 4, 1, 5, 'A'},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        auto dev = std::make_unique<TMemoryDevice>(c.bps, c.imageSectors);
+        std::uint8_t* boot = dev->Sector(1);
+        boot[0] = c.b0;
+        boot[7] = c.b7;
+        boot[32] = c.revision;
+        writeLe16(boot + 11, c.count);
+        writeLe16(boot + 16, c.firstBitmap);
+        boot[15] = static_cast<std::uint8_t>(c.bitmaps);
+        writeLe16(boot + 9, c.mainMap);
+        TAtariDisk d(std::move(dev));
+        ASSERT_TRUE(d) << c.what;
+        EXPECT_EQ(d.GetDosType(), c.expected) << c.what;
+    }
+}
+
+// Whatever index they get, the byte accessors stay inside the sector: the
+// bytes of a 128-byte sector's buffer beyond it, and the VTOC table that lies
+// after the buffer, keep their contents.
+TEST(SectorBuffer, IndexesOutsideTheSectorReadZeroAndStoreNothing) {
+    struct Case {
+        const char* what;
+        ushort bps;
+        int index;
+        bool inside;
+    } cases[] = {
+        {"the first byte", 128, 0, true},
+        {"the last byte of a 128-byte sector", 128, 127, true},
+        {"one past a 128-byte sector", 128, 128, false},
+        {"the last byte of a 256-byte sector", 256, 255, true},
+        {"one past a 256-byte sector", 256, 256, false},
+        {"a byte of the VTOC table after the buffer", 256, 300, false},
+        {"minus one", 128, -1, false},
+        {"the most negative index", 256, INT_MIN, false},
+        {"the largest index", 256, INT_MAX, false},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        AdosBuilder b(c.bps, 720);
+        std::fill(b.image().sector(360) + 10, b.image().sector(360) + c.bps, 0x5A);
+        auto dev = std::make_unique<TMemoryDevice>(c.bps, 720);
+        std::copy(b.image().sector(1), b.image().sector(1) + 720 * c.bps, dev->Sector(1));
+        std::fill(dev->Sector(9), dev->Sector(9) + c.bps, 0x11);
+        TAtariDisk d(std::move(dev));
+        ASSERT_EQ(d.ReadSect(9), 1) << c.what;
+        const Bytes vtoc(d.GetVTOC(), d.GetVTOC() + vtocTableLen);
+        d.setSectByte(c.index, 0xA5);
+        EXPECT_EQ(d.GetSectByte(c.index), c.inside ? 0xA5 : 0) << c.what;
+        Bytes expected(256, 0);
+        std::fill(expected.begin(), expected.begin() + c.bps, 0x11);
+        if (c.inside) {
+            expected[static_cast<std::size_t>(c.index)] = 0xA5;
+        }
+        EXPECT_EQ(Bytes(d.GetSectCont(), d.GetSectCont() + 256), expected) << c.what;
+        EXPECT_EQ(Bytes(d.GetVTOC(), d.GetVTOC() + vtocTableLen), vtoc) << c.what;
     }
 }
 

@@ -64,4 +64,40 @@ TEST(RealImages, ListAndReadEveryFile) {
     }
 }
 
+// A SpartaDOS volume written by another tool (byte 0 of its boot sector is 0x28,
+// so only the boot sector's other fields tell it): its files copy out with the
+// byte counts of their entries and the same bytes as the DOS 2.0S image's files
+// of the same names.
+TEST(RealImages, SpartaDosFromAnotherToolListsAndCopiesOut) {
+    KORVAN_SKIP_WITHOUT_FIXTURES();
+    ScriptedMessages msgs;
+    TempFile copy(readFileBytes(kvtest::sharedFixture("sd_sd_test1.atr")), ".atr");
+    TempFile dosCopy(readFileBytes(kvtest::sharedFixture("dos_sd_test1.atr")), ".atr");
+    TAtariDisk d(copy.c_str());
+    TAtariDisk dos(dosCopy.c_str());
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d.GetDosType(), 'S');
+    ASSERT_EQ(d.ReadDir(0, 0), 1);
+    EXPECT_TRUE(msgs.shown.empty());
+    EXPECT_EQ(d.GetBPS(), 128);
+    EXPECT_EQ(d.GetMaxSector(), 720);
+    const char* names[] = {"A128", "A256", "A512", "A1024", "A4096"};
+    ASSERT_EQ(d.GetDir()->getCount(), 5);
+    ASSERT_EQ(dos.GetDir()->getCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const TFile* f = d.GetDir()->at(i);
+        std::string name = names[i];
+        EXPECT_EQ(std::string(f->Name), name + std::string(8 - name.size(), ' '));
+        EXPECT_EQ(std::string(f->Extn), "DAT") << name;
+        EXPECT_EQ(f->State, 0x40) << name;
+        EXPECT_EQ(f->Length, std::stoul(name.substr(1))) << name;
+        EXPECT_EQ(Bytes(f->Date, f->Date + 3), (Bytes{21, 2, 17})) << name;
+        TempFile out(".out");
+        ASSERT_EQ(d.Sparta_CopyOutFile(f->Start, f->Length, 0, 1, out.c_str()), 1) << name;
+        Bytes bytes = out.contents();
+        EXPECT_EQ(bytes.size(), f->Length) << name;
+        EXPECT_EQ(bytes, readChain(dos, dos.GetDir()->at(i))) << name;
+    }
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -85,10 +87,11 @@ TEST(SpartaListing, ListsFilesSubdirectoriesAndSkipsFreeAndDeletedSlots) {
 }
 
 // Each boot-sector field is taken from its own bytes: the sector is filled with
-// distinct values and every field must show the ones at its offset.
+// distinct values and every field must show the ones at its offset. The volume
+// holds the 0x0CD0 sectors that bytes 11 and 12 then claim.
 TEST(SpartaBoot, EachFieldComesFromItsOffset) {
     ScriptedMessages msgs;
-    SpartaBuilder b(128, 720);
+    SpartaBuilder b(128, 0x0CD0);
     DiskImage img = b.build();
     std::uint8_t* boot = img.sector(1);
     for (unsigned i = 12; i < 128; ++i) {
@@ -364,6 +367,80 @@ TEST(SpartaDamaged, AnUnreadableBootSectorFallsBackToMap5) {
     EXPECT_EQ(o.disk->GetSparta().first_bit_map, 4);
     EXPECT_EQ(o.disk->ReadDir(0, 0), 1);
     EXPECT_EQ(o.disk->GetDir()->getCount(), 0);
+}
+
+// Volumes whose sector count the usual rule misses (its low byte is no multiple
+// of 16) are told by the rest of their boot sector, listed and read.
+TEST(SpartaListing, VolumesOfAnySizeAreListedAndRead) {
+    struct Case {
+        const char* what;
+        unsigned bps, sectors;
+    } cases[] = {
+        {"a volume of 1000 sectors of 128 bytes", 128, 1000},
+        {"a volume of 65535 sectors of 256 bytes", 256, 65535},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages msgs;
+        SpartaBuilder b(c.bps, c.sectors);
+        Bytes data = patternBytes(300 * c.bps + 7);
+        b.addFile(SpartaBuilder::mainDir, "BIG", "DAT", data);
+        b.addFile(SpartaBuilder::mainDir, "SMALL", "TXT", patternBytes(40, 1));
+        DiskImage img = b.build();
+        img.sector(1)[7] = 0x80;
+        Opened o = open(img);
+        TAtariDisk& d = *o.disk;
+        ASSERT_TRUE(d) << c.what;
+        ASSERT_EQ(d.GetDosType(), 'S') << c.what;
+        ASSERT_EQ(d.ReadDir(0, 0), 1) << c.what;
+        EXPECT_EQ(d.GetMaxSector(), c.sectors) << c.what;
+        EXPECT_TRUE(msgs.shown.empty()) << c.what;
+        ASSERT_EQ(d.GetDir()->getCount(), 2) << c.what;
+        EXPECT_EQ(std::string(d.GetDir()->at(1)->Name), "SMALL   ") << c.what;
+        int result = 0;
+        EXPECT_EQ(copyOut(d, d.GetDir()->at(0), &result), data) << c.what;
+        EXPECT_EQ(result, 1) << c.what;
+    }
+}
+
+// A 10 KB volume whose boot sector claims 65520 sectors, whose files claim 16 MB
+// each and whose every file map lists sectors that exist and names itself as
+// the next map: each copy fails at the second map, having read and written no
+// more than one map's worth.
+TEST(SpartaDamaged, AMapThatNamesItselfEndsTheCopyAtOnce) {
+    ScriptedMessages msgs;
+    SpartaBuilder b(128, 80);
+    std::vector<int> files;
+    for (int i = 0; i < 8; ++i) {
+        files.push_back(b.addFile(SpartaBuilder::mainDir, "HUGE" + std::to_string(i), "DAT", Bytes()));
+        b.setEntryLength(files.back(), 0xFFFFFF);
+    }
+    DiskImage img = b.build();
+    img.setLe16(1, 11, 65520);
+    for (int id : files) {
+        unsigned map = b.fileChain(id).maps[0];
+        img.setLe16(map, 0, map);
+        for (unsigned e = 2; e < 64; ++e) {
+            img.setLe16(map, 2 * e, 4 + e);  // sectors 6 to 67
+        }
+    }
+    Opened o = open(img);
+    TAtariDisk& d = *o.disk;
+    ASSERT_EQ(d.GetDosType(), 'S');
+    ASSERT_EQ(d.ReadDir(0, 0), 1);
+    EXPECT_EQ(d.GetMaxSector(), 80) << "the sectors that the image holds, not the boot sector's claim";
+    ASSERT_EQ(d.GetDir()->getCount(), 8);
+    for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
+        const TFile* f = d.GetDir()->at(i);
+        ASSERT_EQ(f->Length, 0xFFFFFFu);
+        std::uint64_t before = d.GetSectorReads();
+        int result = 1;
+        Bytes written = copyOut(d, f, &result);
+        EXPECT_EQ(result, 0) << f->Name;
+        EXPECT_LE(written.size(), 62u * 128) << f->Name;
+        EXPECT_LE(d.GetSectorReads() - before, 64u) << f->Name;
+        Bytes buf(16);
+        EXPECT_EQ(d.Sparta_ReadFileChunk(f->Start, f->Length, 0xFFFF00, 16, buf.data()), 0) << f->Name;
+    }
 }
 
 } // namespace
