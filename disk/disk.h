@@ -127,6 +127,45 @@ public:
                            const char* path);
     static void Sparta_NormalizeFn(const char* src, char* name, char* ext);
 
+    // Copy-in and delete for both file systems: CopyInFile copies every PC file
+    // that matches pattern (wildcards in its last component) into the directory
+    // listed last; DeleteFile deletes one entry of the listing.
+    int CopyInFile(const char* pattern);
+    int DeleteFile(TFile* file);
+
+    // Atari DOS 2.x writing, used by the copy-in and delete commands.
+    int ADos_Alloc();
+    void ADos_DeallocFile(int start);
+    int ADos_WriteVTOC();
+    int ADos_DirFind(const char* name);
+    static int NameComp(const char* a, const char* b);
+    void ADos_DirUp(int count, int flags, int slot);
+    int ADos_CopyInFile(const char* pcPath, const char* name);
+    int ADos_DeleteFile(TFile* file);
+    // 1 when a PC file of bytes bytes fits on the disk, counting the sectors that
+    // replaced (an entry about to be deleted for the overwrite, or null) frees,
+    // and a directory slot for it; nothing is changed.
+    int ADos_Fits(std::uint64_t bytes, const TFile* replaced);
+
+    // SpartaDOS writing, used by the copy-in and delete commands.
+    ushort Sparta_AllocSector(int dataFlag);
+    int Sparta_FreeSect(ushort s);
+    int Sparta_ReleaseSectors(ushort map);
+    int Sparta_ExpandMap(ushort map, std::uint32_t length, std::uint32_t added);
+    int Sparta_WriteFileChunk(ushort map, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
+                              const uchar* buf);
+    // Stores the PC file pcPath as the file whose first map is *map (0: a new
+    // file); *length receives the bytes stored. 1 when the whole PC file was stored.
+    int Sparta_CopyInFile(ushort* map, std::uint32_t* length, int text, int fromFile, const char* pcPath);
+    static void Sparta_UpdateTime(uchar* entry);
+    // The SpartaDOS halves of CopyInFile (one PC file into the listed directory,
+    // name in the "%-8s%-3s" comparison form) and of DeleteFile; 1 on success.
+    int Sparta_AddFile(const char* pcPath, const char* name);
+    int Sparta_DeleteFile(TFile* file);
+    // As ADos_Fits, for a SpartaDOS volume (data sectors, sector maps, and room
+    // in the listed directory).
+    int Sparta_Fits(std::uint64_t bytes, const TFile* replaced);
+
 private:
     struct MapCursor;
 
