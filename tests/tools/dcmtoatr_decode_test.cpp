@@ -193,6 +193,14 @@ std::vector<Example> Examples() {
          Set(d, 2, "\xAA" + p.substr(1));
          return d;
        }},
+      {"an uncompressed double density boot sector takes 256 bytes",
+       H("FA A1 01 00 C7") + tooltest::Pattern(128, 4) + Fill(128, 0) + H("C6 45"),
+       [] {
+         Disk d = Blank(dcmtest::kDouble, 720);
+         Set(d, 1, tooltest::Pattern(128, 4));
+         Set(d, 2, tooltest::Pattern(128, 4));
+         return d;
+       }},
   };
 }
 

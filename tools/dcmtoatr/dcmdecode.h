@@ -38,8 +38,8 @@ class Decoder {
 
   Decoder();
 
-  // Decodes the next file of the archive; it must begin with a pass header.
-  // Pre: state() is kNeedPart.
+  // Decodes the next file of the archive; it must begin with a pass header. A file
+  // after the archive's end fails; after a failure nothing more is decoded.
   State decodePart(const uint8_t *data, size_t size);
   // No further part exists: an archive still waiting for one fails here.
   State finish();

@@ -91,25 +91,22 @@ int main(int argc, char **argv) {
   }
   const std::string target = dcmfile::outputTarget(opt.output);
 
-  std::vector<dcmfile::Input> parts(opt.inputs.size());
-  for (size_t i = 0; i < parts.size(); ++i) {
-    std::string error;
-    if (!dcmfile::readInput(opt.inputs[i], parts[i], error))
-      return report(opt.inputs[i], error, kStatusUnreadable);
-    if (dcmfile::isSameFile(parts[i], target))
-      return report(opt.output, "is also an input file; it is not overwritten", kStatusUsage);
-  }
-
+  // One part in memory at a time; each is checked against the outfile before anything
+  // is written.
   dcm::Decoder decoder;
-  for (size_t i = 0; i < parts.size(); ++i) {
+  for (size_t i = 0; i < opt.inputs.size(); ++i) {
+    const std::string &name = opt.inputs[i];
     if (decoder.state() == dcm::Decoder::State::kFinished)
-      return report(opt.inputs[i], "the archive already ended in " + opt.inputs[i - 1],
-                    kStatusUsage);
-    if (!opt.quiet) printf("Reading %s\n", opt.inputs[i].c_str());
+      return report(name, "the archive already ended in " + opt.inputs[i - 1], kStatusUsage);
+    if (!opt.quiet) printf("Reading %s\n", name.c_str());
+    dcmfile::Input part;
+    std::string error;
+    if (!dcmfile::readInput(name, part, error)) return report(name, error, kStatusUnreadable);
+    if (dcmfile::isSameFile(part, target))
+      return report(opt.output, "is also an input file; it is not overwritten", kStatusUsage);
     const size_t passesBefore = decoder.passes().size();
-    decoder.decodePart(parts[i].bytes.data(), parts[i].bytes.size());
-    if (decoder.state() == dcm::Decoder::State::kFailed)
-      return report(opt.inputs[i], decoder.error(), statusOf(decoder.fault()));
+    if (decoder.decodePart(part.bytes.data(), part.bytes.size()) == dcm::Decoder::State::kFailed)
+      return report(name, decoder.error(), statusOf(decoder.fault()));
     if (!opt.quiet) printPasses(decoder.passes(), passesBefore);
   }
   if (decoder.finish() == dcm::Decoder::State::kFailed)
