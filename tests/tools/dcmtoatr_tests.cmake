@@ -1,0 +1,27 @@
+# dcmtoatr: its decoder in-process, the program end to end, and its benchmark. The
+# archives come from a test-only encoder.
+add_library(dcmtoatr_encoder STATIC dcmtoatr_encoder.cpp)
+target_include_directories(dcmtoatr_encoder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+korvan_add_gtest(test_dcmtoatr_decode dcmtoatr_decode_test.cpp
+  ${PROJECT_SOURCE_DIR}/tools/dcmtoatr/dcmdecode.cpp)
+target_include_directories(test_dcmtoatr_decode PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(test_dcmtoatr_decode PRIVATE dcmtoatr_encoder tooltest_cases)
+target_compile_options(test_dcmtoatr_decode PRIVATE -Wno-missing-field-initializers)
+
+set(DCMTOATR_TEST_PATHS
+  DCMTOATR_PATH="$<TARGET_FILE:dcmtoatr>"
+  SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+
+korvan_add_gtest(test_dcmtoatr dcmtoatr_test.cpp)
+target_include_directories(test_dcmtoatr PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(test_dcmtoatr PRIVATE dcmtoatr_encoder tooltest_cases)
+target_compile_definitions(test_dcmtoatr PRIVATE ${DCMTOATR_TEST_PATHS})
+add_dependencies(test_dcmtoatr dcmtoatr)
+# Table rows leave their trailing fields to the defaults.
+target_compile_options(test_dcmtoatr PRIVATE -Wno-missing-field-initializers)
+
+korvan_add_benchmark(bench_dcmtoatr dcmtoatr_bench.cpp)
+target_link_libraries(bench_dcmtoatr PRIVATE dcmtoatr_encoder tooltest_run)
+target_compile_definitions(bench_dcmtoatr PRIVATE ${DCMTOATR_TEST_PATHS})
+add_dependencies(bench_dcmtoatr dcmtoatr)
