@@ -5,11 +5,13 @@
 
 #include "dcmtoatr_encoder.h"
 #include "run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
 struct Files {
-  tooltest::TempDir dir;
+  kvtest::TempDir dir;
   std::string archive = dir.file("disk.dcm");
   std::string image = dir.file("disk.atr");
   std::string out = dir.file("out.atr");
@@ -46,9 +48,9 @@ struct Files {
     dcmtest::EncodeOptions options;
     options.sectorsPerPass = 300;
     const std::string bytes = dcmtest::Encode(disk, options).Joined();
-    tooltest::WriteFile(archive, bytes);
+    kvtest::writeFile(archive, bytes);
     const std::string atr = dcmtest::ExpectedAtr(disk);
-    tooltest::WriteFile(image, atr);
+    kvtest::writeFile(image, atr);
     archiveSize = bytes.size();
     imageSize = atr.size();
   }

@@ -10,6 +10,9 @@
 #include <algorithm>
 
 #include "dcmtoatr_encoder.h"
+#include "tests/support/files.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/tempdir.h"
 #include "tool_case.h"
 
 using tooltest::Bytes;
@@ -139,7 +142,7 @@ class DcmtoatrFiles : public testing::Test {
     args.insert(args.begin(), DCMTOATR_PATH);
     return tooltest::RunProgram(DCMTOATR_PATH, args);
   }
-  tooltest::TempDir dir_;
+  kvtest::TempDir dir_;
   const std::string in_ = dir_.file("in.dcm");
   const std::string out_ = dir_.file("out.atr");
 };
@@ -157,7 +160,7 @@ TEST_F(DcmtoatrFiles, SplitArchiveNamedPartByPartConverts) {
   std::vector<std::string> args;
   for (size_t i = 0; i < archive.parts.size(); ++i) {
     args.push_back(dir_.file("PART" + std::to_string(i + 1) + ".DCM"));
-    tooltest::WriteFile(args.back(), archive.parts[i]);
+    kvtest::writeFile(args.back(), archive.parts[i]);
   }
   args.push_back(out_);
   const tooltest::RunResult r = Run(args);
@@ -167,15 +170,15 @@ TEST_F(DcmtoatrFiles, SplitArchiveNamedPartByPartConverts) {
                        ": 720 sectors of 256 bytes (double density)\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(tooltest::ReadFile(out_) == dcmtest::ExpectedAtr(disk));
+  EXPECT_TRUE(kvtest::readFile(out_) == dcmtest::ExpectedAtr(disk));
 
   // The same parts joined into one file.
-  tooltest::WriteFile(in_, archive.Joined());
+  kvtest::writeFile(in_, archive.Joined());
   EXPECT_EQ(Run({"-q", in_, out_}).status, 0);
-  EXPECT_TRUE(tooltest::ReadFile(out_) == dcmtest::ExpectedAtr(disk));
+  EXPECT_TRUE(kvtest::readFile(out_) == dcmtest::ExpectedAtr(disk));
 
   // Out of order, short of a part, or with a part too many: the outfile stays.
-  tooltest::WriteFile(out_, "old");
+  kvtest::writeFile(out_, "old");
   struct Row {
     std::vector<std::string> args;
     std::string err;
@@ -203,13 +206,13 @@ TEST_F(DcmtoatrFiles, SplitArchiveNamedPartByPartConverts) {
     const tooltest::RunResult bad = Run(row.args);
     EXPECT_EQ(bad.err, row.err);
     EXPECT_EQ(bad.status, row.status);
-    EXPECT_EQ(tooltest::ReadFile(out_), "old");
+    EXPECT_EQ(kvtest::readFile(out_), "old");
   }
   EXPECT_EQ(Listing(dir_.path()).size(), 5u) << "a temporary file was left";
 }
 
 TEST_F(DcmtoatrFiles, OutfileReachingAnInfileByAnyNameIsRefused) {
-  tooltest::WriteFile(in_, kThreePasses);
+  kvtest::writeFile(in_, kThreePasses);
   ASSERT_EQ(symlink(in_.c_str(), dir_.file("link.atr").c_str()), 0);
   ASSERT_EQ(link(in_.c_str(), dir_.file("hard.atr").c_str()), 0);
   for (const std::string &out :
@@ -217,12 +220,12 @@ TEST_F(DcmtoatrFiles, OutfileReachingAnInfileByAnyNameIsRefused) {
     const tooltest::RunResult r = Run({"-q", in_, out});
     EXPECT_EQ(r.err, "dcmtoatr: " + out + ": is also an input file; it is not overwritten\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(tooltest::ReadFile(in_), kThreePasses);
+    EXPECT_EQ(kvtest::readFile(in_), kThreePasses);
   }
 }
 
 TEST_F(DcmtoatrFiles, ReplacedOutfileKeepsItsPermissionsAndNoTemporaryFileStays) {
-  tooltest::WriteFile(in_, kThreePasses);
+  kvtest::writeFile(in_, kThreePasses);
   const mode_t mask = umask(0);
   umask(mask);
   ASSERT_EQ(Run({"-q", in_, out_}).status, 0);
@@ -234,19 +237,19 @@ TEST_F(DcmtoatrFiles, ReplacedOutfileKeepsItsPermissionsAndNoTemporaryFileStays)
 }
 
 TEST_F(DcmtoatrFiles, SymbolicLinkAsOutfileStaysALink) {
-  tooltest::WriteFile(in_, kThreePasses);
-  tooltest::WriteFile(out_, "old");
+  kvtest::writeFile(in_, kThreePasses);
+  kvtest::writeFile(out_, "old");
   const std::string link = dir_.file("link.atr");
   ASSERT_EQ(symlink("out.atr", link.c_str()), 0);
   ASSERT_EQ(Run({"-q", in_, link}).status, 0);
   struct stat st;
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_TRUE(tooltest::ReadFile(out_) == ThreePassesImage());
+  EXPECT_TRUE(kvtest::readFile(out_) == ThreePassesImage());
 }
 
 TEST_F(DcmtoatrFiles, FifoAsOutfileIsNotReplaced) {
-  tooltest::WriteFile(in_, kThreePasses);
+  kvtest::writeFile(in_, kThreePasses);
   ASSERT_EQ(mkfifo(out_.c_str(), 0644), 0);
   const tooltest::RunResult r = Run({"-q", in_, out_});
   EXPECT_EQ(r.err, "dcmtoatr: " + out_ + ": is not a regular file; it is not replaced\n");
@@ -258,20 +261,20 @@ TEST_F(DcmtoatrFiles, FifoAsOutfileIsNotReplaced) {
 
 TEST_F(DcmtoatrFiles, ReadOnlyOutfileIsNotReplaced) {
   if (geteuid() == 0) GTEST_SKIP() << "running as root: every file is writable";
-  tooltest::WriteFile(in_, kThreePasses);
-  tooltest::WriteFile(out_, "old");
+  kvtest::writeFile(in_, kThreePasses);
+  kvtest::writeFile(out_, "old");
   ASSERT_EQ(chmod(out_.c_str(), 0444), 0);
   const tooltest::RunResult r = Run({"-q", in_, out_});
   EXPECT_EQ(r.err, "dcmtoatr: " + out_ + ": cannot be replaced: Permission denied\n");
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(tooltest::ReadFile(out_), "old");
+  EXPECT_EQ(kvtest::readFile(out_), "old");
 }
 
 // A write that fails half-way (here at the file size limit, which the child inherits)
 // removes the temporary file and leaves the outfile as it was.
 TEST_F(DcmtoatrFiles, FailedWriteLeavesNeitherAPartialImageNorATemporaryFile) {
-  tooltest::WriteFile(in_, kThreePasses);
-  tooltest::WriteFile(out_, "old");
+  kvtest::writeFile(in_, kThreePasses);
+  kvtest::writeFile(out_, "old");
   struct rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   struct rlimit limit = old;
@@ -281,7 +284,7 @@ TEST_F(DcmtoatrFiles, FailedWriteLeavesNeitherAPartialImageNorATemporaryFile) {
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_EQ(r.err, "dcmtoatr: " + out_ + ": cannot write: File too large\n");
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(tooltest::ReadFile(out_), "old");
+  EXPECT_EQ(kvtest::readFile(out_), "old");
   EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"in.dcm", "out.atr"}));
 }
 
@@ -292,24 +295,24 @@ class DcmtoatrReal : public testing::TestWithParam<const char *> {};
 // Each real image, encoded in passes of 100 sectors and split into files, comes back
 // byte for byte.
 TEST_P(DcmtoatrReal, EncodedImageComesBackWhole) {
-  const std::string path = std::string(SHARED_DIR "/fixtures/real/") + GetParam();
-  if (!tooltest::FileExists(path)) GTEST_SKIP() << "missing " << path;
-  const std::string image = tooltest::ReadFile(path);
+  KORVAN_SKIP_WITHOUT_FIXTURES();
+  const std::string path = kvtest::sharedFixture(GetParam());
+  const std::string image = kvtest::readFile(path);
   dcmtest::EncodeOptions o;
   o.sectorsPerPass = 100;
   o.split = true;
   const dcmtest::Archive archive = dcmtest::Encode(dcmtest::DiskFromAtr(image), o);
-  tooltest::TempDir dir;
+  kvtest::TempDir dir;
   std::vector<std::string> args{DCMTOATR_PATH, "-q"};
   for (size_t i = 0; i < archive.parts.size(); ++i) {
     args.push_back(dir.file("part" + std::to_string(i)));
-    tooltest::WriteFile(args.back(), archive.parts[i]);
+    kvtest::writeFile(args.back(), archive.parts[i]);
   }
   args.push_back(dir.file("out.atr"));
   const tooltest::RunResult r = tooltest::RunProgram(DCMTOATR_PATH, args);
   EXPECT_EQ(r.err, "");
   ASSERT_EQ(r.status, 0);
-  const std::string got = tooltest::ReadFile(args.back());
+  const std::string got = kvtest::readFile(args.back());
   EXPECT_EQ(got.size(), image.size());
   EXPECT_TRUE(got == image) << "decoded image differs from " << path;
 }

@@ -10,8 +10,7 @@ target_link_libraries(test_dcmtoatr_decode PRIVATE dcmtoatr_encoder tooltest_cas
 target_compile_options(test_dcmtoatr_decode PRIVATE -Wno-missing-field-initializers)
 
 set(DCMTOATR_TEST_PATHS
-  DCMTOATR_PATH="$<TARGET_FILE:dcmtoatr>"
-  SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+  DCMTOATR_PATH="$<TARGET_FILE:dcmtoatr>")
 
 korvan_add_gtest(test_dcmtoatr dcmtoatr_test.cpp)
 target_include_directories(test_dcmtoatr PRIVATE ${PROJECT_SOURCE_DIR})
