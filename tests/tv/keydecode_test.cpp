@@ -129,7 +129,7 @@ const ByteCase kKeyCases[] = {
     {"CSI Z is Shift-Tab", "\x1b[Z", {"key 0F00 0003"}},
     {"a UTF-8 character of code page 437 becomes its screen code", "\xc3\xa9", {"key 0082 0000"}},
     {"a box-drawing character becomes its screen code", "\xe2\x94\x80", {"key 00C4 0000"}},
-    {"a character outside code page 437 is dropped", "\xc4\x85", {}},
+    {"a character outside code page 437 has no screen code", "\xc4\x85", {"key 0000 0000"}},
     {"a broken UTF-8 character is dropped, the next byte kept", "\xc3" "A", {"key 1E41 0000"}},
     {"an unknown private CSI sequence is ignored", "\x1b[?1;2cx", {"key 2D78 0000"}},
     {"a sequence broken by a control character yields that character", "\x1b[1;\r", {"key 1C0D 0000"}},
