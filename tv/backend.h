@@ -16,9 +16,9 @@ constexpr char32_t kWideRightHalf = 0x110000;
 // own pictures) or a Unicode character (PC text), and its attribute byte (low nibble
 // foreground, high nibble background).
 struct TScreenCell {
-    std::uint8_t ch = ' ';     // the screen code, shown by the current font when uc is 0
+    std::uint8_t ch = ' ';  // the screen code, shown by the current font when uc is 0
     std::uint8_t attr = 0x07;
-    char32_t uc = 0;           // a Unicode character shown as it is, or kWideRightHalf
+    char32_t uc = 0;  // a Unicode character shown as it is, or kWideRightHalf
     friend bool operator==(const TScreenCell& a, const TScreenCell& b) {
         return a.ch == b.ch && a.attr == b.attr && a.uc == b.uc;
     }

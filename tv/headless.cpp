@@ -109,7 +109,8 @@ std::string THeadlessBackend::text(int x, int y, int w) const {
         if (c.uc == kWideRightHalf) {
             s += i > x && showsWide(screen.at(i - 1, y), c) ? "" : " ";
         } else if (c.uc != 0) {
-            const bool cut = utf8::charWidth(c.uc) == 2 && (i + 1 >= screen.width || !showsWide(c, screen.at(i + 1, y)));
+            const bool cut =
+                utf8::charWidth(c.uc) == 2 && (i + 1 >= screen.width || !showsWide(c, screen.at(i + 1, y)));
             s += cut ? std::string("?") : utf8::encode(c.uc);
         } else {
             s += codepage::utf8(codepage::toUnicode(c.ch));

@@ -55,8 +55,8 @@ int TInputLine::cellsBetween(int from, int to) const {
     if (to <= from) {
         return 0;
     }
-    return utf8::cells(std::string_view(data).substr(static_cast<std::size_t>(from),
-                                                     static_cast<std::size_t>(to - from)));
+    return utf8::cells(
+        std::string_view(data).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
 }
 
 int TInputLine::nextChar(int pos) const {
@@ -337,7 +337,9 @@ void TInputLine::setState(std::uint16_t aState, bool enable) {
 
 namespace {
 
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // Where text of which `n` bytes are taken (and byte n is readable) must end so that
 // no character is cut in two: before the character that byte n continues.

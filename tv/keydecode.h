@@ -5,10 +5,11 @@
 // The decoder knows nothing of the terminal library; time comes in as arguments.
 //
 // Bytes understood: printable ASCII and UTF-8 (a character beyond ASCII arrives with its
-// text, and with its screen code when code page 437 has it), control characters (Ctrl letters, Tab, Enter, Backspace), ESC + character
-// as Alt, ESC alone (after kEscTimeout) as Esc, CSI and SS3 key sequences of xterm-like
-// terminals with their modifier parameter, the keypad's + - * in application mode, and
-// mouse reports in X10 form (ESC [ M b x y) and SGR form (ESC [ < b ; x ; y M/m).
+// text, and with its screen code when code page 437 has it), control characters (Ctrl
+// letters, Tab, Enter, Backspace), ESC + character as Alt, ESC alone (after kEscTimeout)
+// as Esc, CSI and SS3 key sequences of xterm-like terminals with their modifier
+// parameter, the keypad's + - * in application mode, and mouse reports in X10 form
+// (ESC [ M b x y) and SGR form (ESC [ < b ; x ; y M/m).
 #pragma once
 
 #include <cstdint>

@@ -28,7 +28,8 @@ std::size_t lineEnd(const std::string& p, std::size_t start, std::size_t width) 
         return start + end;
     }
     const std::size_t cut = utf8::skipCells(rest, static_cast<int>(width));
-    const std::size_t fits = utf8::cells(rest.substr(0, cut)) > static_cast<int>(width) ? utf8::prevUnit(rest, cut) : cut;
+    const std::size_t fits =
+        utf8::cells(rest.substr(0, cut)) > static_cast<int>(width) ? utf8::prevUnit(rest, cut) : cut;
     return start + (fits > 0 ? fits : utf8::nextUnit(rest, 0));
 }
 

@@ -12,6 +12,7 @@ struct Range {
 
 // Combining marks and characters of no width, by block; scripts beyond these are
 // left to the terminal, which shows what it cannot place as a replacement.
+// clang-format off
 constexpr Range kZeroWidth[] = {
     {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
     {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670},
@@ -29,6 +30,7 @@ constexpr Range kDoubleWidth[] = {
     {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD},
     {0x30000, 0x3FFFD},
 };
+// clang-format on
 
 template <std::size_t N>
 bool inRanges(const Range (&ranges)[N], char32_t c) {
@@ -37,9 +39,13 @@ bool inRanges(const Range (&ranges)[N], char32_t c) {
     return r != end && r->first <= c;
 }
 
-std::uint8_t byteAt(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
+std::uint8_t byteAt(std::string_view s, std::size_t i) {
+    return static_cast<std::uint8_t>(s[i]);
+}
 
-bool continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
+bool continuation(std::uint8_t b) {
+    return (b & 0xC0) == 0x80;
+}
 
 }  // namespace
 
@@ -195,7 +201,10 @@ std::size_t withoutCutEnd(std::string_view s) {
         if (continuation(b)) {
             continue;
         }
-        const std::size_t need = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        const std::size_t need = b >= 0xC2 && b <= 0xDF   ? 2
+                                 : b >= 0xE0 && b <= 0xEF ? 3
+                                 : b >= 0xF0 && b <= 0xF4 ? 4
+                                                          : 0;
         return need > back ? at : s.size();
     }
     return s.size();
