@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "codepage.h"
 #include "utf8.h"
@@ -102,8 +103,22 @@ void TInputLine::makeCursorVisible() {
     clampPositions();
     // The cursor may sit on the cell after the last character shown.
     firstPos = std::min(firstPos, curPos);
-    while (firstPos < curPos && cellsBetween(firstPos, curPos) > shownWidth()) {
-        firstPos = nextChar(firstPos);
+    if (cellsBetween(firstPos, curPos) <= shownWidth()) {
+        return;
+    }
+    // The first character from which the cells up to the cursor fit.
+    std::vector<int> starts;
+    for (int i = firstPos; i < curPos; i = nextChar(i)) {
+        starts.push_back(i);
+    }
+    int cells = 0;
+    int end = curPos;
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        cells += cellsBetween(*it, end);
+        if (cells > shownWidth()) {
+            break;
+        }
+        firstPos = end = *it;
     }
 }
 

@@ -148,9 +148,14 @@ std::size_t nextUnit(std::string_view s, std::size_t i) {
 
 std::size_t prevUnit(std::string_view s, std::size_t i) {
     i = std::min(i, s.size());
-    // Units are found from the start: a mark or a continuation byte alone says
-    // nothing of where its unit began.
-    std::size_t at = 0;
+    // Units are found forwards: a mark or a continuation byte alone says nothing of
+    // where its unit began. An ASCII byte always begins one, so the walk starts at
+    // the last one before i.
+    std::size_t at = i;
+    while (at > 0 && byteAt(s, at - 1) >= 0x80) {
+        --at;
+    }
+    at = at > 0 ? at - 1 : 0;
     std::size_t before = 0;
     while (at < i) {
         before = at;
