@@ -8,14 +8,27 @@
 
 #include "event.h"
 
-// One character cell: a single-byte screen code and its attribute byte (low nibble
+// The character of a cell that holds the right half of the double-width character in
+// the cell before it (beyond the last Unicode character).
+constexpr char32_t kWideRightHalf = 0x110000;
+
+// One character cell: a single-byte screen code (disk data, frames, the framework's
+// own pictures) or a Unicode character (PC text), and its attribute byte (low nibble
 // foreground, high nibble background).
 struct TScreenCell {
-    std::uint8_t ch = ' ';
+    std::uint8_t ch = ' ';  // the screen code, shown by the current font when uc is 0
     std::uint8_t attr = 0x07;
-    friend bool operator==(const TScreenCell& a, const TScreenCell& b) { return a.ch == b.ch && a.attr == b.attr; }
+    char32_t uc = 0;  // a Unicode character shown as it is, or kWideRightHalf
+    friend bool operator==(const TScreenCell& a, const TScreenCell& b) {
+        return a.ch == b.ch && a.attr == b.attr && a.uc == b.uc;
+    }
     friend bool operator!=(const TScreenCell& a, const TScreenCell& b) { return !(a == b); }
 };
+
+// True when cell c and the cell after it show one double-width character together;
+// a double-width character without its right half shows as a stand-in, a right half
+// without its character as a blank.
+bool showsWide(const TScreenCell& c, const TScreenCell& next);
 
 // The framework's picture of the whole screen.
 struct TScreenBuffer {

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "utf8.h"
+
 namespace codepage {
 namespace {
 
@@ -118,24 +120,6 @@ void patch(std::uint8_t code, std::uint8_t atasciiChar) { font().patches[code] =
 void clearPatches() { font().patches.fill(-1); }
 void setFallback(bool on) { font().fallback = on; }
 
-std::string utf8(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
+std::string utf8(char32_t c) { return utf8::encode(c); }
 
 }  // namespace codepage

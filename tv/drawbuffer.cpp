@@ -1,12 +1,14 @@
 #include "drawbuffer.h"
 
+#include <algorithm>
+
 void TDrawBuffer::moveChar(int indent, char c, std::uint8_t attr, int count) {
     for (int i = indent; i < indent + count && i < maxViewWidth; ++i) {
         if (!inside(i)) {
             continue;
         }
         if (c != 0) {
-            data[static_cast<std::size_t>(i)].ch = static_cast<std::uint8_t>(c);
+            setCode(i, static_cast<std::uint8_t>(c));
         }
         if (attr != 0) {
             data[static_cast<std::size_t>(i)].attr = attr;
@@ -21,7 +23,7 @@ int TDrawBuffer::moveStr(int indent, const char* str, std::uint8_t attr, int max
         if (!inside(i)) {
             continue;
         }
-        data[static_cast<std::size_t>(i)].ch = static_cast<std::uint8_t>(str[n]);
+        setCode(i, static_cast<std::uint8_t>(str[n]));
         if (attr != 0) {
             data[static_cast<std::size_t>(i)].attr = attr;
         }
@@ -54,7 +56,7 @@ void TDrawBuffer::moveBuf(int indent, const void* source, std::uint8_t attr, int
         if (!inside(i)) {
             continue;
         }
-        data[static_cast<std::size_t>(i)].ch = s[n];
+        setCode(i, s[n]);
         if (attr != 0) {
             data[static_cast<std::size_t>(i)].attr = attr;
         }
@@ -63,8 +65,78 @@ void TDrawBuffer::moveBuf(int indent, const void* source, std::uint8_t attr, int
 
 void TDrawBuffer::putChar(int indent, char c) {
     if (inside(indent)) {
-        data[static_cast<std::size_t>(indent)].ch = static_cast<std::uint8_t>(c);
+        setCode(indent, static_cast<std::uint8_t>(c));
     }
+}
+
+void TDrawBuffer::setCode(int i, std::uint8_t code) {
+    TScreenCell& cell = data[static_cast<std::size_t>(i)];
+    cell.ch = code;
+    cell.uc = 0;
+}
+
+void TDrawBuffer::putUnit(int i, const utf8::Unit& u, std::uint8_t attr) {
+    TScreenCell& cell = data[static_cast<std::size_t>(i)];
+    if (u.ch == 0) {
+        cell.ch = u.byte;
+        cell.uc = 0;
+    } else {
+        // The screen code stays a readable stand-in for code that looks at codes only.
+        cell.ch = u.ch < 0x80 ? static_cast<std::uint8_t>(u.ch) : '?';
+        cell.uc = u.ch;
+    }
+    if (attr != 0) {
+        cell.attr = attr;
+    }
+    if (u.width == 2) {
+        TScreenCell& right = data[static_cast<std::size_t>(i + 1)];
+        right.ch = ' ';
+        right.uc = kWideRightHalf;
+        if (attr != 0) {
+            right.attr = attr;
+        }
+    }
+}
+
+int TDrawBuffer::moveUtf8(int indent, std::string_view text, std::uint8_t attr, int maxWidth) {
+    const int limit = std::min(indent + std::max(maxWidth, 0), maxViewWidth);
+    int i = indent;
+    for (std::size_t at = 0; at < text.size();) {
+        const utf8::Unit u = utf8::unitAt(text, at);
+        if (i + u.width > limit) {
+            break;
+        }
+        if (i >= 0) {
+            putUnit(i, u, attr);
+        }
+        i += u.width;
+        at += u.size;
+    }
+    return i - indent;
+}
+
+int TDrawBuffer::moveCUtf8(int indent, std::string_view text, std::uint16_t attrs) {
+    const auto normal = static_cast<std::uint8_t>(attrs & 0xFF);
+    const auto hot = static_cast<std::uint8_t>(attrs >> 8);
+    bool highlight = false;
+    int i = indent;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] == '~') {
+            highlight = !highlight;
+            ++at;
+            continue;
+        }
+        const utf8::Unit u = utf8::unitAt(text, at);
+        if (i + u.width > maxViewWidth) {
+            break;
+        }
+        if (i >= 0) {
+            putUnit(i, u, highlight ? hot : normal);
+        }
+        i += u.width;
+        at += u.size;
+    }
+    return i - indent;
 }
 
 void TDrawBuffer::putAttribute(int indent, std::uint8_t attr) {

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "backend.h"
+#include "utf8.h"
 
 constexpr int maxViewWidth = 256;
 
@@ -21,6 +23,15 @@ public:
     int moveCStr(int indent, const char* str, std::uint16_t attrs);
     // Copies count bytes of source (characters) with attr (0 keeps attributes).
     void moveBuf(int indent, const void* source, std::uint8_t attr, int count);
+
+    // PC text: writes the UTF-8 text from indent in at most maxWidth cells, each
+    // character as itself; a double-width character takes two cells (one that would
+    // not fit whole is left out), combining marks take none, and a byte that forms no
+    // character is written as its screen code. attr 0 keeps the attributes. Returns
+    // the cells written.
+    int moveUtf8(int indent, std::string_view text, std::uint8_t attr, int maxWidth = maxViewWidth);
+    // Like moveCStr for UTF-8 text.
+    int moveCUtf8(int indent, std::string_view text, std::uint16_t attrs);
     void putChar(int indent, char c);
     void putAttribute(int indent, std::uint8_t attr);
 
@@ -30,6 +41,9 @@ public:
 
 private:
     static bool inside(int i) { return i >= 0 && i < maxViewWidth; }
+    void setCode(int i, std::uint8_t code);
+    // Writes a unit of UTF-8 text into cell i, and i + 1 for a double-width one.
+    void putUnit(int i, const utf8::Unit& u, std::uint8_t attr);
     std::array<TScreenCell, maxViewWidth> data;
 };
 

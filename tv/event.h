@@ -124,6 +124,10 @@ struct KeyDownEvent {
         CharScanType charScan;
     };
     ushort controlKeyState;
+    // A typed character beyond ASCII as UTF-8 (textLength bytes; 0 for every other
+    // key). charCode then holds its code page 437 screen code, or 0 when it has none.
+    char text[4];
+    uchar textLength;
 };
 
 struct MessageEvent {
@@ -153,6 +157,7 @@ struct TEvent {
         e.what = evKeyDown;
         e.keyDown.keyCode = keyCode;
         e.keyDown.controlKeyState = controlKeyState;
+        e.keyDown.textLength = 0;
         return e;
     }
     static TEvent command(ushort cmd, void* info = nullptr, ushort what = evCommand) {

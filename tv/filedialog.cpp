@@ -8,6 +8,7 @@
 #include "msgbox.h"
 #include "scrollbar.h"
 #include "statictext.h"
+#include "utf8.h"
 
 namespace {
 
@@ -69,8 +70,7 @@ std::string dateAndTime(std::time_t t) {
 // Text cut from the left so that its end shows in width cells.
 std::string tail(const std::string& s, int width) {
     if (width <= 0) return "";
-    auto w = static_cast<std::size_t>(width);
-    return s.size() <= w ? s : s.substr(s.size() - w);
+    return s.substr(s.size() - utf8::tailBytes(s, width));
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ void TFileInfoPane::draw() {
     path += hasEntry ? fileBlock.name : (dlg != nullptr ? dlg->wildCard : std::string());
     TDrawBuffer b;
     b.moveChar(0, ' ', color, size.x);
-    b.moveStr(1, tail(path, size.x - 2).c_str(), color);
+    b.moveUtf8(1, tail(path, size.x - 2), color);
     writeLine(0, 0, size.x, 1, b);
 
     b.moveChar(0, ' ', color, size.x);
@@ -91,7 +91,7 @@ void TFileInfoPane::draw() {
         std::string when = dateAndTime(fileBlock.time);
         if (!when.empty()) right += "  " + when;
         int rightAt = std::max(1, size.x - 1 - static_cast<int>(right.size()));
-        b.moveStr(1, fileBlock.name.c_str(), color, std::max(0, rightAt - 2));
+        b.moveUtf8(1, fileBlock.name, color, std::max(0, rightAt - 2));
         b.moveStr(rightAt, right.c_str(), color, size.x - 1 - rightAt);
     }
     writeLine(0, 1, size.x, 1, b);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "group.h"
+#include "utf8.h"
 
 // --- names and paths ------------------------------------------------------------
 
@@ -35,12 +36,16 @@ bool wildMatch(const char* name, const char* pattern) {
         if (*pattern == '*') {
             star = ++pattern;
             retry = name;
-        } else if (*pattern != '\0' && (*pattern == '?' || lower(*pattern) == lower(*name))) {
+        } else if (*pattern == '?') {
+            ++pattern;
+            name += utf8::nextUnit(name, 0);  // one character, however many bytes
+        } else if (*pattern != '\0' && lower(*pattern) == lower(*name)) {
             ++pattern;
             ++name;
         } else if (star != nullptr) {
             pattern = star;
-            name = ++retry;
+            retry += utf8::nextUnit(retry, 0);
+            name = retry;
         } else {
             return false;
         }
@@ -174,7 +179,9 @@ std::vector<std::unique_ptr<TSearchRec>> readEntries(const std::string& dir, con
 
 }  // namespace
 
-TFileList::TFileList(const TRect& bounds, TScrollBar* aScrollBar) : TListBox(bounds, 1, aScrollBar) {}
+TFileList::TFileList(const TRect& bounds, TScrollBar* aScrollBar) : TListBox(bounds, 1, aScrollBar) {
+    pcText = true;
+}
 
 void TFileList::readDirectory(const std::string& aDir, const std::string& wildCard) {
     std::string dir = !aDir.empty() && aDir.back() == '/' ? aDir : aDir + "/";
@@ -222,7 +229,7 @@ void TFileList::getText(char* dest, short item, short maxLen) {
         return;
     }
     std::string s = r->directory ? r->name + "/" : r->name;
-    std::size_t n = std::min(s.size(), static_cast<std::size_t>(maxLen));
+    std::size_t n = utf8::fitBytes(s, static_cast<std::size_t>(maxLen));
     std::memcpy(dest, s.data(), n);
     dest[n] = '\0';
 }

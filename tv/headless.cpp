@@ -1,6 +1,10 @@
 #include "headless.h"
 
+#include <algorithm>
+
 #include "codepage.h"
+#include "keydecode.h"
+#include "utf8.h"
 
 THeadlessBackend::THeadlessBackend(int c, int r) : cols(c), rows(r) {
     screen.resize(c, r);
@@ -58,8 +62,16 @@ void THeadlessBackend::pushKey(ushort keyCode, ushort ctrlState) {
 }
 
 void THeadlessBackend::pushText(const std::string& text) {
-    for (char c : text) {
-        pushKey(c == '\n' ? ushort(kbEnter) : keyCodeOfChar(static_cast<uchar>(c)));
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        const std::size_t n = utf8::decode(text, i, c);
+        if (n > 0) {
+            pushEvent(charKeyEvent(c));
+            i += n;
+            continue;
+        }
+        const auto b = static_cast<uchar>(text[i++]);
+        pushKey(b == '\n' ? ushort(kbEnter) : keyCodeOfChar(b));
     }
 }
 
@@ -91,9 +103,17 @@ std::string THeadlessBackend::text(int x, int y, int w) const {
     if (y < 0 || y >= screen.height) {
         return s;
     }
-    for (int i = x; i < x + w && i < screen.width; ++i) {
-        if (i >= 0) {
-            s += codepage::utf8(codepage::toUnicode(screen.at(i, y).ch));
+    for (int i = std::max(x, 0); i < x + w && i < screen.width; ++i) {
+        const TScreenCell& c = screen.at(i, y);
+        // As the terminal shows them: a wide character's halves as one character.
+        if (c.uc == kWideRightHalf) {
+            s += i > x && showsWide(screen.at(i - 1, y), c) ? "" : " ";
+        } else if (c.uc != 0) {
+            const bool cut =
+                utf8::charWidth(c.uc) == 2 && (i + 1 >= screen.width || !showsWide(c, screen.at(i + 1, y)));
+            s += cut ? std::string("?") : utf8::encode(c.uc);
+        } else {
+            s += codepage::utf8(codepage::toUnicode(c.ch));
         }
     }
     return s;

@@ -6,6 +6,7 @@
 #include "group.h"
 #include "inputline.h"
 #include "scrollbar.h"
+#include "utf8.h"
 
 const char* THistory::icon = "\xDE~\x19~\xDD";
 
@@ -14,6 +15,7 @@ const char* THistory::icon = "\xDE~\x19~\xDD";
 THistoryViewer::THistoryViewer(const TRect& bounds, TScrollBar* aHScrollBar, TScrollBar* aVScrollBar,
                                ushort aHistoryId)
     : TListViewer(bounds, 1, aHScrollBar, aVScrollBar), historyId(aHistoryId) {
+    pcText = true;
     setRange(static_cast<short>(historyCount(static_cast<std::uint8_t>(historyId))));
     if (range > 0) {
         focusItem(0);
@@ -32,8 +34,9 @@ void THistoryViewer::getText(char* dest, short item, short maxLen) {
     *dest = '\0';
     const char* s = historyStr(static_cast<std::uint8_t>(historyId), item);
     if (s != nullptr && maxLen > 0) {
-        std::strncpy(dest, s, static_cast<std::size_t>(maxLen));
-        dest[maxLen] = '\0';
+        const std::size_t n = utf8::fitBytes(s, static_cast<std::size_t>(maxLen));
+        std::memcpy(dest, s, n);
+        dest[n] = '\0';
     }
 }
 
@@ -41,7 +44,7 @@ int THistoryViewer::historyWidth() const {
     int width = 0;
     for (int i = 0; i < range; ++i) {
         const char* s = historyStr(static_cast<std::uint8_t>(historyId), i);
-        width = std::max(width, s != nullptr ? static_cast<int>(std::strlen(s)) : 0);
+        width = std::max(width, s != nullptr ? utf8::cells(s) : 0);
     }
     return width;
 }
@@ -142,6 +145,8 @@ void THistory::openList() {
     if (owner == nullptr || !link->focus()) {
         return;
     }
+    // What was typed is in the list the user is about to choose from.
+    recordHistory(link->data.c_str());
     // Below the input line, one column wider on each side, as far as the owner
     // allows.
     TRect r = link->getBounds();
@@ -171,7 +176,9 @@ void THistory::handleEvent(TEvent& event) {
     if (event.what == evMouseDown || downInLink) {
         clearEvent(event);
         openList();
-    } else if (event.what == evBroadcast && event.message.command == cmRecordHistory) {
-        recordHistory(link->data.c_str());
+    } else if (event.what == evBroadcast &&
+               (event.message.command == cmRecordHistory ||
+                (event.message.command == cmReleasedFocus && event.message.infoPtr == link))) {
+        recordHistory(link->data.c_str());  // also whenever the focus leaves the line
     }
 }

@@ -45,8 +45,9 @@ public:
 
     void draw() override;
     TPalette& getPalette() const override;
-    // A click on the button, or Down while the link has the focus, opens the list;
-    // a cmRecordHistory broadcast records the link's text.
+    // A click on the button, or Down while the link has the focus, opens the list
+    // (the link's text is recorded first); a cmRecordHistory broadcast, and the focus
+    // leaving the link, record the link's text.
     void handleEvent(TEvent& event) override;
     virtual THistoryWindow* initHistoryWindow(const TRect& bounds);
     virtual void recordHistory(const char* s);

@@ -1,9 +1,11 @@
 // Terminal input to key and mouse events.
 #include "keydecode.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "codepage.h"
+#include "utf8.h"
 
 namespace {
 
@@ -157,6 +159,17 @@ TEvent termKeyEvent(TermKey key, unsigned mods, int fnumber) {
     return TEvent::key(pick(kNamedKeys[index], mods), state);
 }
 
+TEvent charKeyEvent(char32_t c) {
+    if (c < 0x80) {
+        return TEvent::key(keyCodeOfChar(static_cast<uchar>(c)));
+    }
+    TEvent ev = TEvent::key(screenCodeOf(c));
+    const std::string bytes = utf8::encode(c);
+    std::copy(bytes.begin(), bytes.end(), ev.keyDown.text);
+    ev.keyDown.textLength = static_cast<uchar>(bytes.size());
+    return ev;
+}
+
 void KeyDecoder::putBytes(const std::string& bytes, Millis now) {
     for (char c : bytes) {
         putByte(static_cast<std::uint8_t>(c), now);
@@ -223,14 +236,10 @@ void KeyDecoder::putUtf8(std::uint8_t b, Millis now) {
     if (--utf8Need_ > 0) {
         return;
     }
-    const auto lead = static_cast<std::uint8_t>(utf8_[0]);
-    char32_t c = lead & (utf8_.size() == 2 ? 0x1F : utf8_.size() == 3 ? 0x0F : 0x07);
-    for (std::size_t i = 1; i < utf8_.size(); ++i) {
-        c = (c << 6) | (static_cast<std::uint8_t>(utf8_[i]) & 0x3F);
-    }
-    if (const uchar code = screenCodeOf(c)) {
-        emitKey(code, 0);
-    }
+    char32_t c = 0;
+    if (utf8::decode(utf8_, 0, c) == utf8_.size()) {
+        emit(charKeyEvent(c));
+    }  // an overlong form, a surrogate or a C1 control is dropped
 }
 
 KeyDecoder::Parse KeyDecoder::parseEscape(Millis now) {

@@ -4,11 +4,12 @@
 // sequences it did not recognise itself) and keys it already recognised from terminfo.
 // The decoder knows nothing of the terminal library; time comes in as arguments.
 //
-// Bytes understood: printable ASCII and UTF-8 (characters of code page 437 become their
-// screen code), control characters (Ctrl letters, Tab, Enter, Backspace), ESC + character
-// as Alt, ESC alone (after kEscTimeout) as Esc, CSI and SS3 key sequences of xterm-like
-// terminals with their modifier parameter, the keypad's + - * in application mode, and
-// mouse reports in X10 form (ESC [ M b x y) and SGR form (ESC [ < b ; x ; y M/m).
+// Bytes understood: printable ASCII and UTF-8 (a character beyond ASCII arrives with its
+// text, and with its screen code when code page 437 has it), control characters (Ctrl
+// letters, Tab, Enter, Backspace), ESC + character as Alt, ESC alone (after kEscTimeout)
+// as Esc, CSI and SS3 key sequences of xterm-like terminals with their modifier
+// parameter, the keypad's + - * in application mode, and mouse reports in X10 form
+// (ESC [ M b x y) and SGR form (ESC [ < b ; x ; y M/m).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,11 @@ enum : unsigned { tmShift = 1, tmAlt = 2, tmCtrl = 4 };
 // The key event for a named key with modifiers (fnumber 1-12 for TermKey::Function);
 // an event of class evNothing when there is none.
 TEvent termKeyEvent(TermKey key, unsigned mods, int fnumber = 0);
+
+// The key event of a typed character: an ASCII character as its key code; any other
+// carries its UTF-8 text, with its code page 437 screen code (or 0) as the character
+// code.
+TEvent charKeyEvent(char32_t c);
 
 // Splits a terminfo function key number (F13-F24 are Shift-F1..F12, F25-F36 Ctrl,
 // F37-F48 Ctrl-Shift, F49-F60 Alt, F61-F63 Alt-Shift) into F1-F12 and modifiers.

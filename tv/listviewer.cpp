@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "collection.h"
 #include "group.h"
 #include "scrollbar.h"
+#include "utf8.h"
 
 namespace {
 
@@ -78,7 +80,13 @@ void TListViewer::drawItem(TDrawBuffer& b, int row, int col, int indent) {
         color = static_cast<std::uint8_t>(getColor(active ? cActive : cInactive));
     }
     b.moveChar(x, ' ', color, w);
-    if (item < range) {
+    if (item < range && pcText) {
+        char text[maxItemText + 1];
+        getText(text, static_cast<short>(item), static_cast<short>(maxItemText));
+        text[maxItemText] = '\0';
+        const std::string_view s(text);
+        b.moveUtf8(x + 1, s.substr(utf8::skipCells(s, indent)), color, w - 2);
+    } else if (item < range) {
         char text[maxItemText + 1];
         int want = std::min(maxItemText, w + indent);
         getText(text, static_cast<short>(item), static_cast<short>(want));

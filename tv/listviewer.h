@@ -34,6 +34,8 @@ public:
 
     TScrollBar* hScrollBar;
     TScrollBar* vScrollBar;
+    // The items are PC text (UTF-8, scrolled sideways by character), not screen codes.
+    bool pcText = false;
     short numCols;
     short topItem = 0;
     short focused = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "button.h"
@@ -11,6 +12,7 @@
 #include "inputline.h"
 #include "program.h"
 #include "statictext.h"
+#include "utf8.h"
 
 const char* MsgBoxText::yesText = "~Y~es";
 const char* MsgBoxText::noText = "~N~o";
@@ -96,22 +98,34 @@ std::uint16_t messageBox(const char* msg, std::uint16_t aOptions) {
     return messageBoxRect(centredOnDesktop(40, 9), msg, aOptions);
 }
 
-std::uint16_t messageBox(std::uint16_t aOptions, const char* fmt, ...) {
+namespace {
+
+// The message as formatted into the box's buffer; a path cut off at the buffer's end
+// keeps no half of a character.
+__attribute__((format(printf, 1, 0))) std::string formatMessage(const char* fmt, va_list args) {
     char msg[formatBufferSize];
+    std::vsnprintf(msg, sizeof msg, fmt, args);
+    std::string s(msg);
+    s.resize(utf8::withoutCutEnd(s));
+    return s;
+}
+
+}  // namespace
+
+std::uint16_t messageBox(std::uint16_t aOptions, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt, args);
+    const std::string msg = formatMessage(fmt, args);
     va_end(args);
-    return messageBox(msg, aOptions);
+    return messageBox(msg.c_str(), aOptions);
 }
 
 std::uint16_t messageBoxRect(const TRect& r, std::uint16_t aOptions, const char* fmt, ...) {
-    char msg[formatBufferSize];
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt, args);
+    const std::string msg = formatMessage(fmt, args);
     va_end(args);
-    return messageBoxRect(r, msg, aOptions);
+    return messageBoxRect(r, msg.c_str(), aOptions);
 }
 
 std::uint16_t inputBoxRect(const TRect& bounds, const char* title, const char* aLabel, char* s, std::uint8_t limit) {

@@ -1,6 +1,7 @@
 #include "screen.h"
 
 #include "headless.h"
+#include "utf8.h"
 
 namespace {
 
@@ -15,6 +16,10 @@ ScreenState& state() {
 }
 
 }  // namespace
+
+bool showsWide(const TScreenCell& c, const TScreenCell& next) {
+    return next.uc == kWideRightHalf && c.uc != kWideRightHalf && utf8::charWidth(c.uc) == 2;
+}
 
 void TScreen::init(std::unique_ptr<TBackend> backend) {
     state().backend = std::move(backend);

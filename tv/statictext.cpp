@@ -1,26 +1,36 @@
 #include "statictext.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "group.h"
 #include "hotkey.h"
+#include "utf8.h"
 
 // --- wrapping -------------------------------------------------------------------
 
 namespace {
 
 // End of the next line of paragraph p that starts at `start`: whole words while
-// they fit, else as much of an overlong first word as fits.
+// they fit in width cells, else as much of an overlong first word as fits (at least
+// one character, so that every line makes progress).
 std::size_t lineEnd(const std::string& p, std::size_t start, std::size_t width) {
-    std::size_t end = start;
-    std::size_t i = start;
-    while (i < p.size()) {
-        while (i < p.size() && p[i] == ' ') ++i;
-        while (i < p.size() && p[i] != ' ') ++i;
-        if (i - start > width) break;
+    const std::string_view rest = std::string_view(p).substr(start);
+    std::size_t end = 0;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && rest[i] == ' ') ++i;
+        while (i < rest.size() && rest[i] != ' ') i = utf8::nextUnit(rest, i);
+        if (static_cast<std::size_t>(utf8::cells(rest.substr(0, i))) > width) break;
         end = i;
     }
-    return end > start ? end : std::min(p.size(), start + width);
+    if (end > 0) {
+        return start + end;
+    }
+    const std::size_t cut = utf8::skipCells(rest, static_cast<int>(width));
+    const std::size_t fits =
+        utf8::cells(rest.substr(0, cut)) > static_cast<int>(width) ? utf8::prevUnit(rest, cut) : cut;
+    return start + (fits > 0 ? fits : utf8::nextUnit(rest, 0));
 }
 
 void wrapParagraph(std::string p, std::size_t width, std::vector<TStaticText::Line>& out) {
@@ -79,9 +89,9 @@ void TStaticText::draw() {
         b.moveChar(0, ' ', color, size.x);
         if (static_cast<std::size_t>(y) < lines.size()) {
             const Line& l = lines[static_cast<std::size_t>(y)];
-            int len = static_cast<int>(l.text.size());
+            int len = utf8::cells(l.text);
             int x = l.centred ? std::max((size.x - len) / 2, 0) : 0;
-            b.moveBuf(x, l.text.data(), color, std::min(len, size.x - x));
+            b.moveUtf8(x, l.text, color, size.x - x);
         }
         writeLine(0, y, size.x, 1, b);
     }
@@ -104,7 +114,7 @@ void TLabel::draw() {
     std::uint16_t colors = getColor(light ? 0x0402 : 0x0301);
     TDrawBuffer b;
     b.moveChar(0, ' ', static_cast<std::uint8_t>(colors), size.x);
-    b.moveCStr(1, text.c_str(), colors);
+    b.moveCUtf8(1, text, colors);
     writeLine(0, 0, size.x, 1, b);
     if (size.y > 1) {
         TDrawBuffer blank;

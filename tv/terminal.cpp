@@ -154,7 +154,9 @@ private:
     void enterModes();
     void leaveModes();
     void readSize();
-    void drawCell(int x, int y, const TScreenCell& cell);
+    void flushRow(const TScreenBuffer& screen, int y, int w);
+    // Draws one cell, or a double-width character over this cell and the next.
+    void drawCell(int x, int y, const TScreenCell& cell, bool wide);
     void placeCursor(const TScreenBuffer& screen, int w, int h);
     bool readInput(int waitMs);
     static void restAfterEarlyError(int waitMs, Millis waited);
@@ -167,6 +169,7 @@ private:
     bool resized_ = false;
     bool suspended_ = false;
     std::vector<TScreenCell> shadow_;  // what the terminal shows, size_.x * size_.y
+    std::vector<char> dirty_;          // cells of the row being flushed that need drawing
     bool shadowValid_ = false;
     int cursorShape_ = -1;             // last curs_set value, -1 unknown
     TermColours colours_;
@@ -243,24 +246,61 @@ void TerminalBackend::flush(const TScreenBuffer& screen) {
         werase(stdscr);
     }
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const TScreenCell& cell = screen.at(x, y);
-            TScreenCell& shown = shadow_[static_cast<std::size_t>(y) * size_.x + x];
-            if (!shadowValid_ || cell != shown) {
-                drawCell(x, y, cell);
-                shown = cell;
-            }
-        }
+        flushRow(screen, y, w);
     }
     shadowValid_ = true;
     placeCursor(screen, w, h);
     wrefresh(stdscr);
 }
 
-void TerminalBackend::drawCell(int x, int y, const TScreenCell& cell) {
-    wchar_t text[2] = {static_cast<wchar_t>(codepage::toUnicode(cell.ch)), 0};
-    if (wcwidth(text[0]) != 1) {
-        text[0] = L'?';  // a character of another width would shift the rest of the row
+// The two cells of a double-width character are drawn together: a change in either
+// redraws both, so that neither half is left behind on the terminal.
+void TerminalBackend::flushRow(const TScreenBuffer& screen, int y, int w) {
+    const TScreenCell* row = &screen.cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(screen.width)];
+    TScreenCell* shown = &shadow_[static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.x)];
+    dirty_.assign(static_cast<std::size_t>(w), 0);
+    for (int x = 0; x < w; ++x) {
+        dirty_[static_cast<std::size_t>(x)] = !shadowValid_ || row[x] != shown[x];
+    }
+    for (int x = 0; x + 1 < w; ++x) {
+        const auto left = static_cast<std::size_t>(x);
+        const bool pair = row[x + 1].uc == kWideRightHalf || shown[x + 1].uc == kWideRightHalf;
+        if (pair && (dirty_[left] || dirty_[left + 1])) {
+            dirty_[left] = dirty_[left + 1] = 1;
+        }
+    }
+    for (int x = 0; x < w; ++x) {
+        if (!dirty_[static_cast<std::size_t>(x)]) {
+            continue;
+        }
+        const TScreenCell& cell = row[x];
+        const bool wide = x + 1 < w && showsWide(cell, row[x + 1]);
+        drawCell(x, y, cell, wide);
+        shown[x] = cell;
+        if (wide) {
+            shown[x + 1] = row[x + 1];
+            ++x;  // the right half reached the terminal with its left
+        }
+    }
+}
+
+void TerminalBackend::drawCell(int x, int y, const TScreenCell& cell, bool wide) {
+    wchar_t text[2] = {L' ', 0};
+    if (cell.uc == kWideRightHalf) {
+        text[0] = L' ';  // the left half was overwritten
+    } else if (cell.uc != 0) {
+        text[0] = static_cast<wchar_t>(cell.uc);
+    } else {
+        text[0] = static_cast<wchar_t>(codepage::toUnicode(cell.ch));
+    }
+    // A character the terminal would draw wider or narrower than the cells it has
+    // here would shift the rest of the row; a stand-in takes its place.
+    if (wide && wcwidth(text[0]) != 2) {
+        drawCell(x + 1, y, TScreenCell{' ', cell.attr}, false);
+        wide = false;
+    }
+    if (!wide && wcwidth(text[0]) != 1) {
+        text[0] = L'?';
     }
     short pair = 0;
     unsigned long attrs = 0;

@@ -20,7 +20,7 @@ void TInfoLine::draw() {
         TDrawBuffer b;
         b.moveChar(0, ' ', color, size.x);
         const std::string& s = y < static_cast<int>(infoPtrs.size()) ? infoPtrs[static_cast<std::size_t>(y)] : std::string();
-        b.moveStr(0, s.c_str(), color, size.x);
+        b.moveUtf8(0, s, color, size.x);  // the texts name PC paths as well as Atari files
         writeLine(0, y, size.x, 1, b);
     }
 }

@@ -1,5 +1,6 @@
 // keyecho LOGFILE: shows and logs every event the terminal backend delivers, one line
-// each ("key 4E2B ctrl 0000", "mouse down 10,5 b1 f0", "resize 100x40"). Ctrl-Q quits;
+// each ("key 4E2B ctrl 0000", "key 0000 ctrl 0000 text ż" for a character beyond
+// ASCII, "mouse down 10,5 b1 f0", "resize 100x40"). Ctrl-Q quits;
 // Ctrl-Z hands the terminal back for a moment, as a child program would get it, and
 // logs "resumed" once the screen is back.
 // A test helper for the end-to-end tests; not shipped.
@@ -15,7 +16,11 @@ std::string describe(const TEvent& ev) {
     char buf[64];
     if (ev.what == evKeyDown) {
         std::snprintf(buf, sizeof buf, "key %04X ctrl %04X", ev.keyDown.keyCode, ev.keyDown.controlKeyState);
-        return buf;
+        std::string line = buf;
+        if (ev.keyDown.textLength > 0) {
+            line += " text " + std::string(ev.keyDown.text, ev.keyDown.textLength);
+        }
+        return line;
     }
     const char* kind = ev.what == evMouseDown ? "down" : ev.what == evMouseUp ? "up"
                      : ev.what == evMouseMove ? "move" : ev.what == evMouseAuto ? "auto" : "other";
@@ -30,11 +35,31 @@ void putText(TScreenBuffer& screen, int x, int y, const std::string& text, std::
     }
 }
 
-// Title, a line of code page 437 box characters, then the latest events.
+// Double-width characters from column x, each in two cells; with an odd count the
+// right half of the first one is overwritten by a letter, as a view drawn over half of
+// it would do.
+void putWide(TScreenBuffer& screen, int x, int y, int count) {
+    const char32_t wide[] = {U'\u65E5', U'\u672C', U'\u8A9E'};  // 日本語
+    for (char32_t c : wide) {
+        screen.at(x, y) = TScreenCell{'?', 0x07, c};
+        screen.at(x + 1, y) = TScreenCell{' ', 0x07, kWideRightHalf};
+        x += 2;
+    }
+    screen.at(x, y) = TScreenCell{'|', 0x07};
+    if (count % 2 == 1) {
+        screen.at(x - 5, y) = TScreenCell{'a', 0x07};
+    }
+}
+
+// Title, a line of code page 437 box characters and double-width characters, then the
+// latest events.
 void draw(TScreenBuffer& screen, TPoint size, const std::deque<std::string>& recent, int count) {
     screen.resize(size.x, size.y);
     putText(screen, 0, 0, "keyecho ready: press keys, Ctrl-Q quits", 0x1E);
     putText(screen, 0, 1, std::string(20, static_cast<char>(0xCD)), 0x07);  // double line
+    if (size.x >= 30 && size.y >= 2) {
+        putWide(screen, 22, 1, count);
+    }
     putText(screen, 0, 2, "events: " + std::to_string(count), 0x0F);
     int y = 3;
     for (const std::string& line : recent) {

@@ -70,6 +70,10 @@ const Input kInputs[] = {
     {"Shift-Left is Left with Shift", false, "S-Left", {"key 4B00 ctrl 0003"}},
     {"Up is kbUp", false, "Up", {"key 4800 ctrl 0000"}},
     {"a letter carries its scan code", true, "a", {"key 1E61 ctrl 0000"}},
+    {"a Polish letter arrives with its text", true, "\u017C", {"key 0000 ctrl 0000 text \u017C"}},
+    {"a letter of code page 437 arrives with its screen code and text", true, "\u00E9",
+     {"key 0082 ctrl 0000 text \u00E9"}},
+    {"a double-width character arrives with its text", true, "\u65E5", {"key 0000 ctrl 0000 text \u65E5"}},
     {"Ctrl-F is kbCtrlF", false, "C-f", {"key 2106 ctrl 0004"}},
     {"an SGR left click is a press and a release at the 0-based cell", true,
      "\033[<0;11;6M\033[<0;11;6m", {"mouse down 10,5 b1 f0", "mouse up 10,5 b0 f0"}},
@@ -131,6 +135,27 @@ TEST_F(KeyechoInTmux, ScreenShowsCodePageCharactersInColour) {
     // Attribute 0x1E: yellow (bright brown) on blue, as 16-colour SGR codes.
     EXPECT_NE(coloured.find("\033[93m\033[44mkeyecho ready"), std::string::npos)
         << coloured;
+}
+
+TEST_F(KeyechoInTmux, DoubleWidthCharactersNeverShiftTheRow) {
+    // Row 1 shows three double-width characters and a bar after them; every event
+    // overwrites the right half of the first one, or puts it back.
+    auto row1 = [this] {
+        const std::string screen = tmux_.capture();
+        const std::size_t start = screen.find('\n') + 1;
+        return screen.substr(start, screen.find('\n', start) - start);
+    };
+    const std::string line(20, ' ');
+    const std::string doubleLine = "\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550"
+                                   "\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550";
+    EXPECT_EQ(row1().substr(0, doubleLine.size() + 12), doubleLine + "  \u65E5\u672C\u8A9E|");
+    ASSERT_TRUE(tmux_.sendLiteral("x"));
+    ASSERT_TRUE(tmux_.waitForText("events: 1")) << tmux_.capture();
+    EXPECT_EQ(row1().substr(0, doubleLine.size() + 12), doubleLine + "  ?a\u672C\u8A9E|")
+        << "half a character: a stand-in, and the rest in place";
+    ASSERT_TRUE(tmux_.sendLiteral("x"));
+    ASSERT_TRUE(tmux_.waitForText("events: 2")) << tmux_.capture();
+    EXPECT_EQ(row1().substr(0, doubleLine.size() + 12), doubleLine + "  \u65E5\u672C\u8A9E|");
 }
 
 TEST_F(KeyechoInTmux, ResizeIsReportedWithTheNewSize) {

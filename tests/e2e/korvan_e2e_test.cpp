@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <signal.h>
 
@@ -97,6 +98,112 @@ TEST_F(KorvanInTmux, F4OpensAnImageChosenByKeys) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_NE(ini.find("Katalog_roboczy=" + (treeDir_ / "images").string() + "\n"), std::string::npos) << ini;
+    press({"M-F4", "Enter"});
+    EXPECT_EQ(tmux_.waitForExit(), 0);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+        out.push_back(text.substr(start, nl - start));
+    }
+    return out;
+}
+
+// The terminal column of byte `at` of a captured row: characters from U+1100 to
+// U+9FFF (the double-width ones these tests use) take two columns.
+int columnOf(const std::string& row, std::size_t at) {
+    int column = 0;
+    for (std::size_t i = 0; i < at && i < row.size();) {
+        const auto c = static_cast<unsigned char>(row[i]);
+        const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? c : c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+        for (std::size_t k = 1; k < n && i + k < row.size(); ++k) cp = (cp << 6) | (row[i + k] & 0x3F);
+        column += cp >= 0x1100 && cp <= 0x9FFF ? 2 : 1;
+        i += n;
+    }
+    return column;
+}
+
+// Reads the settings file until it holds text (Korvan writes it as it goes).
+std::string waitForIni(const fs::path& ini, const std::string& text) {
+    std::string s;
+    for (int i = 0; i < 100; ++i) {
+        s = readFile(ini);
+        if (s.find(text) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return s;
+}
+
+TEST_F(KorvanInTmux, F4OpensAnImageWithAUtf8NameChosenOrTyped) {
+    // A directory and an image named in Polish, and a neighbour named in double-width
+    // characters that must not shift the rows of the file list.
+    const std::string dirName = "obrazy \u017C\u00F3\u0142te";   // "obrazy żółte"
+    const std::string imageName = "za\u017C\u00F3\u0142\u0107.atr";  // "zażółć.atr"
+    const fs::path dir = treeDir_ / dirName;
+    fs::create_directory(dir);
+    fs::copy_file(treeDir_ / "DEMO.ATR", dir / imageName);
+    fs::copy_file(treeDir_ / "DEMO.ATR", dir / "\u65E5\u672C\u8A9E.atr");  // "日本語.atr"
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(shows("Korvan 2.5"));
+    press({"Enter"});
+
+    // Chosen: the list shows the names as their characters; Down and Enter open one.
+    press({"F4"});
+    EXPECT_TRUE(shows("Image file name"));
+    ASSERT_TRUE(tmux_.sendLiteral(dirName + "/*.atr"));
+    press({"Enter"});
+    ASSERT_TRUE(shows(imageName));
+    // The row of the double-width name keeps the scroll bar and the frame in the
+    // columns of the (empty) row below it.
+    const std::vector<std::string> rows = lines(tmux_.capture());
+    std::size_t wideRow = 0;
+    while (wideRow + 1 < rows.size() && rows[wideRow].find("\u65E5\u672C\u8A9E.atr") == std::string::npos) ++wideRow;
+    ASSERT_LT(wideRow + 1, rows.size()) << tmux_.capture();
+    const std::string bar = "\u2592";  // the scroll bar's track
+    const std::string& wide = rows[wideRow];
+    const std::string& below = rows[wideRow + 1];
+    ASSERT_NE(wide.find(bar), std::string::npos) << wide;
+    ASSERT_NE(below.find(bar), std::string::npos) << below;
+    EXPECT_EQ(columnOf(wide, wide.find(bar)), columnOf(below, below.find(bar))) << wide << "\n" << below;
+    EXPECT_EQ(wide.substr(wide.find(bar)), below.substr(below.find(bar))) << wide << "\n" << below;
+    press({"Tab", "Down", "Down", "Enter"});
+    std::string ini = waitForIni(treeDir_ / "KORVAN.INI", "Katalog_roboczy=" + dir.string() + "\n");
+    EXPECT_NE(ini.find("Katalog_roboczy=" + dir.string() + "\n"), std::string::npos) << ini;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tmux_.capture().find("Cannot open"), std::string::npos) << tmux_.capture();
+
+    // Typed: a name that does not exist is reported as its characters ...
+    press({"F4"});
+    EXPECT_TRUE(shows("Image file name"));
+    ASSERT_TRUE(tmux_.sendLiteral("\u017C\u00F3\u0142w.atr"));
+    press({"Enter"});
+    EXPECT_TRUE(shows("Cannot open image file"));
+    EXPECT_TRUE(shows("\u017C\u00F3\u0142w.atr"));
+    press({"Enter"});
+    // ... and the typed name of the image opens it.
+    press({"F4"});
+    EXPECT_TRUE(shows("Image file name"));
+    ASSERT_TRUE(tmux_.sendLiteral(imageName));
+    press({"Enter"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(tmux_.capture().find("Cannot open"), std::string::npos) << tmux_.capture();
+    press({"M-F4", "Enter"});
+    EXPECT_EQ(tmux_.waitForExit(), 0);
+}
+
+TEST_F(KorvanInTmux, OptionsDialogSavesAUtf8OutputPath) {
+    ASSERT_TRUE(start({(treeDir_ / "DEMO.ATR").string()}));
+    EXPECT_TRUE(shows("Alt-F4 Quit"));
+    press({"M-o", "Enter"});
+    EXPECT_TRUE(shows("Korvan options"));
+    press({"Tab", "Tab"});  // past the two check-box clusters to the output path
+    ASSERT_TRUE(tmux_.sendLiteral("/tmp/za\u017C\u00F3\u0142\u0107"));
+    press({"M-s"});
+    const std::string ini = waitForIni(treeDir_ / "KORVAN.INI", "Katalog=/tmp/za");
+    EXPECT_NE(ini.find("Katalog=/tmp/za\u017C\u00F3\u0142\u0107\n"), std::string::npos) << ini;
     press({"M-F4", "Enter"});
     EXPECT_EQ(tmux_.waitForExit(), 0);
 }

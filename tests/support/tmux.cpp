@@ -95,7 +95,8 @@ TmuxSession::~TmuxSession() {
 
 // Runs tmux with the arguments; its exit status, -1 when it could not be run.
 int TmuxSession::tmux(const std::vector<std::string>& args, std::string* out) const {
-    std::vector<std::string> all = {"tmux", "-L", socket_, "-f", "/dev/null"};
+    // -u: the pane's text is read back as UTF-8 whatever locale the tests run in.
+    std::vector<std::string> all = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) {

@@ -410,6 +410,195 @@ TEST(InputLine, DataIsCutToMaxLenBothWays) {
     EXPECT_EQ(one[1], '#');
 }
 
+// --- input lines: UTF-8 and words -------------------------------------------------
+
+namespace {
+
+// A step of a script: a key with its shift state, or text typed as the terminal
+// delivers it (one event a character, beyond ASCII with its UTF-8 text).
+struct Input {
+    ushort code = 0;
+    ushort shift = 0;
+    std::string text;
+};
+using Script = std::vector<Input>;
+
+Script operator+(Script a, const Script& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+Script text(const char* s) { return {Input{0, 0, s}}; }
+Script key(ushort code, ushort shift = 0) { return {Input{code, shift, ""}}; }
+Script times(int n, const Script& s) {
+    Script out;
+    for (int i = 0; i < n; ++i) out = out + s;
+    return out;
+}
+
+void play(THeadlessBackend& screen, const Script& script) {
+    for (const Input& in : script) {
+        if (in.text.empty()) {
+            screen.pushKey(in.code, in.shift);
+        } else {
+            screen.pushText(in.text);
+        }
+    }
+}
+
+struct LineResult {
+    std::string data;   // the record handed back on OK
+    std::string shown;  // the line's cells, as the terminal shows them
+};
+
+// Runs a dialog with one input line of the given width at screen (2, 3), prefilled
+// from initial, plays the script and presses Enter.
+LineResult runLine(int width, int maxLen, const char* initial, const Script& script) {
+    HeadlessScreen hs;
+    TTestApp app;
+    LineDialog t(width, maxLen);
+    LineResult r;
+    play(hs.screen, script);
+    hs.screen.pushCall([&] { r.shown = hs.screen.text(2, 3, width); });
+    hs.screen.pushKey(kbEnter);
+    std::vector<char> rec(static_cast<std::size_t>(maxLen) + 1, '\0');
+    std::strncpy(rec.data(), initial, rec.size() - 1);
+    EXPECT_EQ(app.executeDialog(t.d, rec.data()), cmOK);
+    r.data = rec.data();
+    return r;
+}
+
+}  // namespace
+
+TEST(InputLine, TakesEditsAndHandsBackUtf8ByCharacter) {
+    struct Case {
+        const char* name;
+        const char* initial;
+        int maxLen;
+        Script script;
+        const char* data;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Polish letters are kept as their UTF-8 bytes", "", 20, text("zażółć"), "zażółć", " zażółć     "},
+        {"a letter of code page 437 is UTF-8 too", "", 20, text("é"), "é", " é          "},
+        {"Backspace removes a whole character", "", 20, text("zaż") + key(kbBack), "za", " za         "},
+        {"Left steps over a whole character", "", 20, text("ół") + key(kbLeft) + text("x"), "óxł", " óxł        "},
+        {"Del removes the whole character under the cursor", "żółw", 20, key(kbHome) + key(kbDel), "ółw",
+         " ółw        "},
+        {"Shift+Left selects by character", "abżó", 20, key(kbEnd) + times(2, key(kbLeft, kbLeftShift)) + key(kbDel),
+         "ab", " ab         "},
+        {"overwriting puts a wider character in place of one", "abc", 20,
+         key(kbHome) + key(kbIns) + text("ż"), "żbc", " żbc        "},
+        {"maxLen counts bytes and takes no character that does not fit whole", "", 5, text("abcdże"), "abcde",
+         " abcde      "},
+        {"overwriting takes no character that would pass maxLen", "abc", 3, key(kbHome) + key(kbIns) + text("żx"),
+         "xbc", " xbc        "},
+        {"a double-width character takes two cells", "", 20, text("日本x"), "日本x", " 日本x      "},
+        {"a combining mark goes with its letter and shows in its cell", "", 20, text("e\u0301") + text("x"),
+         "e\u0301x", " ex         "},
+        {"Backspace removes a letter with its combining mark", "", 20, text("ae\u0301") + key(kbBack), "a",
+         " a          "},
+        {"a byte of no character is kept and shown as its screen code", "a\xff", 20, key(kbEnd) + text("b"),
+         "a\xff" "b", " a\u00a0b        "},
+        {"scrolling to the end shows the last characters", "", 40, text("ąęćłńóśźżĄĘĆ"), "ąęćłńóśźżĄĘĆ",
+         "◄ćłńóśźżĄĘĆ "},
+        {"Home scrolls back to the first character", "ąęćłńóśźżĄĘĆ", 30, key(kbHome), "ąęćłńóśźżĄĘĆ",
+         " ąęćłńóśźżĄ►"},
+        {"a double-width character is never cut at the right edge", "abcdefghi日", 20, key(kbHome), "abcdefghi日",
+         " abcdefghi ►"},
+        {"scrolled, a double-width character fills the last cells", "", 20, text("abcdefghi日"), "abcdefghi日",
+         "◄bcdefghi日 "},
+    };
+    for (const Case& c : cases) {
+        const LineResult r = runLine(12, c.maxLen, c.initial, c.script);
+        EXPECT_EQ(r.data, c.data) << c.name;
+        EXPECT_EQ(r.shown, c.shown) << c.name;
+    }
+}
+
+TEST(InputLine, CursorStandsAfterTheCellsOfTheCharactersBeforeIt) {
+    HeadlessScreen hs;
+    TTestApp app;
+    LineDialog t(12, 20);
+    std::vector<int> columns;
+    auto note = [&] { columns.push_back(TScreen::buffer().cursor.x); };
+    hs.screen.pushText("日ż");
+    hs.screen.pushCall(note);
+    hs.screen.pushKey(kbLeft);
+    hs.screen.pushCall(note);
+    hs.screen.pushKey(kbLeft);
+    hs.screen.pushCall(note);
+    hs.screen.pushKey(kbEnter);
+    char rec[21] = "";
+    EXPECT_EQ(app.executeDialog(t.d, rec), cmOK);
+    // The line's text starts in screen column 3.
+    EXPECT_EQ(columns, (std::vector<int>{6, 5, 3}));
+}
+
+TEST(InputLine, ClickAndDragSelectByCharacter) {
+    HeadlessScreen hs;
+    TTestApp app;
+    LineDialog t(20, 40);
+    // "日本ab" from screen column 3: 日 in 3-4, 本 in 5-6, a in 7, b in 8.
+    hs.screen.pushMouse(evMouseDown, {6, 3});  // the right half of 本: its start
+    hs.screen.pushMouse(evMouseMove, {8, 3});
+    hs.screen.pushMouse(evMouseUp, {8, 3}, 0);
+    hs.screen.pushKey(kbDel);
+    hs.screen.pushKey(kbEnter);
+    char rec[41] = "日本ab";
+    EXPECT_EQ(app.executeDialog(t.d, rec), cmOK);
+    EXPECT_STREQ(rec, "日b");
+}
+
+TEST(InputLine, DataIsNeverCutInsideACharacter) {
+    HeadlessScreen hs;
+    TInputLine line(TRect(0, 0, 10, 1), 5);
+    char in[] = "abcdżef";  // ż is bytes 4 and 5: the limit of 5 would cut it
+    line.setData(in);
+    EXPECT_EQ(line.data, "abcd");
+    line.data = "abcdżef";  // longer than maxLen, set directly
+    char out[8];
+    std::memset(out, '#', sizeof out);
+    line.getData(out);
+    EXPECT_STREQ(out, "abcd");
+    char latin1[] = "abcd\xe9" "f";  // a byte of no character is a character of its own
+    line.setData(latin1);
+    EXPECT_EQ(line.data, "abcd\xe9");
+    line.setText("abcdżef");
+    EXPECT_EQ(line.data, "abcd");
+}
+
+TEST(InputLine, CtrlArrowsMoveByWords) {
+    struct Case {
+        const char* name;
+        const char* initial;
+        Script script;
+        const char* data;
+    };
+    const Case cases[] = {
+        {"Ctrl+Left from the end goes to the start of the last word", "one two", key(kbCtrlLeft) + text("X"),
+         "one Xtwo"},
+        {"Ctrl+Left twice goes to the word before", "one two", times(2, key(kbCtrlLeft)) + text("X"), "Xone two"},
+        {"Ctrl+Left at the start stays there", "one", key(kbHome) + key(kbCtrlLeft) + text("X"), "Xone"},
+        {"Ctrl+Right goes to the start of the next word", "one two", key(kbHome) + key(kbCtrlRight) + text("X"),
+         "one Xtwo"},
+        {"Ctrl+Right from the last word goes to the end", "one two",
+         key(kbHome) + times(2, key(kbCtrlRight)) + text("X"), "one twoX"},
+        {"path separators and dots end words", "/home/ala/gra.atr", key(kbCtrlLeft) + key(kbCtrlLeft) + text("X"),
+         "/home/ala/Xgra.atr"},
+        {"letters beyond ASCII are part of words", "zażółć gęślą", key(kbCtrlLeft) + key(kbCtrlLeft) + text("X"),
+         "Xzażółć gęślą"},
+        {"Ctrl+Shift+Left selects the word before", "one two",
+         key(kbCtrlLeft, kbCtrlShift | kbLeftShift) + key(kbDel), "one "},
+        {"Ctrl+Shift+Right selects up to the next word", "one two",
+         key(kbHome) + key(kbCtrlRight, kbCtrlShift | kbLeftShift) + key(kbDel), "two"},
+    };
+    for (const Case& c : cases) {
+        const LineResult r = runLine(30, 40, c.initial, key(kbEnd) + c.script);
+        EXPECT_EQ(r.data, c.data) << c.name;
+    }
+}
+
 // --- static text ------------------------------------------------------------------
 
 TEST(StaticText, WrapsAtSpacesAndNewLines) {
@@ -436,6 +625,42 @@ TEST(StaticText, WrapsAtSpacesAndNewLines) {
         for (const auto& l : TStaticText::wrap(c.text, c.width)) got.emplace_back(l.text, l.centred);
         EXPECT_EQ(got, c.expected) << c.name;
     }
+}
+
+TEST(StaticText, WrapsUtf8TextByCharacterCells) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int width;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"letters beyond ASCII take one cell each", "zażółć gęślą jaźń", 12, {"zażółć gęślą", "jaźń"}},
+        {"an overlong word is cut between characters", "żółwżółw", 3, {"żół", "wżó", "łw"}},
+        {"a double-width character is never cut in two", "日本語", 3, {"日", "本", "語"}},
+        {"a double-width character wider than the view still makes progress", "日本", 1, {"日", "本"}},
+        {"combining marks stay with their letter", "e\u0301e\u0301e\u0301", 2, {"e\u0301e\u0301", "e\u0301"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (const auto& l : TStaticText::wrap(c.text, c.width)) got.push_back(l.text);
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST(StaticText, ShowsUtf8TextAsItsCharactersCentredByCells) {
+    HeadlessScreen hs(40, 10);
+    TTestApp app;
+    auto* d = new TDialog(TRect(0, 0, 30, 6), "T");
+    d->insert(new TStaticText(TRect(2, 1, 12, 3), "\x03żółw\n/tmp/日本"));
+    d->insert(new TLabel(TRect(14, 1, 26, 2), "~Ś~cieżka", nullptr));
+    TProgram::deskTop->insert(d);
+    TProgram::deskTop->redraw();
+    TScreen::flush();
+    // The dialog's interior starts at screen (1, 2): the text at column 2, the label at 14.
+    EXPECT_EQ(hs.screen.region(2, 2, 12, 4), "   żółw   \n/tmp/日本 ");
+    EXPECT_EQ(hs.screen.text(14, 2, 12), " Ścieżka    ");
+    TObject::destroy(d);
 }
 
 // --- clusters ---------------------------------------------------------------------

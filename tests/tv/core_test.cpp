@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testapp.h"
+#include "tv/codepage.h"
 
 namespace {
 
@@ -441,6 +442,72 @@ TEST(Drawing, WritesAreClippedToTheOwnerAndHiddenBehindViewsInFront) {
                                               "  aaabba            \n"
                                               "  aaabba            \n"
                                               "     bb             ");
+}
+
+namespace {
+
+// Draws one row of text as PC text (UTF-8) or as screen codes.
+struct TTextRow : TView {
+    TTextRow(const TRect& r, std::string aText, bool aPcText) : TView(r), text(std::move(aText)), pcText(aPcText) {}
+    void draw() override {
+        TDrawBuffer b;
+        b.moveChar(0, ' ', 0x07, size.x);
+        if (pcText) {
+            b.moveUtf8(0, text, 0x07, size.x);
+        } else {
+            b.moveStr(0, text.c_str(), 0x07, size.x);
+        }
+        writeLine(0, 0, size.x, 1, b);
+    }
+    std::string text;
+    bool pcText;
+};
+
+}  // namespace
+
+TEST(Drawing, PcTextShowsItsCharactersAndScreenCodesKeepTheFont) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool pcText;
+        bool atascii;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"screen codes show code page 437 characters", "\xC5\xBC{", false, false, "┼╝{   "},
+        {"screen codes below 0x80 show ATASCII under the ATASCII font", "\xC5\xBC{", false, true, "┼╝♠   "},
+        {"PC text shows its characters", "\xC5\xBC{", true, false, "ż{    "},
+        {"PC text shows its characters under the ATASCII font too", "\xC5\xBC{", true, true, "ż{    "},
+        {"a byte of no character in PC text shows as its screen code", "a\xB3" "b", true, false, "a│b   "},
+        {"control characters in PC text show as screen codes, never reach the terminal", "a\x1b[2Jb", true,
+         false, "a←[2Jb"},
+        {"a double-width character takes two cells", "日本x", true, false, "日本x "},
+        {"a double-width character that does not fit whole is left out", "abcde日", true, false, "abcde "},
+    };
+    for (const Case& c : cases) {
+        HeadlessScreen hs(6, 1);
+        codepage::setAtascii(c.atascii);
+        TGroup root(TRect(0, 0, 6, 1));
+        root.state |= sfExposed;
+        root.insert(new TTextRow(TRect(0, 0, 6, 1), c.text, c.pcText));
+        root.redraw();
+        TScreen::flush();
+        EXPECT_EQ(hs.screen.row(0), c.shown) << c.name;
+        codepage::setAtascii(false);
+    }
+}
+
+TEST(Drawing, AViewOverHalfADoubleWidthCharacterLeavesTheRowInPlace) {
+    HeadlessScreen hs(8, 2);
+    TGroup root(TRect(0, 0, 8, 2));
+    root.state |= sfExposed;
+    root.insert(new TTextRow(TRect(0, 0, 8, 1), "日本語", true));
+    root.insert(new TTextRow(TRect(0, 1, 8, 2), "日本語", true));
+    root.insert(new TTextRow(TRect(1, 0, 2, 1), "x", false));  // over the right half of 日
+    root.insert(new TTextRow(TRect(2, 1, 3, 2), "y", false));  // over the left half of 本
+    root.redraw();
+    TScreen::flush();
+    EXPECT_EQ(hs.screen.region(0, 0, 8, 2), "?x本語  \n日y 語  ");
 }
 
 TEST(Collections, InsertRemoveFreeAndSearch) {

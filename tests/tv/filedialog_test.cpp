@@ -204,6 +204,8 @@ TEST(FileNames, WildcardsAndPaths) {
         {"a.b.atr", "*.atr", true},    {"atr", "*.atr", false},      {"README", "*.*", true},
         {"ab", "a?", true},            {"a", "a?", false},           {"abc", "*", true},
         {"", "*", true},               {"aXbXc", "*b*c", true},      {"abcd", "a*c", false},
+        {"żół.atr", "???.atr", true},  {"żół.atr", "????.atr", false}, {"aż.b", "*?.b", true},
+        {"żółw", "*ół?", true},
     };
     for (const Match& m : matches) {
         EXPECT_EQ(wildMatch(m.name, m.pattern), m.expected) << m.name << " against " << m.pattern;
@@ -220,4 +222,51 @@ TEST(FileNames, WildcardsAndPaths) {
     for (const Path& p : paths) {
         EXPECT_EQ(absolutePath(p.base, p.path), p.expected) << p.base << " + " << p.path;
     }
+}
+
+namespace {
+
+// Names of PC files in UTF-8: Polish letters, and double-width characters too many
+// for the list's 30 cells, the last one that shows ending in cell 29.
+constexpr const char* kPolish = "zażółć.atr";
+constexpr const char* kWide = "a日本語ディスクの名前とても長い.atr";
+
+}  // namespace
+
+TEST_F(FileDialogTest, Utf8NamesShowAsTheirCharactersAndAreChosenFromTheList) {
+    mkdir((tree.root + "/pl").c_str(), 0755);
+    tree.file(std::string("pl/") + kPolish, "12345");
+    tree.file(std::string("pl/") + kWide, "");
+    open(tree.root + "/pl/*.atr");
+    // The wide name is cut before the character that would not fit whole.
+    expectListed("../\na日本語ディスクの名前とても長\nzażółć.atr\n", "names as their characters");
+    std::string pane;
+    screen.pushKey(kbTab);
+    screen.pushKey(kbDown);
+    screen.pushKey(kbDown);
+    expectInput(kPolish, "the focused name in the input line");
+    screen.pushCall([&] {
+        TPoint at = dlg->makeGlobal({2, 16});
+        pane = screen.text(at.x, at.y, 48) + "\n" + screen.text(at.x, at.y + 1, 48);
+    });
+    screen.pushKey(kbEnter);
+    EXPECT_EQ(run(), cmFileOpen);
+    EXPECT_EQ(chosen(), tree.root + "/pl/" + kPolish);
+    EXPECT_NE(pane.find(tree.root + "/pl/" + kPolish), std::string::npos) << pane;
+    EXPECT_NE(pane.find(std::string(kPolish) + " "), std::string::npos) << pane;
+    EXPECT_NE(pane.find("5  "), std::string::npos) << pane;
+}
+
+TEST_F(FileDialogTest, Utf8NamesAndWildcardsAreTyped) {
+    mkdir((tree.root + "/pl").c_str(), 0755);
+    tree.file(std::string("pl/") + kPolish, "12345");
+    tree.file("pl/zaxx.atr", "");
+    open(tree.root + "/pl/*.atr");
+    screen.pushKey(kbDel);
+    screen.pushText("za????.atr\n");
+    expectListed("../\nzażółć.atr\n", "a '?' stands for one character, however many bytes it has");
+    screen.pushText("zażółć.atr\n");
+    EXPECT_EQ(run(), cmFileOpen);
+    EXPECT_EQ(chosen(), tree.root + "/pl/" + kPolish);
+    EXPECT_EQ(historyStr(1, 0), tree.root + "/pl/" + kPolish);
 }

@@ -98,3 +98,42 @@ TEST(HistoryDropDown, ClickOnTheIconOpensAndDoubleClickChooses) {
     delete d.dlg;
     EXPECT_STREQ(historyStr(5, 0), "alpha") << "cmRecordHistory records the line";
 }
+
+TEST(HistoryRecording, TheLinesTextIsRecordedWhenTheFocusLeavesIt) {
+    HeadlessScreen hs;
+    TTestApp app;
+    clearHistory();
+    HistoryDialog d;
+    auto* other = new TInputLine(TRect(2, 5, 30, 6), 40);
+    d.dlg->insert(other);
+    d.line->select();
+    hs.screen.pushText("żółw");
+    hs.screen.pushKey(kbTab);
+    hs.screen.pushCall([] {
+        ASSERT_EQ(historyCount(5), 1) << "Tab to the next control records the line";
+        EXPECT_STREQ(historyStr(5, 0), "żółw");
+    });
+    hs.screen.pushText("other");
+    hs.screen.pushKey(kbShiftTab);
+    hs.screen.pushCall([] { EXPECT_EQ(historyCount(5), 1) << "leaving another line records nothing here"; });
+    hs.screen.pushKey(kbEsc);
+    EXPECT_EQ(TProgram::deskTop->execView(d.dlg), cmCancel);
+    delete d.dlg;
+}
+
+TEST(HistoryRecording, TypedTextIsInTheListBeforeItOpens) {
+    HeadlessScreen hs;
+    TTestApp app;
+    clearHistory();
+    historyAdd(5, "stary.atr");
+    HistoryDialog d;
+    std::string shown;
+    hs.screen.pushText("zażółć.atr");
+    hs.screen.pushKey(kbDown);
+    hs.screen.pushCall([&] { shown = hs.screen.region(2, firstEntryRow, 14, firstEntryRow + 2); });
+    hs.screen.pushKey(kbEsc);
+    hs.screen.pushKey(kbEsc);
+    EXPECT_EQ(TProgram::deskTop->execView(d.dlg), cmCancel);
+    delete d.dlg;
+    EXPECT_EQ(shown, " zażółć.atr \n stary.atr  ") << "the newest entry first, shown as its characters";
+}

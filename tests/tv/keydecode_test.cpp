@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/testname.h"
+#include "tv/headless.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ const ByteCase kKeyCases[] = {
     {"CSI Z is Shift-Tab", "\x1b[Z", {"key 0F00 0003"}},
     {"a UTF-8 character of code page 437 becomes its screen code", "\xc3\xa9", {"key 0082 0000"}},
     {"a box-drawing character becomes its screen code", "\xe2\x94\x80", {"key 00C4 0000"}},
-    {"a character outside code page 437 is dropped", "\xc4\x85", {}},
+    {"a character outside code page 437 has no screen code", "\xc4\x85", {"key 0000 0000"}},
     {"a broken UTF-8 character is dropped, the next byte kept", "\xc3" "A", {"key 1E41 0000"}},
     {"an unknown private CSI sequence is ignored", "\x1b[?1;2cx", {"key 2D78 0000"}},
     {"a sequence broken by a control character yields that character", "\x1b[1;\r", {"key 1C0D 0000"}},
@@ -146,6 +147,65 @@ TEST_P(KeyBytes, DecodeToKeyEvents) {
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyBytes, ::testing::ValuesIn(kKeyCases),
                          [](const auto& row) { return testName(row.param.name); });
+
+// Characters beyond ASCII: each key event carries the character's UTF-8 text, shown
+// here after the key code ("key 0082 0000 é"); keys without text show none.
+std::vector<std::string> decodeTexts(const std::string& bytes) {
+    KeyDecoder d;
+    d.putBytes(bytes, 0);
+    d.tick(KeyDecoder::kEscTimeout);
+    std::vector<std::string> out;
+    TEvent ev;
+    while (d.next(ev)) {
+        std::string line = describe(ev);
+        if (ev.what == evKeyDown && ev.keyDown.textLength > 0) {
+            line += " " + std::string(ev.keyDown.text, ev.keyDown.textLength);
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+const ByteCase kTextCases[] = {
+    {"a Polish letter of no code page 437 code carries its text", "\xc5\xbc", {"key 0000 0000 \xc5\xbc"}},
+    {"a letter of code page 437 carries its screen code and its text", "\xc3\xa9", {"key 0082 0000 \xc3\xa9"}},
+    {"a three-byte character carries its three bytes", "\xe6\x97\xa5", {"key 0000 0000 \xe6\x97\xa5"}},
+    {"a four-byte character carries its four bytes", "\xf0\x9f\x98\x80", {"key 0000 0000 \xf0\x9f\x98\x80"}},
+    {"a typed word gives one event a character", "za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87",
+     {"key 2C7A 0000", "key 1E61 0000", "key 0000 0000 \xc5\xbc", "key 00A2 0000 \xc3\xb3",
+      "key 0000 0000 \xc5\x82", "key 0000 0000 \xc4\x87"}},
+    {"ASCII letters carry no text of their own", "a", {"key 1E61 0000"}},
+    {"an overlong form is dropped", "\xc0\xafx", {"key 2D78 0000"}},
+    {"an encoded surrogate is dropped", "\xed\xa0\x80x", {"key 2D78 0000"}},
+    {"a C1 control is dropped", "\xc2\x9bx", {"key 2D78 0000"}},
+    {"a character cut short by a new one keeps the new one", "\xe6\x97\xc5\xbc", {"key 0000 0000 \xc5\xbc"}},
+    {"a character cut short by ESC keeps the key after it", "\xe6\x1b[A", {"key 4800 0000"}},
+};
+
+class TextBytes : public ::testing::TestWithParam<ByteCase> {};
+
+TEST_P(TextBytes, DecodeToKeysWithTheirText) {
+    const ByteCase& c = GetParam();
+    EXPECT_EQ(decodeTexts(c.bytes), c.expected) << c.name << "; input: " << printable(c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextBytes, ::testing::ValuesIn(kTextCases),
+                         [](const auto& row) { return testName(row.param.name); });
+
+TEST(KeyText, ScriptedTextArrivesAsTheDecoderDeliversIt) {
+    // The headless screen's typed text and the terminal's bytes make the same events.
+    THeadlessBackend screen(10, 2);
+    const std::string typed = "a\xc5\xbc\xc3\xa9\xe6\x97\xa5\n";
+    screen.pushText(typed);
+    std::vector<std::string> got;
+    TEvent ev;
+    while (screen.getEvent(ev, 1)) {
+        std::string line = describe(ev);
+        if (ev.keyDown.textLength > 0) line += " " + std::string(ev.keyDown.text, ev.keyDown.textLength);
+        got.push_back(line);
+    }
+    EXPECT_EQ(got, decodeTexts(typed.substr(0, typed.size() - 1) + "\r"));
+}
 
 // Mouse reports, all arriving at the same moment (no time for auto-repeat).
 const ByteCase kMouseCases[] = {

@@ -101,6 +101,24 @@ TEST(MessageBox, OverlongFormattedTextIsCut) {
     EXPECT_EQ(messageBox(mfError | mfOKButton, "%s", big.c_str()), cmOK);
 }
 
+TEST(MessageBox, Utf8PathsShowAsTheirCharactersAndAreNeverCutInHalf) {
+    HeadlessScreen hs;
+    TTestApp app;
+    std::string box, bigBox;
+    hs.screen.pushCall([&] { box = hs.screen.dump(); });
+    hs.screen.pushKey(kbEnter);
+    EXPECT_EQ(messageBox(mfError | mfOKButton, "Cannot open\n%s", "/dyski/zażółć.atr"), cmOK);
+    EXPECT_NE(box.find("/dyski/zażółć.atr"), std::string::npos) << box;
+    // The buffer of 255 characters ends in the middle of the last letter: it is left
+    // out rather than shown as the screen codes of its first byte.
+    const std::string path = std::string(254, 'a') + "ż";
+    hs.screen.pushCall([&] { bigBox = hs.screen.dump(); });
+    hs.screen.pushKey(kbEnter);
+    EXPECT_EQ(messageBoxRect(TRect(0, 0, 80, 23), mfError | mfOKButton, "%s", path.c_str()), cmOK);
+    EXPECT_NE(bigBox.find(std::string(75, 'a')), std::string::npos) << bigBox;
+    EXPECT_EQ(bigBox.find("┼"), std::string::npos) << "no half of ż shown:\n" << bigBox;
+}
+
 TEST(InputBox, PrefilledEditedAndWrittenBackOnOK) {
     HeadlessScreen hs;
     TTestApp app;
