@@ -130,7 +130,7 @@ int columnOf(const std::string& row, std::size_t at) {
 std::string waitForIni(const fs::path& ini, const std::string& text) {
     std::string s;
     for (int i = 0; i < 100; ++i) {
-        s = readFile(ini);
+        s = kvtest::fileExists(ini.string()) ? kvtest::readFile(ini.string()) : std::string();
         if (s.find(text) != std::string::npos) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
