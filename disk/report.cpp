@@ -1,5 +1,7 @@
 #include "disk/report.h"
 
+#include "tv/utf8.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <utility>
@@ -41,7 +43,11 @@ ushort putMessage(ushort options, const char* fmt, ...) {
     char buffer[256];
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    int n = std::vsnprintf(buffer, sizeof buffer, fmt, args);
     va_end(args);
-    return deliver(nullptr, buffer, options);
+    std::string text(buffer);
+    if (n >= static_cast<int>(sizeof buffer)) {
+        text.resize(utf8::withoutCutEnd(text));  // a cut path keeps whole characters
+    }
+    return deliver(nullptr, text.c_str(), options);
 }

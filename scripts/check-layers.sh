@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layers' include rules, checked over the sources:
 #   tv/        the framework: only itself;
-#   tv base    (geometry, collections, message-box options): only itself;
+#   tv base    (geometry, collections, message-box options, UTF-8 text): only itself;
 #   disk/      only itself and the framework's base;
 #   views/     the framework, the disk layer and itself;
 #   convert/   the framework, the disk layer, views and itself;
@@ -12,7 +12,7 @@
 set -u
 cd "$(dirname "$0")/.." || exit 2
 status=0
-base='tv/(geometry|collection|sortedcoll|msgopts)\.h'
+base='tv/(geometry|collection|sortedcoll|msgopts|utf8)\.h'
 
 # quoted includes of FILE as repository paths (a bare "x.h" is a file of its own folder)
 includes() {
@@ -37,7 +37,7 @@ check() {  # FILES-GLOB-DIR ALLOWED-REGEX WHAT
 }
 
 check tv 'tv/[^/]+' "the framework includes only itself"
-for f in tv/geometry.h tv/collection.h tv/collection.cpp tv/sortedcoll.h tv/sortedcoll.cpp tv/msgopts.h; do
+for f in tv/geometry.h tv/collection.h tv/collection.cpp tv/sortedcoll.h tv/sortedcoll.cpp tv/msgopts.h tv/utf8.h tv/utf8.cpp; do
   [ -e "$f" ] || continue
   while read -r inc; do
     [[ $inc =~ ^($base)$ ]] || { echo "$f includes $inc: the framework's base includes only itself"; status=1; }

@@ -166,6 +166,15 @@ TEST(Messages, AFormattedMessageIsCutAt255Characters) {
     EXPECT_EQ(msgs.shown[0].text, std::string(255, 'x'));
 }
 
+TEST(Messages, AMessageCutInsideAUtf8CharacterKeepsOnlyWholeCharacters) {
+    ScriptedMessages msgs;
+    std::string path;  // "ż" is two bytes: the cut after 255 bytes falls inside one
+    for (int i = 0; i < 200; ++i) path += "\xC5\xBC";
+    putMessage(mfError, "%s", path.c_str());
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(msgs.shown[0].text, path.substr(0, 254));
+}
+
 TEST(Messages, WithoutAHandlerTheAnswerIsCancel) {
     TMessageHandler saved = setMessageHandler(nullptr);
     testing::internal::CaptureStderr();
