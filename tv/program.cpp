@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "desktop.h"
+#include "dialog.h"
 #include "menus.h"
 #include "screen.h"
 #include "statusline.h"
@@ -134,7 +135,11 @@ void TProgram::getEvent(TEvent& event) {
         bool onStatusLine = (event.what & evMouseDown) && statusLine->containsMouse(event) &&
                             firstThat([](TView* v, void* e) { return v->containsMouse(*static_cast<TEvent*>(e)); },
                                       &event) == statusLine;
-        if ((event.what & evKeyDown) || onStatusLine) {
+        // A modal dialog keeps its keys: its input lines use keys that an
+        // application binds on the status line (Ctrl-Left, Ctrl-Right), and no
+        // command from the status line could act while the dialog runs anyway.
+        bool dialogKey = (event.what & evKeyDown) && dynamic_cast<TDialog*>(TopView()) != nullptr;
+        if (((event.what & evKeyDown) && !dialogKey) || onStatusLine) {
             statusLine->handleEvent(event);
         }
     }

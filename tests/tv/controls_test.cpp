@@ -599,6 +599,28 @@ TEST(InputLine, CtrlArrowsMoveByWords) {
     }
 }
 
+// The test application binds Ctrl-Left and Ctrl-Right on its status line: outside a
+// dialog they are its commands, inside one they stay with the input line.
+TEST(InputLine, StatusLineKeysStayWithTheDialog) {
+    HeadlessScreen hs;
+    TTestApp app;
+    hs.screen.pushKey(kbCtrlLeft);
+    hs.screen.pushCall([&] {
+        LineDialog t(20, 40);
+        hs.screen.pushKey(kbEnd);
+        hs.screen.pushKey(kbCtrlLeft);
+        hs.screen.pushText("X");
+        hs.screen.pushKey(kbEnter);
+        char rec[41] = "one two";
+        EXPECT_EQ(app.executeDialog(t.d, rec), cmOK);
+        EXPECT_STREQ(rec, "one Xtwo");
+        hs.screen.pushKey(kbCtrlRight);
+        hs.screen.pushCall([] { TProgram::application->endModal(cmQuit); });
+    });
+    app.run();
+    EXPECT_EQ(app.commands, (std::vector<std::uint16_t>{cmCtrlLeftTest, cmCtrlRightTest}));
+}
+
 // --- static text ------------------------------------------------------------------
 
 TEST(StaticText, WrapsAtSpacesAndNewLines) {

@@ -6,7 +6,13 @@
 
 #include "tv/tv.h"
 
-enum : std::uint16_t { cmOpenTest = 100, cmCloseTest = 101, cmTileTest = 102 };
+enum : std::uint16_t {
+    cmOpenTest = 100,
+    cmCloseTest = 101,
+    cmTileTest = 102,
+    cmCtrlLeftTest = 103,  // Ctrl-Left and Ctrl-Right are bound on the status line, as in Korvan
+    cmCtrlRightTest = 104,
+};
 enum : std::uint16_t { hcOpenTest = 1000 };
 
 class TTestStatusLine : public TStatusLine {
@@ -23,7 +29,9 @@ public:
         r.a.y = r.b.y - 1;
         return new TTestStatusLine(r, *new TStatusDef(0, 999) + *new TStatusItem("~Alt-X~ Exit", kbAltX, cmQuit) +
                                           *new TStatusItem(nullptr, kbF10, cmMenu) +
-                                          *new TStatusItem("~F6~ Next", kbF6, cmNext));
+                                          *new TStatusItem("~F6~ Next", kbF6, cmNext) +
+                                          *new TStatusItem(nullptr, kbCtrlLeft, cmCtrlLeftTest) +
+                                          *new TStatusItem(nullptr, kbCtrlRight, cmCtrlRightTest));
     }
     static TMenuBar* makeMenuBar(TRect r) {
         r.b.y = r.a.y + 1;
