@@ -82,8 +82,8 @@ void TScroller::handleEvent(TEvent& event) {
             clearEvent(event);
         }
     } else if (event.what == evBroadcast && event.message.command == cmScrollBarChanged &&
-        event.message.infoPtr != nullptr &&
-        (event.message.infoPtr == hScrollBar || event.message.infoPtr == vScrollBar)) {
+               event.message.infoPtr != nullptr &&
+               (event.message.infoPtr == hScrollBar || event.message.infoPtr == vScrollBar)) {
         scrollDraw();
     }
 }

@@ -403,7 +403,7 @@ TEST_F(KvAppTest, AtEightyByTwentyFourTheOptionsCanBeSavedWithTheMouse) {
         EXPECT_EQ(d->getBounds(), TRect(20, 1, 60, 20));
         EXPECT_NE(screen->row(18).find("Save"), std::string::npos) << screen->dump();
     });
-    screen->pushKey(kbSpace);  // Directory off
+    screen->pushKey(kbSpace);     // Directory off
     screen->pushClick({25, 18});  // Save: dialog columns 2..11 of rows 16 and 17
     screen->pushCall([] { TProgram::application->endModal(cmQuit); });
     app->run();

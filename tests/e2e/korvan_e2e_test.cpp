@@ -226,8 +226,8 @@ TEST_F(KorvanInTmux, ATerminalThatCannotAddressTheCursorIsRefusedInOneLine) {
 }
 
 TEST_F(KorvanInTmux, OnATerminalWithoutAnAlternateScreenTheScreenIsClearedAtExit) {
-    ASSERT_TRUE(tmux_.start({"/usr/bin/env", "TERM=vt100", (treeDir_ / "korvan").string(),
-                             (treeDir_ / "DEMO.ATR").string()}));
+    ASSERT_TRUE(
+        tmux_.start({"/usr/bin/env", "TERM=vt100", (treeDir_ / "korvan").string(), (treeDir_ / "DEMO.ATR").string()}));
     EXPECT_TRUE(shows("Alt-F4 Quit"));
     press({"M-F4"});
     EXPECT_TRUE(shows("Press OK button to exit Korvan"));
