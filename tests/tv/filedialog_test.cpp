@@ -242,7 +242,6 @@ bool withoutRootsRights() {
 
 // A directory of mode 0 (its names cannot be read), met at the start and by walking.
 TEST_F(FileDialogTest, AnUnreadableDirectoryIsToldOfNotShownAsEmpty) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string locked = tree.root + "/locked";
     ASSERT_EQ(mkdir(locked.c_str(), 0), 0);
     ASSERT_EQ(chmod(tree.root.c_str(), 0755), 0);  // nobody may look into the tree
