@@ -75,5 +75,7 @@ public:
     virtual std::size_t bytesWritten() const { return 0; }
 };
 
-// The ncursesw terminal on standard input and output.
-std::unique_ptr<TBackend> makeTerminalBackend();
+// The ncursesw terminal on standard input and output; null for a terminal that cannot
+// be used, and then, when whyNot is given, *whyNot tells why ("it is not known to this
+// system").
+std::unique_ptr<TBackend> makeTerminalBackend(const char** whyNot = nullptr);

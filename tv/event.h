@@ -20,10 +20,11 @@ enum : ushort {
     evMouseMove = 0x0004,
     evMouseAuto = 0x0008,
     evKeyDown = 0x0010,
+    evMouseWheel = 0x0020,
     evCommand = 0x0100,
     evBroadcast = 0x0200,
 
-    evMouse = 0x000F,
+    evMouse = 0x002F,
     evKeyboard = 0x0010,
     evMessage = 0xFF00,
 };
@@ -34,6 +35,14 @@ enum : uchar {
     mbRightButton = 0x02,
     meMouseMoved = 0x01,
     meDoubleClick = 0x02,
+};
+
+// Directions of a wheel notch (mouse.wheel of an evMouseWheel event).
+enum : uchar {
+    mwUp = 0x01,
+    mwDown = 0x02,
+    mwLeft = 0x04,
+    mwRight = 0x08,
 };
 
 // Shift states (controlKeyState).
@@ -111,6 +120,7 @@ struct MouseEventType {
     uchar eventFlags;      // meMouseMoved, meDoubleClick
     ushort controlKeyState;
     uchar buttons;         // mbLeftButton, mbRightButton
+    uchar wheel;           // evMouseWheel: mwUp, mwDown, mwLeft or mwRight
 };
 
 struct CharScanType {
@@ -174,6 +184,12 @@ struct TEvent {
         e.mouse.buttons = buttons;
         e.mouse.eventFlags = flags;
         e.mouse.controlKeyState = ctrlState;
+        e.mouse.wheel = 0;
+        return e;
+    }
+    static TEvent wheelEv(TPoint where, uchar direction, ushort ctrlState = 0) {
+        TEvent e = mouseEv(evMouseWheel, where, 0, 0, ctrlState);
+        e.mouse.wheel = direction;
         return e;
     }
 };

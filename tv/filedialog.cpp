@@ -1,6 +1,10 @@
 #include "filedialog.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "button.h"
@@ -13,6 +17,30 @@
 namespace {
 
 constexpr int maxPathInput = 4096;
+
+// Queued by the dialog for itself: tell that the directory could not be read.
+constexpr std::uint16_t cmTellUnreadable = 1004;
+
+// Why the entries of dir cannot be listed (its names read, then each looked at);
+// empty when they can.
+std::string unreadableBecause(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        return std::strerror(errno);
+    }
+    closedir(d);
+    if (access(dir.c_str(), X_OK) != 0) {
+        return std::strerror(errno);
+    }
+    return "";
+}
+
+std::string cannotRead(std::string dir, const std::string& why) {
+    if (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    return "Cannot read the directory " + dir + ": " + why;
+}
 
 // The history of the file name: the dialog records the full path chosen itself,
 // not whatever the input line held when a button was pressed.
@@ -189,10 +217,25 @@ void TFileDialog::insertButtons(std::uint16_t aOptions) {
 }
 
 void TFileDialog::readDirectory() {
+    unreadable = unreadableBecause(directory);
     fileList->readDirectory(directory, wildCard);
     if (fileList->range == 0) {
         message(this, evBroadcast, cmFileFocused, nullptr);
     }
+    if (!unreadable.empty() && (state & sfModal)) {
+        tellUnreadable();
+    }
+}
+
+void TFileDialog::tellUnreadable() {
+    messageBox(cannotRead(directory, unreadable).c_str(), mfError | mfOKButton);
+}
+
+std::uint16_t TFileDialog::execute() {
+    if (!unreadable.empty()) {
+        putEvent(TEvent::command(cmTellUnreadable, this));
+    }
+    return TDialog::execute();
 }
 
 void TFileDialog::handleEvent(TEvent& event) {
@@ -204,6 +247,12 @@ void TFileDialog::handleEvent(TEvent& event) {
             case cmFileClear:
                 endModal(event.message.command);
                 clearEvent(event);
+                break;
+            case cmTellUnreadable:
+                if (event.message.infoPtr == this) {
+                    clearEvent(event);
+                    tellUnreadable();
+                }
                 break;
             default:
                 break;
@@ -236,6 +285,10 @@ bool TFileDialog::refuse(const std::string& text) {
 bool TFileDialog::changeTo(const std::string& dir, const std::string& pattern) {
     if (!isDirectory(dir)) {
         return refuse("No such directory: " + dir);
+    }
+    std::string why = unreadableBecause(dir);
+    if (!why.empty()) {
+        return refuse(cannotRead(dir, why));
     }
     directory = dir.back() == '/' ? dir : dir + "/";
     wildCard = pattern;

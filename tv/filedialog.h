@@ -57,8 +57,12 @@ public:
     void handleEvent(TEvent& event) override;
     // An ending command other than cmCancel is accepted only for a file name in
     // an existing directory; a wildcard or a directory in the input line lists
-    // that directory instead.
+    // that directory instead (one that cannot be read is refused with a message,
+    // and the directory listed stays).
     bool valid(std::uint16_t command) override;
+    // A directory that could not be read when the dialog was made is told of
+    // first thing.
+    std::uint16_t execute() override;
     // No data record: the result is read with getFileName.
     std::size_t dataSize() override { return 0; }
     void getData(void*) override {}
@@ -67,7 +71,8 @@ public:
     // The chosen file as an absolute path; at most room - 1 bytes and a 0.
     void getFileName(char* s, std::size_t room) const;
     void getFileName(std::string& s) const;
-    // Lists directory with wildCard again.
+    // Lists directory with wildCard again. A directory that cannot be read lists
+    // as ".." alone, and a message tells why (at once while the dialog is shown).
     void readDirectory();
 
     std::string directory;  // absolute, ends with "/"
@@ -80,8 +85,11 @@ private:
     bool changeTo(const std::string& dir, const std::string& pattern);
     bool refuse(const std::string& text);
     std::string inputText() const;
+    void tellUnreadable();
 
     std::uint8_t historyId;
     std::uint16_t defaultCommand = cmOK;
     std::string chosen;
+    // Why the directory listed could not be read; empty when it could.
+    std::string unreadable;
 };

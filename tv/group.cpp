@@ -290,6 +290,7 @@ void TGroup::changeBounds(const TRect& bounds) {
         TRect r;
         v->calcBounds(r, delta);
         v->changeBounds(r);
+        v->notePlacedByOwner();
     }
     drawView();
 }

@@ -110,8 +110,13 @@ bool parseParams(const std::string& s, std::vector<int>& out) {
 bool isFinalByte(std::uint8_t c) { return c >= 0x40 && c <= 0x7E; }
 bool isParamByte(std::uint8_t c) { return c >= 0x20 && c <= 0x3F; }
 
-// What an xterm mouse button code means (bits: 0-1 button, 2 Shift, 3 Meta, 4 Ctrl,
-// 5 motion, 6 wheel).
+// xterm button codes: bits 0-1 the button (with bit 6 set: the wheel's direction),
+// 2 Shift, 3 Meta, 4 Ctrl, 5 motion, 6 wheel, 7 the extra buttons 8 to 11.
+constexpr int kMotionBit = 32;
+constexpr int kWheelBit = 64;
+constexpr int kExtraButtonBit = 128;
+
+// What an xterm mouse button code means.
 MouseReport mouseReportOf(int code, int x, int y, bool released) {
     MouseReport r;
     r.where = TPoint{x < 0 ? 0 : x, y < 0 ? 0 : y};
@@ -120,9 +125,14 @@ MouseReport mouseReportOf(int code, int x, int y, bool released) {
     static const MouseReport::Button kButtons[4] = {MouseReport::Left, MouseReport::Middle,
                                                     MouseReport::Right, MouseReport::Unknown};
     r.button = kButtons[code & 3];
-    if (code & (64 | 128)) {
+    if (code & (kWheelBit | kExtraButtonBit)) {
+        // Codes 64 to 67 are the wheel up, down, left and right, one report a notch
+        // (a release report of one is no second notch); the extra buttons (128 and
+        // above) mean nothing here.
+        static const uchar kWheel[4] = {mwUp, mwDown, mwLeft, mwRight};
         r.action = MouseReport::Wheel;
-    } else if (code & 32) {
+        r.wheel = (code & kExtraButtonBit) != 0 || released ? 0 : kWheel[code & 3];
+    } else if (code & kMotionBit) {
         r.action = MouseReport::Motion;
     } else if (released || r.button == MouseReport::Unknown) {
         r.action = MouseReport::Release;

@@ -9,7 +9,8 @@
 // letters, Tab, Enter, Backspace), ESC + character as Alt, ESC alone (after kEscTimeout)
 // as Esc, CSI and SS3 key sequences of xterm-like terminals with their modifier
 // parameter, the keypad's + - * in application mode, and mouse reports in X10 form
-// (ESC [ M b x y) and SGR form (ESC [ < b ; x ; y M/m).
+// (ESC [ M b x y) and SGR form (ESC [ < b ; x ; y M/m), the
+// wheel's notches among them.
 #pragma once
 
 #include <cstdint>

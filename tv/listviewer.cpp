@@ -21,7 +21,7 @@ TListViewer::TListViewer(const TRect& bounds, ushort aNumCols, TScrollBar* aHScr
     : TView(bounds), hScrollBar(aHScrollBar), vScrollBar(aVScrollBar),
       numCols(static_cast<short>(std::max<ushort>(1, aNumCols))) {
     options |= ofFirstClick | ofSelectable;
-    eventMask |= evBroadcast;
+    eventMask |= evBroadcast | evMouseWheel;
     if (vScrollBar != nullptr) {
         vScrollBar->setStep(barPage(), numCols == 1 ? 1 : size.y);
     }
@@ -166,6 +166,21 @@ void TListViewer::setRange(short aRange) {
     drawView();
 }
 
+void TListViewer::scrollRows(int rows) {
+    if (range <= 0 || rows == 0) {
+        return;
+    }
+    int step = numCols == 1 ? rows : rows * std::max(1, static_cast<int>(size.y));
+    int lastTop = range - pageItems();
+    if (numCols > 1 && size.y > 0) {
+        // The first item of the column that puts the last item in the last column.
+        int lastColumn = (range - 1) / size.y;
+        lastTop = (lastColumn - (numCols - 1)) * size.y;
+    }
+    topItem = static_cast<short>(std::clamp(topItem + step, 0, std::max(0, lastTop)));
+    focusItemNum(static_cast<short>(std::clamp(focused + step, 0, 0x7FFF)));
+}
+
 // --- events ---------------------------------------------------------------------
 
 short TListViewer::itemAt(TPoint local) const {
@@ -230,6 +245,16 @@ void TListViewer::handleEvent(TEvent& event) {
     if (event.what == evMouseDown) {
         handleMouse(event);
         clearEvent(event);
+    } else if (event.what == evMouseWheel) {
+        // A notch moves three rows of a list of one column, one column of a wider one.
+        int rows = numCols == 1 ? 3 : 1;
+        if (event.mouse.wheel == mwUp) {
+            scrollRows(-rows);
+            clearEvent(event);
+        } else if (event.mouse.wheel == mwDown) {
+            scrollRows(rows);
+            clearEvent(event);
+        }
     } else if (event.what == evKeyDown) {
         if (handleKey(event.keyDown.keyCode, static_cast<char>(event.keyDown.charScan.charCode))) {
             clearEvent(event);

@@ -31,6 +31,9 @@ public:
     // Like focusItem, for any number: it is brought into 0 .. range - 1.
     virtual void focusItemNum(short item);
     void setRange(short aRange);
+    // Moves the rows shown and the focus together by rows (one column of a list of
+    // several columns counts as one row here), as one notch of the wheel does.
+    void scrollRows(int rows);
 
     TScrollBar* hScrollBar;
     TScrollBar* vScrollBar;

@@ -25,7 +25,13 @@ bool MouseTracker::report(const MouseReport& r, Millis now, TEvent& out) {
             return release(buttons_, r, out);
         }
         return motion(bit, r, now, out);
-    case MouseReport::Wheel: return false;
+    case MouseReport::Wheel:
+        if (r.wheel == 0) {
+            return false;
+        }
+        out = TEvent::wheelEv(r.where, r.wheel, r.controlKeyState);
+        out.mouse.buttons = buttons_;
+        return true;
     }
     return false;
 }

@@ -17,6 +17,7 @@ struct MouseReport {
     Button button = Left;
     TPoint where;
     ushort controlKeyState = 0;
+    uchar wheel = 0;  // Wheel: mwUp, mwDown, mwLeft or mwRight (0: a button the framework has not)
 };
 
 class MouseTracker {
@@ -26,7 +27,8 @@ public:
     static constexpr Millis kAutoRepeat = 100;
 
     // The event for one report; false when the report changes nothing the framework sees
-    // (middle button, wheel, a release of a button that was not held, motion within a cell).
+    // (middle button, a release of a button that was not held, motion within a cell).
+    // A wheel notch is an evMouseWheel event that leaves the buttons as they are.
     bool report(const MouseReport& r, Millis now, TEvent& out);
     // An evMouseAuto event when one is due.
     bool tick(Millis now, TEvent& out);

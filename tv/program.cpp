@@ -21,11 +21,11 @@ namespace {
 
 TRect screenExtent() {
     if (TScreen::backend() == nullptr) {
-        std::unique_ptr<TBackend> terminal = makeTerminalBackend();
+        const char* whyNot = "it is not known to this system";
+        std::unique_ptr<TBackend> terminal = makeTerminalBackend(&whyNot);
         if (terminal == nullptr) {
             const char* term = std::getenv("TERM");
-            std::fprintf(stderr, "Cannot use the terminal \"%s\": it is not known to this system.\n",
-                         term != nullptr ? term : "");
+            std::fprintf(stderr, "Cannot use the terminal \"%s\": %s.\n", term != nullptr ? term : "", whyNot);
             std::exit(1);
         }
         TScreen::init(std::move(terminal));

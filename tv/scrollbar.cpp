@@ -16,6 +16,7 @@ enum { cPage = 1, cArrows = 2, cIndicator = 3 };
 
 TScrollBar::TScrollBar(const TRect& bounds) : TView(bounds) {
     growMode = vertical() ? gfGrowLoX | gfGrowHiX | gfGrowHiY : gfGrowLoY | gfGrowHiX | gfGrowHiY;
+    eventMask |= evMouseWheel;
 }
 
 TPalette& TScrollBar::getPalette() const {
@@ -113,6 +114,22 @@ void TScrollBar::setValue(int aValue) {
     setParams(aValue, minVal, maxVal, pgStep, arStep);
 }
 
+int TScrollBar::wheelStep() const {
+    constexpr int linesPerNotch = 3;
+    int step = arStep == 1 ? linesPerNotch : arStep;
+    return std::max(1, std::min(step, std::max(1, pgStep)));
+}
+
+bool TScrollBar::wheelScroll(uchar direction) {
+    uchar back = vertical() ? mwUp : mwLeft;
+    uchar forth = vertical() ? mwDown : mwRight;
+    if (direction != back && direction != forth) {
+        return false;
+    }
+    setValue(value + (direction == forth ? wheelStep() : -wheelStep()));
+    return true;
+}
+
 // --- events ---------------------------------------------------------------------
 
 int TScrollBar::partAt(TPoint local) const {
@@ -199,6 +216,15 @@ void TScrollBar::handleEvent(TEvent& event) {
             clickArrowOrPage(event, part);
         }
         clearEvent(event);
+    } else if (event.what == evMouseWheel) {
+        // Under the mouse a horizontal bar takes the wheel's up and down as well.
+        uchar direction = event.mouse.wheel;
+        if (!vertical() && (direction & (mwUp | mwDown))) {
+            direction = direction == mwUp ? mwLeft : mwRight;
+        }
+        if (wheelScroll(direction)) {
+            clearEvent(event);
+        }
     } else if (event.what == evKeyDown && (state & sfVisible) != 0) {
         if (handleKey(event.keyDown.keyCode)) {
             clearEvent(event);

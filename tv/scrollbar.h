@@ -45,6 +45,13 @@ public:
     void setRange(int aMin, int aMax);
     void setStep(int aPgStep, int aArStep);
     void setValue(int aValue);
+    // One notch of the mouse wheel: up and left move towards minVal, down and right
+    // towards maxVal, a vertical bar taking only up and down, a horizontal one only
+    // left and right. False when the bar does not take the direction.
+    bool wheelScroll(uchar direction);
+    // How far one notch moves: three arrow steps, or a single one where a step is
+    // larger than a line (a column of a list), never more than a page.
+    int wheelStep() const;
 
     bool vertical() const { return size.x == 1; }
 

@@ -5,7 +5,7 @@
 TScroller::TScroller(const TRect& bounds, TScrollBar* aHScrollBar, TScrollBar* aVScrollBar)
     : TView(bounds), hScrollBar(aHScrollBar), vScrollBar(aVScrollBar) {
     options |= ofSelectable;
-    eventMask |= evBroadcast;
+    eventMask |= evBroadcast | evMouseWheel;
 }
 
 void TScroller::shutDown() {
@@ -76,9 +76,14 @@ void TScroller::setLimit(int x, int y) {
 
 void TScroller::handleEvent(TEvent& event) {
     TView::handleEvent(event);
-    if (event.what == evBroadcast && event.message.command == cmScrollBarChanged &&
-        event.message.infoPtr != nullptr &&
-        (event.message.infoPtr == hScrollBar || event.message.infoPtr == vScrollBar)) {
+    if (event.what == evMouseWheel) {
+        TScrollBar* bar = (event.mouse.wheel & (mwUp | mwDown)) ? vScrollBar : hScrollBar;
+        if (bar != nullptr && bar->wheelScroll(event.mouse.wheel)) {
+            clearEvent(event);
+        }
+    } else if (event.what == evBroadcast && event.message.command == cmScrollBarChanged &&
+               event.message.infoPtr != nullptr &&
+               (event.message.infoPtr == hScrollBar || event.message.infoPtr == vScrollBar)) {
         scrollDraw();
     }
 }

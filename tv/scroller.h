@@ -12,6 +12,8 @@ public:
 
     void changeBounds(const TRect& bounds) override;
     TPalette& getPalette() const override;
+    // The wheel moves the view through its bars: up and down the vertical one,
+    // left and right the horizontal one.
     void handleEvent(TEvent& event) override;
     // Takes the bars' values as the new delta and redraws when it changed.
     virtual void scrollDraw();

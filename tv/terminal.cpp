@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "backend.h"
@@ -128,6 +129,32 @@ void removeSignalHandlers() {
     }
 }
 
+// Whether the terminal's terminfo entry has the string capability.
+bool hasCapability(const char* name) {
+    const char* s = tigetstr(name);
+    return s != nullptr && s != reinterpret_cast<char*>(-1) && *s != '\0';
+}
+
+// A terminfo string without its padding ("$<50>"), which only ncurses' own output
+// routine would turn into a delay; empty for a missing capability.
+std::string withoutPadding(const char* cap) {
+    std::string out;
+    if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) {
+        return out;
+    }
+    for (const char* p = cap; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end != nullptr) {
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
+}
+
 // The most input bytes taken in one go, so that a flood cannot starve the caller.
 constexpr int kMaxReadBurst = 512;
 // The longest rest after a read that failed early.
@@ -176,6 +203,7 @@ private:
     TermKeyMap keys_;
     KeyDecoder decoder_;
     std::size_t bytes_ = 0;
+    std::string clearAtExit_;  // sent after endwin when the terminal has no alternate screen
 };
 
 TerminalBackend::TerminalBackend(SCREEN* screen) : screen_(screen) {
@@ -190,6 +218,9 @@ TerminalBackend::TerminalBackend(SCREEN* screen) : screen_(screen) {
     enterModes();
     keys_.load();  // after keypad mode is on: ncurses builds its key table then
     readSize();
+    if (!hasCapability("smcup")) {
+        clearAtExit_ = withoutPadding(tigetstr("clear"));
+    }
     installSignalHandlers();
 }
 
@@ -198,6 +229,10 @@ TerminalBackend::~TerminalBackend() {
     if (!suspended_) {
         leaveModes();
         endwin();
+        // Without an alternate screen the last picture would stay under the shell's prompt.
+        if (!clearAtExit_.empty()) {
+            writeRaw(clearAtExit_.c_str());
+        }
     }
     delscreen(screen_);
 }
@@ -455,13 +490,43 @@ void chooseUtf8Locale() {
     }
 }
 
+constexpr const char* kUnknownTerminal = "it is not known to this system";
+constexpr const char* kNoCursorAddressing = "it cannot address the cursor";
+
+// Why the terminal named by TERM cannot show the screen (null: it can). Asked of a
+// screen that writes nowhere, so that a terminal refused is left as it was.
+const char* terminalProblem() {
+    FILE* nowhere = std::fopen("/dev/null", "w");
+    if (nowhere == nullptr) {
+        return nullptr;  // nothing to ask with; the real start-up tells
+    }
+    const char* problem = nullptr;
+    SCREEN* probe = newterm(nullptr, nowhere, stdin);
+    if (probe == nullptr) {
+        problem = kUnknownTerminal;
+    } else {
+        SCREEN* before = set_term(probe);
+        if (!hasCapability("cup")) {
+            problem = kNoCursorAddressing;
+        }
+        set_term(before);
+        delscreen(probe);
+    }
+    std::fclose(nowhere);
+    return problem;
+}
+
 }  // namespace
 
-std::unique_ptr<TBackend> makeTerminalBackend() {
+std::unique_ptr<TBackend> makeTerminalBackend(const char** whyNot) {
     chooseUtf8Locale();
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    const char* problem = terminalProblem();
+    SCREEN* screen = problem == nullptr ? newterm(nullptr, stdout, stdin) : nullptr;
     if (screen == nullptr) {
-        return nullptr;  // not a terminal ncurses knows
+        if (whyNot != nullptr) {
+            *whyNot = problem != nullptr ? problem : kUnknownTerminal;
+        }
+        return nullptr;
     }
     set_term(screen);
     return std::make_unique<TerminalBackend>(screen);

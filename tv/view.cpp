@@ -81,16 +81,37 @@ int scaled(int value, int ownerSize, int delta) {
 
 }  // namespace
 
+TRect TView::resizeStart(TPoint delta, TPoint& total) {
+    TPoint ownerNow = owner->size;
+    TPoint ownerBefore = ownerNow - delta;
+    ResizeMemory& m = resizeMemory;
+    if (!m.valid || m.placed != getBounds() || m.ownerPlaced != ownerBefore) {
+        m.from = getBounds();
+        m.ownerFrom = ownerBefore;
+        m.valid = true;
+    }
+    total = ownerNow - m.ownerFrom;
+    return m.from;
+}
+
+void TView::notePlacedByOwner() {
+    if (owner != nullptr && resizeMemory.valid) {
+        resizeMemory.placed = getBounds();
+        resizeMemory.ownerPlaced = owner->size;
+    }
+}
+
 void TView::calcBounds(TRect& bounds, TPoint delta) {
-    bounds = getBounds();
+    TPoint total;
+    bounds = resizeStart(delta, total);
     TPoint s = owner->size;
     auto grow = [&](int& v, int sz, int d) {
         v = (growMode & gfGrowRel) ? scaled(v, sz, d) : v + d;
     };
-    if (growMode & gfGrowLoX) grow(bounds.a.x, s.x, delta.x);
-    if (growMode & gfGrowHiX) grow(bounds.b.x, s.x, delta.x);
-    if (growMode & gfGrowLoY) grow(bounds.a.y, s.y, delta.y);
-    if (growMode & gfGrowHiY) grow(bounds.b.y, s.y, delta.y);
+    if (growMode & gfGrowLoX) grow(bounds.a.x, s.x, total.x);
+    if (growMode & gfGrowHiX) grow(bounds.b.x, s.x, total.x);
+    if (growMode & gfGrowLoY) grow(bounds.a.y, s.y, total.y);
+    if (growMode & gfGrowHiY) grow(bounds.b.y, s.y, total.y);
     TPoint min, max;
     sizeLimits(min, max);
     bounds.b.x = bounds.a.x + std::clamp(bounds.b.x - bounds.a.x, min.x, std::max(min.x, max.x));
@@ -98,10 +119,14 @@ void TView::calcBounds(TRect& bounds, TPoint delta) {
 }
 
 void TView::locate(TRect& bounds) {
-    TPoint min, max;
-    sizeLimits(min, max);
-    bounds.b.x = bounds.a.x + std::clamp(bounds.b.x - bounds.a.x, min.x, std::max(min.x, max.x));
-    bounds.b.y = bounds.a.y + std::clamp(bounds.b.y - bounds.a.y, min.y, std::max(min.y, max.y));
+    // Only a new size is held to the size limits: moving a view never resizes it
+    // (a dialog larger than a shrunk desktop stays whole).
+    if (bounds.b - bounds.a != size) {
+        TPoint min, max;
+        sizeLimits(min, max);
+        bounds.b.x = bounds.a.x + std::clamp(bounds.b.x - bounds.a.x, min.x, std::max(min.x, max.x));
+        bounds.b.y = bounds.a.y + std::clamp(bounds.b.y - bounds.a.y, min.y, std::max(min.y, max.y));
+    }
     if (bounds == getBounds()) {
         return;
     }
@@ -553,8 +578,10 @@ namespace {
 
 void moveGrow(TView* v, TPoint p, TPoint s, const TRect& limits, TPoint minSize, TPoint maxSize,
               std::uint8_t mode) {
-    s.x = std::clamp(s.x, minSize.x, std::max(minSize.x, maxSize.x));
-    s.y = std::clamp(s.y, minSize.y, std::max(minSize.y, maxSize.y));
+    if ((mode & dmDragMove) == 0) {
+        s.x = std::clamp(s.x, minSize.x, std::max(minSize.x, maxSize.x));
+        s.y = std::clamp(s.y, minSize.y, std::max(minSize.y, maxSize.y));
+    }
     // Keep at least one cell of the view inside the limits.
     p.x = std::min(std::max(p.x, limits.a.x - s.x + 1), limits.b.x - 1);
     p.y = std::min(std::max(p.y, limits.a.y - s.y + 1), limits.b.y - 1);

@@ -46,7 +46,13 @@ public:
     TRect getClipRect() const;
     virtual void sizeLimits(TPoint& min, TPoint& max);
     virtual void changeBounds(const TRect& bounds);
+    // The bounds the view takes when its owner's size has just changed by delta.
+    // They follow the grow mode from where the view stood before its owner began to
+    // change size, so that a shrink and a grow back to the former size give the
+    // former bounds, whatever the size limits cut off in between.
     virtual void calcBounds(TRect& bounds, TPoint delta);
+    // Called by the owner once it has moved the view for a change of its size.
+    void notePlacedByOwner();
     void setBounds(const TRect& bounds);
     void locate(TRect& bounds);  // changes bounds within the size limits, redrawing
     void moveTo(int x, int y);
@@ -141,6 +147,12 @@ public:
     static TView* theTopView;
 
 protected:
+    // Where a change of the owner's size starts from: the bounds the view had before
+    // its owner began to change size, and (in total) how much the owner has changed
+    // since then; delta is the change just made. A view moved or resized otherwise
+    // since the last change starts from where it stands now.
+    TRect resizeStart(TPoint delta, TPoint& total);
+
     // Redraws what lies under this view (after it was hidden, moved or resized).
     void drawUnderView();
     // Gives the cells of rect (global coordinates) that lie behind `front` and are
@@ -150,6 +162,17 @@ protected:
 private:
     void writeCells(int x, int y, int w, const TScreenCell* cells);
     static TCommandSet curCommandSet;
+
+    // The view's bounds and its owner's size before a run of size changes, and what
+    // the last change of them left.
+    struct ResizeMemory {
+        TRect from;
+        TPoint ownerFrom;
+        TRect placed;
+        TPoint ownerPlaced;
+        bool valid = false;
+    };
+    ResizeMemory resizeMemory;
 };
 
 // Sends a synchronous event to receiver; returns infoPtr of the event when some view

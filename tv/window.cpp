@@ -1,5 +1,7 @@
 #include "window.h"
 
+#include <algorithm>
+
 #include "frame.h"
 
 TPoint TWindow::minWinSize{16, 6};
@@ -16,6 +18,40 @@ TWindow::TWindow(const TRect& bounds, const char* aTitle, short aNumber)
 }
 
 TWindow::~TWindow() = default;
+
+namespace {
+
+// The origin nearest to origin at which a view of the given size lies inside room,
+// as far as it can; a view larger than the room keeps its top left corner in it.
+TPoint insideRoom(TPoint origin, TPoint size, TPoint room) {
+    return {std::max(0, std::min(origin.x, room.x - size.x)), std::max(0, std::min(origin.y, room.y - size.y))};
+}
+
+}  // namespace
+
+void TWindow::calcBounds(TRect& bounds, TPoint delta) {
+    TRect from;
+    if (growMode & gfGrowAll) {
+        // Held to its smallest size, a window can reach past its owner.
+        TGroup::calcBounds(from, delta);
+    } else {
+        TPoint total;
+        from = resizeStart(delta, total);
+    }
+    TPoint s = from.b - from.a;
+    TPoint a = insideRoom(from.a, s, owner->size);
+    bounds = TRect(a, a + s);
+}
+
+std::uint16_t TWindow::execute() {
+    if (owner != nullptr) {
+        TPoint a = insideRoom(origin, size, owner->size);
+        if (a != origin) {
+            moveTo(a.x, a.y);  // keeps the size
+        }
+    }
+    return TGroup::execute();
+}
 
 TFrame* TWindow::initFrame(TRect r) {
     return new TFrame(r);

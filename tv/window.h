@@ -28,7 +28,14 @@ public:
     TWindow(const TRect& bounds, const char* aTitle, short aNumber);
     ~TWindow() override;
 
+    // A window that grows with its owner follows its grow mode; one that does not
+    // (a dialog) keeps its size. Either is then moved to lie inside its owner as far
+    // as its size allows, and goes back to where it stood once there is room again.
+    void calcBounds(TRect& bounds, TPoint delta) override;
     virtual void close();
+    // Run modally: the window first moves to lie inside its owner as far as its
+    // size allows.
+    std::uint16_t execute() override;
     TPalette& getPalette() const override;
     virtual const char* getTitle(short maxSize);
     void handleEvent(TEvent& event) override;

@@ -357,6 +357,84 @@ TEST_F(KvAppTest, OptionsDialogShowsTheOptions) {
     EXPECT_NE(shown.find("Drive B"), std::string::npos) << shown;
 }
 
+// The dialog keeps its size while the terminal is small and comes back whole.
+TEST_F(KvAppTest, OptionsDialogStaysWholeAcrossAShrinkAndAGrowBack) {
+    auto app = startWith((dir / "DEMO.ATR").string());
+    TView* d = nullptr;
+    TRect bounds;
+    std::string shown;
+    screen->pushEvent(TEvent::command(cmOptions));
+    screen->pushCall([&] {
+        d = TProgram::deskTop->current;
+        bounds = d->getBounds();
+        shown = screen->region(20, 7, 62, 27);  // with the shadow
+    });
+    screen->pushCall([&] { screen->resizeTo(60, 20); });
+    screen->pushKey(kbNoKey);
+    screen->pushCall([&] {
+        // Moved up onto the 16 rows of the desktop; 19 rows tall, its foot is cut off.
+        EXPECT_EQ(d->getBounds(), TRect(20, 0, 60, 19));
+        std::string top = screen->region(20, 1, 60, 2);
+        EXPECT_EQ(shown.compare(0, top.size(), top), 0) << "the top row shows: " << top;
+    });
+    screen->pushCall([&] { screen->resizeTo(80, 50); });
+    screen->pushKey(kbNoKey);
+    screen->pushCall([&] {
+        EXPECT_EQ(d->getBounds(), bounds);
+        EXPECT_EQ(screen->region(20, 7, 62, 27), shown);
+    });
+    screen->pushKey(kbEsc);
+    screen->pushCall([] { TProgram::application->endModal(cmQuit); });
+    app->run();
+    EXPECT_NE(shown.find("Save"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Cancel"), std::string::npos) << shown;
+}
+
+// A terminal of 24 rows: the dialog opens on the desktop, its buttons can be clicked.
+TEST_F(KvAppTest, AtEightyByTwentyFourTheOptionsCanBeSavedWithTheMouse) {
+    TScreen::done();
+    screen = &TScreen::initHeadless(80, 24);
+    kvtest::writeFile(IniName, kvtest::readFile(fs::path(tree()) / "KORVAN.INI"));
+    auto app = startWith((dir / "DEMO.ATR").string());
+    screen->pushEvent(TEvent::command(cmOptions));
+    screen->pushCall([&] {
+        TView* d = TProgram::deskTop->current;
+        // 19 of the desktop's 20 rows, as near its place as they fit.
+        EXPECT_EQ(d->getBounds(), TRect(20, 1, 60, 20));
+        EXPECT_NE(screen->row(18).find("Save"), std::string::npos) << screen->dump();
+    });
+    screen->pushKey(kbSpace);     // Directory off
+    screen->pushClick({25, 18});  // Save: dialog columns 2..11 of rows 16 and 17
+    screen->pushCall([] { TProgram::application->endModal(cmQuit); });
+    app->run();
+    EXPECT_NE(kvtest::readFile(IniName).find("Okna=6\n"), std::string::npos) << kvtest::readFile(IniName);
+}
+
+TEST_F(KvAppTest, TheAboutBoxOpensOnTheDesktop) {
+    const TPoint sizes[] = {{80, 50}, {80, 24}, {60, 20}, {60, 14}};
+    for (TPoint size : sizes) {
+        TScreen::done();
+        screen = &TScreen::initHeadless(size.x, size.y);
+        screen->pushCall([&] {
+            TView* box = TProgram::deskTop->current;
+            TRect inside = TProgram::deskTop->getExtent();
+            inside.intersect(box->getBounds());
+            if (size.y - 4 >= box->size.y) {
+                EXPECT_EQ(inside, box->getBounds()) << size.x << "x" << size.y;
+            } else {
+                EXPECT_EQ(box->origin.y, 0) << size.x << "x" << size.y << ": its top on the desktop";
+            }
+            EXPECT_TRUE(screen->contains("Korvan 2.5")) << size.x << "x" << size.y << "\n" << screen->dump();
+        });
+        screen->pushKey(kbEnter);
+        args = {"korvan"};
+        argv = {args[0].data()};
+        TKvApp app(1, argv.data());
+        app.flushScreen();
+        EXPECT_FALSE(screen->contains("Korvan 2.5")) << size.x << "x" << size.y << ": OK closed it";
+    }
+}
+
 // The working directory is the image's own directory, absolute, whatever form of
 // path named the image.
 TEST_F(KvAppTest, WorkingDirectoryIsTheImagesDirectoryMadeAbsolute) {

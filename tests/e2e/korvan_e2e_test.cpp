@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -257,6 +260,83 @@ TEST_F(KorvanInTmux, EndedBySignalTheTerminalIsGivenBackWithoutMouseReports) {
         EXPECT_EQ(tmux.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{alternate_on}"), "000")
             << "signal " << sig << ": mouse reports off, normal screen";
     }
+}
+
+// A terminal of 24 rows: the options dialog opens whole on the desktop, and its Save
+// button can be clicked.
+TEST_F(KorvanInTmux, AtEightyByTwentyFourTheOptionsDialogCanBeSaved) {
+    TmuxSession tmux(80, 24);
+    fs::path tree = fs::path(tmux.directory()) / "korvan";
+    fs::copy(treeDir_, tree, fs::copy_options::recursive);
+    ASSERT_TRUE(tmux.start({(tree / "korvan").string(), (tree / "DEMO.ATR").string()}));
+    ASSERT_TRUE(tmux.waitForText("Alt-F4 Quit")) << tmux.capture();
+    for (const char* k : {"M-o", "Enter"}) {
+        ASSERT_TRUE(tmux.sendKeys({k}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    ASSERT_TRUE(tmux.waitForText("Korvan options")) << tmux.capture();
+    ASSERT_TRUE(tmux.waitForText("Cancel")) << tmux.capture();
+    std::vector<std::string> rows;
+    {
+        std::istringstream lines(tmux.capture());
+        for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    }
+    ASSERT_GE(rows.size(), 19u);
+    EXPECT_NE(rows[18].find("Save"), std::string::npos) << tmux.capture();
+    ASSERT_TRUE(tmux.sendKeys({"Space"}));  // Directory off
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // A click on Save (column 25, row 18; reports count from 1).
+    ASSERT_TRUE(tmux.sendLiteral("\033[<0;26;19M\033[<0;26;19m"));
+    std::string ini;
+    for (int i = 0; i < 100; ++i) {
+        ini = kvtest::readFile(tree / "KORVAN.INI");
+        if (ini.find("Okna=6") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(ini.find("Okna=6\n"), std::string::npos) << ini << tmux.capture();
+    for (const char* k : {"M-F4", "Enter"}) {
+        ASSERT_TRUE(tmux.sendKeys({k}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    EXPECT_EQ(tmux.waitForExit(), 0);
+}
+
+// The rows of the pane that hold text, without tmux's own note on the ended program.
+std::vector<std::string> textRows(const std::string& screen) {
+    std::vector<std::string> out;
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find_first_not_of(' ') != std::string::npos && line.rfind("Pane is dead", 0) != 0) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+// The program started below an empty row: once a program has ended, tmux shows its pane
+// without the first row. The arguments reach the shell as positional parameters only.
+std::vector<std::string> belowAnEmptyRow(std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"/bin/sh", "-c", "echo; exec \"$@\"", "sh"});
+    return argv;
+}
+
+TEST_F(KorvanInTmux, ATerminalThatCannotAddressTheCursorIsRefusedInOneLine) {
+    ASSERT_TRUE(tmux_.start(belowAnEmptyRow({"/usr/bin/env", "TERM=dumb", (treeDir_ / "korvan").string()})));
+    EXPECT_EQ(tmux_.waitForExit(), 1);
+    EXPECT_EQ(textRows(tmux_.capture()),
+              std::vector<std::string>{"Cannot use the terminal \"dumb\": it cannot address the cursor."})
+        << tmux_.capture();
+}
+
+TEST_F(KorvanInTmux, OnATerminalWithoutAnAlternateScreenTheScreenIsClearedAtExit) {
+    ASSERT_TRUE(
+        tmux_.start({"/usr/bin/env", "TERM=vt100", (treeDir_ / "korvan").string(), (treeDir_ / "DEMO.ATR").string()}));
+    EXPECT_TRUE(shows("Alt-F4 Quit"));
+    press({"M-F4"});
+    EXPECT_TRUE(shows("Press OK button to exit Korvan"));
+    press({"Enter"});
+    EXPECT_EQ(tmux_.waitForExit(), 0);
+    EXPECT_EQ(textRows(tmux_.capture()), std::vector<std::string>{}) << tmux_.capture();
 }
 
 }  // namespace

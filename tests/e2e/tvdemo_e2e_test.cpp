@@ -160,4 +160,45 @@ TEST_F(DemoInTmux, AMessageBoxIsAnsweredWithTheMouse) {
     EXPECT_EQ(tmux_.waitForExit(), 0) << tmux_.capture();
 }
 
+// The controls dialog lies at columns 10 to 69 and screen rows 6 to 25 (its shadow
+// two columns and a row beyond); its list at columns 52 to 66, rows 13 to 20.
+constexpr Area kControls{10, 6, 72, 27};
+constexpr Area kControlsList{52, 13, 67, 21};
+
+std::string regionOf(const std::string& capture, const Area& a) {
+    ScreenText screen(capture);
+    std::string out;
+    for (int y = a.y0; y < a.y1; ++y) out += screen.text(y, a.x0, a.x1) + "\n";
+    return out;
+}
+
+TEST_F(DemoInTmux, TheWheelScrollsTheListOfTheControlsDialog) {
+    ASSERT_TRUE(tmux_.sendKeys({"F4"}));
+    EXPECT_TRUE(shows(kControlsList, "ALPHA.DAT"));
+    ASSERT_TRUE(tmux_.sendLiteral("\033[<65;55;15M"));  // one notch down over the list
+    EXPECT_TRUE(shows(kControlsList, "JULIET.DAT"));
+    EXPECT_FALSE(ScreenText(tmux_.capture()).regionHas(52, 13, 67, 21, "ALPHA.DAT")) << tmux_.capture();
+    pressEscape();
+    ASSERT_TRUE(tmux_.sendKeys({"M-x"}));
+    EXPECT_EQ(tmux_.waitForExit(), 0) << tmux_.capture();
+}
+
+TEST_F(DemoInTmux, TheControlsDialogComesBackWholeAfterTheTerminalShrankAndGrew) {
+    ASSERT_TRUE(tmux_.sendKeys({"F4"}));
+    EXPECT_TRUE(shows(kControls, "Every control of the framework"));
+    const std::string before = regionOf(tmux_.capture(), kControls);
+    ASSERT_TRUE(tmux_.resize(60, 20));
+    EXPECT_TRUE(shows(Area{0, 0, 60, 20}, "Every control of the framework"));
+    ASSERT_TRUE(tmux_.resize(80, 50));
+    std::string after;
+    for (int waited = 0; waited < 5000 && after != before; waited += 25) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        after = regionOf(tmux_.capture(), kControls);
+    }
+    EXPECT_EQ(after, before);
+    pressEscape();
+    ASSERT_TRUE(tmux_.sendKeys({"M-x"}));
+    EXPECT_EQ(tmux_.waitForExit(), 0) << tmux_.capture();
+}
+
 }  // namespace

@@ -1,10 +1,12 @@
 // The file dialog walking a temporary directory tree by keys and by mouse.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -162,6 +164,125 @@ TEST_F(FileDialogTest, RefusesMissingDirectoriesAndEmptyNames) {
     }
     screen.pushKey(kbEsc);
     EXPECT_EQ(run(), cmCancel);
+}
+
+namespace {
+
+// The text of the message box on a screen: what lies between the side frames of its
+// rows, the rows joined by single spaces.
+std::string messageText(const std::string& screen) {
+    const std::string side = "\u2551";  // the box's double frame
+    std::string out;
+    std::size_t at = 0;
+    while (at < screen.size()) {
+        std::size_t end = screen.find('\n', at);
+        if (end == std::string::npos) end = screen.size();
+        std::string row = screen.substr(at, end - at);
+        std::size_t l = row.find(side);
+        std::size_t r = row.rfind(side);
+        if (l != std::string::npos && r > l) {
+            std::string inner = row.substr(l + side.size(), r - l - side.size());
+            std::size_t b = inner.find_first_not_of(' ');
+            if (b != std::string::npos) {
+                out += (out.empty() ? "" : " ") + inner.substr(b, inner.find_last_not_of(' ') - b + 1);
+            }
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A directory taken away while it is listed: listing it again says why it shows
+// nothing but "..".
+TEST_F(FileDialogTest, ADirectoryThatCannotBeReadAnyMoreIsToldOf) {
+    open(tree.root + "/sub/");
+    expectListed("../\ninner.ATR\n", "the directory as it was");
+    std::string told;
+    screen.pushCall([&] {
+        std::remove((tree.root + "/sub/inner.ATR").c_str());
+        rmdir((tree.root + "/sub").c_str());
+        dlg->readDirectory();  // runs the message box, which takes the next two steps
+    });
+    screen.pushCall([&] { told = screen.dump(); });
+    screen.pushKey(kbEnter);
+    screen.pushKey(kbNoKey);
+    expectListed("../\n", "the parent can still be reached");
+    screen.pushKey(kbEsc);
+    EXPECT_EQ(run(), cmCancel);
+    EXPECT_NE(messageText(told).find("Cannot read the directory " + tree.root + "/sub: No such file or directory"),
+              std::string::npos)
+        << told;
+}
+
+namespace {
+
+// Gives up the rights of root, who reads every directory whatever its mode: the
+// statement then runs as the user nobody. False when that cannot be done.
+bool withoutRootsRights() {
+    if (geteuid() != 0) {
+        return true;
+    }
+    const passwd* p = getpwnam("nobody");
+    return p != nullptr && setgid(p->pw_gid) == 0 && setuid(p->pw_uid) == 0;
+}
+
+// Ends the child process of a death test: 0 when every check held, else 1 with the
+// failures on standard error.
+[[noreturn]] void endChild(const std::vector<std::string>& failures) {
+    for (const std::string& f : failures) std::fprintf(stderr, "%s\n", f.c_str());
+    std::fflush(stderr);
+    std::_Exit(failures.empty() ? 0 : 1);
+}
+
+}  // namespace
+
+// A directory of mode 0 (its names cannot be read), met at the start and by walking.
+TEST_F(FileDialogTest, AnUnreadableDirectoryIsToldOfNotShownAsEmpty) {
+    const std::string locked = tree.root + "/locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0), 0);
+    ASSERT_EQ(chmod(tree.root.c_str(), 0755), 0);  // nobody may look into the tree
+    const std::string message = "Cannot read the directory " + locked + ": Permission denied";
+    EXPECT_EXIT(
+        {
+            std::vector<std::string> failures;
+            if (!withoutRootsRights()) endChild({"cannot give up root's rights"});
+            open(locked + "/");
+            std::string shown;
+            screen.pushCall([&] { shown = screen.dump(); });  // the message comes first
+            screen.pushKey(kbEnter);
+            screen.pushKey(kbNoKey);
+            screen.pushCall([&] {
+                if (listed() != "../\n") failures.push_back("at the start it lists: " + listed());
+            });
+            screen.pushKey(kbEsc);
+            run();
+            if (messageText(shown).find(message) == std::string::npos) failures.push_back("at the start:\n" + shown);
+            endChild(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            std::vector<std::string> failures;
+            if (!withoutRootsRights()) endChild({"cannot give up root's rights"});
+            open(tree.root + "/*.atr");
+            std::string shown;
+            screen.pushKey(kbDel);
+            screen.pushText("locked/\n");
+            screen.pushCall([&] { shown = screen.dump(); });
+            screen.pushKey(kbEnter);
+            screen.pushKey(kbNoKey);
+            screen.pushCall([&] {
+                if (dlg->directory != tree.root + "/") failures.push_back("walked into " + dlg->directory);
+                if (listed() != "../\nlocked/\nsub/\ndemo.atr\nX.Atr\n") failures.push_back("lists: " + listed());
+            });
+            screen.pushKey(kbEsc);
+            run();
+            if (messageText(shown).find(message) == std::string::npos) failures.push_back("walking in:\n" + shown);
+            endChild(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FileDialogTest, StartsFromTheWildcardsDirectoryOrAFileName) {

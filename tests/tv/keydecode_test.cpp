@@ -20,6 +20,13 @@ std::string describe(const TEvent& ev) {
         std::snprintf(buf, sizeof buf, "key %04X %04X", ev.keyDown.keyCode, ev.keyDown.controlKeyState);
         return buf;
     }
+    if (ev.what == evMouseWheel) {
+        const uchar w = ev.mouse.wheel;
+        const char* dir = w == mwUp ? "up" : w == mwDown ? "down" : w == mwLeft ? "left" : w == mwRight ? "right" : "?";
+        std::snprintf(buf, sizeof buf, "wheel %s %d,%d b%d s%04X", dir, ev.mouse.where.x, ev.mouse.where.y,
+                      ev.mouse.buttons, ev.mouse.controlKeyState);
+        return buf;
+    }
     const char* kind = ev.what == evMouseDown ? "down" : ev.what == evMouseUp ? "up"
                      : ev.what == evMouseMove ? "move" : ev.what == evMouseAuto ? "auto" : "?";
     std::snprintf(buf, sizeof buf, "%s %d,%d b%d f%d s%04X", kind, ev.mouse.where.x, ev.mouse.where.y,
@@ -219,7 +226,17 @@ const ByteCase kMouseCases[] = {
     {"a Shift-click carries Shift", "\x1b[<4;2;2M", {"down 1,1 b1 f0 s0003"}},
     {"a Ctrl-click carries Ctrl", "\x1b[<16;2;2M", {"down 1,1 b1 f0 s0004"}},
     {"the middle button is ignored", "\x1b[<1;3;3M\x1b[<1;3;3m", {}},
-    {"the wheel is ignored", "\x1b[<64;3;3M\x1b[<65;3;3M", {}},
+    {"an SGR wheel notch up and one down are wheel events at the cell", "\x1b[<64;3;3M\x1b[<65;3;3M",
+     {"wheel up 2,2 b0 s0000", "wheel down 2,2 b0 s0000"}},
+    {"an SGR wheel notch left and one right are wheel events", "\x1b[<66;1;2M\x1b[<67;1;2M",
+     {"wheel left 0,1 b0 s0000", "wheel right 0,1 b0 s0000"}},
+    {"a wheel notch with Ctrl carries Ctrl", "\x1b[<80;3;3M", {"wheel up 2,2 b0 s0004"}},
+    {"a wheel notch while the left button is held keeps it held", "\x1b[<0;3;3M\x1b[<65;3;3M\x1b[<0;3;3m",
+     {"down 2,2 b1 f0 s0000", "wheel down 2,2 b1 s0000", "up 2,2 b0 f0 s0000"}},
+    {"an SGR release report of a wheel button is no second notch", "\x1b[<64;3;3M\x1b[<64;3;3m",
+     {"wheel up 2,2 b0 s0000"}},
+    {"the extra buttons beyond the wheel are ignored", "\x1b[<128;3;3M\x1b[<129;3;3M", {}},
+    {"an X10 wheel notch down is a wheel event at the 0-based cell", "\x1b[Ma+&", {"wheel down 10,5 b0 s0000"}},
     {"a release of a button not held is ignored", "\x1b[<0;2;2m", {}},
     {"an SGR report with two numbers is ignored", "\x1b[<0;2M", {}},
     {"an SGR column 0 is taken as the first column", "\x1b[<0;0;0M", {"down 0,0 b1 f0 s0000"}},

@@ -155,6 +155,79 @@ TEST(ListBox, ClicksFocusDragsFollowAndDoubleClickSelects) {
     EXPECT_EQ(w->box->focused, 3);
 }
 
+// One wheel notch after another; each row gives where the mouse is, the direction,
+// and the list's focused and top item afterwards.
+struct WheelStep {
+    const char* name;
+    TPoint where;
+    uchar direction;
+    int focused;
+    int top;
+};
+
+void runWheelSteps(AsciiBars& hs, TListBox* box, const std::vector<WheelStep>& steps) {
+    for (const WheelStep& s : steps) {
+        hs.screen.pushEvent(TEvent::wheelEv(s.where, s.direction));
+        hs.screen.pushCall([box, s] {
+            EXPECT_EQ(box->focused, s.focused) << s.name;
+            EXPECT_EQ(box->topItem, s.top) << s.name;
+        });
+    }
+}
+
+TEST(ListBox, TheWheelScrollsTheRowsAndTheFocusTogether) {
+    AsciiBars hs;
+    TTestApp app;
+    auto* w = new TListWindow(TRect(0, 0, 30, 8));
+    TProgram::deskTop->insert(w);
+    const TPoint onList{5, listTop + 2};
+    const TPoint onBar{29, listTop + 2};
+    runWheelSteps(hs, w->box,
+                  {
+                      {"down moves three rows", onList, mwDown, 3, 3},
+                      {"down again", onList, mwDown, 6, 6},
+                      {"down as far as the last page", onList, mwDown, 9, 9},
+                      {"down to the last page", onList, mwDown, 12, 12},
+                      {"down past the last page keeps the last page", onList, mwDown, 15, 14},
+                      {"down moves the focus on within the last page", onList, mwDown, 18, 14},
+                      {"down stops at the last item", onList, mwDown, 19, 14},
+                      {"up moves three rows back", onList, mwUp, 16, 11},
+                      {"left means nothing to a list", onList, mwLeft, 16, 11},
+                      {"up over the bar moves its value, the focus following", onBar, mwUp, 13, 11},
+                  });
+    hs.screen.pushCall([&] { EXPECT_EQ(w->bar->value, 13); });
+    hs.screen.pushKey(kbAltX);
+    app.run();
+}
+
+TEST(ListBox, TheWheelMovesAListOfTwoColumnsByAColumn) {
+    AsciiBars hs;
+    TTestApp app;
+    auto* w = new TWindow(TRect(0, 0, 22, 6), "Two", 1);
+    auto* box = new TListBox(TRect(1, 1, 21, 5), 2, nullptr);  // 4 rows: 8 items a page
+    w->insert(box);
+    auto* items = new TStringCollection(20, 10);
+    for (int i = 0; i < 20; ++i) {
+        char t[16];
+        std::snprintf(t, sizeof t, "i%02d", i);
+        items->insert(newStr(t));
+    }
+    box->newList(items);
+    TProgram::deskTop->insert(w);
+    const TPoint on{5, 3};
+    runWheelSteps(hs, box,
+                  {
+                      {"down moves one column", on, mwDown, 4, 4},
+                      {"down again", on, mwDown, 8, 8},
+                      {"down to the last columns", on, mwDown, 12, 12},
+                      {"down past them keeps the last columns", on, mwDown, 16, 12},
+                      {"down stops at the last item", on, mwDown, 19, 12},
+                      {"up moves one column back", on, mwUp, 15, 8},
+                  });
+    hs.screen.pushKey(kbAltX);
+    app.run();
+}
+
 TEST(ListBox, EmptyListShowsNothingAndIgnoresKeysAndClicks) {
     AsciiBars hs;
     TTestApp app;
@@ -356,4 +429,48 @@ TEST(Scroller, FollowsItsBarsByKeysAndMouseAndHidesThemWhenInactive) {
     hs.screen.pushKey(kbAltX);
     app.run();
     EXPECT_EQ(shown, "01abcde\n02abcde");
+}
+
+TEST(Scroller, TheWheelMovesItThroughItsBars) {
+    AsciiBars hs;
+    TTestApp app;
+    auto* w = new TWindow(TRect(0, 0, 30, 10), "Text", 1);
+    TScrollBar* v = w->standardScrollBar(sbVertical | sbHandleKeyboard);
+    TScrollBar* h = w->standardScrollBar(sbHorizontal | sbHandleKeyboard);
+    TRect inner = w->getExtent();
+    inner.grow(-1, -1);
+    auto* sc = new TTextScroller(inner, h, v);
+    w->insert(sc);
+    sc->setLimit(40, 30);  // ranges 0..12 across, 0..22 down
+    TProgram::deskTop->insert(w);
+    const TPoint onText{5, 4};
+    const TPoint onHorizontalBar{10, 10};
+    struct Step {
+        const char* name;
+        TPoint where;
+        uchar direction;
+        TPoint delta;
+    };
+    const Step steps[] = {
+        {"down moves three lines", onText, mwDown, {0, 3}},
+        {"right moves three columns", onText, mwRight, {3, 3}},
+        {"up moves back", onText, mwUp, {3, 0}},
+        {"up at the top stays there", onText, mwUp, {3, 0}},
+        {"left moves back", onText, mwLeft, {0, 0}},
+        {"down over the horizontal bar moves it right", onHorizontalBar, mwDown, {3, 0}},
+    };
+    for (const Step& s : steps) {
+        hs.screen.pushEvent(TEvent::wheelEv(s.where, s.direction));
+        hs.screen.pushCall([&, s] { EXPECT_EQ(sc->delta, s.delta) << s.name; });
+    }
+    hs.screen.pushEvent(TEvent::wheelEv(onText, mwLeft));
+    for (int i = 0; i < 9; ++i) {
+        hs.screen.pushEvent(TEvent::wheelEv(onText, mwDown));
+    }
+    hs.screen.pushCall([&] {
+        EXPECT_EQ(sc->delta.y, 22) << "the wheel stops at the end";
+        EXPECT_EQ(hs.screen.text(1, 2, 4), "L22a");
+    });
+    hs.screen.pushKey(kbAltX);
+    app.run();
 }
