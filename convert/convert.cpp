@@ -112,10 +112,10 @@ public:
 
 // Step 6 for Atari DOS 2.x: the number of sectors read, 0 after a failure (the
 // remembered sector is then read again).
-std::uint32_t readAdos(TAtariDisk& disk, const TFile& file, TPcFileWriter& out, TTempFile* temp,
-                       const char* outName, const std::string& text, ushort remembered, TDeskTop* deskTop) {
-    ProgressWindow<TThermo> thermo(deskTop, new TThermo(progressBounds(), text.c_str(), 1,
-                                                        static_cast<int>(file.Length)));
+std::uint32_t readAdos(TAtariDisk& disk, const TFile& file, TPcFileWriter& out, TTempFile* temp, const char* outName,
+                       const std::string& text, ushort remembered, TDeskTop* deskTop) {
+    ProgressWindow<TThermo> thermo(deskTop,
+                                   new TThermo(progressBounds(), text.c_str(), 1, static_cast<int>(file.Length)));
     if (!openOutput(out, temp, outName)) {
         return 0;
     }
@@ -177,14 +177,11 @@ int TConv::Convert(TAtariDisk* disk, TFile* file, const char* converter, const c
     TPcFileWriter out;
     std::uint32_t count = 0;
     switch (disk->GetDosType()) {
-        case 'A':
-            count = readAdos(*disk, *file, out, temp.get(), outName, text, remembered, deskTop);
-            break;
+        case 'A': count = readAdos(*disk, *file, out, temp.get(), outName, text, remembered, deskTop); break;
         case 'S':
             count = readSparta(*disk, *file, out, temp.get(), outName, text, remembered, deskTop) ? file->Length : 0;
             break;
-        default:
-            break;
+        default: break;
     }
     if (count == 0) {
         return 0;

@@ -14,7 +14,9 @@ const char* const noConversion = "No convertion";
 }  // namespace
 
 TConvertWin::TConvertWin(const TRect& bounds)
-    : TDialog(bounds, "Convert method"), ImageBox(nullptr), vert(nullptr),
+    : TDialog(bounds, "Convert method"),
+      ImageBox(nullptr),
+      vert(nullptr),
       images(new TImageColl(imagesLimit, imagesDelta)) {
     buildChooser(this, "~S~elect method:", ImageBox, vert);
 }

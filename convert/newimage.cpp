@@ -75,7 +75,9 @@ bool endsWithNoCase(const std::string& s, const char* suffix) {
 // --- TImage and TImageColl --------------------------------------------------------------
 
 TImage::TImage(const char* aName, const char* aDesc, const char* aFile)
-    : Name(aName != nullptr ? aName : ""), Desc(aDesc != nullptr ? aDesc : ""), File(aFile != nullptr ? aFile : "") {}
+    : Name(aName != nullptr ? aName : ""),
+      Desc(aDesc != nullptr ? aDesc : ""),
+      File(aFile != nullptr ? aFile : "") {}
 
 TImageColl::TImageColl(ccIndex aLimit, ccIndex aDelta) : TCollection(aLimit, aDelta) {}
 
@@ -202,7 +204,10 @@ int addDirectoryEntries(TImageColl* images, const std::string& dir, const char* 
 // --- TImageWin --------------------------------------------------------------------------
 
 TImageWin::TImageWin(const TRect& bounds)
-    : TDialog(bounds, "New image"), ImageBox(nullptr), vert(nullptr), images(new TImageColl(imagesLimit, imagesDelta)) {
+    : TDialog(bounds, "New image"),
+      ImageBox(nullptr),
+      vert(nullptr),
+      images(new TImageColl(imagesLimit, imagesDelta)) {
     buildChooser(this, "~S~elect template:", ImageBox, vert);
 }
 

@@ -11,8 +11,7 @@ namespace {
 
 bool isWritableDirectory(const std::string& dir) {
     struct stat st;
-    return !dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           access(dir.c_str(), W_OK | X_OK) == 0;
+    return !dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
 void addFromEnvironment(std::vector<std::string>& dirs, const char* name) {

@@ -199,8 +199,7 @@ void TLineCollection::freeItem(void* item) {
 
 // --- TFileViewer ------------------------------------------------------------------
 
-TFileViewer::TFileViewer(const TRect& bounds, TScrollBar* aHScrollBar, TScrollBar* aVScrollBar,
-                         const char* aFileName)
+TFileViewer::TFileViewer(const TRect& bounds, TScrollBar* aHScrollBar, TScrollBar* aVScrollBar, const char* aFileName)
     : TScroller(bounds, aHScrollBar, aVScrollBar) {
     growMode = gfGrowHiX | gfGrowHiY;
     isValid = true;

@@ -41,8 +41,8 @@ TEST(DescriptionFile, TheFirstLineThatBeginsWithTheNameGivesItsDescription) {
         {"CR LF ends a line", "tessaro\tCP437 text\r\nmildrun\tEOL\r\n", "tessaro", "CP437 text"},
         {"a last line without a line feed", "mildrun\tEOL\ntessaro\tCP437 text", "tessaro", "CP437 text"},
         {"UTF-8 text is kept as it is", "tessaro\tZażółć – ATASCII\n", "tessaro", "Zażółć – ATASCII"},
-        {"a long line is one line, whatever its length",
-         std::string(253, 'x') + "tessaro\twrong\ntessaro\tright\n", "tessaro", "right"},
+        {"a long line is one line, whatever its length", std::string(253, 'x') + "tessaro\twrong\ntessaro\tright\n",
+         "tessaro", "right"},
         {"an empty file", "", "tessaro", ""},
     };
     kvtest::TempDir dir("korvan-des");
@@ -145,7 +145,9 @@ TEST_F(ChooserTest, ConverterChooserListsNoConversionThenThePrograms) {
           {"CONVERT.DES", des, 0644}},
          {row("No convertion", ""), row("", "Mid"), row("First converter", "alpha"),
           row("A description longer than the column is", "zeta")}},
-        {"no description file: empty descriptions", true, {{"alpha", "", 0755}},
+        {"no description file: empty descriptions",
+         true,
+         {{"alpha", "", 0755}},
          {row("No convertion", ""), row("", "alpha")}},
     };
     for (const Case& c : cases) {

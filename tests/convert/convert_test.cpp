@@ -20,6 +20,7 @@
 #include "recorder.h"
 #include "tests/disk/messages.h"
 #include "tests/support/files.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/imagebuilder.h"
 #include "tests/support/tempdir.h"
 #include "tests/tv/testapp.h"
@@ -519,6 +520,28 @@ TEST_F(ConvertTest, AProgressWindowShowsWhileTheFileIsReadAndGoesAfterwards) {
         TProgram::application->flushScreen();
         EXPECT_FALSE(hs.screen.contains("Reading SHORT")) << c.name;
         EXPECT_EQ(TProgram::deskTop->current, nullptr) << c.name << ": the window is gone";
+    }
+}
+
+// --- images made by another program -------------------------------------------------------
+
+TEST_F(ConvertTest, EveryFileOfTheRealImagesComesOutWhole) {
+    KORVAN_SKIP_WITHOUT_FIXTURES();
+    for (const char* image : {"dos_sd_test1.atr", "dos_ed_test1.atr", "dos_dd_test1.atr"}) {
+        ScriptedMessages msgs;
+        // The files are named after their sizes: A128.DAT holds 128 bytes.
+        OpenDisk d = openImage(readFileBytes(kvtest::sharedFixture(image)));
+        ASSERT_GT(d.disk->GetDir()->getCount(), 0) << image;
+        for (int i = 0; i < d.disk->GetDir()->getCount(); ++i) {
+            const TFile* f = d.entry(i);
+            const std::string path = extractPath(outDir.path(), f->Name, f->Extn);
+            EXPECT_EQ(convert(d, i, "", path), 1) << image << " " << path;
+            const std::string name = pcFileName(f->Name, f->Extn);
+            EXPECT_EQ(kvtest::readFile(path).size(), std::stoul(name.substr(1, name.find('.') - 1)))
+                << image << " " << name;
+            unlink(path.c_str());
+        }
+        EXPECT_TRUE(msgs.shown.empty()) << image;
     }
 }
 

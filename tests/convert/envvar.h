@@ -11,13 +11,17 @@ public:
         const char* old = std::getenv(aName);
         had = old != nullptr;
         if (had) saved = old;
-        if (value != nullptr) setenv(aName, value, 1);
-        else unsetenv(aName);
+        if (value != nullptr)
+            setenv(aName, value, 1);
+        else
+            unsetenv(aName);
     }
     EnvVar(const char* aName, const std::string& value) : EnvVar(aName, value.c_str()) {}
     ~EnvVar() {
-        if (had) setenv(name, saved.c_str(), 1);
-        else unsetenv(name);
+        if (had)
+            setenv(name, saved.c_str(), 1);
+        else
+            unsetenv(name);
     }
     EnvVar(const EnvVar&) = delete;
     EnvVar& operator=(const EnvVar&) = delete;
