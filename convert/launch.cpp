@@ -44,6 +44,9 @@ public:
         posix_spawnattr_init(&attr);
         sigset_t all;
         sigfillset(&all);
+        // These two cannot be caught or ignored, so they need no resetting.
+        sigdelset(&all, SIGKILL);
+        sigdelset(&all, SIGSTOP);
         sigset_t none;
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&attr, &all);

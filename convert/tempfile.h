@@ -35,8 +35,13 @@ public:
     // Hands the descriptor to the caller, who closes it; the file is still removed
     // by the destructor.
     int release();
-    // Removes the file now (closing the descriptor if still held).
+    // Removes the file now (closing the descriptor if still held); path() is empty
+    // afterwards.
     void remove();
+    // Closes and removes the file but keeps its name, for a program that creates the
+    // file itself (the view command hands the name to Convert as the output, which
+    // must not exist yet). The destructor removes whatever has the name by then.
+    void vacate();
 
 private:
     std::string path_;

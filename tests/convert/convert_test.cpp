@@ -15,6 +15,7 @@
 
 #include "convert/exepath.h"
 #include "convert/pcfile.h"
+#include "convert/tempfile.h"
 #include "disk/disk.h"
 #include "envvar.h"
 #include "recorder.h"
@@ -387,6 +388,33 @@ TEST_F(ConvertTest, WithoutATemporaryDirectoryTheFileIsMadeInTheCurrentOne) {
     std::free(cwd);
     EXPECT_EQ(readRecord(out()).args.at(1).rfind("./~kvd", 0), 0u);
     EXPECT_TRUE(temporariesIn(tmpDir.path()).empty());
+}
+
+// The view command's way: a temporary name kept free receives the file, with or
+// without a converter, and nothing is asked.
+TEST_F(ConvertTest, AVacatedTemporaryNameTakesAViewedFileWithoutAQuestion) {
+    AdosBuilder b(AdosBuilder::Density::Single);
+    Bytes data = patternBytes(700, 6);
+    b.addFile("TEXT", "TXT", data);
+    OpenDisk d = openImage(b.atr());
+    for (const char* converter : {"", RECORDER_PATH}) {
+        ScriptedMessages msgs;
+        std::string viewed;
+        {
+            TTempFile view("~kvv", _exePath);
+            ASSERT_TRUE(view.ok());
+            view.vacate();
+            viewed = view.path();
+            EXPECT_EQ(convert(d, 0, converter, viewed), 1) << converter;
+            EXPECT_TRUE(msgs.shown.empty()) << converter;
+            if (converter[0] == '\0') {
+                EXPECT_EQ(kvtest::readFile(viewed), text(data));
+            } else {
+                EXPECT_EQ(readRecord(viewed).input, text(data));
+            }
+        }
+        EXPECT_TRUE(temporariesIn(tmpDir.path()).empty()) << converter;
+    }
 }
 
 // --- writes that fail -------------------------------------------------------------------
