@@ -6,7 +6,6 @@
 
 #include <vector>
 
-std::string _exePath;
 std::string curDir;
 std::string IniName;
 

@@ -3,9 +3,10 @@
 
 #include <string>
 
-// The directory of the running program, ending in '/'; everything that ships beside
-// Korvan (KORVAN.INI, CONVERT/, TEMPLATE/, UTILS/, the font files) is found there.
-extern std::string _exePath;
+// _exePath, the directory of the running program, lives with the converters and
+// choosers that need it.
+#include "convert/exepath.h"
+
 // The working directory: the directory of the image opened last, without a
 // trailing '/', kept in the settings file.
 extern std::string curDir;

@@ -1,0 +1,114 @@
+#include "convert/launch.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+#include "tv/program.h"
+#include "tv/screen.h"
+
+extern char** environ;
+
+namespace {
+
+// Interrupt and quit ignored here while the child runs, and their earlier
+// handling put back when the object goes.
+class KeyboardSignalsIgnored {
+public:
+    KeyboardSignalsIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &savedInt);
+        sigaction(SIGQUIT, &ignore, &savedQuit);
+    }
+    ~KeyboardSignalsIgnored() {
+        sigaction(SIGINT, &savedInt, nullptr);
+        sigaction(SIGQUIT, &savedQuit, nullptr);
+    }
+    KeyboardSignalsIgnored(const KeyboardSignalsIgnored&) = delete;
+    KeyboardSignalsIgnored& operator=(const KeyboardSignalsIgnored&) = delete;
+
+private:
+    struct sigaction savedInt {};
+    struct sigaction savedQuit {};
+};
+
+// The child starts with every signal at its default handling and none blocked,
+// whatever the terminal code of this program has set up.
+class ChildSignalSetup {
+public:
+    ChildSignalSetup() {
+        posix_spawnattr_init(&attr);
+        sigset_t all;
+        sigfillset(&all);
+        // These two cannot be caught or ignored, so they need no resetting.
+        sigdelset(&all, SIGKILL);
+        sigdelset(&all, SIGSTOP);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attr, &all);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    ~ChildSignalSetup() { posix_spawnattr_destroy(&attr); }
+    ChildSignalSetup(const ChildSignalSetup&) = delete;
+    ChildSignalSetup& operator=(const ChildSignalSetup&) = delete;
+
+    posix_spawnattr_t attr;
+};
+
+int statusOf(int wstatus) {
+    if (WIFEXITED(wstatus)) {
+        return WEXITSTATUS(wstatus);
+    }
+    return WIFSIGNALED(wstatus) ? childSignalBase + WTERMSIG(wstatus) : childSignalBase;
+}
+
+}  // namespace
+
+int spawnAndWait(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    KeyboardSignalsIgnored quiet;
+    ChildSignalSetup setup;
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, path.c_str(), nullptr, &setup.attr, argv.data(), environ);
+    if (rc != 0) {
+        errno = rc;
+        return -1;
+    }
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0) {
+        if (errno != EINTR) {
+            // The child is gone without a status (someone else reaped it).
+            return childSignalBase;
+        }
+    }
+    return statusOf(wstatus);
+}
+
+int runChildProgram(const std::string& path, const std::vector<std::string>& args) {
+    auto* app = dynamic_cast<TApplication*>(TProgram::application);
+    if (app != nullptr) {
+        app->suspend();
+    } else {
+        TScreen::suspend();
+    }
+    int status = spawnAndWait(path, args);
+    int savedErrno = errno;
+    if (app != nullptr) {
+        app->resume();
+    } else {
+        TScreen::resume();
+    }
+    errno = savedErrno;
+    return status;
+}

@@ -1,0 +1,57 @@
+// The PC file that an extraction writes, and the PC name an Atari file gets.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One path component made from an Atari file's compact name: '/' and NUL bytes
+// become '_', and a name that would be empty, "." or ".." gets a leading '_'. No
+// other byte is changed (Atari names keep their letters and their case).
+std::string safeFileName(std::string_view compact);
+
+// The PC file name of an Atari name in field form: its compact form (compactFName)
+// made safe.
+std::string pcFileName(const char* name, const char* ext);
+
+// dir joined with name: dir, a '/' unless dir is empty or already ends in one, name.
+std::string joinPath(const std::string& dir, const std::string& name);
+
+// The output path of the Atari file with the name and extension fields given,
+// extracted into dir: dir joined with pcFileName(name, ext) and nothing else, so that
+// no name on a disk can place a file outside dir.
+std::string extractPath(const std::string& dir, const char* name, const char* ext);
+
+// A PC file written through a buffer, every failure kept: a write that fails or
+// falls short, and a failed close, leave the errno behind for the message.
+class TPcFileWriter {
+public:
+    TPcFileWriter() = default;
+    ~TPcFileWriter();
+    TPcFileWriter(const TPcFileWriter&) = delete;
+    TPcFileWriter& operator=(const TPcFileWriter&) = delete;
+
+    // Creates path, or empties the file of that name, for writing. False (with
+    // error()) when it cannot be opened.
+    bool create(const std::string& path);
+    // Writes to an open descriptor that the writer then owns (a temporary file).
+    void adopt(int fd, const std::string& path);
+    // Appends n bytes; false once any write has failed.
+    bool write(const void* data, std::size_t n);
+    // Writes what is buffered and closes the file; false when that or any earlier
+    // write failed.
+    bool close();
+
+    bool failed() const { return error_ != 0; }
+    int error() const { return error_; }
+    const std::string& path() const { return path_; }
+
+private:
+    bool flush();
+
+    int fd_ = -1;
+    int error_ = 0;
+    std::string path_;
+    std::vector<unsigned char> buffer_;
+};

@@ -1,0 +1,92 @@
+#include "convert/tempfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+bool isWritableDirectory(const std::string& dir) {
+    struct stat st;
+    return !dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+void addFromEnvironment(std::vector<std::string>& dirs, const char* name) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && isWritableDirectory(value)) {
+        dirs.emplace_back(value);
+    }
+}
+
+std::string joinName(const std::string& dir, const std::string& name) {
+    if (dir.empty()) {
+        return name;
+    }
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+int closeRetrying(int fd) {
+    // A close interrupted by a signal has still released the descriptor on Linux.
+    return close(fd) == 0 || errno == EINTR ? 0 : -1;
+}
+
+}  // namespace
+
+std::vector<std::string> tempDirectories(const std::string& exePath) {
+    std::vector<std::string> dirs;
+    addFromEnvironment(dirs, "TMPDIR");
+    addFromEnvironment(dirs, "TMP");
+    if (isWritableDirectory(exePath)) {
+        dirs.push_back(exePath);
+    }
+    dirs.emplace_back(".");
+    return dirs;
+}
+
+TTempFile::TTempFile(const char* prefix, const std::string& exePath) {
+    for (const std::string& dir : tempDirectories(exePath)) {
+        std::string name = joinName(dir, std::string(prefix != nullptr ? prefix : "") + "XXXXXX");
+        int fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            fd_ = fd;
+            path_ = name;
+            error_ = 0;
+            return;
+        }
+        error_ = errno;
+    }
+}
+
+TTempFile::~TTempFile() {
+    remove();
+}
+
+int TTempFile::release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void TTempFile::vacate() {
+    if (fd_ >= 0) {
+        closeRetrying(fd_);
+        fd_ = -1;
+    }
+    if (!path_.empty()) {
+        unlink(path_.c_str());
+    }
+}
+
+void TTempFile::remove() {
+    if (fd_ >= 0) {
+        closeRetrying(fd_);
+        fd_ = -1;
+    }
+    if (!path_.empty()) {
+        unlink(path_.c_str());
+        path_.clear();
+    }
+}

@@ -1,0 +1,179 @@
+// The PC side of an extraction: the one path component an Atari name becomes, the
+// temporary files, and a writer that notices every failed write.
+#include "convert/pcfile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "convert/tempfile.h"
+#include "envvar.h"
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+TEST(PcFileName, AnAtariNameBecomesOneSafeComponent) {
+    struct Case {
+        const char* name;
+        const char* nameField;
+        const char* extField;
+        const char* expected;
+    } cases[] = {
+        {"a plain name keeps its dot and extension", "DOS     ", "SYS", "DOS.SYS"},
+        {"a blank extension gives no dot", "README  ", "   ", "README"},
+        {"letters keep their case", "Mixed   ", "txt", "Mixed.txt"},
+        {"slashes become underscores", "../../ET", "C/D", ".._.._ET.C_D"},
+        {"a name of two dots gets a leading underscore", "..      ", "   ", "_.."},
+        {"a name of one dot gets a leading underscore", ".       ", "   ", "_."},
+        {"two dots made of a blank name and a dot extension", "        ", ".  ", "_.."},
+        {"a blank name and extension give an underscore", "        ", "   ", "_"},
+        {"a leading dot alone is kept", ".PROFILE", "   ", ".PROFILE"},
+        {"graphics bytes are kept as they are", "\x11\x12\x05    ", "\x9B  ", "\x11\x12\x05.\x9B"},
+        {"a zero byte ends the name as compactFName reads it", "AB\0CD   ", "TXT", "AB"},
+    };
+    for (const Case& c : cases) {
+        // Fields as the directory holds them: the given bytes, then a terminating zero.
+        std::string name(c.nameField, 8);
+        std::string ext(c.extField, 3);
+        EXPECT_EQ(pcFileName(name.c_str(), ext.c_str()), c.expected) << c.name;
+    }
+}
+
+TEST(PcFileName, SafeFileNameReplacesZeroBytesAndSlashes) {
+    EXPECT_EQ(safeFileName(std::string_view("A\0B/C", 5)), "A_B_C");
+    EXPECT_EQ(safeFileName("/"), "_");
+    EXPECT_EQ(safeFileName(""), "_");
+    EXPECT_EQ(safeFileName("..."), "...");
+}
+
+TEST(PcFileName, TheOutputPathIsTheDirectoryAndOneComponent) {
+    EXPECT_EQ(extractPath("/out", "../../ET", "   "), "/out/.._.._ET");
+    EXPECT_EQ(extractPath("/out/", "A       ", "B  "), "/out/A.B");
+    EXPECT_EQ(extractPath("", "A       ", "B  "), "A.B");
+    EXPECT_EQ(extractPath("/", "..      ", "   "), "/_..");
+}
+
+TEST(PcFileWriter, AFullDiskIsAFailedWriteWithItsError) {
+    TPcFileWriter w;
+    int fd = open("/dev/full", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    w.adopt(fd, "/dev/full");
+    std::string big(100000, 'x');
+    bool wrote = w.write(big.data(), big.size());
+    bool closed = w.close();
+    EXPECT_FALSE(wrote && closed);
+    EXPECT_EQ(w.error(), ENOSPC);
+    EXPECT_EQ(w.path(), "/dev/full");
+}
+
+TEST(PcFileWriter, AFailureInTheLastBufferShowsAtClose) {
+    TPcFileWriter w;
+    int fd = open("/dev/full", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    w.adopt(fd, "/dev/full");
+    EXPECT_TRUE(w.write("abc", 3)) << "only buffered";
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(w.error(), ENOSPC);
+}
+
+TEST(PcFileWriter, WritesEveryByteAndReplacesAnOldFile) {
+    kvtest::TempDir dir("korvan-pcfile");
+    kvtest::writeFile(dir.file("out"), std::string(300000, 'z'));
+    TPcFileWriter w;
+    ASSERT_TRUE(w.create(dir.file("out")));
+    std::string data;
+    for (int i = 0; i < 200000; ++i) data += static_cast<char>(i * 7);
+    for (std::size_t at = 0; at < data.size(); at += 253) {
+        ASSERT_TRUE(w.write(data.data() + at, std::min<std::size_t>(253, data.size() - at)));
+    }
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(kvtest::readFile(dir.file("out")), data);
+}
+
+TEST(PcFileWriter, AFileThatCannotBeCreatedKeepsItsError) {
+    TPcFileWriter w;
+    EXPECT_FALSE(w.create("/nonexistent-dir/out"));
+    EXPECT_EQ(w.error(), ENOENT);
+}
+
+// --- temporary files --------------------------------------------------------------
+
+TEST(TempFiles, TheDirectoryIsTheFirstUsableOfTmpdirTmpTheProgramsAndTheCurrent) {
+    kvtest::TempDir a("korvan-tmpa");
+    kvtest::TempDir b("korvan-tmpb");
+    kvtest::TempDir exe("korvan-exe");
+    kvtest::writeFile(a.file("file"), "");
+    const std::string exePath = exe.path() + "/";
+    struct Case {
+        const char* name;
+        const char* tmpdir;
+        const char* tmp;
+        std::string exePath;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"TMPDIR first, then TMP", a.path().c_str(), b.path().c_str(), exePath, {a.path(), b.path(), exePath, "."}},
+        {"TMP alone", nullptr, b.path().c_str(), exePath, {b.path(), exePath, "."}},
+        {"neither: the program's directory", nullptr, nullptr, exePath, {exePath, "."}},
+        {"a missing TMPDIR is passed over", "/nonexistent-dir", b.path().c_str(), exePath, {b.path(), exePath, "."}},
+        {"a TMPDIR that is a file is passed over", "a-file", nullptr, exePath, {exePath, "."}},
+        {"an empty TMPDIR is passed over", "", nullptr, exePath, {exePath, "."}},
+        {"a missing program directory is passed over", nullptr, nullptr, "/nonexistent-dir/", {"."}},
+    };
+    const std::string aFile = a.file("file");
+    for (const Case& c : cases) {
+        const char* tmpdir = c.tmpdir != nullptr && std::string(c.tmpdir) == "a-file" ? aFile.c_str() : c.tmpdir;
+        EnvVar e1("TMPDIR", tmpdir);
+        EnvVar e2("TMP", c.tmp);
+        EXPECT_EQ(tempDirectories(c.exePath), c.expected) << c.name;
+    }
+}
+
+TEST(TempFiles, AFreshPrivateFileIsMadeAndAlwaysRemoved) {
+    kvtest::TempDir dir("korvan-tmp");
+    EnvVar e1("TMPDIR", dir.path());
+    std::string path;
+    {
+        TTempFile t("~kvd", "/nonexistent-dir/");
+        ASSERT_TRUE(t.ok());
+        path = t.path();
+        EXPECT_EQ(path.rfind(dir.path() + "/~kvd", 0), 0u) << path;
+        EXPECT_EQ(path.size(), dir.path().size() + 1 + 4 + 6);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_GE(t.fd(), 0);
+        EXPECT_TRUE(fcntl(t.fd(), F_GETFD) & FD_CLOEXEC) << "a child program does not inherit it";
+        TTempFile other("~kvd", "/nonexistent-dir/");
+        EXPECT_NE(other.path(), path);
+    }
+    EXPECT_FALSE(kvtest::fileExists(path)) << "removed by the destructor";
+    {
+        TTempFile t("~kvv", "/nonexistent-dir/");
+        int fd = t.release();
+        EXPECT_EQ(t.fd(), -1);
+        close(fd);
+        path = t.path();
+        t.remove();
+        EXPECT_FALSE(kvtest::fileExists(path)) << "removed at once";
+        EXPECT_EQ(t.path(), "");
+    }
+    {
+        // A name kept free for a program that makes the file; what it made goes too.
+        TTempFile t("~kvv", "/nonexistent-dir/");
+        path = t.path();
+        t.vacate();
+        EXPECT_FALSE(kvtest::fileExists(path));
+        EXPECT_EQ(t.path(), path);
+        EXPECT_EQ(t.fd(), -1);
+        kvtest::writeFile(path, "made by a converter");
+    }
+    EXPECT_FALSE(kvtest::fileExists(path));
+}
+
+}  // namespace
