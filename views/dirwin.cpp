@@ -155,7 +155,9 @@ void TDirBox::handleEvent(TEvent& event) {
 // --- TDirWin -------------------------------------------------------------------------
 
 TDirWin::TDirWin(const TRect& bounds, TAtariDisk* disk, TApplication* application)
-    : TWindow(bounds, std::string(titleLen, ' ').c_str(), wnNoNumber), AtariDisk(disk), Prog(application) {
+    : TWindow(bounds, std::string(titleLen, ' ').c_str(), wnNoNumber),
+      AtariDisk(disk),
+      Prog(application) {
     const int w = size.x;
     const int h = size.y;
     vert = new TScrollBar(TRect(w - 1, listTop, w, h - 2));

@@ -168,6 +168,20 @@ TEST_F(DirOpsTest, OneDirectoryWindowSizedForItsFileSystem) {
     }
 }
 
+// Opening another image closes the window of the old disk before that disk goes.
+TEST_F(DirOpsTest, AnotherImageGetsAWindowOfItsOwn) {
+    startOn(adosImage());
+    const std::string other = (dir / "OTHER.ATR").string();
+    const Bytes bytes = spartaImage().atr();
+    kvtest::writeFile(other, std::string(bytes.begin(), bytes.end()));
+    app->StartImage(other.c_str());
+    ASSERT_EQ(dirWindows().size(), 1u);
+    EXPECT_EQ(app->DirWin, dirWindows()[0]);
+    EXPECT_EQ(app->DirWin->AtariDisk, app->AtariDisk.get());
+    EXPECT_EQ(app->DirWin->getBounds(), TRect(1, 1, 53, 21));
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"FIRST   ", "GAMES   "}));
+}
+
 TEST_F(DirOpsTest, EnterWalksIntoASubdirectoryAndBackspaceBackToMain) {
     struct Case {
         const char* name;
@@ -177,8 +191,12 @@ TEST_F(DirOpsTest, EnterWalksIntoASubdirectoryAndBackspaceBackToMain) {
         const char* title;
     };
     const Case cases[] = {
-        {"Atari DOS 2.x", adosImage(), 4, {"GAME    ", "TOOL    ", "README  ", "NOTES   ", "SUB     "},
-         {"INNER   "}, "SUB"},
+        {"Atari DOS 2.x",
+         adosImage(),
+         4,
+         {"GAME    ", "TOOL    ", "README  ", "NOTES   ", "SUB     "},
+         {"INNER   "},
+         "SUB"},
         {"SpartaDOS", spartaImage(), 1, {"FIRST   ", "GAMES   "}, {"PACMAN  ", "ZORK    "}, "GAMES"},
     };
     for (const Case& c : cases) {
@@ -252,15 +270,20 @@ TEST_F(DirOpsTest, MarkingByKeyMouseAndMask) {
              s.pushKey(kbGrayStar);
          },
          {1, 0, 0, 0, 0}},
-        {"select group *.COM marks the COM files", [&](auto& s) { selectGroup(s, kbGrayPlus, "*.COM"); },
+        {"select group *.COM marks the COM files",
+         [&](auto& s) { selectGroup(s, kbGrayPlus, "*.COM"); },
          {1, 1, 0, 0, 0}},
         {"select group with the proposed *.* marks every entry",
-         [&](auto& s) { selectGroup(s, kbGrayPlus, nullptr); }, {1, 1, 1, 1, 1}},
-        {"letter case counts: *.com marks nothing", [&](auto& s) { selectGroup(s, kbGrayPlus, "*.com"); },
+         [&](auto& s) { selectGroup(s, kbGrayPlus, nullptr); },
+         {1, 1, 1, 1, 1}},
+        {"letter case counts: *.com marks nothing",
+         [&](auto& s) { selectGroup(s, kbGrayPlus, "*.com"); },
          {0, 0, 0, 0, 0}},
         {"a mask without a dot matches only a blank extension",
-         [&](auto& s) { selectGroup(s, kbGrayPlus, "NOTES"); }, {0, 0, 0, 1, 0}},
-        {"? stands for one character, * for the rest", [&](auto& s) { selectGroup(s, kbGrayPlus, "?O*.*"); },
+         [&](auto& s) { selectGroup(s, kbGrayPlus, "NOTES"); },
+         {0, 0, 0, 1, 0}},
+        {"? stands for one character, * for the rest",
+         [&](auto& s) { selectGroup(s, kbGrayPlus, "?O*.*"); },
          {0, 1, 0, 1, 0}},
         {"deselect group with the proposed *.* clears every mark",
          [&](auto& s) {
@@ -378,11 +401,10 @@ TEST_F(DirOpsTest, DispatchRowsAreClearedAndOtherCommandsPassUntouched) {
     };
     // No window is open, so no view takes the framework's commands.
     const Case cases[] = {
-        {cmZoom, false},      {151, false},         {cmOpenFile, true},   {cmReadDir, true},    {cmMarkFile, true},     {cmMarkWild, true},
-        {cmUnmarkWild, true}, {cmChangeMark, true}, {cmGotoFile, true},     {cmPrintDir, true},
-        {cmImpoFile, true},   {cmViewFile, true},   {cmViewFileCust, true}, {cmExport, true},
-        {cmDeleteFile, true}, {cmNewImage, true},   {cmImpoDisk, true},     {cmConvDCM, true},
-        {cmShowDir, true},
+        {cmZoom, false},    {151, false},         {cmOpenFile, true},     {cmReadDir, true},  {cmMarkFile, true},
+        {cmMarkWild, true}, {cmUnmarkWild, true}, {cmChangeMark, true},   {cmGotoFile, true}, {cmPrintDir, true},
+        {cmImpoFile, true}, {cmViewFile, true},   {cmViewFileCust, true}, {cmExport, true},   {cmDeleteFile, true},
+        {cmNewImage, true}, {cmImpoDisk, true},   {cmConvDCM, true},      {cmShowDir, true},
     };
     for (const Case& c : cases) {
         TEvent e = TEvent::command(c.command);

@@ -73,9 +73,7 @@ struct DirWinTest : ::testing::Test {
         return w;
     }
     // The interior columns of the window's rows y0..y1-1.
-    std::string interior(int width, int y0, int y1) const {
-        return screen.region(winX + 1, y0, winX + width - 1, y1);
-    }
+    std::string interior(int width, int y0, int y1) const { return screen.region(winX + 1, y0, winX + width - 1, y1); }
 
     HeadlessScreen hs{80, 50};
     THeadlessBackend& screen = hs.screen;
@@ -178,21 +176,25 @@ TEST_F(DirWinTest, KeysAndClicksBecomeTheApplicationsCommands) {
     const TPoint row3{winX + 8, listY + 3};
     const Case cases[] = {
         {"Enter enters the focused entry", [](auto& s) { s.pushKey(kbEnter); }, {dirwinCommands::cmOpenFile}, 0},
-        {"Backspace goes back to the main directory", [](auto& s) { s.pushKey(kbBack); },
-         {dirwinCommands::cmReadDir}, 0},
+        {"Backspace goes back to the main directory",
+         [](auto& s) { s.pushKey(kbBack); },
+         {dirwinCommands::cmReadDir},
+         0},
         {"Space toggles the focused mark", [](auto& s) { s.pushKey(kbSpace); }, {dirwinCommands::cmMarkFile}, 0},
         {"keypad plus selects a group", [](auto& s) { s.pushKey(kbGrayPlus); }, {dirwinCommands::cmMarkWild}, 0},
-        {"keypad minus deselects a group", [](auto& s) { s.pushKey(kbGrayMinus); },
-         {dirwinCommands::cmUnmarkWild}, 0},
-        {"keypad star inverts the selection", [](auto& s) { s.pushKey(kbGrayStar); },
-         {dirwinCommands::cmChangeMark}, 0},
+        {"keypad minus deselects a group", [](auto& s) { s.pushKey(kbGrayMinus); }, {dirwinCommands::cmUnmarkWild}, 0},
+        {"keypad star inverts the selection",
+         [](auto& s) { s.pushKey(kbGrayStar); },
+         {dirwinCommands::cmChangeMark},
+         0},
         {"the main keyboard's + - * do nothing",
          [](auto& s) {
              s.pushKey(keyCodeOfChar('+'));
              s.pushKey(keyCodeOfChar('-'));
              s.pushKey(keyCodeOfChar('*'));
          },
-         {}, 0},
+         {},
+         0},
         {"Down moves the focus and sends nothing", [](auto& s) { s.pushKey(kbDown); }, {}, 1},
         {"a left click moves the focus and sends nothing", [&](auto& s) { s.pushClick(row3); }, {}, 3},
         {"a right click moves the focus and toggles that row's mark",
@@ -200,19 +202,22 @@ TEST_F(DirWinTest, KeysAndClicksBecomeTheApplicationsCommands) {
              s.pushMouse(evMouseDown, row3, mbRightButton);
              s.pushMouse(evMouseUp, row3, 0);
          },
-         {dirwinCommands::cmMarkFile}, 3},
+         {dirwinCommands::cmMarkFile},
+         3},
         {"a double click with the left button enters the entry",
          [&](auto& s) {
              s.pushClick(row3);
              s.pushClick(row3, true);
          },
-         {dirwinCommands::cmOpenFile}, 3},
+         {dirwinCommands::cmOpenFile},
+         3},
         {"a double click with the right button enters the entry too",
          [&](auto& s) {
              s.pushMouse(evMouseDown, row3, mbRightButton, meDoubleClick);
              s.pushMouse(evMouseUp, row3, 0);
          },
-         {dirwinCommands::cmOpenFile}, 0},
+         {dirwinCommands::cmOpenFile},
+         0},
     };
     auto disk = diskOf(adosFixture());
     ASSERT_EQ(disk->ReadDir(1, 0), 1);
