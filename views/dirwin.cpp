@@ -180,7 +180,9 @@ void TDirWin::sizeLimits(TPoint& min, TPoint& max) {
 }
 
 void TDirWin::draw() {
-    LoInfo->setBounds(TRect(1, size.y - 2, size.x - 1, size.y - 1));
+    if (LoInfo != nullptr) {
+        LoInfo->setBounds(TRect(1, size.y - 2, size.x - 1, size.y - 1));
+    }
     TWindow::draw();
 }
 

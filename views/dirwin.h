@@ -64,10 +64,10 @@ public:
     // The entry under the focus; null when the listing is empty.
     TFile* GetFile() const;
 
-    TDirBox* DirBox;
-    TChangingText* UpInfo;
-    TChangingText* LoInfo;
-    TScrollBar* vert;
-    TAtariDisk* AtariDisk;  // not owned
-    TApplication* Prog;     // not owned
+    TDirBox* DirBox = nullptr;
+    TChangingText* UpInfo = nullptr;
+    TChangingText* LoInfo = nullptr;
+    TScrollBar* vert = nullptr;
+    TAtariDisk* AtariDisk = nullptr;  // not owned
+    TApplication* Prog = nullptr;     // not owned
 };
