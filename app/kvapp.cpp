@@ -15,8 +15,16 @@
 #include "tv/filedialog.h"
 #include "tv/msgbox.h"
 #include "tv/screen.h"
+#include "views/dirwin.h"
 #include "views/infoline.h"
 #include "views/tools.h"
+
+// The directory window sends the application's commands by value.
+static_assert(dirwinCommands::cmHideDir == cmHideDir && dirwinCommands::cmOpenFile == cmOpenFile &&
+                  dirwinCommands::cmReadDir == cmReadDir && dirwinCommands::cmMarkFile == cmMarkFile &&
+                  dirwinCommands::cmMarkWild == cmMarkWild && dirwinCommands::cmUnmarkWild == cmUnmarkWild &&
+                  dirwinCommands::cmChangeMark == cmChangeMark,
+              "the directory window's commands are the application's");
 
 TKvApp::TKvApp(int targc, char** targv)
     : TApplication(&TKvApp::initStatusLine, &TKvApp::initMenuBar, &TKvApp::initDeskTop), nargc(targc), nargv(targv) {
@@ -157,7 +165,7 @@ void TKvApp::closeViews(int which) {
         std::uint16_t bit;
         TView* win;
     };
-    for (Bit b : {Bit{wpDirWin, reinterpret_cast<TView*>(DirWin)}, Bit{wpVTOCWin, reinterpret_cast<TView*>(VTOCWin)},
+    for (Bit b : {Bit{wpDirWin, DirWin}, Bit{wpVTOCWin, reinterpret_cast<TView*>(VTOCWin)},
                   Bit{wpSectWin, reinterpret_cast<TView*>(SectWin)}}) {
         if ((presWin & b.bit) && b.win != nullptr) {
             message(b.win, evCommand, cmClose, nullptr);
@@ -169,7 +177,31 @@ bool TKvApp::dispatch(std::uint16_t command) {
     switch (command) {
         case cmInitImage: StartImage(nullptr); return true;
         case cmOptions: setOptions(); return true;
-        case cmHideDir: presWin &= static_cast<std::uint16_t>(~wpDirWin); return true;
+        case cmShowDir: DirWindow(); return true;
+        case cmHideDir:
+            presWin &= static_cast<std::uint16_t>(~wpDirWin);
+            DirWin = nullptr;
+            return true;
+        case cmOpenFile: OpenFile(); return true;
+        case cmReadDir: ReadDir(0); return true;
+        case cmMarkFile: markFocused(); return true;
+        case cmMarkWild: markByMask(1); return true;
+        case cmUnmarkWild: markByMask(2); return true;
+        case cmChangeMark: markByMask(3); return true;
+        case cmGotoFile: gotoFile(); return true;
+        // The printout comes with the diskette work (TAtariDisk::PrintDir); the
+        // directory window is then shown afresh, since it lists the main directory.
+        case cmPrintDir: return true;
+        // File and image commands whose operations are still to come: carried out as
+        // nothing, cleared, and the desktop redrawn.
+        case cmImpoFile: return true;
+        case cmViewFile: return true;
+        case cmViewFileCust: return true;
+        case cmExport: return true;
+        case cmDeleteFile: return true;
+        case cmNewImage: return true;
+        case cmImpoDisk: return true;
+        case cmConvDCM: return true;
         case cmHideSect: presWin &= static_cast<std::uint16_t>(~wpSectWin); return true;
         case cmHideVTOC: presWin &= static_cast<std::uint16_t>(~wpVTOCWin); return true;
         default: return false;

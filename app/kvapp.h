@@ -35,6 +35,19 @@ public:
     // With 0, closes every open disk window.
     void closeViews(int which);
 
+    // The directory window on the main directory; with one open already, that one
+    // comes to the front.
+    void DirWindow();
+    // Enters the subdirectory focused in the directory window.
+    void OpenFile();
+    // With 0 lists the main directory again; then the directory window shows it.
+    void ReadDir(int flag);
+    // Marks (1) or unmarks (2) the entries that match a mask the user types, or
+    // inverts every mark (3).
+    void MarkFiles(int opt);
+    // Non-zero when an entry of the listing is marked.
+    int AnyMarked();
+
     int loadOptions();
     int saveOptions();
     void setOptions();
@@ -61,4 +74,13 @@ private:
     // Commands carried out here; false for every other command.
     bool dispatch(std::uint16_t command);
     void rememberWorkingDirectory(const std::string& imagePath);
+
+    // The directory side (dirops.cpp).
+    bool dirWindowOpen() const;
+    // Lists a directory of the disk (0: the main one); one that cannot be read
+    // leaves the listing empty.
+    void listDirectory(std::uint16_t firstSector);
+    void markFocused();
+    void markByMask(int opt);
+    void gotoFile();
 };

@@ -556,6 +556,8 @@ TEST_F(KvAppTest, ASmallerTerminalIsAskedToGrowToEightyByFifty) {
 // goes on untouched.
 TEST_F(KvAppTest, HandleEventClearsOnlyItsOwnCommands) {
     auto app = startWith((dir / "DEMO.ATR").string());
+    // No window takes the framework's commands before the handler sees them.
+    app->closeViews(0);
     struct Case {
         const char* name;
         std::uint16_t command;

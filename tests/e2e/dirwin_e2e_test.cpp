@@ -1,0 +1,185 @@
+// The directory window as a user meets it in a terminal (tmux, 80x50): marking by
+// Space, right click and the keypad's + - *, a SpartaDOS subdirectory entered and
+// left by keys and by mouse, and images made by another program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "screentext.h"
+#include "tests/support/files.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/imagebuilder.h"
+#include "tests/support/tmux.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The window lies at (1, 1) on the desktop, which begins on screen row 1: its title
+// on row 2, the header on row 3, the first entry on row 4. A row's mark is in
+// column 3, its state in column 7.
+constexpr int titleRow = 2;
+constexpr int firstRow = 4;
+constexpr int markCol = 3;
+
+// A mouse report as the terminal sends it (SGR form, 1-based cells).
+std::string sgrMouse(int button, int x, int y, bool press) {
+    return "\033[<" + std::to_string(button) + ";" + std::to_string(x + 1) + ";" + std::to_string(y + 1) +
+           (press ? "M" : "m");
+}
+
+class DirWinInTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxSession::available()) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+        const char* t = std::getenv("KORVAN_TREE");
+        ASSERT_NE(t, nullptr);
+        treeDir_ = fs::path(tmux_.directory()) / "korvan";
+        fs::copy(t, treeDir_, fs::copy_options::recursive);
+        // Only the directory window opens with a disk, so that it has the keys.
+        std::string ini = kvtest::readFile(treeDir_ / "KORVAN.INI");
+        std::size_t at = ini.find("Okna=");
+        ASSERT_NE(at, std::string::npos) << ini;
+        ini.replace(at, ini.find('\n', at) - at, "Okna=1");
+        kvtest::writeFile(treeDir_ / "KORVAN.INI", ini);
+    }
+
+    bool start(const fs::path& image) { return tmux_.start({(treeDir_ / "korvan").string(), image.string()}); }
+
+    // Polls the screen until test holds for it (at most timeoutMs).
+    ::testing::AssertionResult eventually(const std::function<bool(const ScreenText&)>& test, const std::string& what,
+                                          int timeoutMs = 8000) {
+        std::string last;
+        for (int waited = 0; waited <= timeoutMs; waited += 50) {
+            last = tmux_.capture();
+            if (test(ScreenText(last))) {
+                return ::testing::AssertionSuccess();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return ::testing::AssertionFailure() << what << " never held:\n" << last;
+    }
+    ::testing::AssertionResult shows(const std::string& text) {
+        return eventually([&](const ScreenText& s) { return s.regionHas(0, 0, 80, 50, text); },
+                          "\"" + text + "\" showing");
+    }
+    // The mark column of the first rows, one character per row ('>' marked).
+    ::testing::AssertionResult marksAre(const std::string& expected) {
+        return eventually(
+            [&](const ScreenText& s) {
+                std::string got;
+                for (std::size_t i = 0; i < expected.size(); ++i) {
+                    got += s.text(firstRow + static_cast<int>(i), markCol, markCol + 1) == "▶" ? '>' : '.';
+                }
+                return got == expected;
+            },
+            "the marks " + expected);
+    }
+    void press(std::initializer_list<const char*> keys) {
+        for (const char* k : keys) {
+            ASSERT_TRUE(tmux_.sendKeys({k}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    }
+    void quit() {
+        press({"M-F4", "Enter"});
+        EXPECT_EQ(tmux_.waitForExit(), 0);
+    }
+
+    TmuxSession tmux_;
+    fs::path treeDir_;
+};
+
+// DEMO.ATR lists README.TXT, HISTORY.TXT, PICTURE.TXT and LOCKED.TXT.
+TEST_F(DirWinInTmux, MarkingBySpaceRightClickAndTheKeypad) {
+    ASSERT_TRUE(start(treeDir_ / "DEMO.ATR"));
+    ASSERT_TRUE(shows("README  .TXT"));
+    EXPECT_TRUE(shows("*LOCKED  .TXT"));
+    EXPECT_TRUE(shows("696 FREE SECTORS"));
+    press({"Space"});
+    EXPECT_TRUE(marksAre(">..."));
+    // A right click on PICTURE.TXT moves the focus there and marks it.
+    ASSERT_TRUE(tmux_.sendLiteral(sgrMouse(2, 10, firstRow + 2, true) + sgrMouse(2, 10, firstRow + 2, false)));
+    EXPECT_TRUE(marksAre(">.>."));
+    press({"KP*"});
+    EXPECT_TRUE(marksAre(".>.>"));
+    // The main keyboard's + is no group selection.
+    ASSERT_TRUE(tmux_.sendLiteral("+"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tmux_.capture().find("Select files"), std::string::npos) << tmux_.capture();
+    press({"KP+"});
+    ASSERT_TRUE(shows("Select files"));
+    ASSERT_TRUE(tmux_.sendLiteral("P*.TXT"));
+    press({"Enter"});
+    EXPECT_TRUE(marksAre(".>>>"));
+    press({"KP-"});
+    ASSERT_TRUE(shows("Deselect files"));
+    press({"Enter"});
+    EXPECT_TRUE(marksAre("...."));
+    quit();
+}
+
+TEST_F(DirWinInTmux, ASpartaDosSubdirectoryEnteredAndLeftByKeysAndByMouse) {
+    imgbuild::SpartaBuilder b(256, 720);
+    int first = b.addFile(imgbuild::SpartaBuilder::mainDir, "FIRST", "COM", imgbuild::patternBytes(300));
+    const std::uint8_t date[3] = {21, 2, 17};
+    const std::uint8_t time[3] = {13, 45, 0};
+    b.setEntryDate(first, date, time);
+    int games = b.addDir(imgbuild::SpartaBuilder::mainDir, "GAMES");
+    b.addFile(games, "PACMAN", "XEX", imgbuild::patternBytes(1000));
+    const fs::path image = treeDir_ / "SPARTA.ATR";
+    kvtest::writeBytes(image, b.build().atr());
+    ASSERT_TRUE(start(image));
+    ASSERT_TRUE(shows(" FIRST   .COM│    6│   300│21-02-17│13:45:00│"));
+    EXPECT_TRUE(shows(">GAMES   .   "));
+    EXPECT_TRUE(
+        eventually([](const ScreenText& s) { return s.text(titleRow, 0, 54).find(" MAIN ") != std::string::npos; },
+                   "the title MAIN"));
+    press({"Down", "Enter"});
+    ASSERT_TRUE(shows("PACMAN  .XEX"));
+    EXPECT_TRUE(
+        eventually([](const ScreenText& s) { return s.text(titleRow, 0, 54).find(" GAMES ") != std::string::npos; },
+                   "the title GAMES"));
+    press({"BSpace"});
+    ASSERT_TRUE(shows("FIRST   .COM"));
+    EXPECT_EQ(tmux_.capture().find("PACMAN"), std::string::npos);
+    // A double click on GAMES enters it too.
+    const std::string click = sgrMouse(0, 10, firstRow + 1, true) + sgrMouse(0, 10, firstRow + 1, false);
+    ASSERT_TRUE(tmux_.sendLiteral(click + click));
+    EXPECT_TRUE(shows("PACMAN  .XEX"));
+    quit();
+}
+
+TEST_F(DirWinInTmux, ImagesMadeByAnotherProgramAreListed) {
+    KORVAN_SKIP_WITHOUT_FIXTURES();
+    struct Case {
+        const char* file;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"dos_sd_test1.atr", {"A128    .DAT│    4│     2│", "A4096   .DAT", "655 FREE SECTORS"}},
+        {"sd_sd_test1.atr", {"A128    .DAT", "21-02-17", "A4096   .DAT"}},
+    };
+    for (const Case& c : cases) {
+        TmuxSession tmux;
+        const fs::path image = fs::path(tmux.directory()) / c.file;
+        fs::copy_file(kvtest::sharedFixture(c.file), image);
+        ASSERT_TRUE(tmux.start({(treeDir_ / "korvan").string(), image.string()})) << c.file;
+        for (const std::string& t : c.texts) {
+            EXPECT_TRUE(tmux.waitForText(t)) << c.file << ": " << t << "\n" << tmux.capture();
+        }
+        ASSERT_TRUE(tmux.sendKeys({"M-F4"}));
+        ASSERT_TRUE(tmux.waitForText("Press OK button"));
+        ASSERT_TRUE(tmux.sendKeys({"Enter"}));
+        EXPECT_EQ(tmux.waitForExit(), 0) << c.file;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include "views/dirwin.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "disk/disk.h"
+#include "tv/desktop.h"
+#include "tv/program.h"
+#include "tv/scrollbar.h"
+#include "views/tools.h"
+
+namespace {
+
+// The window's layout: the header on the first interior row, the list below it down
+// to the row above the free-sector line, the scroll bar in the right frame column
+// beside the list.
+constexpr int headerRow = 1;
+constexpr int listTop = 2;
+constexpr int minWidth = 20;
+constexpr int minHeight = 10;
+constexpr int spartaMaxWidth = 52;
+constexpr int adosMaxWidth = 34;
+constexpr std::size_t titleLen = 12;
+
+constexpr char divider = '\xB3';  // single vertical line
+constexpr char markedGlyph = '\x7F';
+constexpr char deletedGlyph = '\x12';
+
+// Six pieces, each followed by the divider: the entry's number, state and name,
+// first sector, length, date and time. A row's dividers stand under these.
+const char header[] =
+    "  No\xB3"
+    "S   Name     \xB3"
+    "Start\xB3"
+    "Length\xB3"
+    "  Date  \xB3"
+    "  Time  \xB3";
+
+// The list's colours, as entries of the window's palette: normal and inactive rows
+// in the passive frame's colour, the focused and selected row in the scroll bar's
+// page colour, the column divider in the scroller's text colour.
+const char boxPalette[] = "\x01\x01\x04\x04\x06";
+
+char stateGlyph(signed char state) {
+    auto s = static_cast<unsigned char>(state);
+    char c = ' ';
+    if (s & fsLocked) c = '*';
+    if (s & fsSubDir) c = '>';
+    if (s & fsDeleted) c = deletedGlyph;
+    return c;
+}
+
+// A stored field as it is, or blank where the entry holds none.
+const char* field(const char* s) {
+    return s != nullptr ? s : "";
+}
+
+std::string rowText(const TFile& f) {
+    char row[160];
+    // Fields shorter than their width (a name with a zero byte in it) are padded, so
+    // that the columns after them stay in place.
+    std::snprintf(row, sizeof row, "%c%2u\xB3%c%-8.8s.%-3.3s\xB3%5X\xB3%6lu\xB3%02d-%02d-%02d\xB3%02d:%02d:%02d\xB3",
+                  f.mark != 0 ? markedGlyph : ' ', static_cast<unsigned>(f.Num), stateGlyph(f.State), field(f.Name),
+                  field(f.Extn), static_cast<unsigned>(f.Start), static_cast<unsigned long>(f.Length), f.Date[0],
+                  f.Date[1], f.Date[2], f.Time[0], f.Time[1], f.Time[2]);
+    return row;
+}
+
+}  // namespace
+
+// --- TDirBox -------------------------------------------------------------------------
+
+TDirBox::TDirBox(const TRect& bounds, TScrollBar* aScrollBar) : TListBox(bounds, 1, aScrollBar) {
+    growMode = gfGrowHiX | gfGrowHiY;
+}
+
+TPalette& TDirBox::getPalette() const {
+    static TPalette p = TV_PALETTE(boxPalette);
+    return p;
+}
+
+void TDirBox::newDir(TDirColl* aList) {
+    items = aList;
+    focused = 0;
+    topItem = 0;
+    setRange(static_cast<short>(items != nullptr ? std::min(items->getCount(), 0x7FFF) : 0));
+    if (range > 0) {
+        focusItem(0);
+    }
+    drawView();
+}
+
+TFile* TDirBox::focusedEntry() const {
+    // The collection may have been listed anew since the range was set: an index
+    // past its end names no entry.
+    if (items == nullptr || range <= 0) {
+        return nullptr;
+    }
+    return items->at(focused);
+}
+
+void TDirBox::getText(char* dest, short item, short maxLen) {
+    *dest = '\0';
+    if (items == nullptr || maxLen <= 0) {
+        return;
+    }
+    const TFile* f = items->at(item);
+    if (f == nullptr) {
+        return;
+    }
+    std::string row = rowText(*f);
+    std::size_t n = std::min(row.size(), static_cast<std::size_t>(maxLen));
+    std::memcpy(dest, row.data(), n);
+    dest[n] = '\0';
+}
+
+void TDirBox::handleEvent(TEvent& event) {
+    if (event.what == evKeyDown) {
+        ushort command = 0;
+        switch (event.keyDown.keyCode) {
+            case kbEnter: command = dirwinCommands::cmOpenFile; break;
+            case kbBack: command = dirwinCommands::cmReadDir; break;
+            case kbSpace: command = dirwinCommands::cmMarkFile; break;
+            case kbGrayPlus: command = dirwinCommands::cmMarkWild; break;
+            case kbGrayMinus: command = dirwinCommands::cmUnmarkWild; break;
+            case kbGrayStar: command = dirwinCommands::cmChangeMark; break;
+            default: break;
+        }
+        if (command != 0) {
+            putEvent(TEvent::command(command));
+            clearEvent(event);
+            return;
+        }
+    } else if (event.what == evMouseDown) {
+        if (event.mouse.eventFlags & meDoubleClick) {
+            putEvent(TEvent::command(dirwinCommands::cmOpenFile));
+            clearEvent(event);
+            return;
+        }
+        if (event.mouse.buttons & mbRightButton) {
+            // The focus moves to the row under the mouse as with the left button,
+            // and that row's mark is toggled.
+            event.mouse.buttons = mbLeftButton;
+            TListBox::handleEvent(event);
+            putEvent(TEvent::command(dirwinCommands::cmMarkFile));
+            clearEvent(event);
+            return;
+        }
+    }
+    TListBox::handleEvent(event);
+}
+
+// --- TDirWin -------------------------------------------------------------------------
+
+TDirWin::TDirWin(const TRect& bounds, TAtariDisk* disk, TApplication* application)
+    : TWindow(bounds, std::string(titleLen, ' ').c_str(), wnNoNumber),
+      AtariDisk(disk),
+      Prog(application) {
+    const int w = size.x;
+    const int h = size.y;
+    vert = new TScrollBar(TRect(w - 1, listTop, w, h - 2));
+    vert->options |= ofPostProcess;  // it also sees the keys that the list leaves
+    insert(vert);
+    UpInfo = new TChangingText(TRect(1, headerRow, w - 1, headerRow + 1), header);
+    insert(UpInfo);
+    DirBox = new TDirBox(TRect(1, listTop, w - 1, h - 2), vert);
+    insert(DirBox);
+    LoInfo = new TChangingText(TRect(1, h - 2, w - 1, h - 1), "");
+    insert(LoInfo);
+    Update(disk);
+}
+
+void TDirWin::sizeLimits(TPoint& min, TPoint& max) {
+    TWindow::sizeLimits(min, max);
+    min = {minWidth, minHeight};
+    max.x = AtariDisk != nullptr && AtariDisk->GetDosType() == 'S' ? spartaMaxWidth : adosMaxWidth;
+    max.y = TProgram::deskTop != nullptr ? TProgram::deskTop->size.y - 1 : max.y;
+}
+
+void TDirWin::draw() {
+    if (LoInfo != nullptr) {
+        LoInfo->setBounds(TRect(1, size.y - 2, size.x - 1, size.y - 1));
+    }
+    TWindow::draw();
+}
+
+void TDirWin::handleEvent(TEvent& event) {
+    if (event.what == evCommand && event.message.command == cmClose && (flags & wfClose) &&
+        (event.message.infoPtr == nullptr || event.message.infoPtr == this) && Prog != nullptr) {
+        message(Prog, evCommand, dirwinCommands::cmHideDir, nullptr);
+    }
+    TWindow::handleEvent(event);
+}
+
+void TDirWin::Update(TAtariDisk* disk) {
+    AtariDisk = disk;
+    std::string name = disk != nullptr ? disk->GetDirName() : "";
+    title = name.substr(0, titleLen);
+    DirBox->newDir(disk != nullptr ? disk->GetDir() : nullptr);
+    char freeLine[40];
+    std::snprintf(freeLine, sizeof freeLine, "  %u FREE SECTORS", disk != nullptr ? disk->GetFree() : 0u);
+    LoInfo->ChangeText(freeLine);
+    drawView();
+}
+
+TFile* TDirWin::GetFile() const {
+    return DirBox->focusedEntry();
+}

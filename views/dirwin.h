@@ -1,0 +1,73 @@
+// The directory window: the listing of the open disk's current directory, one row
+// per entry under a column header, with the count of free sectors below. It reads
+// what it shows from the disk object and never the disk itself; the user's actions
+// become commands for the application, which carries them out and calls Update.
+#pragma once
+
+#include "tv/listviewer.h"
+#include "tv/window.h"
+
+class TAtariDisk;
+class TApplication;
+class TChangingText;
+class TDirColl;
+class TFile;
+class TScrollBar;
+
+// The application's commands that the window sends into the event queue (the
+// application defines the same values under the same names).
+namespace dirwinCommands {
+constexpr ushort cmHideDir = 138;
+constexpr ushort cmOpenFile = 149;
+constexpr ushort cmReadDir = 150;
+constexpr ushort cmMarkFile = 152;
+constexpr ushort cmMarkWild = 154;
+constexpr ushort cmUnmarkWild = 155;
+constexpr ushort cmChangeMark = 157;
+}  // namespace dirwinCommands
+
+// The list of entries. It shows the disk's collection without owning it.
+class TDirBox : public TListBox {
+public:
+    TDirBox(const TRect& bounds, TScrollBar* aScrollBar);
+
+    // Keys and clicks that stand for the application's directory commands are
+    // put into the event queue; the rest is the list's own behaviour.
+    void handleEvent(TEvent& event) override;
+    TPalette& getPalette() const override;
+    // Row text of entry item, cut to maxLen characters (dest holds maxLen + 1).
+    void getText(char* dest, short item, short maxLen) override;
+
+    // Shows aList (nothing for null) with the focus on its first entry.
+    void newDir(TDirColl* aList);
+    TDirColl* list() const { return items; }
+    // The focused entry; null when the listing is empty.
+    TFile* focusedEntry() const;
+
+    TDirColl* items = nullptr;  // the disk's; not owned
+};
+
+class TDirWin : public TWindow {
+public:
+    TDirWin(const TRect& bounds, TAtariDisk* disk, TApplication* application);
+
+    // 20 by 10 at least; at most 52 columns on a SpartaDOS disk (34 otherwise, where
+    // entries carry no date or time) and one row less than the desktop.
+    void sizeLimits(TPoint& min, TPoint& max) override;
+    // Keeps the free-sector line on the last interior row whatever the size.
+    void draw() override;
+    // Tells the application before closing, so that it forgets the window.
+    void handleEvent(TEvent& event) override;
+
+    // Shows the disk's current directory: title, listing and free sectors.
+    void Update(TAtariDisk* disk);
+    // The entry under the focus; null when the listing is empty.
+    TFile* GetFile() const;
+
+    TDirBox* DirBox = nullptr;
+    TChangingText* UpInfo = nullptr;
+    TChangingText* LoInfo = nullptr;
+    TScrollBar* vert = nullptr;
+    TAtariDisk* AtariDisk = nullptr;  // not owned
+    TApplication* Prog = nullptr;     // not owned
+};
