@@ -75,9 +75,9 @@ inline unsigned le16(const TMemoryDevice& dev, unsigned n, unsigned ofs) {
 }
 
 // The entry of the listing whose compact name is given ("README.TXT"), or null.
-inline const TFile* entryNamed(const TAtariDisk& d, const std::string& compact) {
+inline TFile* entryNamed(const TAtariDisk& d, const std::string& compact) {
     for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
-        const TFile* f = d.GetDir()->at(i);
+        TFile* f = d.GetDir()->at(i);
         std::string name(f->Name), ext(f->Extn);
         name.erase(name.find_last_not_of(' ') + 1);
         ext.erase(ext.find_last_not_of(' ') + 1);
