@@ -12,8 +12,10 @@
 #include "disk/sectordev.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 enum eDiskType : ushort {
     dtNoDisk = 0,     // construction failed; the object is only destroyed
@@ -147,9 +149,15 @@ public:
     // and a directory slot for it; nothing is changed.
     int ADos_Fits(std::uint64_t bytes, const TFile* replaced);
 
-    // SpartaDOS writing, used by the copy-in and delete commands.
+    // SpartaDOS writing, used by the copy-in and delete commands. Pre: the
+    // directory to change is the one listed last. An operation that fails puts
+    // back what it had written; a write that failed leaves its error for the
+    // command to report (GetWriteError), and nothing here shows a message but
+    // the reason why a PC file cannot be opened. The bitmap is every bitmap
+    // sector of the volume, in the order of spartalayout.h.
     ushort Sparta_AllocSector(int dataFlag);
     int Sparta_FreeSect(ushort s);
+    // Frees every sector of the chain: the maps and the data sectors they list.
     int Sparta_ReleaseSectors(ushort map);
     int Sparta_ExpandMap(ushort map, std::uint32_t length, std::uint32_t added);
     int Sparta_WriteFileChunk(ushort map, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
@@ -160,6 +168,11 @@ public:
     static void Sparta_UpdateTime(uchar* entry);
     // The SpartaDOS halves of CopyInFile (one PC file into the listed directory,
     // name in the "%-8s%-3s" comparison form) and of DeleteFile; 1 on success.
+    // Sparta_AddFile gives 0 when the file was not stored whole: a volume that
+    // filled up keeps the part stored as a file of that length; any other
+    // failure leaves the volume as it was. Sparta_DeleteFile refuses a
+    // subdirectory that still lists a file, and an entry that the disk no
+    // longer holds where the listing found it.
     int Sparta_AddFile(const char* pcPath, const char* name);
     int Sparta_DeleteFile(TFile* file);
     // As ADos_Fits, for a SpartaDOS volume (data sectors, sector maps, and room
@@ -185,6 +198,33 @@ private:
     int readMappedSector(MapCursor& cur, std::uint32_t sectorIndex);
     int readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t count, uchar* buf);
 
+    // SpartaDOS writing steps (spartawrite*.cpp). Each write operation runs in
+    // a SpartaScope: a sector that cannot be read or written fails it, and a
+    // failed operation puts back every sector it changed, so the volume is left
+    // as it was found.
+    struct SpartaUndo;
+    class SpartaScope;
+    int spartaRead(ushort n);
+    int spartaWrite(ushort n);
+    void spartaFail();
+    bool spartaAllocatedNow(ushort n) const;
+    void spartaRollback(SpartaUndo& undo);
+    unsigned spartaLastAllocatable() const;
+    ushort spartaFindFree(ushort start);
+    int spartaFreeSectors(std::vector<ushort> sectors);
+    int spartaCollectChain(ushort map, std::vector<ushort>* sectors);
+    std::uint32_t spartaAllocatableFree();
+    MapCursor spartaWriteCursor(ushort map, std::uint32_t length) const;
+    ushort spartaMappedSector(MapCursor& cur, std::uint32_t index);
+    int spartaAppendMap(MapCursor& cur, std::uint32_t mapIndex);
+    int spartaAddSector(MapCursor& cur, std::uint32_t index);
+    int spartaGrow(MapCursor& cur, std::uint32_t have, std::uint32_t need);
+    int spartaWriteChunk(MapCursor& cur, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
+                         const uchar* buf);
+    int spartaCopyIn(std::FILE* in, ushort* map, std::uint32_t* length);
+    std::uint32_t spartaTakeSlot(MapCursor& dir);
+    int spartaDirEmpty(ushort map);
+
     uchar SectBuf[maxBPS];
     uchar TabVTOC[vtocTableLen];
     signed char DriveNo;
@@ -204,4 +244,5 @@ private:
     ushort dirSect;
     int writeErrno;
     std::uint64_t sectorReads;
+    SpartaUndo* spartaUndo = nullptr;  // the SpartaDOS write under way, or null
 };

@@ -1,7 +1,351 @@
-// The checker for SpartaDOS volumes.
+// The checker for SpartaDOS volumes (layouts in spartalayout.h). It walks every
+// directory from the main one, subdirectories included, and gives each sector
+// the one owner that it may have: the boot sectors, the bitmap, a directory or
+// a file. Then it holds the bitmap and the boot sector's free count against
+// what it found. The volume's last sector is never handed out, so the bitmap
+// may mark it either way.
 #include "disk/disk.h"
 #include "disk/fscheck.h"
 
-std::vector<std::string> CheckSpartaFileSystem(TAtariDisk&) {
-    return {};
+#include "disk/atarinames.h"
+#include "disk/spartalayout.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned bootSectors = 3;
+constexpr int nobody = -1;
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    return text;
+}
+
+// The sectors of one chain of maps: the maps, and every entry of them in file
+// order (0 where a map names no sector).
+struct Chain {
+    std::vector<unsigned> maps;
+    std::vector<unsigned> entries;
+    bool whole = true;  // the walk reached a map whose next is 0
+};
+
+struct PendingDir {
+    unsigned map;
+    std::string path;  // "" for the main directory, else "GAMES>SUB"
+    int owner;
+};
+
+class SpartaChecker {
+public:
+    explicit SpartaChecker(TAtariDisk& d) : disk(d), bps(d.GetBPS()), perMap(sparta::entriesPerMap(d.GetBPS())) {}
+
+    std::vector<std::string> run();
+
+private:
+    int readBoot();
+    void claimSystemAreas();
+    int ownerNamed(const std::string& name);
+    void claim(unsigned s, int who);
+    Chain walk(unsigned firstMap, int who);
+    void checkLength(const Chain& chain, std::uint32_t length, int who);
+    void checkDirectory(const PendingDir& dir, std::deque<PendingDir>& pending);
+    std::vector<uchar> directoryBytes(const Chain& chain, int who);
+    void checkEntry(const uchar* entry, const PendingDir& dir, std::deque<PendingDir>& pending);
+    void checkBitmap();
+    void tellRuns(const std::vector<unsigned>& sectors, int who);
+
+    TAtariDisk& disk;
+    unsigned bps;
+    unsigned perMap;
+    unsigned sectors = 0;  // the volume's sectors that the disk holds
+    unsigned mainMap = 0;
+    unsigned freeCount = 0;
+    unsigned bitmapFirst = 0;
+    unsigned bitmapCount = 0;
+    bool bitmapInside = false;
+    std::vector<int> owner;       // by sector
+    std::vector<unsigned> stamp;  // by sector: the walk that met it last
+    std::vector<bool> dirWalked;  // by sector: the first map of a directory walked
+    unsigned walkNo = 0;
+    std::vector<std::string> names;
+    std::vector<std::string> findings;
+};
+
+std::vector<std::string> SpartaChecker::run() {
+    if (!readBoot()) {
+        return findings;
+    }
+    owner.assign(sectors + 1, nobody);
+    stamp.assign(sectors + 1, 0);
+    dirWalked.assign(sectors + 1, false);
+    claimSystemAreas();
+    std::deque<PendingDir> pending;
+    if (mainMap == 0 || mainMap > sectors) {
+        findings.push_back(format("The main directory's first sector map, sector %u, lies outside the disk", mainMap));
+    } else {
+        dirWalked[mainMap] = true;
+        pending.push_back({mainMap, "", ownerNamed("the main directory")});
+    }
+    while (!pending.empty()) {
+        PendingDir dir = pending.front();
+        pending.pop_front();
+        checkDirectory(dir, pending);
+    }
+    checkBitmap();
+    return findings;
+}
+
+int SpartaChecker::readBoot() {
+    if (!disk.ReadSect(1)) {
+        findings.push_back("The boot sector cannot be read");
+        return 0;
+    }
+    const uchar* b = disk.GetSectCont();
+    unsigned claimed = readLe16(b + sparta::bootSectorsOfs);
+    mainMap = readLe16(b + sparta::bootMainMapOfs);
+    freeCount = readLe16(b + sparta::bootFreeOfs);
+    bitmapFirst = readLe16(b + sparta::bootFirstBitMapOfs);
+    bitmapCount = sparta::bitmapSectors(b[sparta::bootBitMapsOfs]);
+    sectors = std::min<unsigned>(claimed, disk.GetMaxSector());
+    if (claimed > sectors) {
+        findings.push_back(format("The boot sector gives %u sectors; the disk holds %u", claimed, sectors));
+    }
+    return 1;
+}
+
+void SpartaChecker::claimSystemAreas() {
+    int boot = ownerNamed("the boot sectors");
+    for (unsigned s = 1; s <= bootSectors && s <= sectors; ++s) {
+        claim(s, boot);
+    }
+    bitmapInside = bitmapFirst >= 1 && bitmapFirst + bitmapCount - 1 <= sectors;
+    if (!bitmapInside) {
+        findings.push_back(
+            format("The bitmap, sectors %u to %u, lies outside the disk", bitmapFirst, bitmapFirst + bitmapCount - 1));
+        return;
+    }
+    int bitmap = ownerNamed("the bitmap");
+    for (unsigned s = bitmapFirst; s < bitmapFirst + bitmapCount; ++s) {
+        claim(s, bitmap);
+    }
+}
+
+int SpartaChecker::ownerNamed(const std::string& name) {
+    names.push_back(name);
+    return static_cast<int>(names.size()) - 1;
+}
+
+// Pre: 1 <= s <= sectors.
+void SpartaChecker::claim(unsigned s, int who) {
+    if (owner[s] == nobody) {
+        owner[s] = who;
+    } else if (owner[s] == who) {
+        findings.push_back(format("Sector %u is listed twice by %s", s, names[who].c_str()));
+    } else {
+        findings.push_back(format("Sector %u belongs to %s and to %s", s, names[owner[s]].c_str(), names[who].c_str()));
+    }
+}
+
+Chain SpartaChecker::walk(unsigned firstMap, int who) {
+    Chain chain;
+    const char* name = names[who].c_str();
+    ++walkNo;
+    for (unsigned map = firstMap; map != 0;) {
+        if (map > sectors) {
+            findings.push_back(format("The sector maps of %s lead to sector %u, outside the disk", name, map));
+            chain.whole = false;
+            break;
+        }
+        if (stamp[map] == walkNo) {
+            findings.push_back(format("The sector maps of %s come round to sector %u again", name, map));
+            chain.whole = false;
+            break;
+        }
+        stamp[map] = walkNo;
+        claim(map, who);
+        chain.maps.push_back(map);
+        if (!disk.ReadSect(static_cast<ushort>(map))) {
+            findings.push_back(format("Sector %u, a sector map of %s, cannot be read", map, name));
+            chain.whole = false;
+            break;
+        }
+        const uchar* words = disk.GetSectCont();
+        for (unsigned e = 0; e < perMap; ++e) {
+            unsigned s = readLe16(words + 2 * (sparta::mapFirstEntryWord + e));
+            if (s > sectors) {
+                findings.push_back(format("The sector map of %s lists sector %u, outside the disk", name, s));
+            } else if (s != 0) {
+                claim(s, who);
+            }
+            chain.entries.push_back(s);
+        }
+        map = readLe16(words + 2 * sparta::mapNextWord);
+    }
+    return chain;
+}
+
+// Every data sector but the last is full: a length of n bytes has exactly its
+// first ceil(n / BPS) entries filled.
+void SpartaChecker::checkLength(const Chain& chain, std::uint32_t length, int who) {
+    std::size_t filled = 0;
+    while (filled < chain.entries.size() && chain.entries[filled] != 0) {
+        ++filled;
+    }
+    std::size_t end = chain.entries.size();
+    while (end > filled && chain.entries[end - 1] == 0) {
+        --end;
+    }
+    const char* name = names[who].c_str();
+    if (end > filled) {
+        findings.push_back(format("The sector maps of %s leave data sector %zu empty before others", name, filled + 1));
+        return;
+    }
+    std::size_t needed = (std::size_t{length} + bps - 1) / bps;
+    if (chain.whole && filled != needed) {
+        findings.push_back(format("The length of %s, %u bytes, needs %zu data sectors; its sector maps list %zu", name,
+                                  static_cast<unsigned>(length), needed, filled));
+    }
+}
+
+// The directory's bytes from its listed data sectors, up to the first one
+// missing or unreadable.
+std::vector<uchar> SpartaChecker::directoryBytes(const Chain& chain, int who) {
+    std::vector<uchar> bytes;
+    for (unsigned s : chain.entries) {
+        if (s == 0 || s > sectors) {
+            break;
+        }
+        if (!disk.ReadSect(static_cast<ushort>(s))) {
+            findings.push_back(format("Sector %u of %s cannot be read", s, names[who].c_str()));
+            break;
+        }
+        bytes.insert(bytes.end(), disk.GetSectCont(), disk.GetSectCont() + bps);
+    }
+    return bytes;
+}
+
+void SpartaChecker::checkDirectory(const PendingDir& dir, std::deque<PendingDir>& pending) {
+    Chain chain = walk(dir.map, dir.owner);
+    std::vector<uchar> bytes = directoryBytes(chain, dir.owner);
+    if (bytes.size() < sparta::headerLen) {
+        findings.push_back(format("The header of %s cannot be read", names[dir.owner].c_str()));
+        return;
+    }
+    std::uint32_t length = readLe24(bytes.data() + sparta::hdrLengthOfs);
+    checkLength(chain, length, dir.owner);
+    std::size_t end = std::min<std::size_t>(length, bytes.size());
+    for (std::size_t o = sparta::headerLen; o + sparta::entryLen <= end; o += sparta::entryLen) {
+        checkEntry(bytes.data() + o, dir, pending);
+    }
+}
+
+void SpartaChecker::checkEntry(const uchar* entry, const PendingDir& dir, std::deque<PendingDir>& pending) {
+    uchar status = entry[sparta::entStatusOfs];
+    if (!(status & sparta::stInUse)) {
+        return;
+    }
+    char compact[13];
+    compactFName(compact, reinterpret_cast<const char*>(entry + sparta::entNameOfs),
+                 reinterpret_cast<const char*>(entry + sparta::entExtOfs));
+    std::string path = dir.path.empty() ? compact : dir.path + ">" + compact;
+    bool subDir = (status & sparta::stSubDir) != 0;
+    int who = ownerNamed(subDir ? "the directory " + path : path);
+    unsigned map = readLe16(entry + sparta::entMapOfs);
+    if (map == 0 || map > sectors) {
+        findings.push_back(format("The entry of %s names sector map %u, outside the disk", names[who].c_str(), map));
+        return;
+    }
+    if (!subDir) {
+        checkLength(walk(map, who), readLe24(entry + sparta::entLengthOfs), who);
+    } else if (dirWalked[map]) {
+        claim(map, who);  // one directory reached twice: its first map is shared
+    } else {
+        dirWalked[map] = true;
+        pending.push_back({map, path, who});
+    }
+}
+
+void SpartaChecker::checkBitmap() {
+    if (!bitmapInside) {
+        return;
+    }
+    std::vector<uchar> bits;
+    for (unsigned i = 0; i < bitmapCount; ++i) {
+        if (!disk.ReadSect(static_cast<ushort>(bitmapFirst + i))) {
+            findings.push_back(format("Sector %u of the bitmap cannot be read", bitmapFirst + i));
+            return;
+        }
+        bits.insert(bits.end(), disk.GetSectCont(), disk.GetSectCont() + bps);
+    }
+    unsigned covered = static_cast<unsigned>(bits.size()) * 8 - 1;
+    if (covered < sectors) {
+        findings.push_back(format("The bitmap holds sectors up to %u; the disk has %u", covered, sectors));
+    }
+    unsigned last = std::min(covered, sectors);
+    unsigned marked = 0;
+    std::vector<std::vector<unsigned>> freeButOwned(names.size());
+    std::vector<unsigned> lost;
+    for (unsigned s = 1; s <= last; ++s) {
+        bool free = (bits[s / 8] & sparta::bitmapMask(s)) != 0;
+        marked += free ? 1 : 0;
+        if (free && owner[s] != nobody) {
+            freeButOwned[owner[s]].push_back(s);
+        } else if (!free && owner[s] == nobody && s != sectors) {
+            lost.push_back(s);
+        }
+    }
+    for (std::size_t who = 0; who < names.size(); ++who) {
+        tellRuns(freeButOwned[who], static_cast<int>(who));
+    }
+    tellRuns(lost, nobody);
+    if (marked != freeCount) {
+        findings.push_back(
+            format("The boot sector counts %u free sectors; the bitmap marks %u free", freeCount, marked));
+    }
+}
+
+// One finding for each run of consecutive sectors: marked free although who
+// owns them, or (who = nobody) marked in use although nothing owns them.
+void SpartaChecker::tellRuns(const std::vector<unsigned>& list, int who) {
+    for (std::size_t i = 0; i < list.size();) {
+        std::size_t j = i;
+        while (j + 1 < list.size() && list[j + 1] == list[j] + 1) {
+            ++j;
+        }
+        std::string where = i == j ? format("Sector %u", list[i]) : format("Sectors %u to %u", list[i], list[j]);
+        const char* verb = i == j ? "is" : "are";
+        if (who == nobody) {
+            findings.push_back(where + " " + verb + " marked in use but belong" + (i == j ? "s" : "") + " to nothing");
+        } else {
+            findings.push_back(where + " of " + names[who] + " " + verb + " marked free");
+        }
+        i = j + 1;
+    }
+}
+
+}  // namespace
+
+// The disk's sector buffer and current sector are put back as they were, edits
+// not yet written included.
+std::vector<std::string> CheckSpartaFileSystem(TAtariDisk& disk) {
+    ushort current = disk.GetCurSector();
+    std::vector<uchar> buffer(disk.GetSectCont(), disk.GetSectCont() + disk.GetBPS());
+    std::vector<std::string> findings = SpartaChecker(disk).run();
+    disk.ReadSect(current);
+    for (unsigned i = 0; i < buffer.size(); ++i) {
+        disk.setSectByte(static_cast<int>(i), buffer[i]);
+    }
+    return findings;
 }

@@ -46,8 +46,16 @@
 //   3      3     length in bytes (not used for a subdirectory)
 //   6      8     name, padded with spaces
 //   14     3     extension, padded with spaces
-//   17     3     date: day, month, year
+//   17     3     date: day, month, year (the year's last two digits)
 //   20     3     time: hour, minute, second
+//
+// Bitmap: num_bit_maps consecutive sectors from first_bit_map (one when the
+// count is 0), read as one row of bits from sector 0 on; set means free, clear
+// in use. The bit of sector s is 0x80 >> (s % 8) of byte s / 8 of the row, so
+// 0x80 is the first sector of each byte:
+//   sector s  ->  bitmap sector first_bit_map + s / 8 / BPS, byte s / 8 % BPS
+// Sector 0 does not exist and the volume's last sector is never handed out, so
+// neither is ever allocated.
 #pragma once
 
 #include "disk/bytes.h"
@@ -107,9 +115,34 @@ constexpr unsigned entExtOfs = 14;
 constexpr unsigned entDateOfs = 17;
 constexpr unsigned entTimeOfs = 20;
 
+constexpr unsigned yearsPerCentury = 100;
+
+// Lengths are 24 bits wide; a listing keeps a directory's length to 16 bits.
+constexpr std::uint32_t maxFileLength = 0xFFFFFF;
+constexpr std::uint32_t maxDirLength = 0xFFFF;
+
 constexpr uchar stLocked = 0x01;
 constexpr uchar stInUse = 0x08;
 constexpr uchar stDeleted = 0x10;
 constexpr uchar stSubDir = 0x20;
+
+// The bitmap sectors of a boot sector's count.
+constexpr unsigned bitmapSectors(unsigned numBitMaps) {
+    return numBitMaps != 0 ? numBitMaps : 1;
+}
+// Sectors whose bits the bitmap sectors hold, from sector 0 on.
+constexpr unsigned bitmapBits(unsigned numBitMaps, unsigned bps) {
+    return bitmapSectors(numBitMaps) * bps * 8;
+}
+// Index of the bitmap sector, counted from first_bit_map, that holds the bit of s.
+constexpr unsigned bitmapSectorIndex(unsigned s, unsigned bps) {
+    return s / 8 / bps;
+}
+constexpr unsigned bitmapByteOfs(unsigned s, unsigned bps) {
+    return s / 8 % bps;
+}
+constexpr uchar bitmapMask(unsigned s) {
+    return static_cast<uchar>(0x80u >> (s % 8));
+}
 
 }  // namespace sparta

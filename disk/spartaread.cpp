@@ -4,6 +4,7 @@
 
 #include "disk/atarinames.h"
 #include "disk/spartalayout.h"
+#include "disk/spartamap.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,18 +24,6 @@ char translateStatus(uchar status) {
 }
 
 } // namespace
-
-// Place in the sector-map chain of one file. A walk never goes past the maps
-// that the file's length needs, nor to a map that it has met before: a chain
-// that loops or runs on ends as a failed read.
-struct TAtariDisk::MapCursor {
-    ushort firstMap;
-    std::uint32_t mapLimit;  // maps that the file's length needs, at least 1
-    std::uint32_t mapIndex;  // index of the map held in words; valid only when loaded
-    bool loaded;
-    uchar words[maxBPS];
-    std::vector<ushort> walked;  // the maps from the first to the one held
-};
 
 int TAtariDisk::Sparta_ReadBootSectors() {
     if (!ReadSect(1)) {

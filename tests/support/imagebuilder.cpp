@@ -395,6 +395,18 @@ void SpartaBuilder::writeBitmap() {
     }
 }
 
+bool SpartaBuilder::isFree(const DiskImage& img, unsigned s) const {
+    unsigned byte = s / 8;
+    return (img.sector(firstBitmap + byte / bps_)[byte % bps_] & (0x80 >> (s % 8))) != 0;
+}
+
+void SpartaBuilder::setFree(DiskImage& img, unsigned s, bool free) const {
+    unsigned byte = s / 8;
+    std::uint8_t* p = img.sector(firstBitmap + byte / bps_) + byte % bps_;
+    std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (s % 8));
+    *p = static_cast<std::uint8_t>(free ? *p | mask : *p & ~mask);
+}
+
 void SpartaBuilder::finish() {
     for (std::size_t d = 0; d < dirs_.size(); ++d) {
         writeFile(dirContents(static_cast<int>(d)), dirs_[d].firstMap);

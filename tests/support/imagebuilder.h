@@ -133,6 +133,11 @@ public:
     void setEntryDate(int file, const std::uint8_t date[3], const std::uint8_t time[3]);
 
     const Chain& fileChain(int file) const { return files_[file].chain; }
+    // The bitmap of a built image, read and changed as this builder writes it:
+    // sector s is bit 0x80 >> (s % 8) of byte s / 8, from sector 4 on.
+    bool isFree(const DiskImage& img, unsigned s) const;
+    void setFree(DiskImage& img, unsigned s, bool free) const;
+    unsigned bitmapSectors() const { return bitmapSectors_; }
     unsigned dirMap(int dir) const { return dirs_[dir].firstMap; }
     // Sectors still free; building needs some for directory contents.
     unsigned freeSectors() const { return sectors_ + 1 - nextFree_; }

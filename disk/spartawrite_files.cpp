@@ -1,0 +1,459 @@
+// SpartaDOS writing, files and directories: growing a file's sector maps,
+// writing byte ranges, storing a PC file, adding it to the listed directory and
+// deleting a file from it (layouts in spartalayout.h). A file is written with
+// one walk of its map chain; every operation changes the volume whole or not at
+// all (spartascope.h).
+#include "disk/disk.h"
+
+#include "disk/atarinames.h"
+#include "disk/report.h"
+#include "disk/spartalayout.h"
+#include "disk/spartamap.h"
+#include "disk/spartascope.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using PcFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// A PC file that cannot be opened is told in an error box with the system's
+// reason; text on the terminal would break the screen.
+PcFile openPcFile(const char* pcPath) {
+    PcFile in(std::fopen(pcPath, "rb"));
+    if (in == nullptr) {
+        int err = errno;
+        putMessage(mfError | mfOKButton, "%s: %s", pcPath, std::strerror(err));
+    }
+    return in;
+}
+
+std::uint32_t sectorsFor(std::uint64_t length, unsigned bps) {
+    return static_cast<std::uint32_t>((length + bps - 1) / bps);
+}
+
+}  // namespace
+
+// ---- Sector maps and byte ranges -------------------------------------------
+
+// A walk for writing: it may go as far as the volume has sectors.
+TAtariDisk::MapCursor TAtariDisk::spartaWriteCursor(ushort map, std::uint32_t length) const {
+    MapCursor cur = mapCursor(map, length);
+    cur.mapLimit = std::max<std::uint32_t>(cur.mapLimit, MaxSect);
+    return cur;
+}
+
+// The data sector of the given index, 0 when the chain does not list one.
+ushort TAtariDisk::spartaMappedSector(MapCursor& cur, std::uint32_t index) {
+    const std::uint32_t perMap = sparta::entriesPerMap(BPS);
+    if (!mapSeek(cur, index / perMap)) {
+        spartaFail();
+        return 0;
+    }
+    unsigned s = readLe16(cur.words + 2 * (sparta::mapFirstEntryWord + index % perMap));
+    if (s == 0 || s > MaxSect) {
+        spartaFail();
+        return 0;
+    }
+    return static_cast<ushort>(s);
+}
+
+// Links a new map, holding the first data sector of its own, after the map
+// that cur holds (the last of the chain) and makes it the map held. A disk
+// that has no room for both gets neither.
+int TAtariDisk::spartaAppendMap(MapCursor& cur, std::uint32_t mapIndex) {
+    ushort map = Sparta_AllocSector(0);
+    if (map == 0) {
+        return 0;
+    }
+    ushort data = Sparta_AllocSector(1);
+    if (data == 0) {
+        Sparta_FreeSect(map);
+        return 0;
+    }
+    ushort prev = cur.walked.back();
+    uchar fresh[maxBPS] = {};
+    writeLe16(fresh + 2 * sparta::mapPrevWord, prev);
+    writeLe16(fresh + 2 * sparta::mapFirstEntryWord, data);
+    std::memcpy(SectBuf, fresh, BPS);
+    if (!spartaWrite(map)) {
+        return 0;
+    }
+    writeLe16(cur.words + 2 * sparta::mapNextWord, map);
+    std::memcpy(SectBuf, cur.words, BPS);
+    if (!spartaWrite(prev)) {
+        return 0;
+    }
+    std::memcpy(cur.words, fresh, BPS);
+    cur.mapIndex = mapIndex;
+    cur.loaded = true;
+    cur.walked.push_back(map);
+    return 1;
+}
+
+// Gives the file its data sector of the given index, the one after its last.
+// An entry that already names a sector is a damaged map: it is not overwritten.
+int TAtariDisk::spartaAddSector(MapCursor& cur, std::uint32_t index) {
+    const std::uint32_t perMap = sparta::entriesPerMap(BPS);
+    std::uint32_t mapIndex = index / perMap;
+    unsigned word = sparta::mapFirstEntryWord + index % perMap;
+    if (index % perMap == 0 && mapIndex > 0) {
+        if (!mapSeek(cur, mapIndex - 1)) {
+            spartaFail();
+            return 0;
+        }
+        if (readLe16(cur.words + 2 * sparta::mapNextWord) == 0) {
+            return spartaAppendMap(cur, mapIndex);
+        }
+    }
+    if (!mapSeek(cur, mapIndex) || readLe16(cur.words + 2 * word) != 0) {
+        spartaFail();
+        return 0;
+    }
+    ushort s = Sparta_AllocSector(1);
+    if (s == 0) {
+        return 0;
+    }
+    writeLe16(cur.words + 2 * word, s);
+    std::memcpy(SectBuf, cur.words, BPS);
+    return spartaWrite(cur.walked.back());
+}
+
+// From have data sectors to need.
+int TAtariDisk::spartaGrow(MapCursor& cur, std::uint32_t have, std::uint32_t need) {
+    for (std::uint32_t i = have; i < need; ++i) {
+        if (!spartaAddSector(cur, i)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int TAtariDisk::spartaWriteChunk(MapCursor& cur, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
+                                 const uchar* buf) {
+    std::uint64_t end = std::uint64_t{offset} + count;
+    if (end > sparta::maxFileLength) {
+        spartaFail();
+        return 0;
+    }
+    if (end > length && !spartaGrow(cur, sectorsFor(length, BPS), sectorsFor(end, BPS))) {
+        return 0;
+    }
+    std::uint32_t k = offset / BPS;
+    std::uint32_t p = offset % BPS;
+    while (count > 0) {
+        std::uint32_t n = std::min<std::uint32_t>(BPS - p, count);
+        ushort s = spartaMappedSector(cur, k);
+        if (s == 0) {
+            return 0;
+        }
+        if (n < BPS) {
+            // A sector just allocated holds nobody's bytes: its rest is cleared.
+            if (spartaAllocatedNow(s)) {
+                std::memset(SectBuf, 0, BPS);
+            } else if (!spartaRead(s)) {
+                return 0;
+            }
+        }
+        std::memcpy(SectBuf + p, buf, n);
+        if (!spartaWrite(s)) {
+            return 0;
+        }
+        buf += n;
+        count -= n;
+        p = 0;
+        ++k;
+    }
+    return 1;
+}
+
+int TAtariDisk::Sparta_ExpandMap(ushort map, std::uint32_t length, std::uint32_t added) {
+    std::uint64_t end = std::uint64_t{length} + added;
+    if (end > sparta::maxFileLength) {
+        return 0;
+    }
+    SpartaScope op(*this);
+    MapCursor cur = spartaWriteCursor(map, length);
+    if (!spartaGrow(cur, sectorsFor(length, BPS), sectorsFor(end, BPS))) {
+        return 0;
+    }
+    op.commit();
+    return 1;
+}
+
+int TAtariDisk::Sparta_WriteFileChunk(ushort map, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
+                                      const uchar* buf) {
+    SpartaScope op(*this);
+    MapCursor cur = spartaWriteCursor(map, length);
+    if (!spartaWriteChunk(cur, length, offset, count, buf)) {
+        return 0;
+    }
+    op.commit();
+    return 1;
+}
+
+// ---- Storing a PC file ----------------------------------------------------------
+
+// Stores the bytes of in from the start of the file whose first map is *map (a
+// new one when it is 0), one sector's worth at a time along one walk of the
+// chain. *length receives the file's length. 1 when all of in was stored; 0
+// when the volume ran out of sectors, in could not be read to its end, or a
+// sector failed (the operation has then failed).
+int TAtariDisk::spartaCopyIn(std::FILE* in, ushort* map, std::uint32_t* length) {
+    std::uint32_t len = *map != 0 ? *length : 0;
+    if (*map == 0) {
+        *length = 0;
+        ushort first = Sparta_AllocSector(0);
+        if (first == 0) {
+            return 0;
+        }
+        std::memset(SectBuf, 0, BPS);
+        if (!spartaWrite(first)) {
+            return 0;
+        }
+        *map = first;
+    }
+    MapCursor cur = spartaWriteCursor(*map, len);
+    uchar buf[maxBPS];
+    std::uint32_t pos = 0;
+    int whole = 0;
+    for (;;) {
+        std::size_t n = std::fread(buf, 1, BPS, in);
+        if (n == 0) {
+            whole = std::ferror(in) ? 0 : 1;
+            break;
+        }
+        if (pos + n > sparta::maxFileLength || !spartaWriteChunk(cur, len, pos, static_cast<std::uint32_t>(n), buf)) {
+            break;
+        }
+        pos += static_cast<std::uint32_t>(n);
+        len = std::max(len, pos);
+    }
+    *length = len;
+    return whole;
+}
+
+int TAtariDisk::Sparta_CopyInFile(ushort* map, std::uint32_t* length, int /*text*/, int /*fromFile*/,
+                                  const char* pcPath) {
+    const ushort givenMap = *map;
+    const std::uint32_t givenLength = *length;
+    if (givenMap == 0) {
+        *length = 0;
+    }
+    PcFile in = openPcFile(pcPath);
+    if (in == nullptr) {
+        return 0;
+    }
+    SpartaScope op(*this);
+    int whole = spartaCopyIn(in.get(), map, length);
+    if (op.failed()) {
+        *map = givenMap;
+        *length = givenLength;
+        return 0;
+    }
+    op.commit();
+    return whole;
+}
+
+// ---- The listed directory ------------------------------------------------------
+
+// The offset of a free slot of the directory that dir walks: the one that the
+// listing found, if it is still free, else a new one at the directory's end. 0
+// when the directory cannot grow. Pre: Sparta.dl is the directory's length.
+std::uint32_t TAtariDisk::spartaTakeSlot(MapCursor& dir) {
+    const std::uint32_t dl = Sparta.dl;
+    const std::uint32_t ofs = Sparta.firstfree;
+    uchar entry[sparta::entryLen];
+    if (ofs >= sparta::headerLen && (ofs - sparta::headerLen) % sparta::entryLen == 0 && ofs + sparta::entryLen <= dl) {
+        if (!readChunk(dir, ofs, sparta::entryLen, entry)) {
+            spartaFail();
+            return 0;
+        }
+        if (!(entry[sparta::entStatusOfs] & sparta::stInUse)) {
+            return ofs;
+        }
+    }
+    if (dl + sparta::entryLen > sparta::maxDirLength) {
+        return 0;
+    }
+    // The new slot is cleared before the header counts it, so that it never
+    // shows what the sector held before.
+    const uchar blank[sparta::entryLen] = {};
+    uchar header[sparta::headerLen];
+    if (!spartaWriteChunk(dir, dl, dl, sparta::entryLen, blank)) {
+        return 0;
+    }
+    if (!readChunk(dir, 0, sparta::headerLen, header)) {
+        spartaFail();
+        return 0;
+    }
+    writeLe24(header + sparta::hdrLengthOfs, dl + sparta::entryLen);
+    if (!spartaWriteChunk(dir, dl + sparta::entryLen, 0, sparta::headerLen, header)) {
+        return 0;
+    }
+    Sparta.dl = static_cast<ushort>(dl + sparta::entryLen);
+    return dl;
+}
+
+// The listed directory's header must still give the length of the listing:
+// otherwise the listing is not this directory's, and nothing is written.
+int TAtariDisk::Sparta_AddFile(const char* pcPath, const char* name) {
+    PcFile in = openPcFile(pcPath);
+    if (in == nullptr) {
+        return 0;
+    }
+    SpartaScope op(*this);
+    MapCursor dir = spartaWriteCursor(dirSect, Sparta.dl);
+    uchar header[sparta::headerLen];
+    if (Sparta.dl < sparta::headerLen || !readChunk(dir, 0, sparta::headerLen, header) ||
+        readLe24(header + sparta::hdrLengthOfs) != Sparta.dl) {
+        return 0;
+    }
+    std::uint32_t slot = spartaTakeSlot(dir);
+    if (slot == 0) {
+        return 0;
+    }
+    uchar entry[sparta::entryLen] = {};
+    entry[sparta::entStatusOfs] = sparta::stInUse;
+    Sparta_NormalizeFn(name, reinterpret_cast<char*>(entry + sparta::entNameOfs),
+                       reinterpret_cast<char*>(entry + sparta::entExtOfs));
+    ushort map = 0;
+    std::uint32_t length = 0;
+    int whole = spartaCopyIn(in.get(), &map, &length);
+    if (op.failed() || map == 0) {
+        return 0;
+    }
+    writeLe16(entry + sparta::entMapOfs, map);
+    writeLe24(entry + sparta::entLengthOfs, length);
+    Sparta_UpdateTime(entry);
+    if (!spartaWriteChunk(dir, Sparta.dl, slot, sparta::entryLen, entry)) {
+        return 0;
+    }
+    Sparta.firstfree = 0;
+    op.commit();
+    return whole;
+}
+
+// 1 when the directory whose first map is map lists no file.
+int TAtariDisk::spartaDirEmpty(ushort map) {
+    uchar header[sparta::headerLen];
+    if (!Sparta_ReadFileChunk(map, sparta::headerLen, 0, sparta::headerLen, header)) {
+        spartaFail();
+        return 0;
+    }
+    std::uint32_t length = readLe24(header + sparta::hdrLengthOfs);
+    MapCursor cur = mapCursor(map, length);
+    uchar entry[sparta::entryLen];
+    for (std::uint32_t o = sparta::headerLen; o + sparta::entryLen <= length; o += sparta::entryLen) {
+        if (!readChunk(cur, o, sparta::entryLen, entry)) {
+            spartaFail();
+            return 0;
+        }
+        if (entry[sparta::entStatusOfs] & sparta::stInUse) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// The entry is written as deleted first and the file's sectors freed after;
+// a subdirectory goes only when it is empty, so that no file is cut off from
+// the directory tree with its sectors still in use.
+int TAtariDisk::Sparta_DeleteFile(TFile* file) {
+    if (file == nullptr) {
+        return 0;
+    }
+    if (file->State & fsDeleted) {
+        return 1;
+    }
+    const std::uint32_t ofs = (std::uint32_t{file->Num} + 1) * sparta::entryLen;
+    if (ofs + sparta::entryLen > Sparta.dl) {
+        return 0;
+    }
+    SpartaScope op(*this);
+    MapCursor dir = spartaWriteCursor(dirSect, Sparta.dl);
+    uchar entry[sparta::entryLen];
+    if (!readChunk(dir, ofs, sparta::entryLen, entry)) {
+        return 0;
+    }
+    // The listing must still match the disk.
+    uchar status = entry[sparta::entStatusOfs];
+    if (!(status & sparta::stInUse) || readLe16(entry + sparta::entMapOfs) != file->Start) {
+        return 0;
+    }
+    if ((status & sparta::stSubDir) && !spartaDirEmpty(file->Start)) {
+        return 0;
+    }
+    std::vector<ushort> sectors;
+    if (!spartaCollectChain(file->Start, &sectors)) {
+        return 0;
+    }
+    std::memset(entry, 0, sizeof entry);
+    entry[sparta::entStatusOfs] = sparta::stDeleted;
+    std::memset(entry + sparta::entNameOfs, ' ', nameFieldLen);
+    std::memset(entry + sparta::entExtOfs, ' ', extFieldLen);
+    Sparta_UpdateTime(entry);
+    if (!spartaWriteChunk(dir, Sparta.dl, ofs, sparta::entryLen, entry) || !spartaFreeSectors(std::move(sectors))) {
+        return 0;
+    }
+    if (Sparta.firstfree == 0) {
+        Sparta.firstfree = static_cast<ushort>(ofs);
+    }
+    file->State = static_cast<signed char>(fsDeleted);
+    op.commit();
+    return 1;
+}
+
+// ---- Room for a file -------------------------------------------------------------
+
+// Changes nothing on the disk. The sectors counted are those that allocation
+// can hand out; a replaced file gives back its maps and data sectors and its
+// slot.
+int TAtariDisk::Sparta_Fits(std::uint64_t bytes, const TFile* replaced) {
+    if (bytes > sparta::maxFileLength) {
+        return 0;
+    }
+    const std::uint32_t perMap = sparta::entriesPerMap(BPS);
+    std::uint32_t data = sectorsFor(bytes, BPS);
+    std::uint64_t need = data + std::max<std::uint32_t>(1, (data + perMap - 1) / perMap);
+    if (replaced == nullptr && Sparta.firstfree == 0) {
+        std::uint32_t dl = Sparta.dl;
+        if (dl + sparta::entryLen > sparta::maxDirLength) {
+            return 0;
+        }
+        std::uint32_t have = sectorsFor(dl, BPS);
+        if (sectorsFor(dl + sparta::entryLen, BPS) > have) {
+            need += have > 0 && have % perMap == 0 ? 2 : 1;
+        }
+    }
+    std::uint64_t available = spartaAllocatableFree();
+    if (replaced != nullptr && !(replaced->State & fsDeleted)) {
+        std::vector<ushort> sectors;
+        if (!spartaCollectChain(replaced->Start, &sectors)) {
+            return 0;
+        }
+        std::sort(sectors.begin(), sectors.end());
+        sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
+        unsigned last = spartaLastAllocatable();
+        unsigned held = ~0u;
+        for (ushort s : sectors) {
+            unsigned index = sparta::bitmapSectorIndex(s, BPS);
+            if (s > last) {
+                break;
+            }
+            if (index != held) {
+                if (!ReadSect(static_cast<ushort>(Sparta.first_bit_map + index))) {
+                    return 0;
+                }
+                held = index;
+            }
+            available += (SectBuf[sparta::bitmapByteOfs(s, BPS)] & sparta::bitmapMask(s)) ? 0 : 1;
+        }
+    }
+    return need <= available ? 1 : 0;
+}
