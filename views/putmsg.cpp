@@ -33,7 +33,14 @@ ushort putMessageDialog(const TRect& bounds, const std::string& text, ushort opt
 namespace {
 
 // The busy boxes open on the desktop, the last opened in front; a disk
-// operation opens one at a time.
+// operation opens one at a time. The loop does not turn while it works, so the
+// screen shows each box as soon as it opens and closes.
+void showNow() {
+    if (TProgram::application != nullptr) {
+        TProgram::application->flushScreen();
+    }
+}
+
 std::vector<TBusyBox*>& openBusyBoxes() {
     static std::vector<TBusyBox*> boxes;
     return boxes;
@@ -47,6 +54,7 @@ void openBusyBox(const TRect& bounds, const std::string& title) {
     auto* box = new TBusyBox(bounds, title.c_str());
     TProgram::deskTop->insert(box);
     openBusyBoxes().push_back(box);
+    showNow();
 }
 
 void updateBusyBox(const std::string& text) {
@@ -63,6 +71,7 @@ void closeBusyBox() {
     openBusyBoxes().pop_back();
     if (box != nullptr) {
         TObject::destroy(box);
+        showNow();
     }
 }
 
