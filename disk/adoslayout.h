@@ -32,6 +32,14 @@
 //   BPS-2   next, low byte                      next, low byte
 //   BPS-1   data bytes used in the sector       data bytes used in the sector
 // A next sector of 0 ends the file.
+//
+// DOS 2.5 enhanced density (1040 sectors of 128 bytes whose VTOC has length
+// code 2 and 1010 usable sectors) keeps a second VTOC in sector 1024:
+//   offset size  field
+//   0      84    bitmap of sectors 48-719, a copy of sector 360's
+//   84     38    bitmap of sectors 720-1023
+//   122    2     free sectors from 720 up
+// The bit of sector s is 0x80 >> (s % 8) of byte (s - 48) / 8; set = free.
 #pragma once
 
 #include "disk/bytes.h"
@@ -73,5 +81,18 @@ constexpr unsigned linkFileNoShift = 2;
 constexpr unsigned linkNextHighMask = 0x03;
 // Largest disk whose links carry a file number and a 10-bit next sector.
 constexpr unsigned smallDiskLimit = 1040;
+// Largest sector that a 10-bit link can name.
+constexpr unsigned smallLinkMax = 1023;
+
+// Sectors 1-3 hold the boot code.
+constexpr unsigned bootSectorCount = 3;
+
+constexpr unsigned vtoc2Sector = 1024;
+constexpr unsigned vtoc2DiskSectors = 1040;
+constexpr unsigned vtoc2Usable = 1010;
+constexpr unsigned vtoc2FirstSector = 48;   // the first sector its bitmap describes
+constexpr unsigned vtoc2HighFirst = 720;    // below: the copy of sector 360's bitmap
+constexpr unsigned vtoc2LastSector = 1023;
+constexpr unsigned vtoc2FreeOfs = 122;
 
 }  // namespace ados

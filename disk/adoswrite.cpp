@@ -1,13 +1,564 @@
 // Atari DOS 2.x writing: the VTOC bitmap, directory entries, storing a PC file as
-// a sector chain, deleting a file.
+// a sector chain, deleting a file (layouts in adoslayout.h).
+//
+// The VTOC changes in memory while an operation runs and reaches the disk once,
+// at its end. The operations write in an order whose failure at any one write
+// can be undone: the directory entry is put back as it was read and the VTOC
+// sectors already written are written again as they were read, so that a disk
+// that refuses a write is left as the operation found it.
 #include "disk/disk.h"
 
-int TAtariDisk::ADos_Alloc() { return 0; }
-void TAtariDisk::ADos_DeallocFile(int) {}
-int TAtariDisk::ADos_WriteVTOC() { return 0; }
-int TAtariDisk::ADos_DirFind(const char*) { return -1; }
-int TAtariDisk::NameComp(const char*, const char*) { return 0; }
-void TAtariDisk::ADos_DirUp(int, int, int) {}
-int TAtariDisk::ADos_CopyInFile(const char*, const char*) { return 0; }
-int TAtariDisk::ADos_DeleteFile(TFile*) { return 0; }
-int TAtariDisk::ADos_Fits(std::uint64_t, const TFile*) { return 0; }
+#include "disk/adosvtoc.h"
+#include "disk/atarinames.h"
+#include "disk/pcfiles.h"
+#include "disk/report.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uchar flagWriting = 0x03;  // the entry of a file whose data are being written
+constexpr uchar flagWritten = 0x42;  // a file written here
+
+const char* const noSectorsText = "No more sectors available\n";
+const char* const noDirText = "Unable to read ROOT directory for updating! Program aborted!\n";
+const char* const vtocReadText = "Error : Cannot read VTOC sector";
+
+uchar* entryIn(uchar* sector, int slot) {
+    return sector + (static_cast<unsigned>(slot) % ados::entriesPerDirSector) * ados::entryLen;
+}
+
+}  // namespace
+
+// --- the VTOC in memory -------------------------------------------------------------
+
+// Loads the VTOC for an operation that changes it, keeping a copy as read.
+int TAtariDisk::adosLoadVtoc() {
+    adosForgetVtoc();
+    if (!ReadVTOC()) {
+        return 0;
+    }
+    std::memcpy(vtocAsRead, TabVTOC, sizeof vtocAsRead);
+    vtocAsReadValid = true;
+    return !adosDos25() || adosLoadVtoc2();
+}
+
+int TAtariDisk::adosLoadVtoc2() {
+    if (!ReadSect(ados::vtoc2Sector)) {
+        putMessage(vtocReadText, mfError | mfOKButton);
+        return 0;
+    }
+    std::memcpy(TabVTOC2, SectBuf, BPS);
+    std::memcpy(vtoc2AsRead, SectBuf, BPS);
+    vtoc2Loaded = true;
+    return 1;
+}
+
+// The copies belong to one operation: the next one reads the disk again.
+void TAtariDisk::adosForgetVtoc() {
+    vtocAsReadValid = false;
+    vtoc2Loaded = false;
+}
+
+// Back to the VTOC as the operation read it.
+void TAtariDisk::adosRestoreVtoc() {
+    if (vtocAsReadValid) {
+        std::memcpy(TabVTOC, vtocAsRead, sizeof TabVTOC);
+        FreeSect = static_cast<ushort>(readLe16(TabVTOC + ados::vtocFreeOfs));
+    }
+    adosForgetVtoc();
+}
+
+// Bytes of TabVTOC that the length code has ReadVTOC load.
+unsigned TAtariDisk::adosVtocLen() const {
+    return std::min(ados::vtocSpan(TabVTOC[ados::vtocLengthOfs]) * BPS, vtocTableLen);
+}
+
+bool TAtariDisk::adosDos25() const {
+    return ados::isDos25(TabVTOC, MaxSect, BPS);
+}
+
+// A sector that a file may be given: on the disk, named by a link (10 bits on
+// disks up to 1040 sectors), described by the loaded bitmap, not one of the
+// DOS's own; on DOS 2.5 below 720, where both VTOCs describe it.
+bool TAtariDisk::adosAllocatable(unsigned s) const {
+    bool dos25 = adosDos25();
+    if (s == 0 || s > MaxSect || (MaxSect <= ados::smallDiskLimit && s > ados::smallLinkMax)) {
+        return false;
+    }
+    if ((dos25 && s >= ados::vtoc2HighFirst) ||
+        ados::isSystemSector(s, ados::vtocSpan(TabVTOC[ados::vtocLengthOfs]), dos25)) {
+        return false;
+    }
+    return ados::vtocBitmapOfs + s / 8 < adosVtocLen();
+}
+
+// 1 when the bitmap that describes s marks it free, 0 when in use, -1 when none
+// describes it (on DOS 2.5 sectors 720-1023 are the second VTOC's).
+int TAtariDisk::adosIsFree(unsigned s) const {
+    if (adosDos25() && ados::inVtoc2High(s)) {
+        return vtoc2Loaded ? ados::bitmapBit(TabVTOC2, ados::vtoc2FirstSector, s) : -1;
+    }
+    if (ados::vtocBitmapOfs + s / 8 >= adosVtocLen()) {
+        return -1;
+    }
+    return ados::bitmapBit(TabVTOC + ados::vtocBitmapOfs, 0, s);
+}
+
+// Free sectors that ADos_Alloc can hand out.
+unsigned TAtariDisk::adosAvailable() const {
+    unsigned count = 0;
+    const unsigned len = adosVtocLen();
+    for (unsigned byte = ados::vtocBitmapOfs; byte < len; ++byte) {
+        for (unsigned bit = 0; TabVTOC[byte] != 0 && bit < 8; ++bit) {
+            unsigned s = (byte - ados::vtocBitmapOfs) * 8 + bit;
+            count += (TabVTOC[byte] & (0x80 >> bit)) && adosAllocatable(s) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The lowest free sector first. Sectors that the bitmap marks free but that no
+// file may be given are passed over, so that a damaged VTOC cannot hand out the
+// directory or a sector beyond the disk, and a free sector above 1023 on a disk
+// of 10-bit links does not count.
+int TAtariDisk::ADos_Alloc() {
+    const unsigned len = adosVtocLen();
+    for (unsigned byte = ados::vtocBitmapOfs; byte < len; ++byte) {
+        for (unsigned bit = 0; TabVTOC[byte] != 0 && bit < 8; ++bit) {
+            unsigned s = (byte - ados::vtocBitmapOfs) * 8 + bit;
+            auto mask = static_cast<uchar>(0x80 >> bit);
+            if ((TabVTOC[byte] & mask) && adosAllocatable(s)) {
+                TabVTOC[byte] = static_cast<uchar>(TabVTOC[byte] & ~mask);
+                unsigned count = readLe16(TabVTOC + ados::vtocFreeOfs);
+                writeLe16(TabVTOC + ados::vtocFreeOfs, count > 0 ? count - 1 : 0);
+                return static_cast<int>(s);
+            }
+        }
+    }
+    return 0;
+}
+
+// Walks the chain from start as a delete frees it, and with release frees it.
+// The walk ends at the last sector, at a link past the disk, and where the chain
+// is damaged: at a sector that no file may hold, one that the bitmap already marks
+// free or that the walk has met, and on disks of 10-bit links at a sector of
+// another file number than fileNo (the first sector's when fileNo < 0). What
+// follows such a place belongs to no one the walk can tell, and stays as it is.
+// Returns the sectors that ADos_Alloc can hand out afterwards; *readFailed is 1
+// when a sector of the chain could not be read.
+unsigned TAtariDisk::adosChainWalk(unsigned start, int fileNo, bool release, int* readFailed) {
+    *readFailed = 0;
+    const bool dos25 = adosDos25();
+    if (release && dos25 && !vtoc2Loaded && !adosLoadVtoc2()) {
+        *readFailed = 1;
+        return 0;
+    }
+    const bool small = MaxSect <= ados::smallDiskLimit;
+    std::vector<bool> met(MaxSect + 1u, false);
+    unsigned reusable = 0;
+    unsigned freedLow = 0;
+    unsigned freedHigh = 0;
+    for (unsigned s = start; s != 0 && s <= MaxSect && !met[s];) {
+        bool high = dos25 && ados::inVtoc2High(s);
+        if ((!adosAllocatable(s) && !high) || adosIsFree(s) != 0) {
+            break;
+        }
+        if (!ReadSect(static_cast<ushort>(s))) {
+            *readFailed = 1;
+            break;
+        }
+        if (small && fileNo < 0) {
+            fileNo = SectInfo.FileNo;
+        }
+        if (small && SectInfo.FileNo != fileNo) {
+            break;
+        }
+        met[s] = true;
+        reusable += high ? 0 : 1;
+        if (release) {
+            if (high) {
+                ados::setBitmapBit(TabVTOC2, ados::vtoc2FirstSector, s, true);
+                ++freedHigh;
+            } else {
+                ados::setBitmapBit(TabVTOC + ados::vtocBitmapOfs, 0, s, true);
+                ++freedLow;
+            }
+        }
+        s = SectInfo.Next;
+    }
+    if (release) {
+        FreeSect = static_cast<ushort>(readLe16(TabVTOC + ados::vtocFreeOfs) + freedLow);
+        writeLe16(TabVTOC + ados::vtocFreeOfs, FreeSect);
+        if (freedHigh > 0) {
+            writeLe16(TabVTOC2 + ados::vtoc2FreeOfs, readLe16(TabVTOC2 + ados::vtoc2FreeOfs) + freedHigh);
+        }
+    }
+    return reusable;
+}
+
+void TAtariDisk::ADos_DeallocFile(int start) {
+    int readFailed = 0;
+    adosChainWalk(static_cast<unsigned>(std::max(start, 0)), -1, true, &readFailed);
+}
+
+int TAtariDisk::ADos_WriteVTOC() {
+    int ok = adosWriteVtocSectors();
+    adosForgetVtoc();
+    return ok;
+}
+
+// Writes TabVTOC to sector 360 and down, and on DOS 2.5 sector 1024, where every
+// bit of sectors 48-719 that the operation changed is changed the same way, so
+// that the two copies stay in step (bits that disagreed before are left as they
+// were). A write that fails has the sectors written before it put back as they
+// were read. Without the VTOC as read for this operation (a caller that loaded
+// it with ReadVTOC), the disk's sectors are read first: nothing has written them
+// since. The sector buffer keeps what it held, unless sectors had to be read.
+int TAtariDisk::adosWriteVtocSectors() {
+    const bool dos25 = adosDos25();
+    const unsigned span = adosVtocLen() / BPS;
+    if (!vtocAsReadValid) {
+        for (unsigned i = 0; i < span; ++i) {
+            if (!ReadSect(static_cast<ushort>(ados::vtocSector - i))) {
+                putMessage(vtocReadText, mfError | mfOKButton);
+                return 0;
+            }
+            std::memcpy(vtocAsRead + i * BPS, SectBuf, BPS);
+        }
+        vtocAsReadValid = true;
+    }
+    if (dos25 && !vtoc2Loaded && !adosLoadVtoc2()) {
+        return 0;
+    }
+    uchar kept[maxBPS];
+    std::memcpy(kept, SectBuf, BPS);
+    std::vector<std::pair<ushort, const uchar*>> writes;
+    std::vector<const uchar*> before;
+    for (unsigned i = 0; i < span; ++i) {
+        writes.emplace_back(static_cast<ushort>(ados::vtocSector - i), TabVTOC + i * BPS);
+        before.push_back(vtocAsRead + i * BPS);
+    }
+    if (dos25) {
+        const uchar* now = TabVTOC + ados::vtocBitmapOfs;
+        const uchar* was = vtocAsRead + ados::vtocBitmapOfs;
+        for (unsigned s = ados::vtoc2FirstSector; s < ados::vtoc2HighFirst; ++s) {
+            bool free = ados::bitmapBit(now, 0, s);
+            if (free != ados::bitmapBit(was, 0, s)) {
+                ados::setBitmapBit(TabVTOC2, ados::vtoc2FirstSector, s, free);
+            }
+        }
+        writes.emplace_back(static_cast<ushort>(ados::vtoc2Sector), TabVTOC2);
+        before.push_back(vtoc2AsRead);
+    }
+    int ok = 1;
+    for (std::size_t i = 0; i < writes.size() && ok; ++i) {
+        std::memcpy(SectBuf, writes[i].second, BPS);
+        if (WriteSect(writes[i].first)) {
+            continue;
+        }
+        ok = 0;
+        for (std::size_t j = 0; j < i; ++j) {
+            std::memcpy(SectBuf, before[j], BPS);
+            WriteSect(writes[j].first);
+        }
+    }
+    std::memcpy(SectBuf, kept, BPS);
+    return ok;
+}
+
+// --- directory entries --------------------------------------------------------------
+
+int TAtariDisk::NameComp(const char* a, const char* b) {
+    return std::memcmp(a, b, nameFieldLen + extFieldLen) == 0 ? 1 : 0;
+}
+
+int TAtariDisk::ADos_DirFind(const char* name) {
+    return adosDirFind(name, nullptr);
+}
+
+// As ADos_DirFind; original receives the slot's 16 bytes as they were on the disk.
+int TAtariDisk::adosDirFind(const char* name, uchar* original) {
+    char full[nameFieldLen + extFieldLen + 1];
+    fullFName(name, full);
+    int r = -1;
+    bool matched = false;
+    for (unsigned i = 0; i < ados::dirSectorCount && !matched; ++i) {
+        unsigned n = dirSect + i;
+        if (n > MaxSect || !ReadSect(static_cast<ushort>(n))) {
+            putMessage(noDirText, mfError | mfCancelButton);
+            return -1;
+        }
+        bool ended = false;
+        for (unsigned e = 0; e < ados::entriesPerDirSector && !ended; ++e) {
+            const uchar* entry = SectBuf + e * ados::entryLen;
+            int slot = static_cast<int>(i * ados::entriesPerDirSector + e);
+            uchar flags = entry[ados::entFlagsOfs];
+            if (NameComp(reinterpret_cast<const char*>(entry + ados::entNameOfs), full)) {
+                r = slot;
+                matched = ended = true;
+            } else if (flags == 0) {
+                r = r < 0 ? slot : r;
+                ended = true;
+            } else if ((flags & ados::flagDeleted) && r < 0) {
+                r = slot;
+            }
+        }
+        if (ended) break;
+    }
+    if (r < 0) {
+        putMessage("No directory entries free\n", mfError | mfCancelButton);
+        return -1;
+    }
+    auto sector = static_cast<ushort>(dirSect + static_cast<unsigned>(r) / ados::entriesPerDirSector);
+    if (CurrentSector != sector && !ReadSect(sector)) {
+        putMessage(noDirText, mfError | mfCancelButton);
+        return -1;
+    }
+    uchar* entry = entryIn(SectBuf, r);
+    if (original != nullptr) {
+        std::memcpy(original, entry, ados::entryLen);
+    }
+    if (!matched) {
+        entry[ados::entFlagsOfs] = flagWriting;
+        std::memcpy(entry + ados::entNameOfs, full, nameFieldLen + extFieldLen);
+    }
+    return r;
+}
+
+int TAtariDisk::adosReadEntry(int slot, uchar* entry) {
+    auto sector = static_cast<unsigned>(dirSect) + static_cast<unsigned>(slot) / ados::entriesPerDirSector;
+    if (slot < 0 || slot >= static_cast<int>(ados::dirSlotCount) || sector > MaxSect ||
+        !ReadSect(static_cast<ushort>(sector))) {
+        return 0;
+    }
+    std::memcpy(entry, entryIn(SectBuf, slot), ados::entryLen);
+    return 1;
+}
+
+// Reads the slot's directory sector, puts the 16 bytes of entry into it and
+// writes it back: the other entries of the sector are kept as the disk has them.
+int TAtariDisk::adosPutEntry(int slot, const uchar* entry) {
+    uchar scratch[ados::entryLen];
+    if (!adosReadEntry(slot, scratch)) {
+        return 0;
+    }
+    std::memcpy(entryIn(SectBuf, slot), entry, ados::entryLen);
+    return WriteSect(static_cast<ushort>(dirSect + static_cast<unsigned>(slot) / ados::entriesPerDirSector));
+}
+
+void TAtariDisk::ADos_DirUp(int count, int flags, int slot) {
+    uchar entry[ados::entryLen];
+    if (!adosReadEntry(slot, entry)) {
+        return;
+    }
+    uchar* e = entryIn(SectBuf, slot);
+    e[ados::entFlagsOfs] = static_cast<uchar>(flags & 0xFF);
+    writeLe16(e + ados::entCountOfs, static_cast<unsigned>(count) & 0xFFFF);
+    WriteSect(CurrentSector);
+}
+
+// A never-used or deleted slot in the listed directory.
+int TAtariDisk::adosHasFreeSlot() {
+    for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
+        unsigned n = dirSect + i;
+        if (n > MaxSect || !ReadSect(static_cast<ushort>(n))) {
+            return 0;
+        }
+        for (unsigned e = 0; e < ados::entriesPerDirSector; ++e) {
+            uchar flags = SectBuf[e * ados::entryLen + ados::entFlagsOfs];
+            if (flags == 0 || (flags & ados::flagDeleted)) {
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+// --- copy-in --------------------------------------------------------------------------
+
+// Sectors chain[0..], data bytes size: each sector BPS - 3 of them and its link.
+// The sector buffer keeps what it held.
+int TAtariDisk::adosWriteChain(const uchar* data, std::size_t size, const std::vector<ushort>& chain, int slot) {
+    const std::size_t per = BPS - ados::linkLen;
+    const bool small = MaxSect <= ados::smallDiskLimit;
+    uchar kept[maxBPS];
+    std::memcpy(kept, SectBuf, BPS);
+    int ok = 1;
+    for (std::size_t i = 0; i < chain.size() && ok; ++i) {
+        std::size_t from = std::min(i * per, size);
+        std::size_t used = std::min(per, size - from);
+        unsigned next = i + 1 < chain.size() ? chain[i + 1] : 0;
+        std::memset(SectBuf, 0, BPS);
+        if (used > 0) {
+            std::memcpy(SectBuf, data + from, used);
+        }
+        SectBuf[BPS - ados::linkControlBack] =
+            static_cast<uchar>(small ? static_cast<unsigned>(slot) << ados::linkFileNoShift | next >> 8 : next >> 8);
+        SectBuf[BPS - ados::linkNextLowBack] = static_cast<uchar>(next & 0xFF);
+        SectBuf[BPS - ados::linkUsedBack] = static_cast<uchar>(used);
+        ok = WriteSect(chain[i]);
+    }
+    std::memcpy(SectBuf, kept, BPS);
+    return ok;
+}
+
+int TAtariDisk::ADos_CopyInFile(const char* pcPath, const char* name) {
+    return adosCopyIn(pcPath, name, nullptr);
+}
+
+// Pre: the VTOC is loaded (adosLoadVtoc, or ReadVTOC for a table that the disk
+// has). The PC file is read first; then the entry is written with its first
+// sector and the state 0x03, the data sectors in chain order, the entry with
+// 0x42 and its count, and the VTOC. A file that the free sectors cannot hold
+// whole is stored as far as they go, and the VTOC says so too. When a write
+// fails, the entry is put back as it was and the VTOC in memory too; the
+// failure is left in GetWriteError for the command to report. *written, when
+// given, receives the entry of the file stored, whole or not.
+int TAtariDisk::adosCopyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written) {
+    if (!vtocAsReadValid) {
+        std::memcpy(vtocAsRead, TabVTOC, sizeof vtocAsRead);
+        vtocAsReadValid = true;
+    }
+    const std::size_t per = BPS - ados::linkLen;
+    // No disk holds more than this; a byte more tells that the file is longer.
+    const std::size_t limit = (static_cast<std::size_t>(MaxSect) + 1) * per;
+    std::vector<uchar> data;
+    bool more = false;
+    int err = 0;
+    if (!readPcFile(pcPath, limit, data, &more, &err)) {
+        putMessage(mfError | mfCancelButton, "%s: %s", pcPath, std::strerror(err));
+        adosRestoreVtoc();
+        return 0;
+    }
+    uchar original[ados::entryLen];
+    int slot = adosDirFind(name, original);
+    if (slot < 0) {
+        adosRestoreVtoc();
+        return 0;
+    }
+    char full[nameFieldLen + extFieldLen + 1];
+    fullFName(name, full);
+    const uchar oldFlags = original[ados::entFlagsOfs];
+    // An entry in use that carries the name (one that the listing did not show)
+    // is deleted first, as an overwrite deletes it, and its slot taken then.
+    if (oldFlags != 0 && !(oldFlags & ados::flagDeleted) &&
+        NameComp(reinterpret_cast<const char*>(original + ados::entNameOfs), full)) {
+        TFile old(static_cast<char>(oldFlags), nullptr, nullptr, static_cast<ushort>(slot),
+                  readLe16(original + ados::entCountOfs), static_cast<ushort>(readLe16(original + ados::entStartOfs)));
+        if (!ADos_DeleteFile(&old)) {
+            adosRestoreVtoc();
+            return 0;
+        }
+        std::memcpy(vtocAsRead, TabVTOC, sizeof vtocAsRead);
+        vtocAsReadValid = true;
+        slot = adosDirFind(name, original);
+        if (slot < 0) {
+            adosRestoreVtoc();
+            return 0;
+        }
+    }
+    std::size_t want = data.empty() ? 1 : (data.size() + per - 1) / per;
+    std::vector<ushort> chain;
+    while (chain.size() < want) {
+        int s = ADos_Alloc();
+        if (s == 0) break;
+        chain.push_back(static_cast<ushort>(s));
+    }
+    if (chain.empty()) {
+        putMessage(noSectorsText, mfError | mfCancelButton);
+        adosRestoreVtoc();
+        return 0;
+    }
+    bool whole = chain.size() == want && !more;
+    std::size_t stored = std::min(data.size(), chain.size() * per);
+
+    uchar entry[ados::entryLen];
+    std::memcpy(entry, original, ados::entryLen);
+    entry[ados::entFlagsOfs] = flagWriting;
+    std::memcpy(entry + ados::entNameOfs, full, nameFieldLen + extFieldLen);
+    writeLe16(entry + ados::entStartOfs, chain[0]);
+    if (!adosPutEntry(slot, entry)) {
+        adosRestoreVtoc();
+        return 0;
+    }
+    entry[ados::entFlagsOfs] = flagWritten;
+    writeLe16(entry + ados::entCountOfs, static_cast<unsigned>(chain.size()));
+    if (!adosWriteChain(data.data(), stored, chain, slot) || !adosPutEntry(slot, entry) || !adosWriteVtocSectors()) {
+        adosPutEntry(slot, original);
+        adosRestoreVtoc();
+        return 0;
+    }
+    FreeSect = static_cast<ushort>(readLe16(TabVTOC + ados::vtocFreeOfs));
+    adosForgetVtoc();
+    if (written != nullptr) {
+        written->reset(newEntryFile(static_cast<char>(flagWritten), entry + ados::entNameOfs, entry + ados::entExtOfs,
+                                    static_cast<ushort>(slot), static_cast<std::uint32_t>(chain.size()), chain[0]));
+    }
+    if (!whole) {
+        putMessage(noSectorsText, mfError | mfCancelButton);
+        return 0;
+    }
+    return 1;
+}
+
+// 1 when a file of bytes bytes can be stored: it needs (bytes + BPS - 4) / (BPS - 3)
+// sectors, at least one, against those ADos_Alloc can hand out and those that
+// deleting replaced gives back; and a slot, replaced's own or a free one.
+// Pre: the VTOC is loaded.
+int TAtariDisk::ADos_Fits(std::uint64_t bytes, const TFile* replaced) {
+    const std::uint64_t per = BPS - ados::linkLen;
+    std::uint64_t need = bytes == 0 ? 1 : (bytes + per - 1) / per;
+    std::uint64_t have = adosAvailable();
+    if (replaced != nullptr) {
+        int readFailed = 0;
+        have += adosChainWalk(replaced->Start, replaced->Num, false, &readFailed);
+    } else if (!adosHasFreeSlot()) {
+        return 0;
+    }
+    return need <= have ? 1 : 0;
+}
+
+// --- delete ---------------------------------------------------------------------------
+
+// The entry is checked against the listing first: a slot that no longer holds
+// the file (another start sector, deleted already) or that holds a
+// subdirectory, whose sectors are no chain, is refused. The chain is freed as
+// far as it is the file's, then the entry is marked deleted and the VTOC
+// written; a failed write puts back what was written before it.
+int TAtariDisk::ADos_DeleteFile(TFile* file) {
+    if (!adosLoadVtoc()) {
+        return 0;
+    }
+    const int slot = file->Num;
+    uchar original[ados::entryLen];
+    if (!adosReadEntry(slot, original) || original[ados::entFlagsOfs] == 0 ||
+        (original[ados::entFlagsOfs] & (ados::flagDeleted | ados::flagSubDir)) ||
+        readLe16(original + ados::entStartOfs) != file->Start) {
+        adosRestoreVtoc();
+        return 0;
+    }
+    int readFailed = 0;
+    adosChainWalk(file->Start, slot, true, &readFailed);
+    if (readFailed) {
+        adosRestoreVtoc();
+        return 0;
+    }
+    uchar entry[ados::entryLen];
+    std::memcpy(entry, original, ados::entryLen);
+    entry[ados::entFlagsOfs] = ados::flagDeleted;
+    writeLe16(entry + ados::entCountOfs, file->Length & 0xFFFF);
+    if (!adosPutEntry(slot, entry)) {
+        adosRestoreVtoc();
+        return 0;
+    }
+    if (!adosWriteVtocSectors()) {
+        adosPutEntry(slot, original);
+        adosRestoreVtoc();
+        return 0;
+    }
+    adosForgetVtoc();
+    file->State = static_cast<signed char>(ados::flagDeleted);
+    return 1;
+}

@@ -1,6 +1,196 @@
 // Copy-in and delete, the layer above both file systems: it chooses Atari DOS 2.x
 // or SpartaDOS and talks to the user.
+//
+// A read-only image is refused before anything is asked or changed. A write that
+// the disk refuses ends the command with the disk layer's one message; the
+// operation that met it has put back what it had written. CopyInFile gives 1
+// only when every file that the pattern names was copied whole.
 #include "disk/disk.h"
 
-int TAtariDisk::CopyInFile(const char*) { return 0; }
-int TAtariDisk::DeleteFile(TFile*) { return 0; }
+#include "disk/pcfiles.h"
+#include "disk/report.h"
+#include "disk/spartalayout.h"
+
+#include <strings.h>
+#include <cerrno>
+#include <cstring>
+
+// The entry of a file copied in by the command under way, so that a later PC
+// file of the same Atari name replaces it as it would a listed one.
+struct TCopiedFile {
+    std::unique_ptr<TFile> entry;
+};
+
+namespace {
+
+// What became of one PC file of a command.
+enum CopyOutcome {
+    copyDone,
+    copySkipped,  // its name keeps nothing that an Atari name can hold; told, nothing asked
+    copyFailed,   // told; the command may go on
+    copyStop,     // the command ends
+};
+
+bool sameName(const TFile* f, const TAtariName& a) {
+    return f->Name != nullptr && f->Extn != nullptr && strcasecmp(f->Name, a.nameField().c_str()) == 0 &&
+           strcasecmp(f->Extn, a.extField().c_str()) == 0;
+}
+
+// The entry that a PC file of this Atari name would overwrite: a file of the
+// listing not marked deleted, or one that the command has copied in already.
+TFile* existingEntry(TDirColl* listing, const TAtariName& a, std::vector<TCopiedFile>& copied) {
+    for (ccIndex i = 0; i < listing->getCount(); ++i) {
+        TFile* f = listing->at(i);
+        if (!(f->State & fsDeleted) && sameName(f, a)) {
+            return f;
+        }
+    }
+    for (TCopiedFile& c : copied) {
+        if (!(c.entry->State & fsDeleted) && sameName(c.entry.get(), a)) {
+            return c.entry.get();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The disk layer's one message for a write refused, here before anything is done.
+void TAtariDisk::refuseReadOnly() {
+    writeErrno = EACCES;
+    ReportWriteError();
+    ClearWriteError();
+}
+
+int TAtariDisk::CopyInFile(const char* pattern) {
+    ClearWriteError();
+    if (IsReadOnly()) {
+        refuseReadOnly();
+        return 0;
+    }
+    TPcFiles found = searchPcFiles(pattern);
+    if (found.names.empty()) {
+        putMessage("File not found ", mfError | mfCancelButton);
+        return 0;
+    }
+    TBusyWindow busy(TRect(0, 0, 35, 5), "Please wait");
+    std::vector<TCopiedFile> copied;
+    int result = 1;
+    for (const std::string& pcName : found.names) {
+        std::string path = found.prefix + pcName;
+        std::string shown = "Copying : " + pcName;
+        busy.Update(shown.c_str());
+        int outcome = copyOneFile(path.c_str(), pcName.c_str(), copied);
+        if (outcome == copyStop) {
+            return 0;
+        }
+        if (outcome == copyFailed) {
+            result = 0;
+            if (GetWriteError() != 0) {
+                ReportWriteError();
+                ClearWriteError();
+                return 0;
+            }
+            if (putMessage("Cannot copy file. Continue ?", mfError | mfOKButton | mfCancelButton) != cmOK) {
+                return 0;
+            }
+        }
+        if (outcome == copySkipped) {
+            result = 0;
+        }
+    }
+    return result;
+}
+
+// One PC file of the command; returns its CopyOutcome.
+int TAtariDisk::copyOneFile(const char* path, const char* pcName, std::vector<TCopiedFile>& copied) {
+    TAtariName an = atariNameOf(pcName);
+    if (an.empty()) {
+        putMessage(mfError | mfOKButton, "File %s has no name that an Atari disk can keep: skipped.", pcName);
+        return copySkipped;
+    }
+    std::uint64_t size = 0;
+    int err = 0;
+    if (!pcFileSize(path, &size, &err)) {
+        putMessage(mfError | mfCancelButton, "%s: %s", path, std::strerror(err));
+        return copyFailed;
+    }
+    TFile* existing = existingEntry(dirColl.get(), an, copied);
+    if (existing != nullptr) {
+        if (putMessage(mfConfirmation | mfYesButton | mfNoButton,
+                       "File %s already exists on the disk. Do you want to overwrite it ?", pcName) != cmYes) {
+            return copyStop;
+        }
+        if (!fitsInstead(size, existing)) {
+            putMessage("No more sectors available\n", mfError | mfCancelButton);
+            return copyFailed;
+        }
+        if (!DeleteFile(existing)) {
+            putMessage("Aborted: Cannot delete file", mfError | mfCancelButton);
+            return copyStop;
+        }
+    }
+    std::unique_ptr<TFile> written;
+    int ok = 0;
+    switch (dosType) {
+        case 'A': ok = adosLoadVtoc() && adosCopyIn(path, an.compact().c_str(), &written); break;
+        case 'S': ok = spartaAdd(path, an, &written); break;
+        default: putMessage("Unknown DOS - cannot copy in.", mfError | mfCancelButton); return copyStop;
+    }
+    if (written != nullptr) {
+        copied.push_back(TCopiedFile{std::move(written)});
+    }
+    return ok ? copyDone : copyFailed;
+}
+
+int TAtariDisk::fitsInstead(std::uint64_t bytes, const TFile* replaced) {
+    switch (dosType) {
+        case 'A': return adosLoadVtoc() && ADos_Fits(bytes, replaced);
+        case 'S': return Sparta_Fits(bytes, replaced);
+        default: return 0;
+    }
+}
+
+// Adds the file with the SpartaDOS half and reads back the entry it made, in
+// the slot that it fills: the free slot of the listing or the end of the
+// directory.
+int TAtariDisk::spartaAdd(const char* path, const TAtariName& an, std::unique_ptr<TFile>* written) {
+    const std::uint32_t offset = Sparta.firstfree != 0 ? Sparta.firstfree : Sparta.dl;
+    int ok = Sparta_AddFile(path, an.padded().c_str());
+    uchar entry[sparta::entryLen];
+    if (offset < Sparta.dl && Sparta_ReadFileChunk(dirSect, Sparta.dl, offset, sparta::entryLen, entry) &&
+        (entry[sparta::entStatusOfs] & sparta::stInUse) &&
+        std::memcmp(entry + sparta::entNameOfs, an.nameField().data(), nameFieldLen) == 0 &&
+        std::memcmp(entry + sparta::entExtOfs, an.extField().data(), extFieldLen) == 0) {
+        written->reset(newEntryFile(static_cast<char>(fsInUse), entry + sparta::entNameOfs, entry + sparta::entExtOfs,
+                                    static_cast<ushort>(offset / sparta::entryLen - 1),
+                                    readLe24(entry + sparta::entLengthOfs),
+                                    static_cast<ushort>(readLe16(entry + sparta::entMapOfs))));
+    }
+    return ok;
+}
+
+int TAtariDisk::DeleteFile(TFile* file) {
+    if (file->State & fsDeleted) {
+        return 1;
+    }
+    ClearWriteError();
+    if (IsReadOnly()) {
+        refuseReadOnly();
+        return 0;
+    }
+    int result = 0;
+    switch (dosType) {
+        case 'A':
+            result = ADos_DeleteFile(file);
+            FreeSect = static_cast<ushort>(readLe16(TabVTOC + ados::vtocFreeOfs));
+            break;
+        case 'S': result = Sparta_DeleteFile(file); break;
+        default: break;
+    }
+    if (!result && GetWriteError() != 0) {
+        ReportWriteError();
+        ClearWriteError();
+    }
+    return result;
+}

@@ -11,6 +11,7 @@
 #include "disk/filecoll.h"
 #include "disk/sectordev.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -48,6 +49,9 @@ struct TSpartaInfo {
     ushort dl;         // length in bytes of the directory listed last
     ushort firstfree;  // byte offset of a free slot in it, 0 when there is none
 };
+
+struct TAtariName;
+struct TCopiedFile;
 
 constexpr unsigned maxBPS = 256;
 constexpr unsigned vtocTableLen = ados::vtocTableLen;
@@ -105,6 +109,26 @@ public:
     void ClearWriteError() { writeErrno = 0; }
     // Shows "Error %d: Cannot write image file %s" for the last failed write.
     void ReportWriteError() const;
+
+    // The sector buffer, the current sector and its link information, for one
+    // that reads the disk for its own ends (the checker) and puts them back after.
+    struct TSectorState {
+        uchar buf[maxBPS];
+        ushort current;
+        TSectInfo info;
+    };
+    TSectorState SaveSectorState() const {
+        TSectorState st{};
+        std::copy(SectBuf, SectBuf + maxBPS, st.buf);
+        st.current = CurrentSector;
+        st.info = SectInfo;
+        return st;
+    }
+    void RestoreSectorState(const TSectorState& st) {
+        std::copy(st.buf, st.buf + maxBPS, SectBuf);
+        CurrentSector = st.current;
+        SectInfo = st.info;
+    }
 
     // Number of sector reads asked of the medium since opening (for measurements).
     std::uint64_t GetSectorReads() const { return sectorReads; }
@@ -225,6 +249,31 @@ private:
     std::uint32_t spartaTakeSlot(MapCursor& dir);
     int spartaDirEmpty(ushort map);
 
+    // Atari DOS 2.x writing, its steps (adoswrite.cpp).
+    int adosLoadVtoc();
+    int adosLoadVtoc2();
+    void adosForgetVtoc();
+    void adosRestoreVtoc();
+    unsigned adosVtocLen() const;
+    bool adosDos25() const;
+    bool adosAllocatable(unsigned s) const;
+    int adosIsFree(unsigned s) const;
+    unsigned adosAvailable() const;
+    int adosHasFreeSlot();
+    unsigned adosChainWalk(unsigned start, int fileNo, bool release, int* readFailed);
+    int adosDirFind(const char* name, uchar* original);
+    int adosReadEntry(int slot, uchar* entry);
+    int adosPutEntry(int slot, const uchar* entry);
+    int adosWriteChain(const uchar* data, std::size_t size, const std::vector<ushort>& chain, int slot);
+    int adosWriteVtocSectors();
+    int adosCopyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written);
+
+    // Copy-in, its steps (copyin.cpp).
+    int copyOneFile(const char* path, const char* pcName, std::vector<TCopiedFile>& copied);
+    int fitsInstead(std::uint64_t bytes, const TFile* replaced);
+    int spartaAdd(const char* path, const TAtariName& name, std::unique_ptr<TFile>* written);
+    void refuseReadOnly();
+
     uchar SectBuf[maxBPS];
     uchar TabVTOC[vtocTableLen];
     signed char DriveNo;
@@ -245,4 +294,13 @@ private:
     int writeErrno;
     std::uint64_t sectorReads;
     SpartaUndo* spartaUndo = nullptr;  // the SpartaDOS write under way, or null
+
+
+    // Atari DOS 2.x writing: the VTOC as the operation under way read it, put
+    // back when one of its writes fails; the second VTOC of a DOS 2.5 disk.
+    uchar vtocAsRead[vtocTableLen] = {};
+    uchar TabVTOC2[maxBPS] = {};
+    uchar vtoc2AsRead[maxBPS] = {};
+    bool vtocAsReadValid = false;
+    bool vtoc2Loaded = false;
 };

@@ -1,7 +1,276 @@
-// The checker for Atari DOS 2.x disks.
-#include "disk/disk.h"
+// The checker for Atari DOS 2.x disks (layouts in adoslayout.h). It reads the
+// VTOC and the directories itself, so that the disk's own copies of them (the
+// listing, TabVTOC) stay as they were, and follows every file's chain:
+//  - a chain stays inside the disk, ends, and carries its slot as file number
+//    (on disks of 10-bit links); its length is the entry's sector count;
+//  - no sector belongs to two files, or to a file and the DOS's own sectors;
+//  - the VTOC marks every sector of a file in use, and no other sector but the
+//    DOS's own; its free count is the number of sectors its bitmap marks free.
+// On DOS 2.5 the second VTOC describes sectors 720-1023. Its copy of the bitmap
+// of sectors 48-719 is not compared with sector 360's: disks written by other
+// tools leave it behind (Korvan changes both alike), and sector 360's is the
+// one that allocation follows. Nor is its count of free sectors from 720 up: a
+// DOS 2.5 disk formatted elsewhere keeps it one below the sectors its bitmap
+// marks free.
 #include "disk/fscheck.h"
 
-std::vector<std::string> CheckAdosFileSystem(TAtariDisk&) {
-    return {};
+#include "disk/adosvtoc.h"
+#include "disk/atarinames.h"
+#include "disk/disk.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+std::string format(const char* fmt, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    va_end(args);
+    return buffer;
+}
+
+class AdosChecker {
+public:
+    explicit AdosChecker(TAtariDisk& d) : disk(d), maxSect(d.GetMaxSector()), bps(d.GetBPS()), owner(maxSect + 1u) {}
+
+    std::vector<std::string> run() {
+        if (loadVtoc()) {
+            checkDirectories();
+            checkBitmap();
+        }
+        return findings;
+    }
+
+private:
+    struct Dir {
+        unsigned first;
+        std::string path;  // "" for the main directory, else "NAME/"
+    };
+
+    bool read(unsigned s) { return s >= 1 && s <= maxSect && disk.ReadSect(static_cast<ushort>(s)) != 0; }
+
+    void find(const std::string& text) { findings.push_back(text); }
+
+    bool loadVtoc() {
+        if (!read(ados::vtocSector)) {
+            find("The VTOC (sector 360) cannot be read");
+            return false;
+        }
+        unsigned k = disk.GetSectCont()[ados::vtocLengthOfs];
+        if (k > vtocTableLen / bps + 2) {
+            find(format("The VTOC's length code %u asks for more sectors than a VTOC can have", k));
+            k = 2;
+        }
+        span = ados::vtocSpan(k);
+        table.assign(disk.GetSectCont(), disk.GetSectCont() + bps);
+        for (unsigned i = 1; i < span; ++i) {
+            if (!read(ados::vtocSector - i)) {
+                find(format("VTOC sector %u cannot be read", ados::vtocSector - i));
+                return false;
+            }
+            table.insert(table.end(), disk.GetSectCont(), disk.GetSectCont() + bps);
+        }
+        dos25 = ados::isDos25(table.data(), maxSect, bps);
+        if (dos25) {
+            if (!read(ados::vtoc2Sector)) {
+                find("The second VTOC (sector 1024) cannot be read");
+                return false;
+            }
+            vtoc2.assign(disk.GetSectCont(), disk.GetSectCont() + bps);
+        }
+        return true;
+    }
+
+    // 1 free, 0 in use, -1 when no bitmap describes s.
+    int isFree(unsigned s) const {
+        if (dos25 && ados::inVtoc2High(s)) {
+            return ados::bitmapBit(vtoc2.data(), ados::vtoc2FirstSector, s);
+        }
+        if (ados::vtocBitmapOfs + s / 8 >= table.size()) {
+            return -1;
+        }
+        return ados::bitmapBit(table.data() + ados::vtocBitmapOfs, 0, s);
+    }
+
+    bool isSystem(unsigned s) const { return ados::isSystemSector(s, span, dos25); }
+
+    // In use without an owner and yet no fault: the DOS's own sectors, the last
+    // sector of the disk, which DOS 2.0 (counting its bitmap from sector 0) never
+    // gives to a file, and sectors that no 10-bit link can name.
+    bool mayBeUnowned(unsigned s) const {
+        bool small = maxSect <= ados::smallDiskLimit;
+        return isSystem(s) || (!dos25 && s == maxSect) || (small && s > ados::smallLinkMax);
+    }
+
+    // Marks s as held by who; false (after the finding) when it is held already.
+    bool claim(unsigned s, const std::string& who) {
+        if (isSystem(s)) {
+            find(format("Sector %u belongs to %s and to the DOS's own sectors", s, who.c_str()));
+            return false;
+        }
+        if (!owner[s].empty()) {
+            find(format("Sector %u belongs to %s and to %s", s, owner[s].c_str(), who.c_str()));
+            return false;
+        }
+        owner[s] = who;
+        if (isFree(s) == 1) {
+            find(format("Sector %u of %s is marked free in the VTOC", s, who.c_str()));
+        } else if (isFree(s) < 0) {
+            find(format("Sector %u of %s lies beyond the VTOC's bitmap", s, who.c_str()));
+        }
+        return true;
+    }
+
+    void checkDirectories() {
+        std::deque<Dir> pending{{ados::mainDirSector, ""}};
+        std::vector<bool> seen(maxSect + 1u, false);
+        while (!pending.empty()) {
+            Dir dir = pending.front();
+            pending.pop_front();
+            checkDirectory(dir, pending, seen);
+        }
+    }
+
+    void checkDirectory(const Dir& dir, std::deque<Dir>& pending, std::vector<bool>& seen) {
+        for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
+            unsigned n = dir.first + i;
+            if (!read(n)) {
+                find(format("Directory sector %u cannot be read", n));
+                return;
+            }
+            std::vector<uchar> sector(disk.GetSectCont(), disk.GetSectCont() + bps);
+            for (unsigned e = 0; e < ados::entriesPerDirSector; ++e) {
+                const uchar* entry = sector.data() + e * ados::entryLen;
+                if (entry[ados::entFlagsOfs] == 0) {
+                    return;
+                }
+                checkEntry(dir, i * ados::entriesPerDirSector + e, entry, pending, seen);
+            }
+        }
+    }
+
+    void checkEntry(const Dir& dir, unsigned slot, const uchar* entry, std::deque<Dir>& pending,
+                    std::vector<bool>& seen) {
+        uchar flags = entry[ados::entFlagsOfs];
+        if (flags & ados::flagDeleted) {
+            return;
+        }
+        char name[13];
+        compactFName(name, reinterpret_cast<const char*>(entry + ados::entNameOfs),
+                     reinterpret_cast<const char*>(entry + ados::entExtOfs));
+        std::string who = dir.path + name;
+        unsigned start = readLe16(entry + ados::entStartOfs);
+        if (!(flags & ados::flagSubDir)) {
+            checkChain(who, slot, start, readLe16(entry + ados::entCountOfs));
+            return;
+        }
+        if (start == 0 || start + ados::dirSectorCount - 1 > maxSect) {
+            find(format("Directory %s lies outside the disk (sector %u)", who.c_str(), start));
+            return;
+        }
+        if (seen[start]) {
+            find(format("Directory %s is reached twice (sector %u)", who.c_str(), start));
+            return;
+        }
+        seen[start] = true;
+        for (unsigned s = start; s < start + ados::dirSectorCount; ++s) {
+            claim(s, "directory " + who);
+        }
+        pending.push_back({start, who + "/"});
+    }
+
+    void checkChain(const std::string& who, unsigned slot, unsigned start, unsigned count) {
+        const bool small = maxSect <= ados::smallDiskLimit;
+        std::vector<bool> met(maxSect + 1u, false);
+        unsigned length = 0;
+        for (unsigned s = start;;) {
+            if (s == 0 || s > maxSect) {
+                find(s == 0 ? format("%s has no first sector", who.c_str())
+                            : format("The chain of %s leads to sector %u, outside the disk", who.c_str(), s));
+                return;
+            }
+            if (met[s]) {
+                find(format("The chain of %s runs in a loop at sector %u", who.c_str(), s));
+                return;
+            }
+            met[s] = true;
+            if (!claim(s, who)) {
+                return;
+            }
+            if (!read(s)) {
+                find(format("Sector %u of %s cannot be read", s, who.c_str()));
+                return;
+            }
+            ++length;
+            const TSectInfo& link = disk.GetSectInfoRec();
+            if (small && link.FileNo != slot) {
+                find(format("Sector %u of %s carries file number %u, not its slot %u", s, who.c_str(),
+                            static_cast<unsigned>(link.FileNo), slot));
+                return;
+            }
+            if (link.UsedBytes > bps - ados::linkLen) {
+                find(format("Sector %u of %s says it holds %u bytes, more than a sector has", s, who.c_str(),
+                            static_cast<unsigned>(link.UsedBytes)));
+            }
+            if (link.Next == 0) {
+                break;
+            }
+            s = link.Next;
+        }
+        if (length != count) {
+            find(format("%s has %u sectors in its chain, but its entry gives %u", who.c_str(), length, count));
+        }
+    }
+
+    void checkBitmap() {
+        // Sectors in use that belong to no one, as runs.
+        unsigned runStart = 0;
+        for (unsigned s = 1; s <= maxSect + 1; ++s) {
+            bool lost = s <= maxSect && isFree(s) == 0 && owner[s].empty() && !mayBeUnowned(s);
+            if (lost && runStart == 0) {
+                runStart = s;
+            } else if (!lost && runStart != 0) {
+                find(
+                    runStart == s - 1
+                        ? format("Sector %u is marked in use in the VTOC but belongs to no file", runStart)
+                        : format("Sectors %u-%u are marked in use in the VTOC but belong to no file", runStart, s - 1));
+                runStart = 0;
+            }
+        }
+        unsigned marked = 0;
+        for (unsigned i = ados::vtocBitmapOfs; i < table.size(); ++i) {
+            for (unsigned b = 0; b < 8; ++b) marked += (table[i] >> b) & 1;
+        }
+        unsigned count = readLe16(table.data() + ados::vtocFreeOfs);
+        if (count != marked) {
+            find(format("The VTOC gives %u free sectors, but its bitmap marks %u free", count, marked));
+        }
+    }
+
+    TAtariDisk& disk;
+    unsigned maxSect;
+    unsigned bps;
+    unsigned span = 1;
+    bool dos25 = false;
+    std::vector<uchar> table;
+    std::vector<uchar> vtoc2;
+    std::vector<std::string> owner;  // who holds each sector; empty for no one
+    std::vector<std::string> findings;
+};
+
+}  // namespace
+
+std::vector<std::string> CheckAdosFileSystem(TAtariDisk& disk) {
+    TAtariDisk::TSectorState kept = disk.SaveSectorState();
+    std::vector<std::string> findings = AdosChecker(disk).run();
+    disk.RestoreSectorState(kept);
+    return findings;
 }

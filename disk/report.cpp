@@ -13,6 +13,11 @@ TMessageHandler& installedHandler() {
     return handler;
 }
 
+TBusyHandler& installedBusy() {
+    static TBusyHandler handler;
+    return handler;
+}
+
 ushort deliver(const TRect* bounds, const char* msg, ushort options) {
     std::string text = msg != nullptr ? msg : "";
     TMessageHandler& h = installedHandler();
@@ -50,4 +55,33 @@ ushort putMessage(ushort options, const char* fmt, ...) {
         text.resize(utf8::withoutCutEnd(text));  // a cut path keeps whole characters
     }
     return deliver(nullptr, text.c_str(), options);
+}
+
+TBusyHandler setBusyHandler(TBusyHandler h) {
+    TBusyHandler previous = std::move(installedBusy());
+    installedBusy() = std::move(h);
+    return previous;
+}
+
+// A window opened while no handler was installed stays silent to its end.
+TBusyWindow::TBusyWindow(const TRect& bounds, const char* title) : opened(false) {
+    TBusyHandler& h = installedBusy();
+    if (h.open) {
+        h.open(bounds, title != nullptr ? title : "");
+        opened = true;
+    }
+}
+
+TBusyWindow::~TBusyWindow() {
+    TBusyHandler& h = installedBusy();
+    if (opened && h.close) {
+        h.close();
+    }
+}
+
+void TBusyWindow::Update(const char* text) {
+    TBusyHandler& h = installedBusy();
+    if (opened && h.update) {
+        h.update(text != nullptr ? text : "");
+    }
 }

@@ -29,7 +29,8 @@ public:
 ushort putMessageDialog(const TRect& bounds, const std::string& text, ushort options);
 // The 40 by 9 rectangle centred on the desktop that putMessage uses.
 TRect centredMessageRect();
-// Makes putMessage and putMessageRect show putMessageDialog from anywhere.
+// Makes putMessage and putMessageRect show putMessageDialog from anywhere, and
+// the disk layer's busy windows show as a TBusyBox on the desktop.
 void installMessageBoxes();
 
 // --- file-name input ------------------------------------------------------------

@@ -1,0 +1,159 @@
+#include "disk/pcfiles.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+char lowerOf(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool wildMatch(const char* name, const char* mask) {
+    for (; *mask != '\0'; ++mask, ++name) {
+        if (*mask == '*') {
+            // The rest of the mask against every tail of the name.
+            for (const char* tail = name;; ++tail) {
+                if (wildMatch(tail, mask + 1)) return true;
+                if (*tail == '\0') return false;
+            }
+        }
+        if (*name == '\0' || (*mask != '?' && lowerOf(*mask) != lowerOf(*name))) {
+            return false;
+        }
+    }
+    return *name == '\0';
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool keptInName(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Copies the characters that an Atari name keeps, upper-cased, up to limit.
+void keepChars(const char* from, const char* to, char* out, int limit) {
+    int n = 0;
+    for (const char* p = from; p < to && n < limit; ++p) {
+        char c = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        if (keptInName(c)) out[n++] = c;
+    }
+    out[n] = '\0';
+}
+
+std::string padded(const char* s, std::size_t width) {
+    std::string out(s);
+    out.resize(std::max(width, out.size()), ' ');
+    return out;
+}
+
+}  // namespace
+
+bool pcWildMatch(const char* name, const char* mask) {
+    if (wildMatch(name, mask)) return true;
+    std::size_t len = std::strlen(mask);
+    if (len >= 2 && std::strcmp(mask + len - 2, ".*") == 0 && std::strchr(name, '.') == nullptr) {
+        return wildMatch(name, std::string(mask, len - 2).c_str());
+    }
+    return false;
+}
+
+TPcFiles searchPcFiles(const char* pattern) {
+    TPcFiles found;
+    const char* slash = std::strrchr(pattern, '/');
+    const char* mask = slash != nullptr ? slash + 1 : pattern;
+    found.prefix.assign(pattern, static_cast<std::size_t>(mask - pattern));
+    DIR* d = opendir(found.prefix.empty() ? "." : found.prefix.c_str());
+    if (d == nullptr) {
+        return found;
+    }
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] != '.' && pcWildMatch(e->d_name, mask) && isRegularFile(found.prefix + e->d_name)) {
+            found.names.push_back(e->d_name);
+        }
+    }
+    closedir(d);
+    std::sort(found.names.begin(), found.names.end());
+    return found;
+}
+
+TAtariName atariNameOf(const char* pcName) {
+    TAtariName a;
+    const char* end = pcName + std::strlen(pcName);
+    const char* dot = std::strrchr(pcName, '.');
+    keepChars(pcName, dot != nullptr ? dot : end, a.name, nameFieldLen);
+    if (dot != nullptr) {
+        keepChars(dot + 1, end, a.ext, extFieldLen);
+    } else {
+        a.ext[0] = '\0';
+    }
+    return a;
+}
+
+std::string TAtariName::compact() const {
+    return ext[0] != '\0' ? std::string(name) + "." + ext : std::string(name);
+}
+
+std::string TAtariName::padded() const {
+    return ::padded(name, nameFieldLen) + ::padded(ext[0] != '\0' ? (std::string(".") + ext).c_str() : "", extFieldLen);
+}
+
+std::string TAtariName::nameField() const {
+    return ::padded(name, nameFieldLen);
+}
+
+std::string TAtariName::extField() const {
+    return ::padded(ext, extFieldLen);
+}
+
+int readPcFile(const char* path, std::size_t limit, std::vector<uchar>& bytes, bool* more, int* err) {
+    bytes.clear();
+    *more = false;
+    std::FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        *err = errno != 0 ? errno : EIO;
+        return 0;
+    }
+    uchar chunk[4096];
+    for (;;) {
+        std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+        std::size_t take = std::min(n, limit - bytes.size());
+        bytes.insert(bytes.end(), chunk, chunk + take);
+        if (take < n) {
+            *more = true;
+            break;
+        }
+        if (n < sizeof chunk) break;
+    }
+    bool failed = std::ferror(f) != 0;
+    int readErr = errno;
+    std::fclose(f);
+    if (failed) {
+        *err = readErr != 0 ? readErr : EIO;
+        return 0;
+    }
+    return 1;
+}
+
+int pcFileSize(const char* path, std::uint64_t* size, int* err) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        *err = errno != 0 ? errno : EIO;
+        return 0;
+    }
+    struct stat st;
+    int ok = fstat(fileno(f), &st) == 0;
+    *err = ok ? 0 : errno;
+    *size = ok ? static_cast<std::uint64_t>(st.st_size) : 0;
+    std::fclose(f);
+    return ok;
+}

@@ -1,0 +1,207 @@
+// The DOS 2.x checker: consistent disks give no finding, and each kind of damage
+// gives its own.
+#include "disk/fscheck.h"
+#include "tests/support/fixtures.h"
+#include "writetest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+using namespace imgbuild;
+using namespace writetest;
+
+namespace {
+
+// Three files: A.DAT (slot 0, three sectors), B.DAT (slot 1, two sectors),
+// C.DAT (slot 2, one sector), from sector 4 on.
+AdosBuilder threeFiles(AdosBuilder::Density density = AdosBuilder::Density::Single) {
+    AdosBuilder b(density);
+    b.addFile("A", "DAT", patternBytes(300));
+    b.addFile("B", "DAT", patternBytes(200, 1));
+    b.addFile("C", "DAT", patternBytes(10, 2));
+    return b;
+}
+
+void setFreeBit(DiskImage& img, unsigned s, bool free) {
+    std::uint8_t* byte = img.sector(360) + 10 + s / 8;
+    auto mask = static_cast<std::uint8_t>(0x80 >> (s % 8));
+    *byte = static_cast<std::uint8_t>(free ? *byte | mask : *byte & ~mask);
+}
+
+void addToFreeCount(DiskImage& img, int delta) {
+    img.setLe16(360, 3, static_cast<unsigned>(static_cast<int>(img.le16(360, 3)) + delta));
+}
+
+void setLink(DiskImage& img, unsigned sector, unsigned fileNo, unsigned next) {
+    std::uint8_t* p = img.sector(sector);
+    p[125] = static_cast<std::uint8_t>(fileNo << 2 | next >> 8);
+    p[126] = static_cast<std::uint8_t>(next & 0xFF);
+}
+
+TEST(AdosCheck, ConsistentDisksGiveNoFinding) {
+    struct Case {
+        const char* what;
+        std::function<DiskImage()> make;
+    } cases[] = {
+        {"an empty single-density disk", [] { return AdosBuilder(AdosBuilder::Density::Single).image(); }},
+        {"three files and a deleted one on single density",
+         [] {
+             AdosBuilder b = threeFiles();
+             b.addDeleted("GONE", "", patternBytes(400));
+             return b.image();
+         }},
+        {"a double-density disk",
+         [] {
+             AdosBuilder b(AdosBuilder::Density::Double);
+             b.addFile("BIG", "DAT", patternBytes(5000));
+             return b.image();
+         }},
+        {"a 1040-sector disk with one VTOC sector",
+         [] {
+             AdosBuilder b(AdosBuilder::Density::Enhanced);
+             b.addFile("BIG", "DAT", patternBytes(5000));
+             return b.image();
+         }},
+        {"a DOS 2.5 enhanced-density disk", [] { return dos25Image(threeFiles(AdosBuilder::Density::Enhanced)); }},
+        {"a 1440-sector disk of 16-bit links",
+         [] {
+             AdosBuilder b(256, 1440);
+             b.addFile("BIG", "DAT", patternBytes(20000));
+             return b.image();
+         }},
+    };
+    for (const Case& c : cases) {
+        Answers answers;
+        MemDisk m(c.make());
+        EXPECT_EQ(findings(*m.disk), "") << c.what;
+        EXPECT_TRUE(answers.shown.empty()) << c.what;
+    }
+}
+
+TEST(AdosCheck, EachDamageIsFound) {
+    struct Case {
+        const char* what;
+        std::function<void(AdosBuilder&, DiskImage&)> damage;
+        const char* expected;
+    } cases[] = {
+        {"two entries share a sector",
+         [](AdosBuilder& b, DiskImage& img) {
+             // C.DAT's entry names the last sector of A.DAT, whose link carries slot 0.
+             b.setEntry(2, 0x42, 1, b.fileSectors(0)[2], "C", "DAT");
+             img = b.image();
+             setFreeBit(img, b.fileSectors(2)[0], true);
+             addToFreeCount(img, 1);
+         },
+         "Sector 6 belongs to A.DAT and to C.DAT\n"},
+        {"a chain runs in a loop",
+         [](AdosBuilder& b, DiskImage& img) { setLink(img, b.fileSectors(0)[2], 0, b.fileSectors(0)[0]); },
+         "The chain of A.DAT runs in a loop at sector 4\n"},
+        {"the free count disagrees with the bitmap", [](AdosBuilder&, DiskImage& img) { addToFreeCount(img, 2); },
+         "The VTOC gives 703 free sectors, but its bitmap marks 701 free\n"},
+        {"a sector of a file is marked free",
+         [](AdosBuilder& b, DiskImage& img) {
+             setFreeBit(img, b.fileSectors(1)[1], true);
+             addToFreeCount(img, 1);
+         },
+         "Sector 8 of B.DAT is marked free in the VTOC\n"},
+        {"free sectors are marked in use",
+         [](AdosBuilder&, DiskImage& img) {
+             for (unsigned s : {100, 101, 102, 200}) setFreeBit(img, s, false);
+             addToFreeCount(img, -4);
+         },
+         "Sectors 100-102 are marked in use in the VTOC but belong to no file\n"
+         "Sector 200 is marked in use in the VTOC but belongs to no file\n"},
+        {"a link leads outside the disk",
+         [](AdosBuilder& b, DiskImage& img) { setLink(img, b.fileSectors(0)[1], 0, 0x3FF); },
+         "The chain of A.DAT leads to sector 1023, outside the disk\n"
+         "Sector 6 is marked in use in the VTOC but belongs to no file\n"},
+        {"a file number does not match the slot",
+         [](AdosBuilder& b, DiskImage& img) { setLink(img, b.fileSectors(1)[0], 5, b.fileSectors(1)[1]); },
+         "Sector 7 of B.DAT carries file number 5, not its slot 1\n"
+         "Sector 8 is marked in use in the VTOC but belongs to no file\n"},
+        {"an entry's count differs from its chain", [](AdosBuilder&, DiskImage& img) { img.setLe16(361, 16 + 1, 7); },
+         "B.DAT has 2 sectors in its chain, but its entry gives 7\n"},
+        {"a file holds a directory sector",
+         [](AdosBuilder& b, DiskImage& img) { setLink(img, b.fileSectors(2)[0], 2, 361); },
+         "Sector 361 belongs to C.DAT and to the DOS's own sectors\n"},
+        {"a used count runs into the link bytes",
+         [](AdosBuilder& b, DiskImage& img) { img.sector(b.fileSectors(2)[0])[127] = 126; },
+         "Sector 9 of C.DAT says it holds 126 bytes, more than a sector has\n"},
+    };
+    for (const Case& c : cases) {
+        Answers answers;
+        AdosBuilder b = threeFiles();
+        DiskImage img = b.image();
+        c.damage(b, img);
+        MemDisk m(img);
+        EXPECT_EQ(findings(*m.disk), c.expected) << c.what;
+    }
+}
+
+TEST(AdosCheck, OnDos25TheSecondVtocDescribesSectors720To1023) {
+    Answers answers;
+    AdosBuilder b = threeFiles(AdosBuilder::Density::Enhanced);
+    DiskImage img = dos25Image(b);
+    img.sector(1024)[(720 - 48) / 8] &= 0x7F;  // sector 720 in use
+    img.sector(1024)[(296 - 48) / 8] = 0x00;   // its copy of 296-303 left behind: no fault
+    // A.DAT's last sector moved to 1000, which the second VTOC marks in use.
+    setLink(img, b.fileSectors(0)[1], 0, 1000);
+    std::memcpy(img.sector(1000), img.sector(b.fileSectors(0)[2]), 128);
+    img.sector(1024)[(1000 - 48) / 8] &= static_cast<std::uint8_t>(~(0x80 >> (1000 % 8)));
+    setFreeBit(img, b.fileSectors(0)[2], true);
+    addToFreeCount(img, 1);
+    MemDisk m(img);
+    EXPECT_EQ(findings(*m.disk), "Sector 720 is marked in use in the VTOC but belongs to no file\n");
+    m.dev->Sector(1024)[(1000 - 48) / 8] = 0xFF;
+    EXPECT_EQ(findings(*m.disk),
+              "Sector 1000 of A.DAT is marked free in the VTOC\n"
+              "Sector 720 is marked in use in the VTOC but belongs to no file\n");
+}
+
+TEST(AdosCheck, UnreadableStructuresAreFindings) {
+    Answers answers;
+    AdosBuilder b = threeFiles();
+    MemDisk m(b.image());
+    m.dev->FailRead(1);
+    EXPECT_EQ(findings(*m.disk), "The VTOC (sector 360) cannot be read\n");
+    m.dev->FailRead(3);  // 360, 361, then the first sector of A.DAT
+    EXPECT_EQ(findings(*m.disk),
+              "Sector 4 of A.DAT cannot be read\n"
+              "Sectors 5-6 are marked in use in the VTOC but belong to no file\n");
+    EXPECT_TRUE(answers.shown.empty()) << "the checker tells its findings, not the user";
+}
+
+TEST(AdosCheck, LeavesTheDiskAsItWas) {
+    Answers answers;
+    AdosBuilder b = threeFiles();
+    MemDisk m(b.image());
+    TAtariDisk& d = *m.disk;
+    ASSERT_EQ(d.ReadSect(b.fileSectors(1)[0]), 1);
+    d.setSectByte(0, 0xEE);  // an edit not written yet
+    Bytes buffer(d.GetSectCont(), d.GetSectCont() + 128);
+    Bytes vtoc(d.GetVTOC(), d.GetVTOC() + 128);
+    ushort next = d.GetNextFileSect();
+    std::uint64_t writes = m.dev->Writes();
+    EXPECT_EQ(findings(d), "");
+    EXPECT_EQ(d.GetCurSector(), b.fileSectors(1)[0]);
+    EXPECT_EQ(Bytes(d.GetSectCont(), d.GetSectCont() + 128), buffer);
+    EXPECT_EQ(d.GetNextFileSect(), next);
+    EXPECT_EQ(Bytes(d.GetVTOC(), d.GetVTOC() + 128), vtoc);
+    EXPECT_EQ(d.GetDir()->getCount(), 3);
+    EXPECT_EQ(m.dev->Writes(), writes);
+}
+
+TEST(AdosCheck, RealImagesAreConsistent) {
+    KORVAN_SKIP_WITHOUT_FIXTURES();
+    for (const char* file : {"dos_sd_test1.atr", "dos_dd_test1.atr", "dos_ed_test1.atr"}) {
+        Answers answers;
+        TempFile copy(readFileBytes(kvtest::sharedFixture(file)), ".atr");
+        TAtariDisk d(copy.c_str());
+        ASSERT_TRUE(d) << file;
+        EXPECT_EQ(findings(d), "") << file;
+    }
+}
+
+}  // namespace

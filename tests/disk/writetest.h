@@ -1,0 +1,168 @@
+// What the tests of the writers share: disks on a memory device that fails a
+// chosen write, PC files in a scratch directory, message boxes answered by
+// their texts, files read back with the readers, and the checker's verdict.
+#pragma once
+
+#include "disk/disk.h"
+#include "disk/fscheck.h"
+#include "disk/memdev.h"
+#include "disk/report.h"
+#include "tests/support/files.h"
+#include "tests/support/imagebuilder.h"
+#include "tests/support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace writetest {
+
+using imgbuild::Bytes;
+
+inline std::unique_ptr<TMemoryDevice> deviceOf(const imgbuild::DiskImage& img) {
+    auto dev = std::make_unique<TMemoryDevice>(static_cast<ushort>(img.bps()), static_cast<ushort>(img.sectors()));
+    for (unsigned n = 1; n <= img.sectors(); ++n) {
+        std::copy(img.sector(n), img.sector(n) + img.bps(), dev->Sector(static_cast<ushort>(n)));
+    }
+    return dev;
+}
+
+// A disk on a memory device, with the device kept at hand.
+struct MemDisk {
+    TMemoryDevice* dev;
+    std::unique_ptr<TAtariDisk> disk;
+
+    explicit MemDisk(const imgbuild::DiskImage& img) {
+        auto d = deviceOf(img);
+        dev = d.get();
+        disk = std::make_unique<TAtariDisk>(std::move(d), "memory");
+    }
+    // Every sector of the medium, for comparing before and after.
+    Bytes medium() const {
+        Bytes out;
+        for (ushort n = 1; n <= dev->SectorCount(); ++n) {
+            out.insert(out.end(), dev->Sector(n), dev->Sector(n) + dev->BytesPerSector());
+        }
+        return out;
+    }
+};
+
+// Answers message boxes by the beginning of their text (cmCancel for the rest)
+// and records every text.
+class Answers {
+public:
+    explicit Answers(std::map<std::string, ushort> byPrefix = {}) : answers(std::move(byPrefix)) {
+        previous = setMessageHandler([this](const TRect*, const std::string& text, ushort) {
+            shown.push_back(text);
+            for (const auto& a : answers) {
+                if (text.compare(0, a.first.size(), a.first) == 0) return a.second;
+            }
+            return static_cast<ushort>(cmCancel);
+        });
+    }
+    ~Answers() { setMessageHandler(previous); }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
+
+    std::vector<std::string> shown;
+
+private:
+    std::map<std::string, ushort> answers;
+    TMessageHandler previous;
+};
+
+// The answers of a user who overwrites and goes on.
+inline std::map<std::string, ushort> yesToAll() {
+    return {{"File ", cmYes}, {"Cannot copy file", cmOK}};
+}
+
+// PC files in a scratch directory.
+class PcDir {
+public:
+    PcDir() : dir("korvan-copyin") {}
+    std::string put(const std::string& name, const Bytes& bytes) const {
+        kvtest::writeBytes(dir.file(name), bytes);
+        return dir.file(name);
+    }
+    std::string path(const std::string& name) const { return dir.file(name); }
+    std::string pattern(const std::string& mask) const { return dir.path() + "/" + mask; }
+
+private:
+    kvtest::TempDir dir;
+};
+
+// The builder's 1040-sector disk laid out as DOS 2.5 lays out enhanced density:
+// 1010 usable sectors, sector 360's bitmap ending at 719, and the second VTOC in
+// sector 1024 with its copy of the bits of sectors 48-719 and every sector from
+// 720 to 1023 free. Pre: the files lie below 720.
+inline imgbuild::DiskImage dos25Image(const imgbuild::AdosBuilder& b) {
+    imgbuild::DiskImage img = b.image();
+    std::uint8_t* v = img.sector(360);
+    for (unsigned s = 720; s < 944; ++s) {
+        v[10 + s / 8] = static_cast<std::uint8_t>(v[10 + s / 8] & ~(0x80 >> (s % 8)));
+    }
+    unsigned free = 0;
+    for (unsigned i = 10; i < 128; ++i) {
+        for (unsigned bit = 0; bit < 8; ++bit) free += (v[i] >> bit) & 1;
+    }
+    img.setLe16(360, 1, 1010);
+    img.setLe16(360, 3, free);
+    std::uint8_t* v2 = img.sector(1024);
+    std::copy(v + 16, v + 100, v2);
+    std::fill(v2 + 84, v2 + 122, 0xFF);
+    img.setLe16(1024, 122, 304);
+    return img;
+}
+
+inline std::string nameOf(const TFile* f) {
+    return std::string(f->Name) + "." + f->Extn;
+}
+
+// The entry of the listing with the name and extension fields given unpadded.
+inline TFile* entryNamed(TAtariDisk& d, const std::string& name, const std::string& ext, bool deletedToo = false) {
+    std::string want = name + std::string(8 - name.size(), ' ') + "." + ext + std::string(3 - ext.size(), ' ');
+    for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
+        TFile* f = d.GetDir()->at(i);
+        if (nameOf(f) == want && (deletedToo || !(f->State & fsDeleted))) return f;
+    }
+    return nullptr;
+}
+
+// The bytes of a DOS 2.x file, read along its chain as the readers do.
+inline Bytes readAdosFile(TAtariDisk& d, const TFile* f) {
+    Bytes out;
+    bool ok = d.ReadSect(f->Start) != 0;
+    for (unsigned guard = 0; ok && guard <= d.GetMaxSector(); ++guard) {
+        out.insert(out.end(), d.GetSectCont(), d.GetSectCont() + d.GetUsedBytes());
+        ok = d.TraceFile() != 0;
+    }
+    return out;
+}
+
+// The file of that name after a fresh listing, read back; empty when there is none.
+inline Bytes readBack(TAtariDisk& d, const std::string& name, const std::string& ext) {
+    d.ReadDir(1, 0);
+    const TFile* f = entryNamed(d, name, ext);
+    if (f == nullptr) return {};
+    if (d.GetDosType() == 'A') return readAdosFile(d, f);
+    kvtest::TempDir out("korvan-readback");
+    if (!d.Sparta_CopyOutFile(f->Start, f->Length, 0, 1, out.file("f").c_str())) return {};
+    return kvtest::readBytes(out.file("f"));
+}
+
+inline std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+// The checker's findings as one text: empty for a consistent disk.
+inline std::string findings(TAtariDisk& d) {
+    return joined(CheckFileSystem(d));
+}
+
+}  // namespace writetest
