@@ -20,6 +20,7 @@
 #include "backend.h"
 #include "codepage.h"
 #include "terminal.h"
+#include "termhooks.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ bool handlersInstalled[sizeof kEndingSignals / sizeof kEndingSignals[0]];
 void mouseOffOnSignal(int sig) {
     const ssize_t ignored = write(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
     (void)ignored;
+    terminalHooks::signalled();
     for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
         if (kEndingSignals[i] == sig) {
             sigaction(sig, &previousActions[i], nullptr);
@@ -188,9 +190,11 @@ TerminalBackend::TerminalBackend(SCREEN* screen) : screen_(screen) {
     keys_.load();  // after keypad mode is on: ncurses builds its key table then
     readSize();
     installSignalHandlers();
+    terminalHooks::started();
 }
 
 TerminalBackend::~TerminalBackend() {
+    terminalHooks::stopped();
     removeSignalHandlers();
     if (!suspended_) {
         leaveModes();
@@ -389,6 +393,7 @@ void TerminalBackend::suspend() {
     leaveModes();
     endwin();
     suspended_ = true;
+    terminalHooks::suspended();
 }
 
 void TerminalBackend::resume() {
@@ -397,6 +402,7 @@ void TerminalBackend::resume() {
     }
     WriteMeter meter(bytes_);
     suspended_ = false;
+    terminalHooks::resumed();
     clearok(curscr, TRUE);
     wrefresh(stdscr);
     enterModes();
