@@ -51,7 +51,7 @@ struct ConsoleState {
     TConsoleFont saved;
     std::vector<TUnicodePair> savedMap;
     TExtendedFont loaded;
-    bool active = false;              // ShowConsoleGlyphs succeeded and nothing took it back
+    bool active = false;                 // ShowConsoleGlyphs succeeded and nothing took it back
     std::atomic<bool> onConsole{false};  // the extended font is on the console now
     bool atExitSet = false;
 };
@@ -138,8 +138,8 @@ std::vector<std::uint8_t> scaleGlyph(const std::uint8_t rows[8], unsigned width,
     return out;
 }
 
-int buildExtendedFont(const TConsoleFont& console, const std::vector<TUnicodePair>& consoleMap,
-                      const TGlyphSet& glyphs, TExtendedFont& out) {
+int buildExtendedFont(const TConsoleFont& console, const std::vector<TUnicodePair>& consoleMap, const TGlyphSet& glyphs,
+                      TExtendedFont& out) {
     if (!fontFits(console)) {
         return 0;
     }
@@ -188,8 +188,8 @@ int ShowConsoleGlyphs(const TGlyphSet& glyphs) {
     }
     ConsoleState& s = state();
     TConsoleFontService& svc = service();
-    if (!svc.GetFont(s.saved) || !svc.GetMap(s.savedMap) ||
-        !buildExtendedFont(s.saved, s.savedMap, glyphs, s.loaded) || !putOn()) {
+    if (!svc.GetFont(s.saved) || !svc.GetMap(s.savedMap) || !buildExtendedFont(s.saved, s.savedMap, glyphs, s.loaded) ||
+        !putOn()) {
         return 0;
     }
     s.active = true;

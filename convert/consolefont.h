@@ -32,7 +32,9 @@ struct TConsoleFont {
 constexpr unsigned consoleGlyphPitch = 32;
 constexpr unsigned consoleMaxGlyphs = 512;
 constexpr unsigned consoleMaxWidth = 32;
-constexpr unsigned consoleRowBytes(unsigned width) { return (width + 7) / 8; }
+constexpr unsigned consoleRowBytes(unsigned width) {
+    return (width + 7) / 8;
+}
 
 // One entry of the console's Unicode map: the character, the font position
 // whose glyph shows it. (The kernel's own layout.)
@@ -53,8 +55,8 @@ std::vector<std::uint8_t> scaleGlyph(const std::uint8_t rows[8], unsigned width,
 using TGlyphSet = std::array<const std::uint8_t*, 256>;
 
 struct TExtendedFont {
-    TConsoleFont font;               // the console's glyphs with the new ones
-    std::vector<TUnicodePair> map;   // the entries to add to the console's map
+    TConsoleFont font;                    // the console's glyphs with the new ones
+    std::vector<TUnicodePair> map;        // the entries to add to the console's map
     std::array<char32_t, 256> shownAs{};  // per screen code, its code point; 0 for none
 };
 
@@ -64,8 +66,8 @@ struct TExtendedFont {
 // entry names. 0 when the console's font cannot take the glyphs (wider or
 // taller than 32 pixels, data shorter than its count, or too few free
 // positions) or there is no glyph at all; out is then unspecified.
-int buildExtendedFont(const TConsoleFont& console, const std::vector<TUnicodePair>& consoleMap,
-                      const TGlyphSet& glyphs, TExtendedFont& out);
+int buildExtendedFont(const TConsoleFont& console, const std::vector<TUnicodePair>& consoleMap, const TGlyphSet& glyphs,
+                      TExtendedFont& out);
 
 // The kernel's console font and Unicode map interfaces; tests stand in for them.
 // SetFont and ReplaceMap also restore what was saved when a signal ends the

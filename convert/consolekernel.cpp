@@ -10,7 +10,8 @@
 
 namespace {
 
-static_assert(sizeof(unipair) == sizeof(TUnicodePair) && offsetof(unipair, unicode) == offsetof(TUnicodePair, unicode) &&
+static_assert(sizeof(unipair) == sizeof(TUnicodePair) &&
+                  offsetof(unipair, unicode) == offsetof(TUnicodePair, unicode) &&
                   offsetof(unipair, fontpos) == offsetof(TUnicodePair, fontpos),
               "the map's entries are handed to the kernel as they are");
 

@@ -7,7 +7,7 @@
 
 // What the controller and its driver said about one command.
 struct TFdcResult {
-    int sysError = 0;         // errno of a request the driver refused or failed (0: none)
+    int sysError = 0;          // errno of a request the driver refused or failed (0: none)
     bool hardFailure = false;  // the controller had to be reset, or did not answer in time
     bool diskChanged = false;  // the drive's disk-change line was set
     unsigned replyCount = 0;   // result bytes the controller gave (7 after a read or write)
@@ -20,8 +20,8 @@ struct TFdcResult {
 namespace fdc {
 constexpr uchar st0Interrupt = 0xC0;  // interrupt code: how the command ended
 constexpr uchar icNormal = 0x00;
-constexpr uchar icAbnormal = 0x40;    // the command started but did not end well
-constexpr uchar icInvalid = 0x80;     // the controller did not know the command
+constexpr uchar icAbnormal = 0x40;  // the command started but did not end well
+constexpr uchar icInvalid = 0x80;   // the controller did not know the command
 constexpr uchar icReadyChanged = 0xC0;
 constexpr uchar st0NotReady = 0x08;
 constexpr uchar st0EquipmentCheck = 0x10;  // track 0 not found on recalibration

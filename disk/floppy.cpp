@@ -29,9 +29,8 @@ namespace {
 
 // The status that selects each entry of _ErrorStr.
 const ushort errorCodes[errorStrCount] = {
-    bsOK,           bsBadCommand,        bsAddressMark,   bsWriteProtected, bsSectorNotFound,
-    bsResetError,   bsDisketteChanged,   bsDmaError,      bsCrcError,       bsControllerFailure,
-    bsTrackNotFound, bsNotResponding,    bsNotReady,      bsUnknownError,
+    bsOK,       bsBadCommand, bsAddressMark,       bsWriteProtected, bsSectorNotFound, bsResetError, bsDisketteChanged,
+    bsDmaError, bsCrcError,   bsControllerFailure, bsTrackNotFound,  bsNotResponding,  bsNotReady,   bsUnknownError,
 };
 
 }  // namespace

@@ -52,7 +52,11 @@ private:
 };
 
 TLinuxFloppy::TLinuxFloppy(unsigned driveNo)
-    : fd(-1), unit(driveNo & 3), rate(kRate250), dpt{}, name(floppyDeviceName(driveNo)) {
+    : fd(-1),
+      unit(driveNo & 3),
+      rate(kRate250),
+      dpt{},
+      name(floppyDeviceName(driveNo)) {
     std::memcpy(dpt, standardDPT, dptLen);
     // Without O_NONBLOCK the driver would want a readable diskette of a format it
     // knows before the device opens; raw commands need write access.

@@ -39,7 +39,12 @@ TSimDrive::TSimDrive(std::string driveName)
 }
 
 TSimDrive::TSimDrive(const char* path, std::string driveName)
-    : name(std::move(driveName)), fd(-1), useFile(true), writeProtected(false), dpt{}, resets(0) {
+    : name(std::move(driveName)),
+      fd(-1),
+      useFile(true),
+      writeProtected(false),
+      dpt{},
+      resets(0) {
     std::memcpy(dpt, standardDPT, dptLen);
     // As with image files, a file without any write permission is only read,
     // even by a user whom the system would let write it.

@@ -1,8 +1,8 @@
 // The ATASCII glyphs on the Linux text console: the font and map builders, and
 // loading and restoring through a console that the test plays.
+#include "convert/consolefont.h"
 #include "convert/atascii.h"
 #include "convert/chargen.h"
-#include "convert/consolefont.h"
 #include "fontdir.h"
 #include "tv/codepage.h"
 #include "tv/termhooks.h"
@@ -44,13 +44,21 @@ TEST(ScaleGlyph, EightByEightGlyphsFillTheConsolesCell) {
         Rows rows;
     } cases[] = {
         {"8x8 keeps the rows", 8, 8, {0x80, 0x01, 0xA5, 0xFF, 0x00, 0x18, 0x24, 0x42}},
-        {"8x16 doubles every row", 8, 16,
+        {"8x16 doubles every row",
+         8,
+         16,
          {0x80, 0x80, 0x01, 0x01, 0xA5, 0xA5, 0xFF, 0xFF, 0x00, 0x00, 0x18, 0x18, 0x24, 0x24, 0x42, 0x42}},
-        {"8x14 repeats the rows the cell falls on", 8, 14,
+        {"8x14 repeats the rows the cell falls on",
+         8,
+         14,
          {0x80, 0x80, 0x01, 0x01, 0xA5, 0xA5, 0xFF, 0x00, 0x00, 0x18, 0x18, 0x24, 0x24, 0x42}},
-        {"16 wide doubles every pixel, two bytes a row", 16, 8,
+        {"16 wide doubles every pixel, two bytes a row",
+         16,
+         8,
          {0xC0, 0x00, 0x00, 0x03, 0xCC, 0x33, 0xFF, 0xFF, 0x00, 0x00, 0x03, 0xC0, 0x0C, 0x30, 0x30, 0x0C}},
-        {"9 wide doubles the first column", 9, 8,
+        {"9 wide doubles the first column",
+         9,
+         8,
          {0xC0, 0x00, 0x00, 0x80, 0xD2, 0x80, 0xFF, 0x80, 0x00, 0x00, 0x0C, 0x00, 0x12, 0x00, 0x21, 0x00}},
     };
     for (const Case& c : cases) {
@@ -92,14 +100,23 @@ TEST(ExtendedFont, ScreenCodesTakeTheFreePositionsUnderPrivateCodePoints) {
         const char* what;
         unsigned count;
         std::set<unsigned> freePositions;
-        std::vector<unsigned> codes;                       // with a glyph
+        std::vector<unsigned> codes;                        // with a glyph
         std::vector<std::pair<unsigned, unsigned>> placed;  // code, position
         unsigned charcount;
     } cases[] = {
-        {"a 256-glyph font grows to 512", 256, {}, {0, 65, 127, 128}, {{0, 256}, {65, 257}, {127, 258}, {128, 259}}, 512},
+        {"a 256-glyph font grows to 512",
+         256,
+         {},
+         {0, 65, 127, 128},
+         {{0, 256}, {65, 257}, {127, 258}, {128, 259}},
+         512},
         {"positions past the font come before unnamed ones in it", 256, {5}, {65, 66}, {{65, 256}, {66, 257}}, 512},
-        {"a 512-glyph font lends the positions its map leaves out", 512, {10, 300, 301}, {1, 2, 3},
-         {{1, 10}, {2, 300}, {3, 301}}, 512},
+        {"a 512-glyph font lends the positions its map leaves out",
+         512,
+         {10, 300, 301},
+         {1, 2, 3},
+         {{1, 10}, {2, 300}, {3, 301}},
+         512},
     };
     for (const Case& c : cases) {
         TGlyphSet glyphs{};
@@ -142,8 +159,8 @@ TEST(ExtendedFont, FontsThatCannotTakeTheGlyphsAreRefused) {
         std::vector<TUnicodePair> map;
         TGlyphSet glyphs;
     } cases[] = {
-        {"a full 512-glyph font with two free positions for three glyphs", consoleFont(512),
-         consoleMap(512, {7, 8}), three},
+        {"a full 512-glyph font with two free positions for three glyphs", consoleFont(512), consoleMap(512, {7, 8}),
+         three},
         {"a font wider than 32 pixels", wide, consoleMap(256), three},
         {"a font of no height", flat, consoleMap(256), three},
         {"font data shorter than its glyphs", cut, consoleMap(256), three},
@@ -193,7 +210,10 @@ public:
         for (const TUnicodePair& e : entries) {
             auto same = std::find_if(console->map.begin(), console->map.end(),
                                      [&](const TUnicodePair& m) { return m.unicode == e.unicode; });
-            if (same != console->map.end()) *same = e; else console->map.push_back(e);
+            if (same != console->map.end())
+                *same = e;
+            else
+                console->map.push_back(e);
         }
         return true;
     }
@@ -243,7 +263,10 @@ protected:
     void TearDown() override {
         terminalHooks::stopped();
         setConsoleFontService(nullptr);
-        if (hadTerm) setenv("TERM", oldTerm.c_str(), 1); else unsetenv("TERM");
+        if (hadTerm)
+            setenv("TERM", oldTerm.c_str(), 1);
+        else
+            unsetenv("TERM");
         codepage::setAtascii(false);
         codepage::clearPatches();
         setStandard(f8x8);

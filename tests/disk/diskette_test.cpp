@@ -1,16 +1,17 @@
 // The diskette on the simulated drive: where sectors lie, the complemented
 // medium, the drive's parameter table, and what the user is asked when a
 // request fails.
-#include "disk/disk.h"
 #include "disk/diskette.h"
+#include "disk/disk.h"
 #include "disk/simdrive.h"
+#include "messages.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
 #include "tests/support/tempdir.h"
-#include "messages.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -181,12 +182,18 @@ TEST(DisketteErrors, EveryStatusOfTheTableIsShownWithItsText) {
         ushort status;
         const char* text;
     } cases[] = {
-        {0x01, "Error: Bad command for controller."}, {0x02, "Error: Address marker not found."},
-        {0x03, "Error: Diskette is write protected."}, {0x04, "Error: Sector not found."},
-        {0x05, "Error: Reset error."},                 {0x06, "Error: Diskette changed."},
-        {0x08, "Error: DMA transmission error."},      {0x10, "Error: CRC error."},
-        {0x20, "Error: Controller failure."},          {0x40, "Error: Track not found."},
-        {0x80, "Error: Drive is not responding."},     {0xAA, "Error: Drive is not ready."},
+        {0x01, "Error: Bad command for controller."},
+        {0x02, "Error: Address marker not found."},
+        {0x03, "Error: Diskette is write protected."},
+        {0x04, "Error: Sector not found."},
+        {0x05, "Error: Reset error."},
+        {0x06, "Error: Diskette changed."},
+        {0x08, "Error: DMA transmission error."},
+        {0x10, "Error: CRC error."},
+        {0x20, "Error: Controller failure."},
+        {0x40, "Error: Track not found."},
+        {0x80, "Error: Drive is not responding."},
+        {0xAA, "Error: Drive is not ready."},
         {0xBB, "Error: Unknown error."},
     };
     for (const Case& c : cases) {
@@ -208,8 +215,8 @@ TEST(DisketteErrors, RetryIgnoreAndCancelAfterAFailedRead) {
         std::vector<ushort> answers;
         int result;
         std::size_t attempts;
-        bool current;      // the sector becomes current
-        bool data;         // the buffer holds the sector's data (else 0xFF: nothing came)
+        bool current;  // the sector becomes current
+        bool data;     // the buffer holds the sector's data (else 0xFF: nothing came)
     } cases[] = {
         {"Retry repeats the request, which then works", {0x10}, {cmRetry}, 1, 2, true, true},
         {"Retry as often as it keeps failing", {0x10, 0x10, 0x04}, {cmRetry, cmRetry, cmRetry}, 1, 4, true, true},
@@ -312,13 +319,14 @@ TEST(DisketteErrors, AnEmptyDriveStillGivesADiskWithNothingListed) {
         EXPECT_EQ(d.GetDir()->getCount(), 0);
         texts = msgs.texts();
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"Sector 168 - Error: Drive is not ready.",
-                                               "Error : Cannot read VTOC sector",
-                                               "Sector 169 - Error: Drive is not ready."}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Sector 168 - Error: Drive is not ready.", "Error : Cannot read VTOC sector",
+                                        "Sector 169 - Error: Drive is not ready."}));
 }
 
-// KORVAN_FLOPPY_SIM names a medium file: the diskette object reads and writes it.
-class SimulatedDriveFile : public ::testing::Test {
+// KORVAN_FLOPPY_SIM names a medium file: the diskette object reads and writes
+// it; without it the floppy driver is asked.
+class DriveChoice : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* old = std::getenv(floppySimVariable);
@@ -349,7 +357,7 @@ protected:
     std::string oldValue;
 };
 
-TEST_F(SimulatedDriveFile, TheDriveNumberOpensTheMediumFile) {
+TEST_F(DriveChoice, TheDriveNumberOpensTheMediumFile) {
     ScriptedMessages msgs;
     std::string path = writeMedium(sampleDisk());
     {
@@ -367,7 +375,7 @@ TEST_F(SimulatedDriveFile, TheDriveNumberOpensTheMediumFile) {
     EXPECT_TRUE(msgs.shown.empty());
 }
 
-TEST_F(SimulatedDriveFile, AFileThatCannotBeWrittenIsAProtectedDiskette) {
+TEST_F(DriveChoice, AFileThatCannotBeWrittenIsAProtectedDiskette) {
     ScriptedMessages msgs(cmCancel);
     std::string path = writeMedium(sampleDisk());
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
@@ -379,7 +387,7 @@ TEST_F(SimulatedDriveFile, AFileThatCannotBeWrittenIsAProtectedDiskette) {
     EXPECT_EQ(kvtest::readBytes(path), before);
 }
 
-TEST_F(SimulatedDriveFile, SectorsThatAShortFileLacksAreNotFound) {
+TEST_F(DriveChoice, SectorsThatAShortFileLacksAreNotFound) {
     ScriptedMessages msgs(cmCancel);
     std::string path = writeMedium(sampleDisk());
     Bytes bytes = kvtest::readBytes(path);
@@ -393,6 +401,17 @@ TEST_F(SimulatedDriveFile, SectorsThatAShortFileLacksAreNotFound) {
     EXPECT_EQ(msgs.texts(), (std::vector<std::string>{"Sector 2BD - Error: Sector not found.",
                                                       "Sector 2BE - Error: Sector not found."}));
     EXPECT_EQ(kvtest::readBytes(path).size(), bytes.size()) << "the medium does not grow";
+}
+
+TEST_F(DriveChoice, WithoutAMediumFileTheFloppyDriverIsAskedAndADriveMissingIsNotReady) {
+    unsetenv(floppySimVariable);
+    if (access(floppyDeviceName(3).c_str(), F_OK) == 0) GTEST_SKIP() << "this machine has a fourth floppy drive";
+    ScriptedMessages msgs(cmCancel);
+    TAtariDisk d(static_cast<uchar>(3));
+    EXPECT_TRUE(d);
+    EXPECT_EQ(std::string(d.GetImageName()), "/dev/fd3");
+    ASSERT_FALSE(msgs.shown.empty());
+    EXPECT_EQ(msgs.shown[0].text, "Sector 168 - Error: Drive is not ready.");
 }
 
 }  // namespace

@@ -1,18 +1,19 @@
 // The directory printout: its bytes, on a file, a command and a diskette, and
 // what the user is asked when the printer is not ready.
 #include "disk/disk.h"
-#include "disk/simdrive.h"
 #include "disk/diskette.h"
+#include "disk/simdrive.h"
+#include "messages.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
 #include "tests/support/tempdir.h"
-#include "messages.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,9 @@ AdosBuilder exampleDisk() {
 
 std::string exampleBytes(const std::string& drive) {
     return "\n\r"
-           "\n\rDirectory MAIN of " + drive + "\n\r\n\r"
+           "\n\rDirectory MAIN of " +
+           drive +
+           "\n\r\n\r"
            "*DOS     .SYS 037\n\r"
            " AUTORUN .SYS 005\n\r"
            "\n\r640 FREE SECTORS\n\r";
@@ -99,7 +102,8 @@ TEST_F(PrintDir, ADisketteIsNamedByItsDrive) {
     auto drive = std::make_unique<TSimDrive>();
     for (unsigned n = 1; n <= 720; ++n) {
         TDiskettePlace at = diskettePlace(static_cast<ushort>(n));
-        for (unsigned i = 0; i < 256; ++i) drive->Medium(at.track, at.sector)[i] = static_cast<uchar>(~img.sector(n)[i]);
+        for (unsigned i = 0; i < 256; ++i)
+            drive->Medium(at.track, at.sector)[i] = static_cast<uchar>(~img.sector(n)[i]);
     }
     TAtariDisk d(std::move(drive), 0);
     EXPECT_EQ(d.PrintDir(out.c_str()), 1);
@@ -116,7 +120,8 @@ TEST_F(PrintDir, SpartaDosLengthsAreBytesWithAtLeastThreeDigits) {
     ASSERT_EQ(d.GetDosType(), 'S');
     EXPECT_EQ(d.PrintDir(out.c_str()), 1);
     std::string text = kvtest::readFile(out);
-    std::string expectedStart = "\n\r\n\rDirectory MAIN of " + sparta.path() + "\n\r\n\r"
+    std::string expectedStart = "\n\r\n\rDirectory MAIN of " + sparta.path() +
+                                "\n\r\n\r"
                                 " BIG     .DAT 100000\n\r"
                                 "*TINY    .    007\n\r"
                                 "\n\r";
@@ -184,29 +189,42 @@ TEST_F(PrintDir, RetryAfterAFailedCommandPrintsEverythingAgain) {
     EXPECT_EQ(kvtest::readFile(out), exampleBytes(image.path()));
 }
 
-// A file-size limit makes a write after the first one stop short; Retry goes on
-// from where it stopped.
+// A file-size limit makes a write after the first one stop short: Retry goes on
+// from where it stopped, Cancel leaves what was printed.
 TEST_F(PrintDir, ALaterWriteThatFailsIsReportedAndRetriedWhereItStopped) {
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limit = saved;
-    limit.rlim_cur = 10;
-    ScriptedMessages msgs([&](const ScriptedMessages::Shown& box, std::size_t) -> ushort {
-        if (box.text == kNotReady) {
-            setrlimit(RLIMIT_FSIZE, &saved);
-            return cmRetry;
-        }
-        return cmOK;
-    });
-    TAtariDisk d(image.c_str());
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    int result = d.PrintDir(out.c_str());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(msgs.texts(), notReadyBoxes(1));
-    EXPECT_EQ(kvtest::readFile(out), exampleBytes(image.path()));
+    constexpr std::size_t kLimit = 10;
+    struct Case {
+        const char* what;
+        ushort answer;
+        int result;
+        std::size_t printed;
+    } cases[] = {
+        {"Retry after the printer took more", cmRetry, 1, exampleBytes(image.path()).size()},
+        {"Cancel", cmCancel, 0, kLimit},
+    };
+    for (const Case& c : cases) {
+        std::remove(out.c_str());
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limit = saved;
+        limit.rlim_cur = kLimit;
+        ScriptedMessages msgs([&](const ScriptedMessages::Shown& box, std::size_t) -> ushort {
+            if (box.text == kNotReady) {
+                setrlimit(RLIMIT_FSIZE, &saved);
+                return c.answer;
+            }
+            return cmOK;
+        });
+        TAtariDisk d(image.c_str());
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        int result = d.PrintDir(out.c_str());
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(msgs.texts(), notReadyBoxes(1)) << c.what;
+        EXPECT_EQ(kvtest::readFile(out), exampleBytes(image.path()).substr(0, c.printed)) << c.what;
+    }
 }
 
 TEST_F(PrintDir, ACancelAfterALaterFailureReturnsZero) {
