@@ -24,7 +24,7 @@ int closeFd(int fd) {
 TPrinter::TPrinter(std::string value) : setting(std::move(value)), fd(-1), pid(-1) {}
 
 TPrinter::~TPrinter() {
-    Close();
+    Abandon();
 }
 
 bool TPrinter::IsCommand() const {
@@ -32,7 +32,7 @@ bool TPrinter::IsCommand() const {
 }
 
 int TPrinter::Open() {
-    Close();
+    Abandon();
     if (IsCommand()) {
         return startCommand();
     }
@@ -45,8 +45,9 @@ int TPrinter::Open() {
     return fd >= 0 ? 1 : 0;
 }
 
-// The command line runs in a shell of its own, its standard input the read end
-// of a pipe, its output to /dev/null, SIGPIPE at its default.
+// The command line runs in a shell of its own, in a process group of its own,
+// its standard input the read end of a pipe, its output to /dev/null, SIGPIPE at
+// its default.
 int TPrinter::startCommand() {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
@@ -63,7 +64,8 @@ int TPrinter::startCommand() {
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     std::string line = setting.substr(1);
     char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), line.data(), nullptr};
     pid_t child = -1;
@@ -117,4 +119,15 @@ int TPrinter::Close() {
         ok = waitCommand() && ok;
     }
     return ok;
+}
+
+void TPrinter::Abandon() {
+    if (fd >= 0) {
+        closeFd(fd);
+        fd = -1;
+    }
+    if (pid > 0) {
+        kill(-pid, SIGTERM);
+        waitCommand();
+    }
 }

@@ -7,6 +7,8 @@
 //   "|cat >listing.txt" work). It gets the bytes on its standard input; its own
 //   output and messages go to /dev/null, since the screen is Korvan's. The
 //   printout has reached it when it has read them all and ended with status 0.
+//   A printout that is given up ends the command (SIGTERM to its process
+//   group), so that a command that will not end cannot hold Korvan.
 // Bytes are sent unchanged. Nothing here talks to the user.
 #pragma once
 
@@ -18,12 +20,13 @@
 class TPrinter {
 public:
     explicit TPrinter(std::string setting);
-    ~TPrinter();  // a command still running is waited for
+    ~TPrinter();  // gives up what is not closed (Abandon)
     TPrinter(const TPrinter&) = delete;
     TPrinter& operator=(const TPrinter&) = delete;
 
     bool IsCommand() const;
-    // Opens the path or starts the command. 1 when ready for bytes.
+    // Opens the path or starts the command, giving up an earlier one first. 1
+    // when ready for bytes.
     int Open();
     // Sends bytes from s[*done] on, advancing *done; 1 when all of s was taken.
     int Write(const std::string& s, std::size_t* done);
@@ -31,6 +34,8 @@ public:
     // printout is complete: the path closed without an error, the command ended
     // with status 0.
     int Close();
+    // Closes the path, or ends the command and waits for it.
+    void Abandon();
 
 private:
     int startCommand();

@@ -86,8 +86,9 @@ const char kMouseOn[] = "\033[?1000h\033[?1002h\033[?1006h";
 const char kMouseOff[] = "\033[?1006l\033[?1002l\033[?1000l";
 
 // A signal that ends the program (kill, a closed terminal) still turns the mouse
-// reports off, which ncurses' own clean-up knows nothing of; then the signal takes
-// the course it had before (ncurses' handler, or the default).
+// reports off, which ncurses' own clean-up knows nothing of, and lets the other
+// layers undo their changes (termhooks.h); then the signal takes the course it
+// had before (ncurses' handler, or the default).
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 struct sigaction previousActions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
 bool handlersInstalled[sizeof kEndingSignals / sizeof kEndingSignals[0]];
