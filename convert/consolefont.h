@@ -65,7 +65,7 @@ struct TExtendedFont {
 // those past the console's own glyphs (up to 512), then those below that no map
 // entry names. 0 when the console's font cannot take the glyphs (wider or
 // taller than 32 pixels, data shorter than its count, or too few free
-// positions) or there is no glyph at all; out is then unspecified.
+// positions) or there is no glyph at all; out is then of no use.
 int buildExtendedFont(const TConsoleFont& console, const std::vector<TUnicodePair>& consoleMap, const TGlyphSet& glyphs,
                       TExtendedFont& out);
 
