@@ -2,6 +2,7 @@
 #include "atascii.h"
 
 #include "chargen.h"
+#include "convert/consolefont.h"
 #include "tv/codepage.h"
 
 #include <algorithm>
@@ -91,6 +92,19 @@ void showGenerator(const std::vector<std::uint8_t>& shapes) {
     }
 }
 
+// On the Linux text console the generator's glyphs themselves are shown.
+void showOnConsole() {
+    if (!codepage::atasciiOn()) {
+        RestoreConsoleFont();
+        return;
+    }
+    TGlyphSet glyphs{};
+    for (int code = 0; code < 256; ++code) {
+        glyphs[code] = userGlyph8x8(static_cast<std::uint8_t>(code));
+    }
+    ShowConsoleGlyphs(glyphs);
+}
+
 }  // namespace
 
 int SetAtascii(const std::string& exePath) {
@@ -106,5 +120,6 @@ int SetAtascii(const std::string& exePath) {
     }
     int patched = loadPatches(dirFile(exePath, "atapcdd.set"));
     showGenerator(shapes);
+    showOnConsole();
     return patched && shapes.size() == kFontBytes ? 1 : 0;
 }

@@ -6,8 +6,8 @@
 // is read back from the generator: codes 0-127 switch to the ATASCII characters, and
 // a code whose glyph equals glyph k of atascii.set shows ATASCII character k.
 //
-// On the Linux text console the glyphs could also become the console font; that is
-// not done: every terminal, the console included, shows the Unicode characters.
+// On the Linux text console the glyphs themselves become part of the console's font
+// while Korvan runs (consolefont.h); elsewhere the Unicode characters are shown.
 #pragma once
 
 #include <string>

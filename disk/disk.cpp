@@ -26,7 +26,9 @@ TAtariDisk::TAtariDisk(std::unique_ptr<TSectorDevice> dev, const char* name)
     decideDosType();
 }
 
-TAtariDisk::~TAtariDisk() = default;
+TAtariDisk::~TAtariDisk() {
+    restoreDriveParams();
+}
 
 // The image file's device, or null after the failure has been shown.
 std::unique_ptr<TSectorDevice> TAtariDisk::openImage(const char* path) {
@@ -60,6 +62,13 @@ int TAtariDisk::ReadSect(ushort n) {
     if (n == 0 || n > MaxSect || device == nullptr) {
         return 0;
     }
+    if (DiskType == dtRealDisk) {
+        if (!ReadDiskSect(n)) {
+            return 0;
+        }
+        SetCurSector(n);
+        return 1;
+    }
     ClrBuffer();
     ++sectorReads;
     if (!device->ReadSector(n, SectBuf)) {
@@ -83,6 +92,9 @@ int TAtariDisk::ReadPrev() {
 int TAtariDisk::WriteSect(ushort n) {
     if (n == 0 || n > MaxSect || device == nullptr) {
         return 0;
+    }
+    if (DiskType == dtRealDisk) {
+        return WriteDiskSect(n);
     }
     if (!device->WriteSector(n, SectBuf)) {
         writeErrno = device->LastError() != 0 ? device->LastError() : EIO;

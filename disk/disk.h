@@ -9,6 +9,7 @@
 #include "disk/adoslayout.h"
 #include "disk/bytes.h"
 #include "disk/filecoll.h"
+#include "disk/floppy.h"
 #include "disk/sectordev.h"
 
 #include <algorithm>
@@ -67,6 +68,15 @@ public:
     // device, or one whose sectors are neither 128 nor 256 bytes, gives an
     // object that converts to false.
     explicit TAtariDisk(std::unique_ptr<TSectorDevice> device, const char* name = "");
+    // Opens the diskette in PC drive `drive` (0 = A:, 1 = B:) through
+    // openDisketteService: the simulated drive when KORVAN_FLOPPY_SIM names a
+    // medium file, else the floppy driver. Always converts to true, even when no
+    // sector could be read; the drive's name ("/dev/fd0") stands for the disk.
+    explicit TAtariDisk(uchar drive);
+    // The same on a given drive; a null drive gives an object that converts to
+    // false. The drive's parameter table is set to the Atari format here and
+    // restored by the destructor.
+    TAtariDisk(std::unique_ptr<TDisketteService> drive, uchar driveNo);
     ~TAtariDisk();
     TAtariDisk(const TAtariDisk&) = delete;
     TAtariDisk& operator=(const TAtariDisk&) = delete;
@@ -132,6 +142,13 @@ public:
 
     // Number of sector reads asked of the medium since opening (for measurements).
     std::uint64_t GetSectorReads() const { return sectorReads; }
+
+    // Prints the main directory (deleted entries left out, the listing replaces
+    // the one held) on printer, the settings value Drukarka/Urzadzenie: a device
+    // or file path, opened for appending, or "|command", a command line that
+    // gets the bytes on its standard input. 1 when printed, 0 when the user
+    // cancelled, at "Prepare printer" or at "Error : Printer is not ready".
+    int PrintDir(const char* printer);
 
     // Atari DOS 2.x reading.
     int ReadDir(int showDeleted, int firstSector);
@@ -210,6 +227,15 @@ private:
     void SetCurSector(ushort n) { CurrentSector = n; }
     void SetDriveType(eDiskType t) { DiskType = t; }
     void GetSectInfo();
+
+    // The diskette (diskette.cpp).
+    int ReadDiskSect(ushort n);
+    int WriteDiskSect(ushort n);
+    int HandleError(ushort status, ushort n);
+    void useAtariParams();
+    void restoreDriveParams();
+    // The printout after its first line end, one piece per line (printdir.cpp).
+    std::vector<std::string> printedListing() const;
 
     static std::unique_ptr<TSectorDevice> openImage(const char* path);
     void decideDosType();
@@ -303,4 +329,9 @@ private:
     uchar vtoc2AsRead[maxBPS] = {};
     bool vtocAsReadValid = false;
     bool vtoc2Loaded = false;
+    // The diskette only: its drive (owned by the device), the drive's parameter
+    // table as found, and the silent repeats of the request under way.
+    TDisketteService* diskDrive = nullptr;
+    uchar orgDPT[dptLen] = {};
+    unsigned silentRepeats = 0;
 };

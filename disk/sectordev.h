@@ -28,6 +28,7 @@ public:
     virtual int WriteSector(ushort n, const uchar* buf) = 0;
 
     // The error of the last operation that failed, never 0 after a failure (an
-    // errno value for files and media in memory); 0 while nothing has failed.
+    // errno value for files and media in memory, the drive's BIOS status for a
+    // diskette); 0 while nothing has failed.
     virtual int LastError() const = 0;
 };

@@ -7,7 +7,9 @@
 #   convert/   the framework, the disk layer, views and itself;
 #   app/       everything but the tests;
 #   tools/X/   nothing of Korvan (only the tools' own shared helpers);
-# and the terminal library is included by the terminal backend only.
+# the terminal library is included by the terminal backend only, the floppy
+# driver's interface by the floppy backend only and the console font interface
+# by the console-font backend only.
 # Prints each breach and fails when there is one.
 set -u
 cd "$(dirname "$0")/.." || exit 2
@@ -60,4 +62,15 @@ while IFS= read -r f; do
   esac
 done < <(grep -rlE '#[[:space:]]*include[[:space:]]*<(n?curses|term)\.h>|<ncursesw/' --include='*.cpp' --include='*.h' \
            tv disk app views convert tools)
+
+# The kernel interfaces belong to their one backend file each.
+only_in() {  # FILE HEADER-REGEX WHAT
+  local allowed=$1 pattern=$2 what=$3 f
+  while IFS= read -r f; do
+    [ "$f" = "$allowed" ] || { echo "$f includes $what: only $allowed may"; status=1; }
+  done < <(grep -rlE "#[[:space:]]*include[[:space:]]*<($pattern)>" --include='*.cpp' --include='*.h' \
+             tv disk app views convert tools)
+}
+only_in disk/floppylinux.cpp 'linux/fd\.h|linux/fdreg\.h' "the floppy driver's interface"
+only_in convert/consolekernel.cpp 'linux/kd\.h' "the console font interface"
 exit $status

@@ -77,6 +77,7 @@ struct FontState {
     bool atascii = false;
     bool fallback = false;
     std::array<int, 256> patches;  // ATASCII character per screen code, -1 when none
+    std::array<char32_t, 256> console{};  // console font's character per screen code, 0 when none
     FontState() { patches.fill(-1); }
 };
 
@@ -105,6 +106,9 @@ char32_t atascii(std::uint8_t code) {
 
 char32_t toUnicode(std::uint8_t code) {
     const FontState& f = font();
+    if (f.console[code] != 0) {
+        return f.console[code];
+    }
     if (!f.atascii) {
         return code == 0 ? U' ' : kCp437[code];
     }
@@ -119,6 +123,8 @@ bool atasciiOn() { return font().atascii; }
 void patch(std::uint8_t code, std::uint8_t atasciiChar) { font().patches[code] = atasciiChar & 0x7F; }
 void clearPatches() { font().patches.fill(-1); }
 void setFallback(bool on) { font().fallback = on; }
+void setConsoleGlyph(std::uint8_t code, char32_t ch) { font().console[code] = ch; }
+void clearConsoleGlyphs() { font().console.fill(0); }
 
 std::string utf8(char32_t c) { return utf8::encode(c); }
 

@@ -25,6 +25,11 @@ void patch(std::uint8_t code, std::uint8_t atasciiChar);
 void clearPatches();
 // Chooses the fallback characters for the rare ATASCII shapes (see the tables).
 void setFallback(bool on);
+// Makes screen code `code` show as character ch whatever the font choice: the
+// private character under which a loaded console font holds the code's own
+// glyph. 0 takes it back; clearConsoleGlyphs takes back all.
+void setConsoleGlyph(std::uint8_t code, char32_t ch);
+void clearConsoleGlyphs();
 
 // UTF-8 encoding of one character.
 std::string utf8(char32_t c);

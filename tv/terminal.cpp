@@ -21,6 +21,7 @@
 #include "backend.h"
 #include "codepage.h"
 #include "terminal.h"
+#include "termhooks.h"
 
 namespace {
 
@@ -86,8 +87,9 @@ const char kMouseOn[] = "\033[?1000h\033[?1002h\033[?1006h";
 const char kMouseOff[] = "\033[?1006l\033[?1002l\033[?1000l";
 
 // A signal that ends the program (kill, a closed terminal) still turns the mouse
-// reports off, which ncurses' own clean-up knows nothing of; then the signal takes
-// the course it had before (ncurses' handler, or the default).
+// reports off, which ncurses' own clean-up knows nothing of, and lets the other
+// layers undo their changes (termhooks.h); then the signal takes the course it
+// had before (ncurses' handler, or the default).
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 struct sigaction previousActions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
 bool handlersInstalled[sizeof kEndingSignals / sizeof kEndingSignals[0]];
@@ -95,6 +97,7 @@ bool handlersInstalled[sizeof kEndingSignals / sizeof kEndingSignals[0]];
 void mouseOffOnSignal(int sig) {
     const ssize_t ignored = write(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
     (void)ignored;
+    terminalHooks::signalled();
     for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
         if (kEndingSignals[i] == sig) {
             sigaction(sig, &previousActions[i], nullptr);
@@ -222,9 +225,11 @@ TerminalBackend::TerminalBackend(SCREEN* screen) : screen_(screen) {
         clearAtExit_ = withoutPadding(tigetstr("clear"));
     }
     installSignalHandlers();
+    terminalHooks::started();
 }
 
 TerminalBackend::~TerminalBackend() {
+    terminalHooks::stopped();
     removeSignalHandlers();
     if (!suspended_) {
         leaveModes();
@@ -464,6 +469,7 @@ void TerminalBackend::suspend() {
     leaveModes();
     endwin();
     suspended_ = true;
+    terminalHooks::suspended();
 }
 
 void TerminalBackend::resume() {
@@ -472,6 +478,7 @@ void TerminalBackend::resume() {
     }
     WriteMeter meter(bytes_);
     suspended_ = false;
+    terminalHooks::resumed();
     clearok(curscr, TRUE);
     wrefresh(stdscr);
     enterModes();

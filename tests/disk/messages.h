@@ -3,7 +3,10 @@
 
 #include "disk/report.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ScriptedMessages {
@@ -19,6 +22,20 @@ public:
                                                     ushort o) {
             shown.push_back({t, o, b != nullptr});
             return answer;
+        });
+    }
+    // Answers the boxes with the answers in turn, then with cmCancel.
+    explicit ScriptedMessages(std::vector<ushort> answers)
+        : ScriptedMessages([answers](const Shown&, std::size_t index) {
+              return index < answers.size() ? answers[index] : static_cast<ushort>(cmCancel);
+          }) {}
+    // Answers box number index (from 0) with respond, which may act first (to
+    // mend what failed before answering Retry, say).
+    using Responder = std::function<ushort(const Shown& box, std::size_t index)>;
+    explicit ScriptedMessages(Responder respond) {
+        previous = setMessageHandler([this, respond](const TRect* b, const std::string& t, ushort o) {
+            shown.push_back({t, o, b != nullptr});
+            return respond(shown.back(), shown.size() - 1);
         });
     }
     ~ScriptedMessages() { setMessageHandler(previous); }

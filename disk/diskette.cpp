@@ -1,0 +1,165 @@
+// The diskette as a sector device, and the diskette half of TAtariDisk: opening
+// it, the drive's parameter table, and asking the user about failed requests.
+#include "disk/diskette.h"
+
+#include "disk/disk.h"
+#include "disk/report.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// How often a request is repeated without asking when the drive answers with a
+// status that has no text; then it fails as after Cancel.
+constexpr unsigned kSilentRepeats = 3;
+
+void complement(uchar* bytes, unsigned len) {
+    for (unsigned i = 0; i < len; ++i) {
+        bytes[i] = static_cast<uchar>(~bytes[i]);
+    }
+}
+
+// What a failed diskette write leaves for the writing command, as an errno.
+int writeErrnoOf(ushort status) {
+    return status == bsWriteProtected ? EROFS : EIO;
+}
+
+}  // namespace
+
+TDiskettePlace diskettePlace(ushort n) {
+    unsigned i = n - 1u;
+    return TDiskettePlace{static_cast<uchar>(i / disketteSectorsPerTrack),
+                          static_cast<uchar>(i % disketteSectorsPerTrack + 1)};
+}
+
+TDisketteDevice::TDisketteDevice(std::unique_ptr<TDisketteService> d) : drive(std::move(d)), status(0) {}
+
+int TDisketteDevice::ReadSector(ushort n, uchar* buf) {
+    std::memset(buf, 0, disketteBPS);
+    if (n == 0 || n > disketteSectors) {
+        status = bsSectorNotFound;
+        return 0;
+    }
+    TDiskettePlace at = diskettePlace(n);
+    ushort got = drive->ReadSector(at.track, at.sector, buf, disketteBPS);
+    complement(buf, disketteBPS);
+    if (got != bsOK) {
+        status = got;
+        return 0;
+    }
+    return 1;
+}
+
+int TDisketteDevice::WriteSector(ushort n, const uchar* buf) {
+    if (n == 0 || n > disketteSectors) {
+        status = bsSectorNotFound;
+        return 0;
+    }
+    uchar stored[disketteBPS];
+    std::memcpy(stored, buf, disketteBPS);
+    complement(stored, disketteBPS);
+    TDiskettePlace at = diskettePlace(n);
+    ushort put = drive->WriteSector(at.track, at.sector, stored, disketteBPS);
+    if (put != bsOK) {
+        status = put;
+        return 0;
+    }
+    return 1;
+}
+
+TAtariDisk::TAtariDisk(uchar drive) : TAtariDisk(openDisketteService(drive), drive) {}
+
+// The delegated constructor leaves an object without a device; the diskette's
+// geometry is fixed, and a diskette is always read as Atari DOS 2.x.
+TAtariDisk::TAtariDisk(std::unique_ptr<TDisketteService> drive, uchar driveNo)
+    : TAtariDisk(std::unique_ptr<TSectorDevice>(), "") {
+    if (drive == nullptr) {
+        return;
+    }
+    DriveNo = static_cast<signed char>(driveNo);
+    imgFileName = drive->Name();
+    diskDrive = drive.get();
+    useAtariParams();
+    device = std::make_unique<TDisketteDevice>(std::move(drive));
+    BPS = disketteBPS;
+    MaxSect = disketteSectors;
+    CurrentSector = 1;
+    dosType = 'A';
+    SetDriveType(dtRealDisk);
+    ReadVTOC();
+    ReadDir(1, 0);
+}
+
+// The drive's table as found is kept for the destructor; the Atari format then
+// replaces the sector size, the sectors per track and the gap lengths.
+void TAtariDisk::useAtariParams() {
+    diskDrive->GetParams(orgDPT);
+    uchar atari[dptLen];
+    std::memcpy(atari, orgDPT, dptLen);
+    atari[dptSizeCode] = 1;
+    atari[dptLastSector] = disketteSectorsPerTrack;
+    atari[dptGapLength] = 0x1C;
+    atari[dptFormatGap] = 0x18;
+    diskDrive->SetParams(atari);
+    diskDrive->Reset();
+}
+
+void TAtariDisk::restoreDriveParams() {
+    if (diskDrive != nullptr) {
+        diskDrive->SetParams(orgDPT);
+        diskDrive->Reset();
+    }
+}
+
+// Pre: DiskType is dtRealDisk. The link bytes are decoded when the sector is
+// taken (read, or accepted with Ignore); after Cancel they keep describing the
+// current sector.
+int TAtariDisk::ReadDiskSect(ushort n) {
+    silentRepeats = 0;
+    for (;;) {
+        ++sectorReads;
+        if (device->ReadSector(n, SectBuf)) {
+            GetSectInfo();
+            return 1;
+        }
+        switch (HandleError(static_cast<ushort>(device->LastError()), n)) {
+            case -1: return 0;
+            case 1: GetSectInfo(); return 1;
+            default: break;
+        }
+    }
+}
+
+// Pre: DiskType is dtRealDisk. Retry sends the same data again; Cancel and Ignore
+// give the write up, and the failure stays for the command (GetWriteError).
+int TAtariDisk::WriteDiskSect(ushort n) {
+    silentRepeats = 0;
+    for (;;) {
+        if (device->WriteSector(n, SectBuf)) {
+            return 1;
+        }
+        ushort status = static_cast<ushort>(device->LastError());
+        if (HandleError(status, n) != 0) {
+            writeErrno = writeErrnoOf(status);
+            return 0;
+        }
+    }
+}
+
+// 0: repeat the request; 1: accept it as it is; -1: give it up.
+int TAtariDisk::HandleError(ushort status, ushort n) {
+    const char* text = disketteErrorText(status);
+    if (text == nullptr) {
+        if (silentRepeats < kSilentRepeats) {
+            ++silentRepeats;
+            return 0;
+        }
+        return -1;
+    }
+    switch (putMessage(mfError | mfRetIgnCancel, "Sector %3.3X - %s", n, text)) {
+        case cmRetry: return 0;
+        case cmIgnore: return 1;
+        default: return -1;
+    }
+}

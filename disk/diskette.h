@@ -1,0 +1,50 @@
+// TDisketteDevice: an Atari double-density diskette in a PC drive, as the sector
+// device under a TAtariDisk. The format is fixed: one side, 40 tracks of 18
+// sectors of 256 bytes, 720 sectors, the first three as long as the others. An
+// Atari drive stores the complement of every data byte, so the device
+// complements what it reads and what it writes; the drive (floppy.h) sees the
+// bytes as they lie on the medium.
+//
+// A failed request is not repeated here: LastError() then gives the drive's BIOS
+// status (not an errno), and the disk object asks the user what to do.
+#pragma once
+
+#include "disk/floppy.h"
+#include "disk/sectordev.h"
+
+#include <memory>
+
+constexpr ushort disketteSectors = 720;
+constexpr ushort disketteBPS = 256;
+constexpr unsigned disketteSectorsPerTrack = 18;
+
+// Where Atari sector n lies: track (n - 1) / 18, sector (n - 1) mod 18 + 1.
+struct TDiskettePlace {
+    uchar track;
+    uchar sector;
+};
+// Pre: 1 <= n <= 720.
+TDiskettePlace diskettePlace(ushort n);
+
+class TDisketteDevice final : public TSectorDevice {
+public:
+    // Pre: drive is not null.
+    explicit TDisketteDevice(std::unique_ptr<TDisketteService> drive);
+
+    ushort SectorCount() const override { return disketteSectors; }
+    ushort BytesPerSector() const override { return disketteBPS; }
+    // A write-protected diskette is found out only by writing to it.
+    bool IsReadOnly() const override { return false; }
+    // The buffer holds the complement of what the drive transferred, whatever
+    // the status: all 0xFF when it transferred nothing.
+    int ReadSector(ushort n, uchar* buf) override;
+    int WriteSector(ushort n, const uchar* buf) override;
+    // The BIOS status of the last request that failed.
+    int LastError() const override { return status; }
+
+    TDisketteService& Drive() { return *drive; }
+
+private:
+    std::unique_ptr<TDisketteService> drive;
+    int status;
+};

@@ -1,0 +1,133 @@
+#include "disk/printer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace {
+
+constexpr char kCommandMark = '|';
+
+int closeFd(int fd) {
+    // The descriptor is gone after close even when it reports EINTR.
+    return close(fd) == 0 || errno == EINTR ? 1 : 0;
+}
+
+}  // namespace
+
+TPrinter::TPrinter(std::string value) : setting(std::move(value)), fd(-1), pid(-1) {}
+
+TPrinter::~TPrinter() {
+    Abandon();
+}
+
+bool TPrinter::IsCommand() const {
+    return !setting.empty() && setting[0] == kCommandMark;
+}
+
+int TPrinter::Open() {
+    Abandon();
+    if (IsCommand()) {
+        return startCommand();
+    }
+    if (setting.empty()) {
+        return 0;
+    }
+    do {
+        fd = open(setting.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd >= 0 ? 1 : 0;
+}
+
+// The command line runs in a shell of its own, in a process group of its own,
+// its standard input the read end of a pipe, its output to /dev/null, SIGPIPE at
+// its default.
+int TPrinter::startCommand() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return 0;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    std::string line = setting.substr(1);
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), line.data(), nullptr};
+    pid_t child = -1;
+    int rc = posix_spawn(&child, "/bin/sh", &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    closeFd(ends[0]);
+    if (rc != 0) {
+        closeFd(ends[1]);
+        return 0;
+    }
+    pid = child;
+    fd = ends[1];
+    return 1;
+}
+
+int TPrinter::Write(const std::string& s, std::size_t* done) {
+    if (fd < 0) {
+        return 0;
+    }
+    while (*done < s.size()) {
+        ssize_t put = write(fd, s.data() + *done, s.size() - *done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return 0;
+        }
+        *done += static_cast<std::size_t>(put);
+    }
+    return 1;
+}
+
+int TPrinter::waitCommand() {
+    int status = 0;
+    pid_t got;
+    do {
+        got = waitpid(pid, &status, 0);
+    } while (got < 0 && errno == EINTR);
+    pid = -1;
+    return got >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+}
+
+int TPrinter::Close() {
+    int ok = 1;
+    if (fd >= 0) {
+        ok = closeFd(fd);
+        fd = -1;
+    }
+    if (pid > 0) {
+        ok = waitCommand() && ok;
+    }
+    return ok;
+}
+
+void TPrinter::Abandon() {
+    if (fd >= 0) {
+        closeFd(fd);
+        fd = -1;
+    }
+    if (pid > 0) {
+        kill(-pid, SIGTERM);
+        waitCommand();
+    }
+}
