@@ -20,6 +20,9 @@ public:
     ~TKvApp() override;
 
     void handleEvent(TEvent& event) override;
+    // Before every wait for input: the command states and the info line follow
+    // the disk and its windows (commandsControl, updateDeskTop), then the base.
+    void idle() override;
     // The framework's standard palette for the terminal's mode (colour,
     // black-and-white or monochrome).
     TPalette& getPalette() const override;
@@ -34,6 +37,26 @@ public:
     void openViews(int which);
     // With 0, closes every open disk window.
     void closeViews(int which);
+
+    // The VTOC window, after reading the VTOC; the sector window, after reading
+    // the current sector again. Each does nothing without a disk or while its
+    // window is open; there is no VTOC window for a SpartaDOS disk.
+    void VTOCWindow();
+    void SectWindow();
+    // Enables and disables the commands by the disk and the open windows.
+    void commandsControl();
+    // Describes the current sector on the info line (Atari DOS 2.x, while the
+    // VTOC or the sector window is open) and enables cmTraceFil when the
+    // sector's file continues.
+    void updateDeskTop();
+    // The info line's two rows for the current sector, and whether the sector's
+    // file continues on a sector of the disk.
+    struct SectorInfoRows {
+        std::string first;
+        std::string second;
+        bool continues = false;
+    };
+    SectorInfoRows describeSector() const;
 
     int loadOptions();
     int saveOptions();
@@ -61,4 +84,13 @@ private:
     // Commands carried out here; false for every other command.
     bool dispatch(std::uint16_t command);
     void rememberWorkingDirectory(const std::string& imagePath);
+    // The Goto sector dialog (cmReadSect) and the write of the sector buffer
+    // (cmWriteSec), which reports a write that failed and keeps it writable.
+    void GotoSectorDialog();
+    void WriteSector();
+    std::string continuationRow(bool& continues) const;
 };
+
+// The sector number of the Goto sector dialog's text: one to four hexadecimal
+// digits between blanks. False for any other text.
+bool parseHexSector(const char* text, unsigned& sector);

@@ -110,6 +110,10 @@ public:
     // Atari DOS 2.x reading.
     int ReadDir(int showDeleted, int firstSector);
     int ReadVTOC();
+    // 1 while the VTOC table holds a whole VTOC: the last ReadVTOC succeeded.
+    // After a failed one the table keeps what was copied, and the views show
+    // every sector as in use.
+    int VTOCLoaded() const { return vtocLoaded; }
     int UsedSect(ushort s) const;
     ushort GetNextFileSect() const { return SectInfo.Next; }
     int TraceFile();
@@ -202,6 +206,7 @@ private:
     char dosType;
     TSpartaInfo Sparta;
     ushort dirSect;
+    int vtocLoaded;
     int writeErrno;
     std::uint64_t sectorReads;
 };
