@@ -49,15 +49,6 @@ public:
     // VTOC or the sector window is open) and enables cmTraceFil when the
     // sector's file continues.
     void updateDeskTop();
-    // The info line's two rows for the current sector, and whether the sector's
-    // file continues on a sector of the disk.
-    struct SectorInfoRows {
-        std::string first;
-        std::string second;
-        bool continues = false;
-    };
-    SectorInfoRows describeSector() const;
-
     int loadOptions();
     int saveOptions();
     void setOptions();
@@ -88,9 +79,17 @@ private:
     // (cmWriteSec), which reports a write that failed and keeps it writable.
     void GotoSectorDialog();
     void WriteSector();
+    // The info line's two rows for the current sector, and whether the sector's
+    // file continues on a sector of the disk.
+    struct SectorInfoRows {
+        std::string first;
+        std::string second;
+        bool continues = false;
+    };
+    SectorInfoRows describeSector() const;
     std::string continuationRow(bool& continues) const;
 };
 
-// The sector number of the Goto sector dialog's text: one to four hexadecimal
-// digits between blanks. False for any other text.
+// The sector number of the Goto sector dialog's text: a hexadecimal number of
+// at most 16 bits (0x before it allowed) between blanks. False for any other text.
 bool parseHexSector(const char* text, unsigned& sector);

@@ -190,7 +190,8 @@ void TSectWin::editByte(TEvent& event, int high) {
 
 // The program's own wait: the screen stays drawn and follows a resize, but no
 // event is handled until the key comes. Mouse events of the wait are dropped; a
-// key that the status line has turned into a command counts as the next key.
+// key (or a click) that the status line has turned into a command ends the wait
+// as a key that is no digit would, and its command does not run.
 bool TSectWin::nextKey(TEvent& key) {
     for (;;) {
         getEvent(key);

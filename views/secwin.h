@@ -67,7 +67,7 @@ private:
     bool handleKey(TEvent& event);
     void handleMouse(TEvent& event);
     void editByte(TEvent& event, int high);
-    // Waits for the next key press; false when something other than a key
-    // ended the wait (a status-line key, which is then lost).
+    // Waits for the next key press; false when a command ended the wait (a key
+    // or a click that the status line turned into one, which is then lost).
     bool nextKey(TEvent& key);
 };
