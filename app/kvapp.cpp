@@ -315,7 +315,7 @@ void TKvApp::GotoSectorDialog() {
 // A write that did not reach the disk whole (a read-only image, a refused or
 // short write) is reported, and the edit stays writable for when the cause is gone.
 void TKvApp::WriteSector() {
-    if (AtariDisk == nullptr) {
+    if (AtariDisk == nullptr || !AtariDisk->SectorBufferCurrent()) {
         return;
     }
     AtariDisk->ClearWriteError();
@@ -372,6 +372,11 @@ void TKvApp::commandsControl() {
         setCommandState(c, sectorView);
     }
     disableCommand(cmTraceFil);
+    // After a read that failed on the medium the buffer holds what the failure
+    // left, not the current sector: written back, it would replace the sector.
+    if (AtariDisk != nullptr && !AtariDisk->SectorBufferCurrent()) {
+        disableCommand(cmWriteSec);
+    }
 }
 
 void TKvApp::updateDeskTop() {

@@ -43,7 +43,9 @@ public:
     // window is open; there is no VTOC window for a SpartaDOS disk.
     void VTOCWindow();
     void SectWindow();
-    // Enables and disables the commands by the disk and the open windows.
+    // Enables and disables the commands by the disk and the open windows; the
+    // write command goes off while the sector buffer does not hold the current
+    // sector (a read failed on the medium).
     void commandsControl();
     // Describes the current sector on the info line (Atari DOS 2.x, while the
     // VTOC or the sector window is open) and enables cmTraceFil when the

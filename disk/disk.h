@@ -67,6 +67,10 @@ public:
 
     // Sector access. ReadSect makes n current only when the read succeeds.
     int ReadSect(ushort n);
+    // 1 while the sector buffer holds what the last read of the current sector
+    // gave (edits aside); 0 after a read that failed on the medium, which leaves
+    // the buffer as the failure did: written back, it would replace the sector.
+    int SectorBufferCurrent() const { return bufferCurrent; }
     int ReadNext();
     int ReadPrev();
     // Writes the sector buffer to sector n. 0 when n is out of range, the image
@@ -207,6 +211,7 @@ private:
     TSpartaInfo Sparta;
     ushort dirSect;
     int vtocLoaded;
+    int bufferCurrent;
     int writeErrno;
     std::uint64_t sectorReads;
 };

@@ -452,6 +452,32 @@ TEST_F(DiskWindowsTest, AWriteThatFailsIsReportedAndStaysWritable) {
     EXPECT_EQ(m->Sector(9)[0], 0x41);
 }
 
+// A read that fails on the medium leaves the buffer as the failure did while
+// the sector stays current: the edit is gone, and writing the buffer back would
+// replace the sector with it.
+TEST_F(DiskWindowsTest, AfterAFailedReadTheBufferIsNotWrittenOverTheCurrentSector) {
+    start(singleDensity(), 0);
+    auto medium = TMemoryDevice::FromImage(singleDensity().data(), singleDensity().size(), true);
+    TMemoryDevice* m = medium.get();
+    app->AtariDisk = std::make_unique<TAtariDisk>(std::move(medium), "medium.atr");
+    ASSERT_EQ(app->AtariDisk->ReadSect(5), 1);
+    const Bytes before(m->Sector(5), m->Sector(5) + 128);
+    app->AtariDisk->setSectByte(0, 0x41);
+    command(cmSecChange);
+    m->FailRead(1, EIO);
+    command(cmNextSect);
+    ASSERT_EQ(app->AtariDisk->GetCurSector(), 5) << "the failed read keeps the sector current";
+    app->idle();
+    EXPECT_FALSE(TView::commandEnabled(cmWriteSec));
+    command(cmWriteSec);
+    EXPECT_EQ(Bytes(m->Sector(5), m->Sector(5) + 128), before);
+    EXPECT_TRUE(messages.empty());
+    command(cmPrevSect);  // a read that succeeds: edits can be written again
+    command(cmSecChange);
+    app->idle();
+    EXPECT_TRUE(TView::commandEnabled(cmWriteSec));
+}
+
 TEST_F(DiskWindowsTest, AWriteToAReadOnlyImageIsReportedAndChangesNothing) {
     Bytes image = singleDensity();
     start(image, 0, "ro.atr", true);
