@@ -1,6 +1,7 @@
 // The sector and VTOC windows as a user meets them in a terminal (tmux, 80x50):
 // going to a sector by its hexadecimal number, following a file's chain of
-// sectors to its end, changing a byte and writing it with F2, on DEMO.ATR and on
+// sectors to its end, changing a byte and writing it with F2, clicking a VTOC cell
+// and a byte, on DEMO.ATR and on
 // images made by another program; and F2 on an image that cannot be written.
 #include <gtest/gtest.h>
 
@@ -141,6 +142,11 @@ protected:
         }
         EXPECT_EQ(stored, value) << image;
     }
+    // A left click at a screen cell, as the terminal reports it (SGR form).
+    void click(int col, int row) {
+        const std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+        ASSERT_TRUE(tmux_->sendLiteral("\033[<0;" + at + "M\033[<0;" + at + "m"));
+    }
     void quit() {
         press({"M-F4", "Enter"});
         EXPECT_EQ(tmux_->waitForExit(), 0);
@@ -168,6 +174,13 @@ TEST_F(DiskWindowsInTmux, DemoDiskGoToASectorTraceAFileAndWriteAByte) {
     unsigned last = first;
     while (img.next(last) != 0) last = img.next(last);
     editAndWrite(image, last);
+    // The VTOC window lies at (30, 2) on the screen: sector 4 is the fourth cell
+    // of its first row. The sector window's byte 5 of row 0 is at (23, 25).
+    click(30 + 1 + 4 + 3, 2 + 1);
+    EXPECT_TRUE(shows("Sector 4 : 00"));
+    EXPECT_TRUE(shows("Sector:004"));
+    click(7 + 1 + 3 * 5, 24 + 1);
+    EXPECT_TRUE(shows("Sector 4 : 05"));
     quit();
 }
 
