@@ -1,8 +1,8 @@
 // The sector and VTOC windows as a user meets them in a terminal (tmux, 80x50):
 // going to a sector by its hexadecimal number, following a file's chain of
-// sectors to its end, changing a byte and writing it with F2, clicking a VTOC cell
-// and a byte, on DEMO.ATR and on
-// images made by another program; and F2 on an image that cannot be written.
+// sectors to its end, changing a byte and writing it with F2, and clicking a VTOC
+// cell and a byte, on DEMO.ATR and on images made by another program; and F2 on an
+// image that cannot be written.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
