@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
 
 #include "app/commands.h"
 #include "app/iniconf.h"
@@ -17,7 +20,46 @@
 #include "tv/screen.h"
 #include "views/dirwin.h"
 #include "views/infoline.h"
+#include "views/secwin.h"
 #include "views/tools.h"
+#include "views/vtocwin.h"
+
+// The windows send the application's commands by number.
+static_assert(TSectWin::cmdHide == cmHideSect && TSectWin::cmdChanged == cmSecChange &&
+                  TSectWin::cmdWrite == cmWriteSec,
+              "the sector window's commands");
+static_assert(TVTOCWin::cmdGoto == cmGotoSect && TVTOCWin::cmdHide == cmHideVTOC, "the VTOC window's commands");
+
+namespace {
+
+// Bounds of the windows on the desktop.
+const TRect vtocWindowBounds(30, 1, 80, 21);
+// 66 columns, BPS / 16 sector rows inside the frame.
+TRect sectWindowBounds(int bps) {
+    return TRect(7, 23, 73, bps / 16 + 25);
+}
+
+// What the info line says about the sectors of Atari DOS 2.x.
+constexpr unsigned vtocSector = 360;
+constexpr unsigned bootSectors = 3;
+constexpr unsigned lastDos2Sector = 720;
+// Disks up to this size carry file numbers in their links; on them the VTOC
+// map and the file numbers describe the sectors below 1024.
+constexpr unsigned smallDiskLimit = 1040;
+constexpr unsigned fileNumberedSectors = 1024;
+constexpr ushort noFile = 64;
+
+std::string formatted(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string formatted(const char* fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+}  // namespace
 
 // The directory window sends the application's commands by value.
 static_assert(dirwinCommands::cmHideDir == cmHideDir && dirwinCommands::cmOpenFile == cmOpenFile &&
@@ -28,6 +70,9 @@ static_assert(dirwinCommands::cmHideDir == cmHideDir && dirwinCommands::cmOpenFi
 
 TKvApp::TKvApp(int targc, char** targv)
     : TApplication(&TKvApp::initStatusLine, &TKvApp::initMenuBar, &TKvApp::initDeskTop), nargc(targc), nargv(targv) {
+    // Every change of what the screen shows comes from an event: between events
+    // the program waits for input without a time limit instead of waking up.
+    eventTimeoutMs = -1;
     paramsData = std::make_unique<SparamsData>();
     loadOptions();
     // Korvan lays out for 80 columns and 50 rows: a smaller terminal is asked to
@@ -165,8 +210,7 @@ void TKvApp::closeViews(int which) {
         std::uint16_t bit;
         TView* win;
     };
-    for (Bit b : {Bit{wpDirWin, DirWin}, Bit{wpVTOCWin, reinterpret_cast<TView*>(VTOCWin)},
-                  Bit{wpSectWin, reinterpret_cast<TView*>(SectWin)}}) {
+    for (Bit b : {Bit{wpDirWin, DirWin}, Bit{wpVTOCWin, VTOCWin}, Bit{wpSectWin, SectWin}}) {
         if ((presWin & b.bit) && b.win != nullptr) {
             message(b.win, evCommand, cmClose, nullptr);
         }
@@ -204,6 +248,21 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmConvDCM: return true;
         case cmHideSect: presWin &= static_cast<std::uint16_t>(~wpSectWin); return true;
         case cmHideVTOC: presWin &= static_cast<std::uint16_t>(~wpVTOCWin); return true;
+        case cmShowVTOC: VTOCWindow(); return true;
+        case cmShowSect: SectWindow(); return true;
+        case cmNextSect:
+            if (AtariDisk != nullptr) AtariDisk->ReadNext();
+            return true;
+        case cmPrevSect:
+            if (AtariDisk != nullptr) AtariDisk->ReadPrev();
+            return true;
+        case cmTraceFil:
+            if (AtariDisk != nullptr) AtariDisk->TraceFile();
+            return true;
+        case cmGotoSect: return true;  // the VTOC window has made the sector current
+        case cmReadSect: GotoSectorDialog(); return true;
+        case cmSecChange: enableCommand(cmWriteSec); return true;
+        case cmWriteSec: WriteSector(); return true;
         default: return false;
     }
 }
@@ -222,4 +281,195 @@ void TKvApp::handleEvent(TEvent& event) {
     }
     clearEvent(event);
     deskTop->redraw();
+}
+
+// --- the VTOC and sector windows -------------------------------------------------
+
+void TKvApp::VTOCWindow() {
+    if (AtariDisk == nullptr || !*AtariDisk || AtariDisk->GetDosType() == 'S' || (presWin & wpVTOCWin)) {
+        return;
+    }
+    AtariDisk->ReadVTOC();
+    VTOCWin = new TVTOCWin(vtocWindowBounds, AtariDisk.get());
+    deskTop->insert(VTOCWin);
+    presWin |= wpVTOCWin;
+}
+
+void TKvApp::SectWindow() {
+    if (AtariDisk == nullptr || !*AtariDisk || (presWin & wpSectWin)) {
+        return;
+    }
+    AtariDisk->ReadSect(AtariDisk->GetCurSector());
+    SectWin = new TSectWin(sectWindowBounds(AtariDisk->GetBPS()), AtariDisk.get(), true);
+    deskTop->insert(SectWin);
+    presWin |= wpSectWin;
+}
+
+bool parseHexSector(const char* text, unsigned& sector) {
+    const char* p = text;
+    while (*p == ' ') ++p;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
+        p += 2;
+    }
+    unsigned value = 0;
+    int digits = 0;
+    for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p, ++digits) {
+        char c = *p;
+        value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        if (value > 0xFFFF) {
+            return false;
+        }
+    }
+    while (*p == ' ') ++p;
+    if (digits == 0 || *p != '\0') {
+        return false;
+    }
+    sector = value;
+    return true;
+}
+
+// ReadSect refuses 0 and the numbers beyond the disk without a message.
+void TKvApp::GotoSectorDialog() {
+    if (AtariDisk == nullptr) {
+        return;
+    }
+    char number[6];
+    std::snprintf(number, sizeof number, "%4X", AtariDisk->GetCurSector());
+    if (inputBox("Goto sector", "Enter sector # (hex)", number, 5) == cmCancel) {
+        return;
+    }
+    unsigned sector = 0;
+    if (parseHexSector(number, sector)) {
+        AtariDisk->ReadSect(static_cast<ushort>(sector));
+    }
+}
+
+// A write that did not reach the disk whole (a read-only image, a refused or
+// short write) is reported, and the edit stays writable for when the cause is gone.
+void TKvApp::WriteSector() {
+    if (AtariDisk == nullptr || !AtariDisk->SectorBufferCurrent()) {
+        return;
+    }
+    AtariDisk->ClearWriteError();
+    if (AtariDisk->WriteSect(AtariDisk->GetCurSector())) {
+        disableCommand(cmWriteSec);
+    } else {
+        AtariDisk->ReportWriteError();
+    }
+}
+
+// --- command states and the info line -------------------------------------------
+
+void TKvApp::idle() {
+    // Commands are set afresh on every pass; only a change of the set as a whole
+    // is announced (cmTraceFil is disabled first and often enabled again).
+    TCommandSet before;
+    getCommands(before);
+    bool changed = commandSetChanged;
+    commandsControl();
+    updateDeskTop();
+    TCommandSet after;
+    getCommands(after);
+    commandSetChanged = changed || before != after;
+    TApplication::idle();
+}
+
+namespace {
+
+void setCommandState(ushort command, bool enable) {
+    if (enable) {
+        TView::enableCommand(command);
+    } else {
+        TView::disableCommand(command);
+    }
+}
+
+}  // namespace
+
+void TKvApp::commandsControl() {
+    const bool dos2 = AtariDisk != nullptr && AtariDisk->GetDosType() != 'S';
+    const bool dirWin = (presWin & wpDirWin) != 0;
+    const bool sectorView = (presWin & (wpVTOCWin | wpSectWin)) != 0;
+    setCommandState(cmShowDir, DiskOpened && !dirWin);
+    setCommandState(cmShowVTOC, DiskOpened && dos2 && !(presWin & wpVTOCWin));
+    setCommandState(cmShowSect, DiskOpened && !(presWin & wpSectWin));
+    for (ushort c : {cmPrintDir, cmImpoDisk}) {
+        setCommandState(c, DiskOpened);
+    }
+    setCommandState(cmGotoFile, dirWin && dos2 && sectorView);
+    for (ushort c : {cmImpoFile, cmViewFile, cmViewFileCust}) {
+        setCommandState(c, dirWin);
+    }
+    for (ushort c : {cmNextSect, cmPrevSect, cmReadSect}) {
+        setCommandState(c, sectorView);
+    }
+    disableCommand(cmTraceFil);
+    // After a read that failed on the medium the buffer holds what the failure
+    // left, not the current sector: written back, it would replace the sector.
+    if (AtariDisk != nullptr && !AtariDisk->SectorBufferCurrent()) {
+        disableCommand(cmWriteSec);
+    }
+}
+
+void TKvApp::updateDeskTop() {
+    if (AtariDisk == nullptr || AtariDisk->GetDosType() == 'S' || !(presWin & (wpVTOCWin | wpSectWin))) {
+        return;
+    }
+    SectorInfoRows rows = describeSector();
+    if (rows.continues) {
+        enableCommand(cmTraceFil);
+    }
+    InfoLine->Update(rows.first.c_str(), rows.second.c_str());
+    InfoLine->drawView();
+}
+
+// A link to sector 0 ends the file; so does one beyond the disk, which no
+// trace can follow.
+std::string TKvApp::continuationRow(bool& continues) const {
+    unsigned next = AtariDisk->GetNextFileSect();
+    continues = next != 0 && next <= AtariDisk->GetMaxSector();
+    return continues ? formatted(" File continuation at : %3.3X", next) : std::string(" Last file sector");
+}
+
+TKvApp::SectorInfoRows TKvApp::describeSector() const {
+    SectorInfoRows rows;
+    const TAtariDisk& d = *AtariDisk;
+    const unsigned n = d.GetCurSector();
+    if (n == vtocSector) {
+        rows.first = formatted("#%3.3X VTOC sector", n);
+    } else if (n <= bootSectors) {
+        rows.first = formatted(" Boot sector no. %1d", static_cast<int>(n));
+    } else if (d.InDirectory()) {
+        rows.first = formatted("#%3.3X Directory sector", n);
+    } else if (n == lastDos2Sector) {
+        rows.first = " Not a DOS 2.x sector";
+    } else if (d.GetMaxSector() <= smallDiskLimit && n < fileNumberedSectors) {
+        if (TVTOCBox::SectorFree(d, n)) {
+            rows.first = formatted("#%3.3X Free sector", n);
+            return rows;
+        }
+        const ushort f = d.GetFileNo();
+        const TDirColl* dir = d.GetDir();
+        const TFile* user = nullptr;
+        for (ccIndex i = 0; f != noFile && dir != nullptr && i < dir->getCount(); ++i) {
+            if (dir->at(i)->Num == f) {
+                user = dir->at(i);
+                break;
+            }
+        }
+        if (user == nullptr) {
+            return rows;
+        }
+        rows.first = formatted(" Sector no. : %3.3X    Used by file : %s.%s    Bytes used by file : %3.3d", n,
+                               user->Name != nullptr ? user->Name : "", user->Extn != nullptr ? user->Extn : "",
+                               d.GetUsedBytes());
+        rows.second = continuationRow(rows.continues);
+    } else if (d.GetUsedBytes() != 0) {
+        rows.first = formatted(" Sector no. : %3.3X                                   Bytes used by file : %3.3d", n,
+                               d.GetUsedBytes());
+        rows.second = continuationRow(rows.continues);
+    } else {
+        rows.first = formatted(" Sector no. : %3.3X", n);
+    }
+    return rows;
 }

@@ -20,6 +20,9 @@ public:
     ~TKvApp() override;
 
     void handleEvent(TEvent& event) override;
+    // Before every wait for input: the command states and the info line follow
+    // the disk and its windows (commandsControl, updateDeskTop), then the base.
+    void idle() override;
     // The framework's standard palette for the terminal's mode (colour,
     // black-and-white or monochrome).
     TPalette& getPalette() const override;
@@ -48,6 +51,19 @@ public:
     // Non-zero when an entry of the listing is marked.
     int AnyMarked();
 
+    // The VTOC window, after reading the VTOC; the sector window, after reading
+    // the current sector again. Each does nothing without a disk or while its
+    // window is open; there is no VTOC window for a SpartaDOS disk.
+    void VTOCWindow();
+    void SectWindow();
+    // Enables and disables the commands by the disk and the open windows; the
+    // write command goes off while the sector buffer does not hold the current
+    // sector (a read failed on the medium).
+    void commandsControl();
+    // Describes the current sector on the info line (Atari DOS 2.x, while the
+    // VTOC or the sector window is open) and enables cmTraceFil when the
+    // sector's file continues.
+    void updateDeskTop();
     int loadOptions();
     int saveOptions();
     void setOptions();
@@ -83,4 +99,21 @@ private:
     void markFocused();
     void markByMask(int opt);
     void gotoFile();
+    // The Goto sector dialog (cmReadSect) and the write of the sector buffer
+    // (cmWriteSec), which reports a write that failed and keeps it writable.
+    void GotoSectorDialog();
+    void WriteSector();
+    // The info line's two rows for the current sector, and whether the sector's
+    // file continues on a sector of the disk.
+    struct SectorInfoRows {
+        std::string first;
+        std::string second;
+        bool continues = false;
+    };
+    SectorInfoRows describeSector() const;
+    std::string continuationRow(bool& continues) const;
 };
+
+// The sector number of the Goto sector dialog's text: a hexadecimal number of
+// at most 16 bits (0x before it allowed) between blanks. False for any other text.
+bool parseHexSector(const char* text, unsigned& sector);

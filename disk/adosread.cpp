@@ -74,6 +74,7 @@ int TAtariDisk::ReadVTOC() {
     unsigned counter = 3;
     unsigned sector = ados::vtocSector;
     const unsigned maxCode = vtocTableLen / BPS + 2;
+    vtocLoaded = 0;
     for (;;) {
         if (!ReadSect(static_cast<ushort>(sector))) {
             putMessage("Error : Cannot read VTOC sector", mfError | mfOKButton);
@@ -89,6 +90,7 @@ int TAtariDisk::ReadVTOC() {
         ++counter;
         if (k < counter) {
             FreeSect = static_cast<ushort>(readLe16(TabVTOC + ados::vtocFreeOfs));
+            vtocLoaded = 1;
             return 1;
         }
         --sector;

@@ -14,7 +14,7 @@ TAtariDisk::TAtariDisk(std::unique_ptr<TSectorDevice> dev, const char* name)
     : SectBuf{}, TabVTOC{}, DriveNo(0), device(std::move(dev)), imgFileName(name != nullptr ? name : ""),
       DiskType(dtNoDisk), dirColl(std::make_unique<TDirColl>(dirEntryCount, 1)), FreeSect(0), FileCount(0),
       CurrentSector(1), SectInfo{0, 0, 0}, MaxSect(0), BPS(128), dirName{}, dosType('A'), Sparta{}, dirSect(0),
-      writeErrno(0), sectorReads(0) {
+      vtocLoaded(0), bufferCurrent(0), writeErrno(0), sectorReads(0) {
     // The sector buffer holds the two sizes that Atari disks have.
     if (device == nullptr || (device->BytesPerSector() != 128 && device->BytesPerSector() != 256)) {
         device.reset();
@@ -71,9 +71,11 @@ int TAtariDisk::ReadSect(ushort n) {
     }
     ClrBuffer();
     ++sectorReads;
+    bufferCurrent = 0;
     if (!device->ReadSector(n, SectBuf)) {
         return 0;
     }
+    bufferCurrent = 1;
     if (dosType == 'A') {
         GetSectInfo();
     }

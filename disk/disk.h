@@ -83,6 +83,10 @@ public:
 
     // Sector access. ReadSect makes n current only when the read succeeds.
     int ReadSect(ushort n);
+    // 1 while the sector buffer holds what the last read of the current sector
+    // gave (edits aside); 0 after a read that failed on the medium, which leaves
+    // the buffer as the failure did: written back, it would replace the sector.
+    int SectorBufferCurrent() const { return bufferCurrent; }
     int ReadNext();
     int ReadPrev();
     // Writes the sector buffer to sector n. 0 when n is out of range, the image
@@ -153,6 +157,10 @@ public:
     // Atari DOS 2.x reading.
     int ReadDir(int showDeleted, int firstSector);
     int ReadVTOC();
+    // 1 while the VTOC table holds a whole VTOC: the last ReadVTOC succeeded.
+    // After a failed one the table keeps what was copied, and the views show
+    // every sector as in use.
+    int VTOCLoaded() const { return vtocLoaded; }
     int UsedSect(ushort s) const;
     ushort GetNextFileSect() const { return SectInfo.Next; }
     int TraceFile();
@@ -317,6 +325,8 @@ private:
     char dosType;
     TSpartaInfo Sparta;
     ushort dirSect;
+    int vtocLoaded;
+    int bufferCurrent;
     int writeErrno;
     std::uint64_t sectorReads;
     SpartaUndo* spartaUndo = nullptr;  // the SpartaDOS write under way, or null

@@ -87,6 +87,9 @@ protected:
         argv.clear();
         for (auto& a : args) argv.push_back(a.data());
         app = std::make_unique<TKvApp>(static_cast<int>(argv.size()), argv.data());
+        // The sector window opens last and has the focus; keys here are meant for
+        // the directory window, as after a click on it.
+        if (app->DirWin != nullptr) app->DirWin->select();
     }
     void startOn(const DiskImage& img) {
         std::string path = (dir / "TEST.ATR").string();

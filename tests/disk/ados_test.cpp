@@ -215,6 +215,31 @@ TEST(AdosVtoc, AnUnreadableVtocIsReported) {
     EXPECT_EQ(msgs.texts(), std::vector<std::string>{"Error : Cannot read VTOC sector"});
 }
 
+// The table keeps what a failed read copied; VTOCLoaded tells the views not to
+// trust it, and only a whole VTOC read again makes it trusted.
+TEST(AdosVtoc, VtocLoadedFollowsTheLastRead) {
+    ScriptedMessages msgs;
+    AdosBuilder good(AdosBuilder::Density::Single);
+    auto f = writeAtr(good);
+    TAtariDisk d(f->c_str());
+    EXPECT_EQ(d.VTOCLoaded(), 1) << "read with the directory at opening";
+
+    AdosBuilder refused(AdosBuilder::Density::Single);
+    refused.setVtocCode(13);
+    auto g = writeAtr(refused);
+    TAtariDisk r(g->c_str());
+    EXPECT_EQ(r.VTOCLoaded(), 0) << "a length code that is refused";
+    EXPECT_NE(r.GetVTOC()[10 + 100 / 8], 0) << "the first VTOC sector was copied all the same";
+
+    AdosBuilder cut(AdosBuilder::Density::Single);
+    Bytes bytes = cut.atr();
+    bytes.resize(16 + 200 * 128);
+    TempFile shortFile(bytes, ".atr");
+    TAtariDisk s(shortFile.c_str());
+    EXPECT_EQ(s.ReadVTOC(), 0);
+    EXPECT_EQ(s.VTOCLoaded(), 0) << "a VTOC sector that cannot be read";
+}
+
 TEST(AdosVtoc, MaxSectKeepsTheImageGeometry) {
     ScriptedMessages msgs;
     AdosBuilder b(AdosBuilder::Density::Single);

@@ -1,0 +1,232 @@
+// The sector and VTOC windows as a user meets them in a terminal (tmux, 80x50):
+// going to a sector by its hexadecimal number, following a file's chain of
+// sectors to its end, changing a byte and writing it with F2, and clicking a VTOC
+// cell and a byte, on DEMO.ATR and on images made by another program; and F2 on an
+// image that cannot be written.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "screentext.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/imagebuilder.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
+
+namespace fs = std::filesystem;
+using imgbuild::Bytes;
+
+namespace {
+
+// An Atari DOS 2.x ATR image as the test reads it, independently of Korvan.
+struct AtrImage {
+    Bytes bytes;
+    unsigned bps;
+
+    explicit AtrImage(const std::string& path) : bytes(imgbuild::readFileBytes(path)) {
+        bps = bytes.size() >= 6 ? bytes[4] | bytes[5] << 8 : 128;
+    }
+    unsigned maxSect() const { return static_cast<unsigned>((bytes.size() - 16) / bps + 3 - 384 / bps); }
+    // The first three sectors are 128 bytes long whatever the sector size.
+    std::size_t offset(unsigned n) const { return n <= 3 ? 16 + (n - 1) * 128 : 16 + 384 + (n - 4) * bps; }
+    const std::uint8_t* sector(unsigned n) const { return bytes.data() + offset(n); }
+    unsigned next(unsigned n) const {
+        const std::uint8_t* s = sector(n);
+        unsigned c = s[bps - 3];
+        return maxSect() <= 1040 ? (c & 3) << 8 | s[bps - 2] : c << 8 | s[bps - 2];
+    }
+    // The first sector of the first file of the main directory with at least three sectors.
+    unsigned firstSectorOfALongerFile() const {
+        for (unsigned e = 0; e < 8; ++e) {
+            const std::uint8_t* ent = sector(361) + e * 16;
+            if ((ent[0] & 0x40) && !(ent[0] & 0x80) && (ent[1] | ent[2] << 8) >= 3) return ent[3] | ent[4] << 8;
+        }
+        return 0;
+    }
+};
+
+// The number as the sector window's title shows it, and as the info line does.
+std::string hex(unsigned n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%X", n);
+    return buf;
+}
+std::string hex3(unsigned n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%3.3X", n);
+    return buf;
+}
+
+class DiskWindowsInTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxSession::available()) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+        const char* t = std::getenv("KORVAN_TREE");
+        ASSERT_NE(t, nullptr);
+        // A copy of the runnable tree (its KORVAN.INI opens the VTOC and sector windows).
+        treeDir_ = fs::path(scratch_.path()) / "korvan";
+        fs::copy(t, treeDir_, fs::copy_options::recursive);
+    }
+
+    // Korvan on the image in a session of its own.
+    bool start(const fs::path& image) {
+        tmux_ = std::make_unique<TmuxSession>();
+        return tmux_->start({(treeDir_ / "korvan").string(), image.string()});
+    }
+    ::testing::AssertionResult shows(const std::string& text, int timeoutMs = 8000) {
+        if (tmux_->waitForText(text, timeoutMs)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "\"" << text << "\" never showed:\n" << tmux_->capture();
+    }
+    // Keys sent one at a time, with the pause a person leaves.
+    void press(std::initializer_list<std::string> keys) {
+        for (const std::string& k : keys) {
+            ASSERT_TRUE(tmux_->sendKeys({k}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        }
+    }
+    // F9, the number in hexadecimal, Enter: the sector window shows the sector.
+    void gotoSector(const std::string& typed, unsigned sector) {
+        press({"F9"});
+        ASSERT_TRUE(shows("Enter sector # (hex)"));
+        ASSERT_TRUE(tmux_->sendLiteral(typed));
+        press({"Enter"});
+        ASSERT_TRUE(shows("Sector " + hex(sector) + " : 00"));
+    }
+    // Follows the chain from the current sector `from` with Ctrl-PgDn, reading
+    // the links from the image file; the info line names each continuation.
+    void traceToTheEnd(const AtrImage& img, unsigned from) {
+        unsigned s = from;
+        for (unsigned steps = 0; img.next(s) != 0 && steps < img.maxSect(); ++steps) {
+            ASSERT_TRUE(shows(" File continuation at : " + hex3(img.next(s)))) << "sector " << s;
+            s = img.next(s);
+            press({"C-NPage"});
+            ASSERT_TRUE(shows("Sector " + hex(s) + " : 00"));
+            ASSERT_TRUE(shows(" Sector no. : " + hex3(s)));
+        }
+        ASSERT_TRUE(shows(" Last file sector"));
+    }
+    // The digits of byte 0 in the sector window (at (7, 23) on the desktop, whose
+    // row 0 is screen row 1), polled until they read `digits`.
+    bool firstByteShows(const std::string& digits) const {
+        for (int i = 0; i < 100; ++i) {
+            if (ScreenText(tmux_->capture()).text(25, 8, 10) == digits) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Types a new value for byte 0 of the current sector (one it does not hold)
+    // and writes it; the image file holds it at the sector's place afterwards.
+    void editAndWrite(const fs::path& image, unsigned sector) {
+        const AtrImage before(image.string());
+        const unsigned value = before.sector(sector)[0] ^ 0x5A;
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", value);
+        press({std::string(1, digits[0]), std::string(1, digits[1])});
+        ASSERT_TRUE(firstByteShows(digits)) << "the sector window shows the new byte:\n" << tmux_->capture();
+        press({"F2"});
+        unsigned stored = before.sector(sector)[0];
+        for (int i = 0; i < 100 && stored != value; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            stored = AtrImage(image.string()).sector(sector)[0];
+        }
+        EXPECT_EQ(stored, value) << image;
+    }
+    // A left click at a screen cell, as the terminal reports it (SGR form).
+    void click(int col, int row) {
+        const std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+        ASSERT_TRUE(tmux_->sendLiteral("\033[<0;" + at + "M\033[<0;" + at + "m"));
+    }
+    void quit() {
+        press({"M-F4", "Enter"});
+        EXPECT_EQ(tmux_->waitForExit(), 0);
+    }
+
+    kvtest::TempDir scratch_{"korvan-diskwin"};
+    fs::path treeDir_;
+    std::unique_ptr<TmuxSession> tmux_;
+};
+
+TEST_F(DiskWindowsInTmux, DemoDiskGoToASectorTraceAFileAndWriteAByte) {
+    const fs::path image = treeDir_ / "DEMO.ATR";
+    const AtrImage img(image.string());
+    const unsigned first = img.firstSectorOfALongerFile();
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(start(image));
+    ASSERT_TRUE(shows("Alt-F4 Quit"));
+    press({"C-Left"});
+    ASSERT_TRUE(shows("Sector 167 : 00"));
+    gotoSector("168", 360);
+    EXPECT_TRUE(shows("Sector:168")) << "the VTOC window's bottom frame";
+    EXPECT_TRUE(shows("#168 VTOC sector"));
+    gotoSector(hex(first), first);
+    traceToTheEnd(img, first);
+    unsigned last = first;
+    while (img.next(last) != 0) last = img.next(last);
+    editAndWrite(image, last);
+    // The VTOC window lies at (30, 2) on the screen: sector 4 is the fourth cell
+    // of its first row. The sector window's byte 5 of row 0 is at (23, 25).
+    click(30 + 1 + 4 + 3, 2 + 1);
+    EXPECT_TRUE(shows("Sector 4 : 00"));
+    EXPECT_TRUE(shows("Sector:004"));
+    click(7 + 1 + 3 * 5, 24 + 1);
+    EXPECT_TRUE(shows("Sector 4 : 05"));
+    quit();
+}
+
+TEST_F(DiskWindowsInTmux, RealImagesGoToTheVtocTraceAFileAndWriteAByte) {
+    KORVAN_SKIP_WITHOUT_FIXTURES();
+    for (const char* name : {"dos_sd_test1.atr", "dos_dd_test1.atr", "dos_ed_test1.atr"}) {
+        SCOPED_TRACE(name);
+        // A writable copy: the shared fixtures are never changed.
+        const fs::path image = fs::path(scratch_.path()) / name;
+        fs::copy_file(kvtest::sharedFixture(name), image);
+        fs::permissions(image, fs::perms::owner_read | fs::perms::owner_write);
+        const AtrImage img(image.string());
+        const unsigned first = img.firstSectorOfALongerFile();
+        ASSERT_NE(first, 0u);
+        ASSERT_TRUE(start(image));
+        ASSERT_TRUE(shows("Alt-F4 Quit"));
+        press({"C-Left"});
+        ASSERT_TRUE(shows("Sector 167 : 00"));
+        gotoSector("168", 360);
+        EXPECT_TRUE(shows("#168 VTOC sector"));
+        gotoSector(hex(first), first);
+        traceToTheEnd(img, first);
+        unsigned last = first;
+        while (img.next(last) != 0) last = img.next(last);
+        editAndWrite(image, last);
+        quit();
+    }
+}
+
+TEST_F(DiskWindowsInTmux, F2OnAReadOnlyImageShowsTheMessageAndChangesNothing) {
+    const fs::path image = fs::path(scratch_.path()) / "readonly.atr";
+    fs::copy_file(treeDir_ / "DEMO.ATR", image);
+    ::chmod(image.c_str(), 0444);
+    const Bytes before = imgbuild::readFileBytes(image.string());
+    ASSERT_TRUE(start(image));
+    ASSERT_TRUE(shows("Alt-F4 Quit"));
+    press({"4", "1", "F2"});
+    EXPECT_TRUE(shows("Cannot write image file"));
+    press({"Enter"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tmux_->capture().find("Cannot write image file"), std::string::npos) << "the message closes";
+    press({"F2"});
+    EXPECT_TRUE(shows("Cannot write image file")) << "the edit stays writable";
+    press({"Enter"});
+    EXPECT_EQ(imgbuild::readFileBytes(image.string()), before);
+    quit();
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "views/vtocwin.h"
+
+#include <cstdio>
+
+#include "disk/disk.h"
+#include "tv/program.h"
+
+namespace {
+
+// Entries of the window's palette (the standard blue window).
+constexpr std::uint8_t cNormal = 1;   // frame passive
+constexpr std::uint8_t cLabel = 6;    // scroller normal text: the sector in the bottom frame
+constexpr std::uint8_t cCurrent = 7;  // scroller selected text: the current sector's cell
+
+// Box columns: the first sector's number, the cells from column 4, the last
+// sector's number; columns 3 and 44 stay blank.
+constexpr int firstCellColumn = 4;
+constexpr int lastLabelColumn = 45;
+// Window columns of the cells (the box lies one column in from the frame).
+constexpr int firstCellX = firstCellColumn + 1;
+constexpr int lastCellX = firstCellX + TVTOCBox::cellsPerRow - 1;
+
+}  // namespace
+
+// --- the map ------------------------------------------------------------------------
+
+TVTOCBox::TVTOCBox(const TRect& bounds, TAtariDisk* disk) : TView(bounds), AtariDisk(disk) {}
+
+bool TVTOCBox::SectorFree(const TAtariDisk& disk, unsigned s) {
+    return disk.VTOCLoaded() && s <= 0xFFFF && disk.UsedSect(static_cast<ushort>(s)) != 0;
+}
+
+void TVTOCBox::draw() {
+    const unsigned current = AtariDisk->GetCurSector();
+    for (int k = 0; k < size.y; ++k) {
+        TDrawBuffer b;
+        b.moveChar(0, ' ', mapColor(cNormal), size.x);
+        if (k < mapRows) {
+            unsigned first = static_cast<unsigned>(k * cellsPerRow) + 1;
+            char label[8];
+            std::snprintf(label, sizeof label, "%3X", first);
+            b.moveStr(0, label, mapColor(cNormal));
+            for (int j = 0; j < cellsPerRow; ++j) {
+                unsigned s = first + static_cast<unsigned>(j);
+                char mark = SectorFree(*AtariDisk, s) ? freeMark : usedMark;
+                b.moveChar(firstCellColumn + j, mark, mapColor(s == current ? cCurrent : cNormal), 1);
+            }
+            std::snprintf(label, sizeof label, "%3X", first + cellsPerRow - 1);
+            b.moveStr(lastLabelColumn, label, mapColor(cNormal));
+        }
+        writeLine(0, k, size.x, 1, b);
+    }
+}
+
+// --- the window ---------------------------------------------------------------------
+
+TVTOCWin::TVTOCWin(const TRect& bounds, TAtariDisk* disk) : TWindow(bounds, "VTOC", wnNoNumber), VTOCBox(nullptr) {
+    flags = wfMove | wfClose;
+    TRect inside = getExtent();
+    inside.grow(-1, -1);
+    VTOCBox = new TVTOCBox(inside, disk);
+    insert(VTOCBox);
+}
+
+void TVTOCWin::sizeLimits(TPoint& min, TPoint& max) {
+    min = size;
+    max = size;
+}
+
+unsigned TVTOCWin::sectorAt(TPoint at, int height) {
+    if (at.y < 1 || at.y > height - 2 || at.y > TVTOCBox::mapRows || at.x < firstCellX || at.x > lastCellX) {
+        return 0;
+    }
+    return static_cast<unsigned>(TVTOCBox::cellsPerRow * at.y + at.x - lastCellX);
+}
+
+void TVTOCWin::draw() {
+    TWindow::draw();
+    char label[16];
+    std::snprintf(label, sizeof label, "Sector:%3.3X", VTOCBox->AtariDisk->GetCurSector());
+    writeStr(2, size.y - 1, label, cLabel);
+}
+
+void TVTOCWin::handleEvent(TEvent& event) {
+    if (event.what == evCommand && event.message.command == cmClose &&
+        (event.message.infoPtr == nullptr || event.message.infoPtr == this)) {
+        message(TProgram::application, evCommand, cmdHide, nullptr);
+        // The window is destroyed here; nothing of it may be touched afterwards.
+        TWindow::handleEvent(event);
+        return;
+    }
+    if (event.what != evMouseDown) {
+        TWindow::handleEvent(event);
+        return;
+    }
+    // The frame and the window see the press first (activation, moving, the
+    // close icon); then a press on a cell makes its sector current.
+    TPoint at = makeLocal(event.mouse.where);
+    TWindow::handleEvent(event);
+    unsigned s = sectorAt(at, size.y);
+    if (s != 0) {
+        VTOCBox->AtariDisk->ReadSect(static_cast<ushort>(s));
+        putEvent(TEvent::command(cmdGoto));
+        clearEvent(event);
+    }
+}

@@ -1,0 +1,48 @@
+// The VTOC window: the sector map of an Atari DOS 2.x disk, one cell per sector
+// for the sectors 1 to 720, free or in use as the VTOC in memory says, with the
+// current sector highlighted and its number in the bottom frame. A click on a
+// cell makes that sector current.
+#pragma once
+
+#include "tv/window.h"
+
+class TAtariDisk;
+
+// 18 rows of 40 cells: row k holds the sectors 40k + 1 to 40k + 40, between
+// their numbers in hexadecimal.
+class TVTOCBox : public TView {
+public:
+    TVTOCBox(const TRect& bounds, TAtariDisk* disk);
+    void draw() override;
+
+    // Whether the map shows sector s as free: the VTOC's bit of s is set. A VTOC
+    // that could not be read marks no sector free.
+    static bool SectorFree(const TAtariDisk& disk, unsigned s);
+
+    static constexpr int mapRows = 18;
+    static constexpr int cellsPerRow = 40;
+    static constexpr char freeMark = '.';
+    static constexpr char usedMark = '\x14';
+
+    TAtariDisk* AtariDisk;  // not owned
+};
+
+class TVTOCWin : public TWindow {
+public:
+    // The commands the window sends; the application's table has the same values.
+    static constexpr ushort cmdGoto = 134;  // a click made a sector current
+    static constexpr ushort cmdHide = 140;  // the window is closing
+
+    // Pre: disk is open and its VTOC has been read.
+    TVTOCWin(const TRect& bounds, TAtariDisk* disk);
+
+    void draw() override;
+    void handleEvent(TEvent& event) override;
+    // Fixed: the window can be moved, never resized.
+    void sizeLimits(TPoint& min, TPoint& max) override;
+
+    // The sector of the cell at window position (x, y), 0 for none.
+    static unsigned sectorAt(TPoint at, int height);
+
+    TVTOCBox* VTOCBox;
+};
