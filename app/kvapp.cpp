@@ -236,11 +236,11 @@ bool TKvApp::dispatch(std::uint16_t command) {
         // The printout comes with the diskette work (TAtariDisk::PrintDir); the
         // directory window is then shown afresh, since it lists the main directory.
         case cmPrintDir: return true;
+        case cmImpoFile: ImportFile(); return true;
+        case cmViewFile: viewFile(1); return true;
+        case cmViewFileCust: viewFile(0); return true;
         // File and image commands whose operations are still to come: carried out as
         // nothing, cleared, and the desktop redrawn.
-        case cmImpoFile: return true;
-        case cmViewFile: return true;
-        case cmViewFileCust: return true;
         case cmExport: return true;
         case cmDeleteFile: return true;
         case cmNewImage: return true;

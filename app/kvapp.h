@@ -50,6 +50,12 @@ public:
     void MarkFiles(int opt);
     // Non-zero when an entry of the listing is marked.
     int AnyMarked();
+    // Extracts the marked entries, or the focused one when none is marked, into a
+    // directory the user types, straight or through a converter (fileops.cpp).
+    void ImportFile();
+    // Shows the focused file in a viewer window, through the settings' Viewer
+    // converter (1) or one chosen each time (0); enters a focused directory.
+    void viewFile(int opt);
 
     // The VTOC window, after reading the VTOC; the sector window, after reading
     // the current sector again. Each does nothing without a disk or while its
