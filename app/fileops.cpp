@@ -7,7 +7,7 @@
 #include "app/paths.h"
 #include "convert/convert.h"
 #include "convert/pcfile.h"
-#include "convert/tempfile.h"
+#include "convert/privatedir.h"
 #include "disk/disk.h"
 #include "tv/desktop.h"
 #include "tv/msgbox.h"
@@ -138,13 +138,14 @@ void TKvApp::viewFile(int opt) {
         OpenFile();
         return;
     }
-    TTempFile temp(viewPrefix, _exePath);
+    // The converter creates the output by name: it lies in a directory of our own,
+    // so nobody can plant a file or a link under that name meanwhile.
+    TPrivateDir temp(viewPrefix, _exePath);
     if (!temp.ok()) {
         putMessage(tempOpenError, mfError | mfOKButton);
         return;
     }
-    // The name is handed on as the output, which must not exist yet.
-    temp.vacate();
+    const std::string viewPath = temp.file(std::string(viewPrefix) + "text");
     const std::string title = displayName(*f);
     std::string converter;
     bool ask = true;
@@ -160,10 +161,10 @@ void TKvApp::viewFile(int opt) {
         return;
     }
     TConv conv;
-    if (conv.Convert(AtariDisk.get(), f, converter.c_str(), temp.path().c_str(), deskTop) == 0) {
+    if (conv.Convert(AtariDisk.get(), f, converter.c_str(), viewPath.c_str(), deskTop) == 0) {
         messageBox("There were some problems with importing. File may be corrupted.", mfWarning | mfOKButton);
     }
-    auto* w = new TFileWindow(temp.path().c_str(), title.c_str());
+    auto* w = new TFileWindow(viewPath.c_str(), title.c_str());
     if (w->valid(cmValid)) {
         deskTop->insert(w);
     } else {

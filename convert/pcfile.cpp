@@ -58,7 +58,7 @@ bool TPcFileWriter::create(const std::string& path) {
     error_ = 0;
     buffer_.clear();
     do {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) {
         error_ = errno;

@@ -32,8 +32,10 @@ public:
     TPcFileWriter(const TPcFileWriter&) = delete;
     TPcFileWriter& operator=(const TPcFileWriter&) = delete;
 
-    // Creates path, or empties the file of that name, for writing. False (with
-    // error()) when it cannot be opened.
+    // Creates path for writing. False (with error()) when it cannot be made, also
+    // when a file or link of that name exists: the caller has removed an earlier
+    // file with the user's consent, so one that appears since is not written
+    // through (a link planted there is never followed).
     bool create(const std::string& path);
     // Writes to an open descriptor that the writer then owns (a temporary file).
     void adopt(int fd, const std::string& path);

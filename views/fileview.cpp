@@ -8,6 +8,7 @@
 #include <string>
 
 #include "disk/report.h"
+#include "tv/codepage.h"
 #include "tv/drawbuffer.h"
 #include "tv/scrollbar.h"
 
@@ -54,22 +55,38 @@ std::size_t unitLength(const unsigned char* s, std::size_t n, bool atEnd) {
     return need;
 }
 
-// Byte offset of character n of the zero-terminated text s (its end when shorter).
-std::size_t charOffset(const char* s, int n) {
+// Byte offset of character n of the zero-terminated text s (its end when shorter);
+// a character is a UTF-8 sequence in UTF-8 text, else one byte.
+std::size_t charOffset(const char* s, int n, bool utf8) {
     const auto* u = reinterpret_cast<const unsigned char*>(s);
     const std::size_t len = std::strlen(s);
     std::size_t at = 0;
     for (int i = 0; i < n && at < len; ++i) {
-        at += unitLength(u + at, len - at, true);
+        at += utf8 ? unitLength(u + at, len - at, true) : 1;
     }
     return at;
+}
+
+// True when every byte of s belongs to a well-formed UTF-8 character. Converters
+// write either UTF-8 or single-byte text (code page 437, 852); single-byte text
+// read as UTF-8 would turn pairs such as "─┐" into other letters.
+bool isUtf8Text(const std::string& s) {
+    const auto* u = reinterpret_cast<const unsigned char*>(s.data());
+    for (std::size_t at = 0; at < s.size();) {
+        const std::size_t n = unitLength(u + at, s.size() - at, true);
+        if (n == 1 && u[at] >= 0x80) {
+            return false;
+        }
+        at += n;
+    }
+    return true;
 }
 
 // Cuts the text of a file into lines by the viewer's rules. Fed the bytes that
 // text mode leaves (no carriage returns, nothing after Ctrl-Z).
 class LineSplitter {
 public:
-    explicit LineSplitter(TLineCollection& aLines) : lines(aLines) {}
+    LineSplitter(TLineCollection& aLines, bool aUtf8) : lines(aLines), utf8(aUtf8) {}
 
     void feed(unsigned char b) {
         pending.push_back(b);
@@ -89,7 +106,7 @@ private:
         std::size_t at = 0;
         while (at < pending.size()) {
             auto* u = reinterpret_cast<const unsigned char*>(pending.data() + at);
-            std::size_t n = unitLength(u, pending.size() - at, atEnd);
+            std::size_t n = utf8 ? unitLength(u, pending.size() - at, atEnd) : 1;
             if (n == 0) {
                 break;
             }
@@ -133,6 +150,7 @@ private:
     }
 
     TLineCollection& lines;
+    const bool utf8;      // characters are UTF-8 sequences, else single bytes
     std::string pending;  // bytes of a character not yet whole
     std::string shown;    // the line's text up to a zero byte
     int chars = 0;        // characters of the line, a zero byte and what follows it included
@@ -141,25 +159,46 @@ private:
     int longestShown = 0;
 };
 
-// Reads f in text mode into lines; returns the longest line's characters.
-int readLines(std::FILE* f, TLineCollection& lines) {
-    LineSplitter split(lines);
-    unsigned char buf[readChunk];
-    bool ended = false;
-    while (!ended && !split.full()) {
-        std::size_t got = std::fread(buf, 1, sizeof buf, f);
-        if (got == 0) {
-            break;
+// Single-byte text as UTF-8: ASCII stays itself, bytes from 0x80 are code page 437.
+std::string cp437AsUtf8(const char* s) {
+    std::string out;
+    for (const auto* u = reinterpret_cast<const unsigned char*>(s); *u != 0; ++u) {
+        if (*u < 0x80) {
+            out.push_back(static_cast<char>(*u));
+        } else {
+            out += codepage::utf8(codepage::cp437(*u));
         }
-        for (std::size_t i = 0; i < got && !split.full(); ++i) {
+    }
+    return out;
+}
+
+// Reads f in text mode: carriage returns are dropped and nothing after Ctrl-Z is
+// read.
+std::string readText(std::FILE* f) {
+    std::string text;
+    unsigned char buf[readChunk];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        for (std::size_t i = 0; i < got; ++i) {
             if (buf[i] == ctrlZ) {
-                ended = true;
-                break;
+                return text;
             }
             if (buf[i] != '\r') {
-                split.feed(buf[i]);
+                text.push_back(static_cast<char>(buf[i]));
             }
         }
+    }
+    return text;
+}
+
+// Reads f into lines; returns the longest line's characters. utf8 tells whether the
+// text was taken as UTF-8 (else as single-byte screen codes).
+int readLines(std::FILE* f, TLineCollection& lines, bool& utf8) {
+    const std::string text = readText(f);
+    utf8 = isUtf8Text(text);
+    LineSplitter split(lines, utf8);
+    for (std::size_t i = 0; i < text.size() && !split.full(); ++i) {
+        split.feed(static_cast<unsigned char>(text[i]));
     }
     split.finish();
     return split.longest();
@@ -226,7 +265,7 @@ void TFileViewer::readFile(const char* fName) {
         putMessage("Invalid drive or directory", mfError | mfOKButton);
         isValid = false;
     } else {
-        longest = readLines(f, *fileLines);
+        longest = readLines(f, *fileLines, utf8Text);
         std::fclose(f);
         isValid = true;
     }
@@ -247,9 +286,10 @@ void TFileViewer::draw() {
         const ccIndex line = delta.y + i;
         if (fileLines != nullptr && line >= 0 && line < fileLines->getCount()) {
             const char* text = fileLines->at(line);
-            // PC text: each UTF-8 character takes its cell; a byte that forms no
-            // character (code page 437 output of a converter) shows as its screen code.
-            b.moveUtf8(0, text + charOffset(text, delta.x), color, size.x);
+            // UTF-8 text shows each character in its cell; single-byte text (the
+            // code page 437 output of a converter) shows its bytes as code page 437.
+            const char* from = text + charOffset(text, delta.x, utf8Text);
+            b.moveUtf8(0, utf8Text ? std::string(from) : cp437AsUtf8(from), color, size.x);
         }
         writeLine(0, i, size.x, 1, b);
     }

@@ -52,6 +52,7 @@ public:
 
 private:
     int longest = 0;
+    bool utf8Text = true;  // the file is UTF-8 text, else single-byte screen codes
 };
 
 // A 42 by 26 window at (1, 1) with the viewer and two scroll bars; each window built

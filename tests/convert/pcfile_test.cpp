@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "convert/privatedir.h"
 #include "convert/tempfile.h"
 #include "envvar.h"
 #include "tests/support/files.h"
@@ -80,9 +81,8 @@ TEST(PcFileWriter, AFailureInTheLastBufferShowsAtClose) {
     EXPECT_EQ(w.error(), ENOSPC);
 }
 
-TEST(PcFileWriter, WritesEveryByteAndReplacesAnOldFile) {
+TEST(PcFileWriter, WritesEveryByte) {
     kvtest::TempDir dir("korvan-pcfile");
-    kvtest::writeFile(dir.file("out"), std::string(300000, 'z'));
     TPcFileWriter w;
     ASSERT_TRUE(w.create(dir.file("out")));
     std::string data;
@@ -92,6 +92,22 @@ TEST(PcFileWriter, WritesEveryByteAndReplacesAnOldFile) {
     }
     EXPECT_TRUE(w.close());
     EXPECT_EQ(kvtest::readFile(dir.file("out")), data);
+}
+
+// The caller removes an old file with the user's consent before it creates the new
+// one: a file or a link that appears in between is never written through.
+TEST(PcFileWriter, AFileOrLinkThatAppearedIsNotWrittenThrough) {
+    kvtest::TempDir dir("korvan-pcfile");
+    kvtest::writeFile(dir.file("victim"), "keep");
+    ASSERT_EQ(symlink(dir.file("victim").c_str(), dir.file("link").c_str()), 0);
+    kvtest::writeFile(dir.file("plain"), "old");
+    for (const char* name : {"link", "plain"}) {
+        TPcFileWriter w;
+        EXPECT_FALSE(w.create(dir.file(name))) << name;
+        EXPECT_EQ(w.error(), EEXIST) << name;
+    }
+    EXPECT_EQ(kvtest::readFile(dir.file("victim")), "keep");
+    EXPECT_EQ(kvtest::readFile(dir.file("plain")), "old");
 }
 
 TEST(PcFileWriter, AFileThatCannotBeCreatedKeepsItsError) {
@@ -177,3 +193,25 @@ TEST(TempFiles, AFreshPrivateFileIsMadeAndAlwaysRemoved) {
 }
 
 }  // namespace
+
+// The view command's output lies in a directory only its owner can enter; the
+// directory and what a converter made in it go when the object does.
+TEST(TempFiles, APrivateDirectoryIsTheOwnersAloneAndIsRemovedWithItsFiles) {
+    kvtest::TempDir dir("korvan-tmp");
+    EnvVar e1("TMPDIR", dir.path());
+    std::string path;
+    {
+        TPrivateDir p("~kvv", "/nonexistent-dir/");
+        ASSERT_TRUE(p.ok());
+        path = p.path();
+        EXPECT_EQ(path.rfind(dir.path() + "/~kvv", 0), 0u) << path;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        kvtest::writeFile(p.file("~kvvtext"), "made by a converter");
+        ASSERT_EQ(symlink("/etc/passwd", p.file("link").c_str()), 0);
+    }
+    EXPECT_FALSE(kvtest::fileExists(path));
+    EXPECT_TRUE(kvtest::fileExists("/etc/passwd")) << "a link inside is removed, not followed";
+}

@@ -185,6 +185,33 @@ TEST_F(FileWindowTest, ControlCodesAreShownAsTheirScreenCodes) {
     EXPECT_EQ(hs.screen.charAt(textX + 3, textY), 0x01);
 }
 
+// A converter writes UTF-8 or single-byte text: each file is shown by what it is, so
+// code page 437 pairs that happen to form UTF-8 ("─┐" is C4 BF) keep their shapes.
+TEST_F(FileWindowTest, UnicodeAndCodePage437TextEachShowAsWritten) {
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"UTF-8 text shows its characters", "za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\n", "zażółć"},
+        {"code page 437 box drawing keeps its shapes", "\xDA\xC4\xBF\n\xC0\xC4\xD9\n", "┌─┐\n└─┘"},
+        {"one byte that forms no UTF-8 makes the whole file single-byte", "\xC4\xBF\n\xC4\n", "─┐\n─"},
+    };
+    for (const Case& c : cases) {
+        TFileWindow* w = open(c.contents);
+        TProgram::application->flushScreen();
+        std::string shown;
+        for (int row = 0; row < 2; ++row) {
+            std::string text = hs.screen.region(textX, textY + row, textX + 10, textY + row + 1);
+            text.erase(text.find_last_not_of(' ') + 1);
+            if (!text.empty()) shown += (shown.empty() ? "" : "\n") + text;
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+        TObject::destroy(w);
+    }
+}
+
 TEST_F(FileWindowTest, EscClosesTheWindow) {
     open("text\n", "CLOSE.ME");
     bool shownBefore = false;

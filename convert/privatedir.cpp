@@ -1,0 +1,39 @@
+#include "convert/privatedir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "convert/tempfile.h"
+
+TPrivateDir::TPrivateDir(const char* prefix, const std::string& exePath) {
+    for (const std::string& dir : tempDirectories(exePath)) {
+        std::string name = (dir.empty() || dir.back() == '/' ? dir : dir + "/") +
+                           std::string(prefix != nullptr ? prefix : "") + "XXXXXX";
+        if (mkdtemp(name.data()) != nullptr) {
+            path_ = name;
+            error_ = 0;
+            return;
+        }
+        error_ = errno;
+    }
+}
+
+TPrivateDir::~TPrivateDir() {
+    if (path_.empty()) {
+        return;
+    }
+    if (DIR* d = opendir(path_.c_str())) {
+        const int fd = dirfd(d);
+        while (dirent* e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+                unlinkat(fd, e->d_name, 0);
+            }
+        }
+        closedir(d);
+    }
+    rmdir(path_.c_str());
+}
