@@ -243,9 +243,9 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmViewFileCust: return true;
         case cmExport: return true;
         case cmDeleteFile: return true;
-        case cmNewImage: return true;
-        case cmImpoDisk: return true;
-        case cmConvDCM: return true;
+        case cmNewImage: NewImage(); return true;
+        case cmImpoDisk: makeImageFile(); return true;
+        case cmConvDCM: ConvertDCM(); return true;
         case cmHideSect: presWin &= static_cast<std::uint16_t>(~wpSectWin); return true;
         case cmHideVTOC: presWin &= static_cast<std::uint16_t>(~wpVTOCWin); return true;
         case cmShowVTOC: VTOCWindow(); return true;
