@@ -41,6 +41,8 @@ constexpr unsigned shortSectorLen = 128;
 constexpr std::size_t writeBufferLen = 64 * 1024;
 
 const char* const proposedImageName = "IMAGE.ATR";
+// A path typed may be as long as the system allows.
+constexpr int pathInputLimit = static_cast<int>(outputDirSize) - 1;
 const char* const utilsDir = "UTILS";
 const char* const dcmToolName = "dcmtoatr";
 const char* const overwriteText = "File exists. Press OK to overwrite it.";
@@ -368,7 +370,7 @@ int TKvApp::NewFromTemplate() {
         return 0;
     }
     std::string path = proposedImagePath();
-    if (inputFName("Create new image", "Enter file name", path, 255) == 0 || !overwriteAgreed(path) ||
+    if (inputFName("Create new image", "Enter file name", path, pathInputLimit) == 0 || !overwriteAgreed(path) ||
         !copyTemplate(templatePath, path)) {
         return 0;
     }
@@ -384,7 +386,7 @@ void TKvApp::copyPcFilesIn() {
         return;
     }
     std::string spec = "*.*";
-    if (inputFName("Copy PC file(s) to disk", "File spec:", spec, 80) == 0) {
+    if (inputFName("Copy PC file(s) to disk", "File spec:", spec, pathInputLimit) == 0) {
         return;
     }
     // The files go into the directory listed last; a SpartaDOS disk just opened
@@ -403,7 +405,7 @@ void TKvApp::makeImageFile() {
         return;
     }
     std::string path = proposedImagePath();
-    if (inputFName("Create ATR-image", "Enter filename", path, 80) == 0) {
+    if (inputFName("Create ATR-image", "Enter filename", path, pathInputLimit) == 0) {
         return;
     }
     // The disk reads on from the file it opened: replaced by its copy, it would

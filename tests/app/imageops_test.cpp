@@ -354,7 +354,8 @@ TEST_F(ImageOpsTest, CopyDiskThatFailsLeavesNoFileAndKeepsAnExistingOne) {
         if (c.failingRead != 0) dev->FailRead(c.failingRead);
         boxes.clear();
         typeLine(image);
-        for (std::size_t i = 0; i < c.boxes.size(); ++i) answerBox(i == 0 && c.existing ? c.overwriteAnswer : ushort{kbEnter});
+        for (std::size_t i = 0; i < c.boxes.size(); ++i)
+            answerBox(i == 0 && c.existing ? c.overwriteAnswer : ushort{kbEnter});
         command(cmImpoDisk);
         EXPECT_TRUE(screen->scriptEmpty());
         EXPECT_EQ(boxes, c.boxes);
@@ -388,6 +389,21 @@ TEST_F(ImageOpsTest, CopyDiskRefusesAnOutputItCannotMakeAndTheOpenImageItself) {
     }
     EXPECT_EQ(kvtest::readFile(startImage), before);
     EXPECT_FALSE(fs::exists(dir / "nosuch"));
+}
+
+TEST_F(ImageOpsTest, CopyDiskTakesAPathTypedOfAnyLength) {
+    start();
+    fs::path deep = dir;
+    for (int i = 0; i < 6; ++i) deep /= std::string(40, static_cast<char>('a' + i));
+    fs::create_directories(deep);
+    const std::string image = (deep / "COPY.ATR").string();
+    ASSERT_GT(image.size(), 255u);
+    typeLine(image);
+    answerBox(kbEnter);
+    command(cmImpoDisk);
+    EXPECT_TRUE(screen->scriptEmpty());
+    EXPECT_EQ(boxes, std::vector<std::string>{"Image file has been successfully created."});
+    EXPECT_EQ(kvtest::readFile(image), kvtest::readFile(startImage)) << "an ATR image copies to itself";
 }
 
 // --- Create new image ------------------------------------------------------------------
@@ -668,7 +684,8 @@ TEST_F(ImageOpsTest, ConvertDcmAsksBeforeReplacingAndKeepsEverythingOnFailure) {
         boxes.clear();
         const std::string openBefore = app->AtariDisk->GetImageName();
         typeLine(dcm.string());
-        for (std::size_t i = 0; i < c.boxes.size(); ++i) answerBox(i == 0 && c.existing ? c.overwriteAnswer : ushort{kbEsc});
+        for (std::size_t i = 0; i < c.boxes.size(); ++i)
+            answerBox(i == 0 && c.existing ? c.overwriteAnswer : ushort{kbEsc});
         command(cmConvDCM);
         EXPECT_TRUE(screen->scriptEmpty());
         EXPECT_EQ(boxes, c.boxes);
