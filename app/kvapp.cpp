@@ -236,7 +236,7 @@ bool TKvApp::dispatch(std::uint16_t command) {
         // The printout comes with the diskette work (TAtariDisk::PrintDir); the
         // directory window is then shown afresh, since it lists the main directory.
         case cmPrintDir: return true;
-        // File and image commands whose operations are still to come: carried out as
+        // File commands whose operations are still to come: carried out as
         // nothing, cleared, and the desktop redrawn.
         case cmImpoFile: return true;
         case cmViewFile: return true;
