@@ -239,13 +239,13 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmImpoFile: ImportFile(); return true;
         case cmViewFile: viewFile(1); return true;
         case cmViewFileCust: viewFile(0); return true;
-        // File and image commands whose operations are still to come: carried out as
+        // File commands whose operations are still to come: carried out as
         // nothing, cleared, and the desktop redrawn.
         case cmExport: return true;
         case cmDeleteFile: return true;
-        case cmNewImage: return true;
-        case cmImpoDisk: return true;
-        case cmConvDCM: return true;
+        case cmNewImage: NewImage(); return true;
+        case cmImpoDisk: makeImageFile(); return true;
+        case cmConvDCM: ConvertDCM(); return true;
         case cmHideSect: presWin &= static_cast<std::uint16_t>(~wpSectWin); return true;
         case cmHideVTOC: presWin &= static_cast<std::uint16_t>(~wpVTOCWin); return true;
         case cmShowVTOC: VTOCWindow(); return true;

@@ -74,6 +74,19 @@ public:
     int saveOptions();
     void setOptions();
 
+    // Making images (imageops.cpp). Create new image: from a template, then the
+    // PC files of a specification when "From directory" was chosen.
+    void NewImage();
+    // The choice of the "New image" dialog: 0 template only, 1 from directory,
+    // 2 from an archive file, -1 cancelled.
+    int GetNewImageType();
+    // Copies a chosen template into a new image and opens it; 1 when it did.
+    int NewFromTemplate();
+    // Copy disk: the open disk, sector by sector, into a new ATR image.
+    void makeImageFile();
+    // Convert DCM: a DCM archive into an ATR image by the DCM tool, then opened.
+    void ConvertDCM();
+
     static TStatusLine* initStatusLine(TRect r);
     static TMenuBar* initMenuBar(TRect r);
     static TDeskTop* initDeskTop(TRect r);
@@ -118,6 +131,12 @@ private:
     };
     SectorInfoRows describeSector() const;
     std::string continuationRow(bool& continues) const;
+
+    // The image side (imageops.cpp): the name proposed for a new image, the
+    // template chooser, and the PC files copied into the image just made.
+    std::string proposedImagePath() const;
+    std::string chooseTemplate();
+    void copyPcFilesIn();
 };
 
 // The sector number of the Goto sector dialog's text: a hexadecimal number of

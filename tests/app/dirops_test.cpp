@@ -410,6 +410,10 @@ TEST_F(DirOpsTest, DispatchRowsAreClearedAndOtherCommandsPassUntouched) {
         {cmNewImage, true}, {cmImpoDisk, true},   {cmConvDCM, true},      {cmShowDir, true},
     };
     for (const Case& c : cases) {
+        // The image commands begin with a dialog: Esc cancels it.
+        if (c.command == cmNewImage || c.command == cmImpoDisk || c.command == cmConvDCM) {
+            screen->pushKey(kbEsc);
+        }
         TEvent e = TEvent::command(c.command);
         app->handleEvent(e);
         EXPECT_EQ(e.what == evNothing, c.cleared) << c.command;

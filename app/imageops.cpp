@@ -1,0 +1,459 @@
+// The image commands of the Disk menu: Create new image, Copy disk and Convert
+// DCM, with the pieces behind them (the Copy disk header, the ATR name of a DCM
+// archive, the new image file that replaces its target only when complete).
+#include "app/imageops.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/kvapp.h"
+#include "convert/exepath.h"
+#include "convert/launch.h"
+#include "convert/newimage.h"
+#include "convert/pcfile.h"
+#include "disk/bytes.h"
+#include "disk/disk.h"
+#include "tv/button.h"
+#include "tv/desktop.h"
+#include "tv/msgbox.h"
+#include "tv/statictext.h"
+#include "views/tools.h"
+
+namespace {
+
+// The Copy disk header's fields (layout in imageops.h).
+constexpr unsigned atrMagic = 0x0296;
+constexpr unsigned hdrUnitsLowOfs = 2;
+constexpr unsigned hdrSectorSizeOfs = 4;
+constexpr unsigned hdrUnitsHighOfs = 6;
+constexpr unsigned atrUnit = 16;
+constexpr unsigned shortSectors = 3;
+constexpr unsigned shortSectorLen = 128;
+
+constexpr std::size_t writeBufferLen = 64 * 1024;
+
+const char* const proposedImageName = "IMAGE.ATR";
+// A path typed may be as long as the system allows.
+constexpr int pathInputLimit = static_cast<int>(outputDirSize) - 1;
+const char* const utilsDir = "UTILS";
+const char* const dcmToolName = "dcmtoatr";
+const char* const overwriteText = "File exists. Press OK to overwrite it.";
+
+// Something has the name: a file, a directory, a link (dangling or not).
+bool nameTaken(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// True when there is no file of that name, or the user agreed to replace it.
+bool overwriteAgreed(const std::string& path) {
+    return !nameTaken(path) || messageBox(overwriteText, mfWarning | mfOKButton | mfCancelButton) == cmOK;
+}
+
+bool isUpper(char c) {
+    return std::isupper(static_cast<unsigned char>(c)) != 0;
+}
+bool isLower(char c) {
+    return std::islower(static_cast<unsigned char>(c)) != 0;
+}
+
+bool hasLetters(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+// "ATR" when text has letters and none of them is lower case, else "atr".
+const char* atrExtensionLike(const std::string& text) {
+    bool upper = std::any_of(text.begin(), text.end(), isUpper);
+    bool lower = std::any_of(text.begin(), text.end(), isLower);
+    return upper && !lower ? "ATR" : "atr";
+}
+
+// The permissions of a new file: 0666 less the process's mask.
+mode_t newFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t n, int& err) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, data, n);
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            err = w < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// A window inserted into the desktop for the time of the object.
+class ThermoWindow {
+public:
+    ThermoWindow(TDeskTop* deskTop, TThermo* w) : window(w) { deskTop->insert(window); }
+    ~ThermoWindow() { TObject::destroy(window); }
+    ThermoWindow(const ThermoWindow&) = delete;
+    ThermoWindow& operator=(const ThermoWindow&) = delete;
+
+    TThermo* window;
+};
+
+// The thermometer advanced to every value, drawn only when the value changes
+// what it shows (the percentage or the bar), so that a disk of many sectors is
+// not held up by putting the same picture on the screen again and again.
+class ThermoAdvance {
+public:
+    ThermoAdvance(TThermo& t, int highValue) : thermo(t), high(highValue) {}
+    void to(int value) {
+        int percent = TThermo::percentOf(value, high);
+        int cells = TThermoScrollBar::filledCells(value, high, thermo.IndicSB->size.x);
+        if (percent != shownPercent || cells != shownCells) {
+            thermo.makeProgress(value);
+            shownPercent = percent;
+            shownCells = cells;
+        }
+    }
+
+private:
+    TThermo& thermo;
+    int high;
+    int shownPercent = -1;
+    int shownCells = -1;
+};
+
+// Copy disk's steps: the header, sectors 1-3 with 128 bytes, the others with the
+// disk's sector size, the thermometer advanced at every sector. False at the
+// first sector that cannot be read or write that fails.
+bool writeDiskImage(TAtariDisk& disk, TNewImageFile& out, TThermo& thermo) {
+    const unsigned bps = disk.GetBPS();
+    const unsigned sectors = disk.GetMaxSector();
+    ThermoAdvance progress(thermo, std::max<int>(static_cast<int>(sectors), 1));
+    auto header = copyDiskHeader(bps, sectors);
+    if (!out.write(header.data(), header.size())) {
+        return false;
+    }
+    for (unsigned n = 1; n <= sectors; ++n) {
+        if (!disk.ReadSect(static_cast<ushort>(n))) {
+            return false;
+        }
+        if (!out.write(disk.GetSectCont(), n <= shortSectors ? shortSectorLen : bps)) {
+            return false;
+        }
+        progress.to(static_cast<int>(n));
+    }
+    return true;
+}
+
+// Create new image's copy of the template into the new image, with its messages.
+bool copyTemplate(const std::string& templatePath, const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(templatePath.c_str(), "rb"), std::fclose);
+    struct stat st;
+    if (in == nullptr || fstat(fileno(in.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
+        putMessage("Cannot open template disk !", mfError | mfCancelButton);
+        return false;
+    }
+    TNewImageFile out(path);
+    if (!out.ok()) {
+        putMessage("Cannot create disk !", mfError | mfCancelButton);
+        return false;
+    }
+    std::vector<std::uint8_t> chunk(writeBufferLen);
+    std::uint64_t count = 0;
+    std::size_t got = 0;
+    bool written = true;
+    while (written && (got = std::fread(chunk.data(), 1, chunk.size(), in.get())) > 0) {
+        written = out.write(chunk.data(), got);
+        count += got;
+    }
+    bool whole = written && std::ferror(in.get()) == 0 && count == static_cast<std::uint64_t>(st.st_size);
+    if (!whole || !out.commit()) {
+        putMessage("There was an error during creating the image", mfError | mfOKButton);
+        return false;
+    }
+    return true;
+}
+
+// True when path names the file that the open disk reads (the same file,
+// whatever the name).
+bool isImageOf(const TAtariDisk& disk, const std::string& path) {
+    struct stat a;
+    struct stat b;
+    return disk.GetDiskType() == dtDiskImage && stat(path.c_str(), &a) == 0 && stat(disk.GetImageName(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+// --- the pieces ------------------------------------------------------------------------
+
+std::array<std::uint8_t, copyDiskHeaderLen> copyDiskHeader(unsigned bps, unsigned sectors) {
+    const unsigned size = bps == 256 ? 256 : 128;
+    const std::uint32_t shortOnes = std::min(sectors, shortSectors);
+    const std::uint32_t bytes = shortOnes * shortSectorLen + (sectors - shortOnes) * size;
+    const std::uint32_t units = bytes / atrUnit;
+    std::array<std::uint8_t, copyDiskHeaderLen> h{};
+    writeLe16(h.data(), atrMagic);
+    writeLe16(h.data() + hdrUnitsLowOfs, units & 0xFFFF);
+    writeLe16(h.data() + hdrSectorSizeOfs, size);
+    h[hdrUnitsHighOfs] = static_cast<std::uint8_t>((units >> 16) & 0xFF);
+    return h;
+}
+
+std::string atrPathFor(const std::string& dcmPath) {
+    std::size_t nameStart = dcmPath.rfind('/');
+    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+    const std::string name = dcmPath.substr(nameStart);
+    std::size_t dot = dcmPath.rfind('.');
+    // A dot that begins the name (".dcm") starts no extension.
+    if (dot == std::string::npos || dot <= nameStart) {
+        return dcmPath + "." + atrExtensionLike(name);
+    }
+    const std::string ext = dcmPath.substr(dot + 1);
+    return dcmPath.substr(0, dot + 1) + atrExtensionLike(hasLetters(ext) ? ext : name);
+}
+
+std::string dcmToolPath() {
+    return joinPath(joinPath(_exePath, utilsDir), dcmToolName);
+}
+
+// --- TNewImageFile ---------------------------------------------------------------------
+
+TNewImageFile::TNewImageFile(const std::string& target) : target_(target) {
+    std::size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    struct stat st;
+    if (name.empty() || (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        fail(name.empty() ? ENOENT : EISDIR);
+        return;
+    }
+    // Hidden, so that no file list offers it while it is being written.
+    std::string temp = joinPath(dir, "." + name + ".XXXXXX");
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        fail(errno);
+        return;
+    }
+    fd_ = fd;
+    tempPath_ = temp;
+    buffer_.reserve(writeBufferLen);
+}
+
+TNewImageFile::~TNewImageFile() {
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+    if (!tempPath_.empty()) {
+        unlink(tempPath_.c_str());
+    }
+}
+
+bool TNewImageFile::fail(int err) {
+    if (error_ == 0) {
+        error_ = err;
+    }
+    return false;
+}
+
+bool TNewImageFile::flush() {
+    int err = 0;
+    if (!buffer_.empty() && !writeAll(fd_, buffer_.data(), buffer_.size(), err)) {
+        return fail(err);
+    }
+    buffer_.clear();
+    return true;
+}
+
+bool TNewImageFile::write(const void* data, std::size_t n) {
+    if (fd_ < 0 || error_ != 0) {
+        return false;
+    }
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (n > 0) {
+        std::size_t take = std::min(n, writeBufferLen - buffer_.size());
+        buffer_.insert(buffer_.end(), p, p + take);
+        p += take;
+        n -= take;
+        if (buffer_.size() == writeBufferLen && !flush()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TNewImageFile::commit() {
+    if (fd_ < 0 || error_ != 0 || !flush()) {
+        return false;
+    }
+    if (fchmod(fd_, newFileMode()) != 0 || fsync(fd_) != 0) {
+        return fail(errno);
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0 && errno != EINTR) {
+        return fail(errno);
+    }
+    if (rename(tempPath_.c_str(), target_.c_str()) != 0) {
+        return fail(errno);
+    }
+    tempPath_.clear();
+    return true;
+}
+
+// --- the commands ----------------------------------------------------------------------
+
+std::string TKvApp::proposedImagePath() const {
+    return joinPath(paramsData->outputDir, proposedImageName);
+}
+
+void TKvApp::NewImage() {
+    switch (GetNewImageType()) {
+        case 0: NewFromTemplate(); break;
+        case 1:
+            if (NewFromTemplate() == 1) {
+                copyPcFilesIn();
+            }
+            break;
+        default: break;  // from an archive file, or cancelled: nothing is made
+    }
+}
+
+int TKvApp::GetNewImageType() {
+    auto* d = new TDialog(TRect(20, 6, 60, 25), "New image");
+    auto* kind = new TKvRadioButtons(
+        TRect(3, 3, 36, 6),
+        new TSItem("From ~t~emplate only", new TSItem("From ~d~irectory", new TSItem("From ~A~rc file", nullptr))));
+    d->insert(kind);
+    d->insert(new TLabel(TRect(2, 2, 36, 3), "Create new image", kind));
+    d->insert(new TButton(TRect(15, 16, 25, 18), "~O~K", cmOK, bfDefault));
+    d->insert(new TButton(TRect(28, 16, 38, 18), "~C~ancel", cmCancel, bfNormal));
+    d->selectNext(false);
+    std::uint16_t value = 0;
+    kind->setData(&value);
+    int result = -1;
+    if (deskTop->execView(d) == cmOK) {
+        kind->getData(&value);
+        result = value;
+    }
+    TObject::destroy(d);
+    return result;
+}
+
+// The template chosen in the chooser; empty when there is none or the user
+// chose none.
+std::string TKvApp::chooseTemplate() {
+    auto* d = new TImageWin(TRect(5, 5, 60, 30));
+    d->options |= ofCentered;
+    std::string chosen;
+    if (d->Update() == 1 && deskTop->execView(d) == cmOK) {
+        chosen = d->GetImage();
+    }
+    TObject::destroy(d);
+    return chosen;
+}
+
+int TKvApp::NewFromTemplate() {
+    std::string templatePath = chooseTemplate();
+    if (templatePath.empty()) {
+        return 0;
+    }
+    std::string path = proposedImagePath();
+    if (inputFName("Create new image", "Enter file name", path, pathInputLimit) == 0 || !overwriteAgreed(path) ||
+        !copyTemplate(templatePath, path)) {
+        return 0;
+    }
+    putMessage("Disk image was successfully created", mfInformation | mfOKButton);
+    StartImage(path.c_str());
+    return 1;
+}
+
+// The Insert command's steps (cmExport) on the image just made: the PC files of
+// a specification copied into its main directory, which is listed again.
+void TKvApp::copyPcFilesIn() {
+    if (AtariDisk == nullptr || !*AtariDisk) {
+        return;
+    }
+    std::string spec = "*.*";
+    if (inputFName("Copy PC file(s) to disk", "File spec:", spec, pathInputLimit) == 0) {
+        return;
+    }
+    // The files go into the directory listed last; a SpartaDOS disk just opened
+    // without a directory window has none listed yet.
+    listDirectory(0);
+    if (AtariDisk->CopyInFile(spec.c_str())) {
+        putMessage("File(s) successfully copied.", mfInformation | mfOKButton);
+    } else {
+        putMessage("File(s) not copied.", mfError | mfCancelButton);
+    }
+    ReadDir(0);
+}
+
+void TKvApp::makeImageFile() {
+    if (AtariDisk == nullptr || !*AtariDisk) {
+        return;
+    }
+    std::string path = proposedImagePath();
+    if (inputFName("Create ATR-image", "Enter filename", path, pathInputLimit) == 0) {
+        return;
+    }
+    // The disk reads on from the file it opened: replaced by its copy, it would
+    // keep its later writes in a file that no name reaches any more.
+    if (isImageOf(*AtariDisk, path)) {
+        messageBox("Error: The disk is read from this file; choose another name.", mfError | mfOKButton);
+        return;
+    }
+    if (!overwriteAgreed(path)) {
+        return;
+    }
+    TNewImageFile out(path);
+    if (!out.ok()) {
+        messageBox("Error: Cannot open output file.", mfError | mfOKButton);
+        return;
+    }
+    bool ok;
+    {
+        ThermoWindow thermo(deskTop, new TThermo(TRect(0, 0, 35, 7), "Creating image...", 1,
+                                                 std::max<int>(AtariDisk->GetMaxSector(), 1)));
+        ok = writeDiskImage(*AtariDisk, out, *thermo.window);
+    }
+    if (ok && out.commit()) {
+        messageBox("Image file has been successfully created.", mfInformation | mfOKButton);
+    } else {
+        messageBox("Error creating image file.", mfError | mfOKButton);
+    }
+}
+
+void TKvApp::ConvertDCM() {
+    const std::string tool = dcmToolPath();
+    std::string dcm = "*.dcm";
+    if (getFileName("Convert DCM image", dcm, "DCM image file name:") == 0) {
+        return;
+    }
+    const std::string atr = atrPathFor(dcm);
+    if (!overwriteAgreed(atr)) {
+        return;
+    }
+    if (runChildProgram(tool, {tool, "-q", dcm, atr}) != 0) {
+        putMessage("Convertion failed !", mfError | mfOKButton);
+        return;
+    }
+    putMessage("Convertion successful !", mfInformation | mfOKButton);
+    // A DCM file already named as an ATR image has become the image itself.
+    if (atr != dcm && messageBox("Press OK to delete DCM.", mfConfirmation | mfOKButton | mfCancelButton) == cmOK &&
+        unlink(dcm.c_str()) != 0) {
+        putMessage(mfError | mfOKButton, "Error %d: Cannot delete %s", errno, dcm.c_str());
+    }
+    StartImage(atr.c_str());
+}

@@ -1,0 +1,72 @@
+// Making images: Create new image (a template copied, then PC files copied in
+// when asked), Copy disk (the open disk written into an ATR image) and Convert
+// DCM (a DCM archive turned into an ATR image by UTILS/dcmtoatr). The commands
+// are TKvApp's; these are the pieces behind them.
+//
+// No file is lost to a failed creation: a new image is written into a temporary
+// file beside its target and takes the target's name only when it is complete;
+// on any failure the temporary file goes and a file of that name stays as it was.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr std::size_t copyDiskHeaderLen = 16;
+
+// The ATR header that Copy disk writes, numbers little-endian:
+//   offset size  content
+//   0      2     magic 0x0296
+//   2      2     size of the sector data that follows, in 16-byte units, bits 0-15
+//   4      2     sector size: 128 or 256
+//   6      1     size of the sector data in 16-byte units, bits 16-23
+//   7      9     zero
+// The sector data is sectors 1-3 with 128 bytes each, then sectors 4 to the last
+// with the sector size. Any sector size but 256 gets the header of a disk of
+// 128-byte sectors.
+std::array<std::uint8_t, copyDiskHeaderLen> copyDiskHeader(unsigned bps, unsigned sectors);
+
+// The ATR image that Convert DCM makes of dcmPath: its directory and name with
+// the extension "atr" in the letter case of the extension it replaces (upper
+// case for an extension of upper-case letters, else lower); a name without an
+// extension gets one in the case of its own letters.
+std::string atrPathFor(const std::string& dcmPath);
+
+// The DCM tool: UTILS/dcmtoatr below the program's directory.
+std::string dcmToolPath();
+
+// A new image file, written into a temporary file in the target's directory and
+// renamed over the target by commit(). Destroyed uncommitted, it removes the
+// temporary file: the target keeps what it held.
+class TNewImageFile {
+public:
+    // Creates the temporary file; see ok() and error().
+    explicit TNewImageFile(const std::string& target);
+    ~TNewImageFile();
+    TNewImageFile(const TNewImageFile&) = delete;
+    TNewImageFile& operator=(const TNewImageFile&) = delete;
+
+    bool ok() const { return !tempPath_.empty(); }
+    // errno of what failed last; 0 while nothing has.
+    int error() const { return error_; }
+    const std::string& tempPath() const { return tempPath_; }
+
+    // Appends n bytes; false once a write has failed.
+    bool write(const void* data, std::size_t n);
+    // Writes what is buffered, makes the file reach the disk and gives it the
+    // target's name, with the permissions of a new file. False, the target
+    // untouched, when any of it or an earlier write failed.
+    bool commit();
+
+private:
+    bool flush();
+    bool fail(int err);
+
+    std::string target_;
+    std::string tempPath_;
+    int fd_ = -1;
+    std::vector<std::uint8_t> buffer_;
+    int error_ = 0;
+};

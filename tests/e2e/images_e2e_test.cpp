@@ -1,0 +1,138 @@
+// Making images as a user does in a terminal (tmux, 80x50): Create new image from
+// the SpartaDOS template with PC files copied in ("From directory"), and Convert
+// DCM of an archive, each ending with the new image open. The images are then
+// read back with the disk layer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dcmtoatr_encoder.h"
+#include "disk/disk.h"
+#include "disk/fscheck.h"
+#include "tests/support/files.h"
+#include "tests/support/imagebuilder.h"
+#include "tests/support/tmux.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ImagesInTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxSession::available()) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+        const char* t = std::getenv("KORVAN_TREE");
+        ASSERT_NE(t, nullptr);
+        treeDir_ = fs::path(tmux_.directory()) / "korvan";
+        fs::copy(t, treeDir_, fs::copy_options::recursive);
+        work_ = fs::path(tmux_.directory()) / "work";
+        fs::create_directory(work_);
+    }
+
+    bool start() { return tmux_.start({(treeDir_ / "korvan").string(), (treeDir_ / "DEMO.ATR").string()}); }
+    ::testing::AssertionResult shows(const std::string& text, int timeoutMs = 10000) {
+        if (tmux_.waitForText(text, timeoutMs)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "\"" << text << "\" never showed:\n" << tmux_.capture();
+    }
+    void press(std::initializer_list<const char*> keys) {
+        for (const char* k : keys) {
+            ASSERT_TRUE(tmux_.sendKeys({k}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    }
+    void type(const std::string& text) {
+        ASSERT_TRUE(tmux_.sendLiteral(text));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    void quit() {
+        press({"M-F4"});
+        ASSERT_TRUE(shows("Press OK button to exit Korvan"));
+        press({"Enter"});
+        EXPECT_EQ(tmux_.waitForExit(), 0);
+    }
+
+    TmuxSession tmux_;
+    fs::path treeDir_;
+    fs::path work_;
+};
+
+TEST_F(ImagesInTmux, CreateNewImageFromTheSpartaTemplateWithTwoFilesInserted) {
+    fs::create_directory(work_ / "pc");
+    kvtest::writeBytes((work_ / "pc" / "alpha.txt").string(), imgbuild::patternBytes(700));
+    kvtest::writeBytes((work_ / "pc" / "beta.dat").string(), imgbuild::patternBytes(20000, 9));
+    const fs::path image = work_ / "NEWSPART.ATR";
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(shows("README  .TXT"));
+    press({"M-d", "Enter"});
+    ASSERT_TRUE(shows("From template only"));
+    EXPECT_TRUE(shows("From Arc file"));
+    press({"Down", "Enter"});  // From directory
+    ASSERT_TRUE(shows("Select template:"));
+    EXPECT_TRUE(shows("SpartaDOS single density (720x128)"));
+    press({"Down", "Down", "Down", "Down", "Down", "Enter"});
+    ASSERT_TRUE(shows("Enter file name"));
+    EXPECT_TRUE(shows("IMAGE.ATR")) << "the name proposed";
+    type(image.string());
+    press({"Enter"});
+    ASSERT_TRUE(shows("Disk image was successfully created"));
+    press({"Enter"});
+    ASSERT_TRUE(shows("File spec:"));
+    type((work_ / "pc" / "*").string());
+    press({"Enter"});
+    ASSERT_TRUE(shows("File(s) successfully copied."));
+    press({"Enter"});
+    EXPECT_TRUE(shows("ALPHA   .TXT"));
+    EXPECT_TRUE(shows("BETA    .DAT"));
+    quit();
+
+    TAtariDisk disk(image.string().c_str());
+    ASSERT_TRUE(disk);
+    ASSERT_EQ(disk.GetDosType(), 'S');
+    ASSERT_EQ(disk.ReadDir(0, 0), 1);
+    ASSERT_EQ(disk.GetDir()->getCount(), 2);
+    EXPECT_EQ(disk.GetDir()->at(0)->Length, 700u);
+    EXPECT_EQ(disk.GetDir()->at(1)->Length, 20000u);
+    std::string findings;
+    for (const std::string& f : CheckFileSystem(disk)) findings += f + "\n";
+    EXPECT_EQ(findings, "") << "the checker finds the image consistent";
+}
+
+TEST_F(ImagesInTmux, ConvertDcmOfAnArchiveOpensTheImage) {
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Double);
+    b.addFile("GAME", "COM", imgbuild::patternBytes(3000));
+    b.addFile("MANUAL", "TXT", imgbuild::patternBytes(900, 4));
+    const imgbuild::Bytes atr = b.atr();
+    const dcmtest::Disk disk = dcmtest::DiskFromAtr(std::string(atr.begin(), atr.end()));
+    dcmtest::EncodeOptions options;
+    options.sectorsPerPass = 200;
+    kvtest::writeFile((work_ / "GAME.DCM").string(), dcmtest::Encode(disk, options).Joined());
+
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(shows("README  .TXT"));
+    press({"M-d", "d"});
+    ASSERT_TRUE(shows("DCM image file name"));
+    type((work_ / "GAME.DCM").string());
+    press({"Enter"});
+    ASSERT_TRUE(shows("Convertion successful !"));
+    press({"Enter"});
+    ASSERT_TRUE(shows("Press OK to delete DCM."));
+    press({"Escape"});
+    EXPECT_TRUE(shows("GAME    .COM"));
+    EXPECT_TRUE(shows("MANUAL  .TXT"));
+    quit();
+
+    EXPECT_TRUE(kvtest::readFile((work_ / "GAME.ATR").string()) == dcmtest::ExpectedAtr(disk))
+        << "the image is the archive's disk";
+    EXPECT_TRUE(kvtest::fileExists((work_ / "GAME.DCM").string())) << "Cancel keeps the archive";
+}
+
+}  // namespace
