@@ -235,13 +235,13 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmChangeMark: markByMask(3); return true;
         case cmGotoFile: gotoFile(); return true;
         case cmPrintDir: printDir(); return true;
+        case cmExport: exportFile(); return true;
+        case cmDeleteFile: DeleteFile(); return true;
         // File and image commands whose operations are still to come: carried out as
         // nothing, cleared, and the desktop redrawn.
         case cmImpoFile: return true;
         case cmViewFile: return true;
         case cmViewFileCust: return true;
-        case cmExport: exportFile(); return true;
-        case cmDeleteFile: DeleteFile(); return true;
         case cmNewImage: return true;
         case cmImpoDisk: return true;
         case cmConvDCM: return true;

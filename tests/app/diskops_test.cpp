@@ -70,7 +70,7 @@ const std::vector<Content> originalFiles = {
 };
 
 // The disk's sectors as an Atari drive stores them on a diskette: complemented.
-Bytes diskettemedium(const DiskImage& img) {
+Bytes disketteMedium(const DiskImage& img) {
     Bytes out;
     for (unsigned n = 1; n <= disketteSectors; ++n) {
         for (unsigned i = 0; i < disketteBPS; ++i) out.push_back(static_cast<std::uint8_t>(~img.sector(n)[i]));
@@ -170,19 +170,21 @@ protected:
         }
         return out;
     }
-    // The image as another program finds it: the checker's findings, or the
-    // first file whose bytes differ from those expected; "" when all is well.
+    // The image as another program finds it: the checker's findings and the
+    // files that do not read back as expected; "" when all is well.
     std::string imageFault(const std::vector<Content>& files) const {
         TAtariDisk d(imagePath.c_str());
         std::string found = writetest::findings(d);
         for (const Content& f : files) {
-            if (writetest::readBack(d, f.name, f.ext) != f.bytes)
+            if (writetest::readBack(d, f.name, f.ext) != f.bytes) {
                 found += std::string(f.name) + "." + f.ext + " reads back wrong\n";
+            }
         }
         return found;
     }
     void useMedium(const Bytes& medium, bool writeProtected = false) {
         mediumPath = (dir / "medium.img").string();
+        fs::remove(mediumPath);
         kvtest::writeBytes(mediumPath, medium);
         if (writeProtected) ::chmod(mediumPath.c_str(), 0444);
         setenv(floppySimVariable, mediumPath.c_str(), 1);
@@ -203,6 +205,33 @@ protected:
 const char* const question = "Are you sure to delete the file(s) ? ";
 
 }  // namespace
+
+TEST_F(DiskOpsTest, WithoutADiskInsDelAndThePrintoutAskNothing) {
+    startOn(Dos::atari);
+    app->closeViews(0);
+    app->AtariDisk.reset();
+    app->DiskOpened = false;
+    for (ushort c : {cmExport, cmDeleteFile, cmPrintDir}) {
+        TEvent e = TEvent::command(c);
+        app->handleEvent(e);  // a box would wait for keys that never come
+        EXPECT_EQ(e.what, evNothing) << c;
+    }
+    EXPECT_EQ(app->AtariDisk, nullptr);
+}
+
+// Del acts on what the directory window shows: without it, not even a marked
+// entry is deleted.
+TEST_F(DiskOpsTest, WithoutTheDirectoryWindowDelAsksNothing) {
+    startOn(Dos::atari);
+    const Bytes before = imgbuild::readFileBytes(imagePath);
+    app->AtariDisk->GetDir()->at(0)->mark = 1;
+    message(app->DirWin, evCommand, cmClose, nullptr);
+    ASSERT_EQ(app->DirWin, nullptr);
+    TEvent e = TEvent::command(cmDeleteFile);
+    app->handleEvent(e);
+    EXPECT_EQ(e.what, evNothing);
+    EXPECT_EQ(imgbuild::readFileBytes(imagePath), before);
+}
 
 TEST_F(DiskOpsTest, DeleteAnsweredWithEscOrNoDeletesNothing) {
     for (Dos dos : {Dos::atari, Dos::sparta}) {
@@ -432,7 +461,7 @@ TEST_F(DiskOpsTest, OpenDisketteShowsTheDiskettesDirectoryAndSectorsInPlaceOfThe
     b.addFile("ONDISK", "DAT", patternBytes(600, 5));
     DiskImage diskette = b.image();
     diskette.sector(1)[0] = 0x5A;
-    useMedium(diskettemedium(diskette));
+    useMedium(disketteMedium(diskette));
     for (int drive : {0, 1}) {
         SCOPED_TRACE("drive " + std::to_string(drive));
         start(threeFiles(Dos::sparta), wpDirWin | wpVTOCWin | wpSectWin,
@@ -464,7 +493,7 @@ TEST_F(DiskOpsTest, OpenDisketteShowsTheDiskettesDirectoryAndSectorsInPlaceOfThe
 TEST_F(DiskOpsTest, AFailedDisketteWriteIsAnsweredInTheDiskettesDialogAlone) {
     imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Double);
     b.addFile("ONDISK", "DAT", patternBytes(600, 5));
-    const Bytes medium = diskettemedium(b.image());
+    const Bytes medium = disketteMedium(b.image());
     const std::string protectedText = "Sector 2BC - Error: Diskette is write protected.";
     struct Case {
         const char* name;
@@ -500,7 +529,6 @@ TEST_F(DiskOpsTest, AFailedDisketteWriteIsAnsweredInTheDiskettesDialogAlone) {
         EXPECT_EQ(writable, !c.stored);
         const Bytes now = kvtest::readBytes(mediumPath);
         EXPECT_EQ(now[699 * 256], c.stored ? static_cast<std::uint8_t>(~0x41) : medium[699 * 256]);
-        ::chmod(mediumPath.c_str(), 0644);
     }
 }
 
