@@ -24,6 +24,7 @@
 #include "tests/disk/writetest.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
+#include "tests/support/tempdir.h"
 #include "tv/tv.h"
 #include "views/dirwin.h"
 #include "views/secwin.h"
@@ -387,6 +388,54 @@ TEST_F(DiskOpsTest, CopyInTellsHowItWentAndListsTheMainDirectory) {
                 EXPECT_EQ(imgbuild::readFileBytes(imagePath), before) << dosName(dos) << ": " << c.name;
             }
             EXPECT_EQ(imageFault(c.files), "") << dosName(dos) << ": " << c.name;
+        }
+    }
+}
+
+// Ins and Del act in the directory that the window shows; afterwards the window
+// shows the main directory.
+TEST_F(DiskOpsTest, InASubdirectoryInsAndDelChangeItAndTheMainDirectoryIsShownAfter) {
+    kvtest::writeBytes((dir / "pc" / "new.com").string(), patternBytes(500, 7));
+    imgbuild::SpartaBuilder b(128, 720);
+    b.addFile(imgbuild::SpartaBuilder::mainDir, "FIRST", "COM", patternBytes(300));
+    const int games = b.addDir(imgbuild::SpartaBuilder::mainDir, "GAMES");
+    b.addFile(games, "PACMAN", "XEX", patternBytes(1000, 6));
+    const ushort gamesMap = static_cast<ushort>(b.dirMap(games));
+    struct Case {
+        const char* name;
+        ushort key;
+        std::vector<std::string> answers;
+        std::vector<std::string> inGames;
+    };
+    const Case cases[] = {
+        {"Ins copies into the subdirectory", kbIns, {"pc/new.com", "Enter"}, {"PACMAN.XEX", "NEW.COM"}},
+        {"Del deletes the subdirectory's focused file", kbDel, {"Enter", "Enter"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(b.build(), wpDirWin);
+        screen->pushKey(kbDown);
+        screen->pushKey(kbEnter);  // into GAMES
+        screen->pushKey(c.key);
+        for (const std::string& a : c.answers) answer(a);
+        runScript();
+        EXPECT_EQ(app->DirWin->title, "MAIN");
+        EXPECT_EQ(listed(), (std::vector<std::string>{"FIRST.COM", "GAMES"}));
+        app.reset();
+        TAtariDisk d(imagePath.c_str());
+        EXPECT_EQ(writetest::findings(d), "");
+        ASSERT_EQ(d.ReadDir(0, gamesMap), 1);
+        std::vector<std::string> names;
+        for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
+            char name[13];
+            compactFName(name, d.GetDir()->at(i)->Name, d.GetDir()->at(i)->Extn);
+            names.push_back(name);
+        }
+        EXPECT_EQ(names, c.inGames);
+        if (const TFile* f = writetest::entryNamed(d, "NEW", "COM")) {
+            kvtest::TempDir out("korvan-readback");
+            ASSERT_EQ(d.Sparta_CopyOutFile(f->Start, f->Length, 0, 1, out.file("f").c_str()), 1);
+            EXPECT_EQ(kvtest::readBytes(out.file("f")), patternBytes(500, 7));
         }
     }
 }
