@@ -219,6 +219,7 @@ void TKvApp::closeViews(int which) {
 
 bool TKvApp::dispatch(std::uint16_t command) {
     switch (command) {
+        case cmInitDisk: StartDiskette(); return true;
         case cmInitImage: StartImage(nullptr); return true;
         case cmOptions: setOptions(); return true;
         case cmShowDir: DirWindow(); return true;
@@ -233,16 +234,12 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmUnmarkWild: markByMask(2); return true;
         case cmChangeMark: markByMask(3); return true;
         case cmGotoFile: gotoFile(); return true;
-        // The printout comes with the diskette work (TAtariDisk::PrintDir); the
-        // directory window is then shown afresh, since it lists the main directory.
-        case cmPrintDir: return true;
+        case cmPrintDir: printDir(); return true;
         case cmImpoFile: ImportFile(); return true;
         case cmViewFile: viewFile(1); return true;
         case cmViewFileCust: viewFile(0); return true;
-        // File commands whose operations are still to come: carried out as
-        // nothing, cleared, and the desktop redrawn.
-        case cmExport: return true;
-        case cmDeleteFile: return true;
+        case cmExport: exportFile(); return true;
+        case cmDeleteFile: DeleteFile(); return true;
         case cmNewImage: NewImage(); return true;
         case cmImpoDisk: makeImageFile(); return true;
         case cmConvDCM: ConvertDCM(); return true;
@@ -346,6 +343,7 @@ void TKvApp::GotoSectorDialog() {
 
 // A write that did not reach the disk whole (a read-only image, a refused or
 // short write) is reported, and the edit stays writable for when the cause is gone.
+// A diskette's failure has been answered in its own dialog already.
 void TKvApp::WriteSector() {
     if (AtariDisk == nullptr || !AtariDisk->SectorBufferCurrent()) {
         return;
@@ -353,7 +351,7 @@ void TKvApp::WriteSector() {
     AtariDisk->ClearWriteError();
     if (AtariDisk->WriteSect(AtariDisk->GetCurSector())) {
         disableCommand(cmWriteSec);
-    } else {
+    } else if (AtariDisk->GetDiskType() != dtRealDisk) {
         AtariDisk->ReportWriteError();
     }
 }

@@ -57,6 +57,16 @@ public:
     // converter (1) or one chosen each time (0); enters a focused directory.
     void viewFile(int opt);
 
+    // Copies the PC files named by a file spec the user types onto the disk, into
+    // the directory listed last; then the main directory is listed.
+    void exportFile();
+    // Deletes the marked entries of the directory window, or the focused one when
+    // none is marked, after asking; then the main directory is listed.
+    void DeleteFile();
+    // Opens the diskette in the drive of the options, with its windows, in place
+    // of the disk held.
+    void StartDiskette();
+
     // The VTOC window, after reading the VTOC; the sector window, after reading
     // the current sector again. Each does nothing without a disk or while its
     // window is open; there is no VTOC window for a SpartaDOS disk.
@@ -119,9 +129,12 @@ private:
     void markByMask(int opt);
     void gotoFile();
     // The Goto sector dialog (cmReadSect) and the write of the sector buffer
-    // (cmWriteSec), which reports a write that failed and keeps it writable.
+    // (cmWriteSec), which reports a write that failed and keeps it writable (a
+    // diskette has asked about its failure already).
     void GotoSectorDialog();
     void WriteSector();
+    // The directory printout on the printer of the settings file (diskops.cpp).
+    void printDir();
     // The info line's two rows for the current sector, and whether the sector's
     // file continues on a sector of the disk.
     struct SectorInfoRows {

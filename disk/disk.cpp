@@ -63,9 +63,13 @@ int TAtariDisk::ReadSect(ushort n) {
         return 0;
     }
     if (DiskType == dtRealDisk) {
+        // A read given up has changed the buffer; one accepted with Ignore is
+        // the sector as the user took it.
+        bufferCurrent = 0;
         if (!ReadDiskSect(n)) {
             return 0;
         }
+        bufferCurrent = 1;
         SetCurSector(n);
         return 1;
     }

@@ -394,7 +394,8 @@ TEST_F(DirOpsTest, ADirectoryThatCannotBeReadShowsAnEmptyList) {
 }
 
 // Every row of these commands is carried out, cleared and followed by a redraw;
-// the rows whose operations come later do nothing yet.
+// the rows whose operations come later do nothing yet. Ins and the printout ask
+// first, and are answered with Esc.
 TEST_F(DirOpsTest, DispatchRowsAreClearedAndOtherCommandsPassUntouched) {
     startOn(adosImage());
     message(app->DirWin, evCommand, cmClose, nullptr);
@@ -410,8 +411,9 @@ TEST_F(DirOpsTest, DispatchRowsAreClearedAndOtherCommandsPassUntouched) {
         {cmNewImage, true}, {cmImpoDisk, true},   {cmConvDCM, true},      {cmShowDir, true},
     };
     for (const Case& c : cases) {
-        // The image commands begin with a dialog: Esc cancels it.
-        if (c.command == cmNewImage || c.command == cmImpoDisk || c.command == cmConvDCM) {
+        // The image commands, Insert and the printout begin with a dialog: Esc cancels it.
+        if (c.command == cmNewImage || c.command == cmImpoDisk || c.command == cmConvDCM || c.command == cmExport ||
+            c.command == cmPrintDir) {
             screen->pushKey(kbEsc);
         }
         TEvent e = TEvent::command(c.command);

@@ -1,0 +1,264 @@
+// Putting files on a disk and the PC's devices as a user meets them in a
+// terminal (tmux, 80x50): Ins with a wildcard and with the overwrite question,
+// Del of marked files one of which is protected, on an Atari DOS 2.x and a
+// SpartaDOS image, which afterwards are consistent and read back; the diskette
+// in the simulated drive opened from the Disk menu, browsed and written; and
+// Shift-F5 printing the directory into the file that the settings name.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "disk/disk.h"
+#include "disk/floppy.h"
+#include "screentext.h"
+#include "tests/disk/writetest.h"
+#include "tests/support/files.h"
+#include "tests/support/imagebuilder.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
+
+namespace fs = std::filesystem;
+using imgbuild::Bytes;
+using imgbuild::patternBytes;
+
+namespace {
+
+class DiskOpsInTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxSession::available()) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+        const char* t = std::getenv("KORVAN_TREE");
+        ASSERT_NE(t, nullptr);
+        treeDir_ = fs::path(scratch_.path()) / "korvan";
+        fs::copy(t, treeDir_, fs::copy_options::recursive);
+    }
+
+    // Changes the value of a key of the copied tree's KORVAN.INI.
+    void setting(const std::string& key, const std::string& value) {
+        const fs::path ini = treeDir_ / "KORVAN.INI";
+        std::string text = kvtest::readFile(ini.string());
+        const std::size_t at = text.find(key + "=");
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::size_t from = at + key.size() + 1;
+        text.replace(from, text.find('\n', from) - from, value);
+        kvtest::writeFile(ini.string(), text);
+    }
+    bool start(const fs::path& image, const std::vector<std::string>& env = {}) {
+        tmux_ = std::make_unique<TmuxSession>();
+        return tmux_->start({(treeDir_ / "korvan").string(), image.string()}, env);
+    }
+    ::testing::AssertionResult shows(const std::string& text, int timeoutMs = 8000) {
+        if (tmux_->waitForText(text, timeoutMs)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "\"" << text << "\" never showed:\n" << tmux_->capture();
+    }
+    ::testing::AssertionResult goes(const std::string& text, int timeoutMs = 8000) {
+        for (int waited = 0; waited <= timeoutMs; waited += 50) {
+            if (tmux_->capture().find(text) == std::string::npos) {
+                return ::testing::AssertionSuccess();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return ::testing::AssertionFailure() << "\"" << text << "\" never went:\n" << tmux_->capture();
+    }
+    // Keys sent one at a time, with the pause a person leaves.
+    void press(std::initializer_list<std::string> keys) {
+        for (const std::string& k : keys) {
+            ASSERT_TRUE(tmux_->sendKeys({k}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    }
+    void type(const std::string& text) {
+        ASSERT_TRUE(tmux_->sendLiteral(text));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    void quit() {
+        press({"M-F4", "Enter"});
+        EXPECT_EQ(tmux_->waitForExit(), 0);
+    }
+
+    kvtest::TempDir scratch_{"korvan-diskops"};
+    fs::path treeDir_;
+    std::unique_ptr<TmuxSession> tmux_;
+};
+
+// README.TXT, the protected LOCKED.TXT and GAME.COM.
+imgbuild::DiskImage threeFiles(bool sparta) {
+    if (!sparta) {
+        imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
+        b.addFile("README", "TXT", patternBytes(300, 1));
+        b.addFile("LOCKED", "TXT", patternBytes(200, 2), 0x62);
+        b.addFile("GAME", "COM", patternBytes(1000, 3));
+        return b.image();
+    }
+    imgbuild::SpartaBuilder b(128, 720);
+    b.addFile(imgbuild::SpartaBuilder::mainDir, "README", "TXT", patternBytes(300, 1));
+    b.addFile(imgbuild::SpartaBuilder::mainDir, "LOCKED", "TXT", patternBytes(200, 2), 0x09);
+    b.addFile(imgbuild::SpartaBuilder::mainDir, "GAME", "COM", patternBytes(1000, 3));
+    return b.build();
+}
+
+TEST_F(DiskOpsInTmux, InsWithAWildcardAndAnOverwriteThenDelOfMarkedFilesOneProtected) {
+    // The directory window alone, so that it has the keys.
+    setting("Okna", "1");
+    for (bool sparta : {false, true}) {
+        SCOPED_TRACE(sparta ? "SpartaDOS" : "Atari DOS 2.x");
+        const fs::path work = fs::path(scratch_.path()) / (sparta ? "sparta" : "dos2");
+        fs::create_directories(work / "pc");
+        const fs::path image = work / "disk.atr";
+        kvtest::writeBytes(image.string(), threeFiles(sparta).atr());
+        kvtest::writeBytes((work / "pc" / "new.com").string(), patternBytes(2000, 7));
+        kvtest::writeBytes((work / "pc" / "two.com").string(), patternBytes(90, 8));
+        kvtest::writeBytes((work / "pc" / "readme.txt").string(), patternBytes(700, 9));
+        kvtest::writeBytes((work / "pc" / "other.txt").string(), patternBytes(10, 4));
+        ASSERT_TRUE(start(image));
+        ASSERT_TRUE(shows("README  .TXT"));
+
+        // Korvan works in the image's directory: a relative spec names pc/ there.
+        press({"IC"});
+        ASSERT_TRUE(shows("Copy PC file(s) to disk"));
+        EXPECT_TRUE(shows("*.*")) << "the spec proposed";
+        type("pc/*.com");
+        press({"Enter"});
+        ASSERT_TRUE(shows("File(s) successfully copied."));
+        press({"Enter"});
+        EXPECT_TRUE(shows("NEW     .COM"));
+        EXPECT_TRUE(shows("TWO     .COM"));
+
+        press({"IC"});
+        ASSERT_TRUE(shows("Copy PC file(s) to disk"));
+        type("pc/readme.txt");
+        press({"Enter"});
+        ASSERT_TRUE(shows("File readme.txt already exists on"));
+        press({"Enter"});  // Yes
+        ASSERT_TRUE(shows("File(s) successfully copied."));
+        press({"Enter"});
+        ASSERT_TRUE(goes("File(s) successfully copied."));
+
+        // The protected LOCKED.TXT and GAME.COM marked, each by a mask.
+        for (const char* mask : {"LOCKED.TXT", "GAME.COM"}) {
+            press({"KP+"});
+            ASSERT_TRUE(shows("Select files"));
+            type(mask);
+            press({"Enter"});
+            ASSERT_TRUE(goes("Select files"));
+        }
+        press({"DC"});
+        ASSERT_TRUE(shows("Are you sure to delete"));
+        press({"Enter"});  // Yes
+        ASSERT_TRUE(shows("File LOCKED.TXT is protected."));
+        press({"Enter"});
+        ASSERT_TRUE(shows("Some files have NOT been"));
+        EXPECT_TRUE(shows("succesfully deleted."));
+        press({"Enter"});
+        EXPECT_TRUE(goes("GAME    .COM")) << "the main directory is listed again";
+        EXPECT_TRUE(shows("LOCKED  .TXT"));
+        quit();
+
+        TAtariDisk d(image.c_str());
+        ASSERT_TRUE(d);
+        EXPECT_EQ(writetest::findings(d), "");
+        EXPECT_EQ(writetest::readBack(d, "NEW", "COM"), patternBytes(2000, 7));
+        EXPECT_EQ(writetest::readBack(d, "TWO", "COM"), patternBytes(90, 8));
+        EXPECT_EQ(writetest::readBack(d, "README", "TXT"), patternBytes(700, 9)) << "overwritten";
+        EXPECT_EQ(writetest::readBack(d, "LOCKED", "TXT"), patternBytes(200, 2));
+        d.ReadDir(0, 0);
+        EXPECT_EQ(writetest::entryNamed(d, "GAME", "COM"), nullptr);
+        EXPECT_EQ(writetest::entryNamed(d, "OTHER", "TXT"), nullptr) << "the spec named one file";
+    }
+}
+
+TEST_F(DiskOpsInTmux, OpenDisketteWithTheSimulatedDriveShowsItsDirectoryAndSectorsAndWrites) {
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Double);
+    b.addFile("ONDISK", "DAT", patternBytes(600, 5));
+    imgbuild::DiskImage disk = b.image();
+    disk.sector(720)[0] = 0x5A;
+    Bytes medium;
+    for (unsigned n = 1; n <= 720; ++n) {
+        for (unsigned i = 0; i < 256; ++i) medium.push_back(static_cast<std::uint8_t>(~disk.sector(n)[i]));
+    }
+    const fs::path mediumPath = fs::path(scratch_.path()) / "medium.img";
+    kvtest::writeBytes(mediumPath.string(), medium);
+    ASSERT_TRUE(start(treeDir_ / "DEMO.ATR", {std::string(floppySimVariable) + "=" + mediumPath.string()}));
+    ASSERT_TRUE(shows("README  .TXT"));
+    press({"M-d"});
+    ASSERT_TRUE(shows("Open diskette"));
+    press({"o"});
+    ASSERT_TRUE(shows("ONDISK  .DAT"));
+    EXPECT_TRUE(goes("README  .TXT")) << "the image's windows are closed";
+    press({"F9"});
+    ASSERT_TRUE(shows("Enter sector # (hex)"));
+    type("2D0");
+    press({"Enter"});
+    ASSERT_TRUE(shows("Sector 2D0 : 00"));
+    // The first byte of the 256-byte sector window, at (7, 23) on the desktop.
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        shown = ScreenText(tmux_->capture()).text(25, 8, 10) == "5A";
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(shown) << "complemented on the medium, the data on the screen:\n" << tmux_->capture();
+    press({"4", "1", "F2"});
+    std::uint8_t stored = medium[719 * 256];
+    for (int i = 0; i < 100 && stored != static_cast<std::uint8_t>(~0x41); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stored = kvtest::readBytes(mediumPath.string())[719 * 256];
+    }
+    EXPECT_EQ(stored, static_cast<std::uint8_t>(~0x41)) << "written complemented";
+    quit();
+}
+
+TEST_F(DiskOpsInTmux, ShiftF5PrintsTheDirectoryIntoTheFileThatTheSettingsName) {
+    const fs::path printout = fs::path(scratch_.path()) / "printout.prn";
+    setting("Okna", "1");
+    setting("Urzadzenie", printout.string());
+    const fs::path image = treeDir_ / "DEMO.ATR";
+    // The listing expected, from the image's own directory sectors.
+    const Bytes atr = imgbuild::readFileBytes(image.string());
+    const unsigned bps = atr[4] | atr[5] << 8;
+    std::string lines;
+    bool ended = false;
+    for (unsigned s = 361; s <= 368 && !ended; ++s) {
+        const std::uint8_t* sector = atr.data() + 16 + 384 + (s - 4) * bps;
+        for (unsigned e = 0; e < 8; ++e) {
+            const std::uint8_t* entry = sector + e * 16;
+            if (entry[0] == 0) {
+                ended = true;
+                break;
+            }
+            if ((entry[0] & 0x80) || !(entry[0] & 0x40)) continue;
+            char line[32];
+            std::snprintf(line, sizeof line, "%c%.8s.%.3s %3.3u\n\r", (entry[0] & 0x20) ? '*' : ' ', entry + 5,
+                          entry + 13, static_cast<unsigned>(entry[1] | entry[2] << 8));
+            lines += line;
+        }
+    }
+    const std::string expected =
+        "\n\r\n\rDirectory MAIN of " + image.string() + "\n\r\n\r" + lines + "\n\r696 FREE SECTORS\n\r";
+    ASSERT_TRUE(start(image));
+    ASSERT_TRUE(shows("696 FREE SECTORS"));
+    press({"S-F5"});
+    ASSERT_TRUE(shows("Prepare printer"));
+    press({"Enter"});
+    ASSERT_TRUE(goes("Prepare printer"));
+    std::string printed;
+    for (int i = 0; i < 100 && printed != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        printed = kvtest::fileExists(printout.string()) ? kvtest::readFile(printout.string()) : "";
+    }
+    EXPECT_EQ(printed, expected);
+    EXPECT_TRUE(shows("*LOCKED  .TXT")) << "the directory window shows the listing again";
+    quit();
+}
+
+}  // namespace
