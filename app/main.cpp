@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     _exePath = programDirectory(argc > 0 ? argv[0] : nullptr);
-    IniName = _exePath + "KORVAN.INI";
+    chooseSettingsFile(_exePath);
     installMessageBoxes();
     {
         TKvApp app(argc, argv);
