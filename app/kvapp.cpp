@@ -133,7 +133,7 @@ int TKvApp::loadOptions() {
 }
 
 int TKvApp::saveOptions() {
-    ::saveOptions(*paramsData, IniName);
+    ::saveOptions(*paramsData, settingsFileForWriting());
     return 1;
 }
 
@@ -186,7 +186,7 @@ void TKvApp::StartImage(const char* nimage) {
 void TKvApp::rememberWorkingDirectory(const std::string& imagePath) {
     curDir = directoryOf(imagePath);
     if (chdir(curDir.c_str()) == 0) {
-        WriteProfileString("Ogolne", "Katalog_roboczy", curDir, IniName);
+        WriteProfileString("Ogolne", "Katalog_roboczy", curDir, settingsFileForWriting());
     }
 }
 

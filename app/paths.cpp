@@ -1,10 +1,15 @@
 #include "paths.h"
 
-#include <climits>
-#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <vector>
+
+#include "app/iniconf.h"
 
 std::string curDir;
 std::string IniName;
@@ -27,6 +32,56 @@ std::string withSlash(std::string dir) {
         dir += '/';
     }
     return dir;
+}
+
+const char* const settingsName = "KORVAN.INI";
+
+// An installed copy still reading the shipped file: the user's file, which the
+// first write makes (empty when there is no home to hold it).
+bool userFilePending = false;
+std::string pendingUserFile;
+
+bool isAbsolute(const char* path) {
+    return path != nullptr && path[0] == '/';
+}
+
+// The home directory: $HOME, else the account's.
+const char* homeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (isAbsolute(home)) {
+        return home;
+    }
+    const passwd* pw = getpwuid(geteuid());
+    return pw != nullptr ? pw->pw_dir : nullptr;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Makes dir and the folders above it that are missing, private to the user.
+bool makeDirectories(const std::string& dir) {
+    if (dir.empty() || dir == "/") {
+        return true;
+    }
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode);
+    }
+    if (!makeDirectories(directoryOf(dir))) {
+        return false;
+    }
+    return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// The user's file as a copy of the shipped one, written whole or not at all.
+bool copySettings(const std::string& shipped, const std::string& user) {
+    if (!makeDirectories(directoryOf(user))) {
+        return false;
+    }
+    CPlikTxt file;
+    return file.Czytaj(shipped) == 1 && file.Zapisz(user) == 1;
 }
 
 }  // namespace
@@ -55,4 +110,49 @@ std::string directoryOf(const std::string& path) {
     auto slash = absolute.rfind('/');
     std::string dir = absolute.substr(0, slash);
     return dir.empty() ? "/" : dir;
+}
+
+bool isInstalledCopy(const std::string& exePath) {
+    return access(exePath.c_str(), W_OK) != 0 || fileExists(exePath + installedMark);
+}
+
+std::string userSettingsFile(const char* xdgConfigHome, const char* home) {
+    std::string config;
+    if (isAbsolute(xdgConfigHome)) {
+        config = xdgConfigHome;
+    } else if (isAbsolute(home)) {
+        config = withSlash(home) + ".config";
+    } else {
+        return std::string();
+    }
+    return withSlash(config) + "korvan/" + settingsName;
+}
+
+void chooseSettingsFile(const std::string& exePath) {
+    IniName = exePath + settingsName;
+    userFilePending = false;
+    pendingUserFile.clear();
+    if (!isInstalledCopy(exePath)) {
+        return;
+    }
+    std::string user = userSettingsFile(std::getenv("XDG_CONFIG_HOME"), homeDirectory());
+    if (!user.empty() && fileExists(user)) {
+        IniName = user;
+    } else {
+        userFilePending = true;
+        pendingUserFile = user;
+    }
+}
+
+const std::string& settingsFileForWriting() {
+    if (!userFilePending) {
+        return IniName;
+    }
+    if (!pendingUserFile.empty() && (fileExists(pendingUserFile) || copySettings(IniName, pendingUserFile))) {
+        IniName = pendingUserFile;
+        userFilePending = false;
+        return IniName;
+    }
+    // No file of that name (or no name at all): the write is refused.
+    return pendingUserFile;
 }

@@ -10,7 +10,9 @@
 // The working directory: the directory of the image opened last, without a
 // trailing '/', kept in the settings file.
 extern std::string curDir;
-// The settings file: _exePath followed by "KORVAN.INI".
+// The settings file that is read: _exePath followed by "KORVAN.INI" in the
+// runnable tree; in an installed copy the user's own file once it exists, and the
+// shipped one until then.
 extern std::string IniName;
 
 // The directory of the running executable, ending in '/' (from /proc/self/exe,
@@ -18,3 +20,26 @@ extern std::string IniName;
 std::string programDirectory(const char* argv0);
 // The directory part of path made absolute, without a trailing '/' (except "/").
 std::string directoryOf(const std::string& path);
+
+// The file that marks an installed copy of the program directory.
+constexpr const char* installedMark = "INSTALLED";
+
+// An installed copy keeps each user's settings apart: its program directory is
+// not writable, or the installation marked it (so that root, who may write
+// anywhere, does not rewrite the shipped file either).
+bool isInstalledCopy(const std::string& exePath);
+// The user's own settings file, $XDG_CONFIG_HOME/korvan/KORVAN.INI; an unset,
+// empty or relative XDG_CONFIG_HOME counts as home/.config. Empty when there is
+// no absolute home either.
+std::string userSettingsFile(const char* xdgConfigHome, const char* home);
+
+// Sets IniName for the program directory exePath: the shipped file in the
+// runnable tree; in an installed copy the user's file when it exists, else the
+// shipped file, which is copied to the user's at the first write.
+void chooseSettingsFile(const std::string& exePath);
+// The file a settings write goes to: IniName, except in an installed copy still
+// reading the shipped file, where the user's file is made first as a copy of the
+// shipped one (its folders too), and IniName names it from then on. When that
+// cannot be made, the name returned is one that every write refuses, so that
+// the shipped file is never changed.
+const std::string& settingsFileForWriting();

@@ -42,11 +42,15 @@ std::vector<std::string> tempDirectories(const std::string& exePath) {
     if (isWritableDirectory(exePath)) {
         dirs.push_back(exePath);
     }
-    dirs.emplace_back(".");
+    if (isWritableDirectory(".")) {
+        dirs.emplace_back(".");
+    }
     return dirs;
 }
 
 TTempFile::TTempFile(const char* prefix, const std::string& exePath) {
+    // With no directory to try, no file can be made for want of permission.
+    error_ = EACCES;
     for (const std::string& dir : tempDirectories(exePath)) {
         std::string name = joinName(dir, std::string(prefix != nullptr ? prefix : "") + "XXXXXX");
         int fd = mkostemp(name.data(), O_CLOEXEC);

@@ -2,15 +2,15 @@
 //
 // Each is a fresh file made by mkstemp, named <directory>/<prefix>XXXXXX, empty and
 // readable and writable by its owner only. The directory is the first of these in
-// which one can be made: $TMPDIR, then $TMP (when set and a directory), the
-// program's directory, the current directory.
+// which one can be made: $TMPDIR, then $TMP, the program's directory, the current
+// directory, each only when it is a writable directory.
 #pragma once
 
 #include <string>
 #include <vector>
 
 // The directories tried for a temporary file, in order: $TMPDIR and $TMP when set
-// and a writable directory, then exePath when writable, then "." (always last).
+// and a writable directory, then exePath and "." when writable. Empty when none is.
 std::vector<std::string> tempDirectories(const std::string& exePath);
 
 // A temporary file that belongs to the object: the destructor closes it and removes
@@ -26,7 +26,8 @@ public:
     TTempFile& operator=(const TTempFile&) = delete;
 
     bool ok() const { return !path_.empty(); }
-    // errno of the last directory tried, when no file could be made.
+    // errno of the last directory tried, when no file could be made (EACCES when
+    // there was no writable directory to try).
     int error() const { return error_; }
     // Empty when no file could be made.
     const std::string& path() const { return path_; }

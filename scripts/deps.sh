@@ -3,7 +3,10 @@
 # the one command that would install them and fails. Where there is no Debian
 # package manager to ask, it looks for the tools and libraries themselves.
 set -euo pipefail
-pkgs=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux)
+# man-db and groff-base render the manual pages (the tests check every page);
+# dpkg-dev gives `make package` the dependencies of the programs' libraries.
+pkgs=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux man-db groff-base
+  dpkg-dev)
 
 # A CMake package configuration file somewhere below the usual prefixes.
 have_cmake_package() {
@@ -33,6 +36,7 @@ check_without_package_manager() {
   have_cmake_package GTest || lacking+=("GoogleTest and GoogleMock (libgtest-dev libgmock-dev)")
   have_cmake_package benchmark || lacking+=("Google Benchmark (libbenchmark-dev)")
   command -v tmux >/dev/null 2>&1 || lacking+=("tmux")
+  command -v man >/dev/null 2>&1 || lacking+=("man, to render the manual pages (man-db)")
   [ ${#lacking[@]} -eq 0 ] && return 0
   echo "No Debian package manager here, and the build needs:"
   printf '  %s\n' "${lacking[@]}"
