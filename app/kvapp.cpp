@@ -89,7 +89,7 @@ TKvApp::TKvApp(int targc, char** targv)
     int h = deskTop->size.y;
     InfoLine = new TInfoLine(TRect(0, h + 1, w, h + 3));
     insert(InfoLine);
-    GetProfileString("Ogolne", "Katalog_roboczy", _exePath, curDir, IniName);
+    GetProfileString("Ogolne", "Katalog_roboczy", defaultDirectory(_exePath), curDir, IniName);
     if (nargc >= 2) {
         ProcParams();
     } else {
@@ -129,7 +129,7 @@ void TKvApp::showAbout() {
 }
 
 int TKvApp::loadOptions() {
-    return ::loadOptions(*paramsData, IniName, _exePath);
+    return ::loadOptions(*paramsData, IniName, defaultDirectory(_exePath));
 }
 
 int TKvApp::saveOptions() {

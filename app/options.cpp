@@ -42,11 +42,11 @@ bool writeNumber(const char* section, const char* entry, std::uint16_t value,
 
 }  // namespace
 
-int loadOptions(SparamsData& params, const std::string& iniName, const std::string& exePath) {
+int loadOptions(SparamsData& params, const std::string& iniName, const std::string& defaultDir) {
     params.showOnOpen = readNumber("Wyglad", "Okna", iniName);
     params.showDeleted = readNumber("Wyglad", "Usuniete", iniName);
     std::string dir;
-    GetProfileString("Zachowywanie", "Katalog", exePath, dir, iniName);
+    GetProfileString("Zachowywanie", "Katalog", defaultDir, dir, iniName);
     copyToBuffer(params.outputDir, sizeof params.outputDir, dir);
     params.driveNo = readNumber("Odczyt", "Stacja", iniName);
     return 1;

@@ -23,9 +23,9 @@ struct SparamsData {
 };
 
 // Fills every field from the settings file iniName. An entry that is missing or
-// empty gives 0 for the numbers and exePath (the program directory, ending in
-// "/") for outputDir. Returns 1.
-int loadOptions(SparamsData& params, const std::string& iniName, const std::string& exePath);
+// empty gives 0 for the numbers and defaultDir (ending in "/": the program
+// directory, or where an installed copy was started) for outputDir. Returns 1.
+int loadOptions(SparamsData& params, const std::string& iniName, const std::string& defaultDir);
 
 // Writes the four entries into iniName, each a rewrite of the file. Entries that
 // are not in the file are not added. Returns 1 when all four were written, 0

@@ -112,6 +112,13 @@ std::string directoryOf(const std::string& path) {
     return dir.empty() ? "/" : dir;
 }
 
+std::string defaultDirectory(const std::string& exePath) {
+    if (!isInstalledCopy(exePath)) {
+        return exePath;
+    }
+    return withSlash(currentDirectory());
+}
+
 bool isInstalledCopy(const std::string& exePath) {
     return access(exePath.c_str(), W_OK) != 0 || fileExists(exePath + installedMark);
 }

@@ -28,6 +28,11 @@ constexpr const char* installedMark = "INSTALLED";
 // not writable, or the installation marked it (so that root, who may write
 // anywhere, does not rewrite the shipped file either).
 bool isInstalledCopy(const std::string& exePath);
+// Where the output path and the working directory start when the settings name
+// none: the program directory in the runnable tree; in an installed copy, whose
+// program directory the user cannot write, the directory Korvan was started in.
+// Ends in '/'.
+std::string defaultDirectory(const std::string& exePath);
 // The user's own settings file, $XDG_CONFIG_HOME/korvan/KORVAN.INI; an unset,
 // empty or relative XDG_CONFIG_HOME counts as home/.config. Empty when there is
 // no absolute home either.

@@ -61,6 +61,23 @@ TEST(ProgramDirectory, IsAnInstalledCopyWhenItCannotBeWrittenOrIsMarked) {
     }
 }
 
+// The output path and the working directory start in the program directory of the
+// runnable tree, and where an installed copy was started (its program directory
+// is not the user's to write).
+TEST(ProgramDirectory, DefaultDirectoryIsTheTreeOrWhereAnInstalledCopyStarted) {
+    kvtest::TempDir dir("korvan-exe");
+    kvtest::TempDir start("korvan-start");
+    const std::string exePath = dir.path() + "/";
+    const fs::path saved = fs::current_path();
+    fs::current_path(start.path());
+    const std::string tree = defaultDirectory(exePath);
+    kvtest::writeFile(dir.file(installedMark), "");
+    const std::string installed = defaultDirectory(exePath);
+    fs::current_path(saved);
+    EXPECT_EQ(tree, exePath);
+    EXPECT_EQ(installed, fs::canonical(start.path()).string() + "/");
+}
+
 // A program directory with the shipped settings and the user's configuration
 // folder, both in a scratch directory.
 class SettingsPlace : public ::testing::Test {
