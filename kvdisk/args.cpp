@@ -19,7 +19,10 @@ const TOptionSpec* byLong(const std::vector<TOptionSpec>& spec, const std::strin
 class Parser {
 public:
     Parser(const std::vector<std::string>& a, const std::vector<TOptionSpec>& s, TArgs& o, std::string& e)
-        : args(a), spec(s), out(o), error(e) {}
+        : args(a),
+          spec(s),
+          out(o),
+          error(e) {}
 
     bool run() {
         bool options = true;

@@ -173,8 +173,8 @@ int extractToOutput(TAtariDisk& disk, const std::string& image, const TNamed& n,
 
 // The files that the operands after the image name, in their order; each
 // operand that names none is told, and clears *allFound.
-std::vector<TNamed> namedFiles(TAtariDisk& disk, const std::string& image, const std::string& operand,
-                               TDirPlace& place, bool* allFound) {
+std::vector<TNamed> namedFiles(TAtariDisk& disk, const std::string& image, const std::string& operand, TDirPlace& place,
+                               bool* allFound) {
     std::string dir, mask;
     splitName(operand, dir, mask);
     std::vector<TNamed> files;
@@ -218,9 +218,8 @@ int extract(const TArgs& args, bool toOutput) {
         TDirPlace place;
         for (const TNamed& n : namedFiles(*disk, image, args.operands[i], place, &allFound)) {
             const int ok = toOutput ? extractToOutput(*disk, image, n, converter)
-                                    : extractToFile(*disk, image, n,
-                                                    extractPath(outDir, n.entry->Name, n.entry->Extn), converter,
-                                                    args);
+                                    : extractToFile(*disk, image, n, extractPath(outDir, n.entry->Name, n.entry->Extn),
+                                                    converter, args);
             if (!ok) status = exitFailed;
         }
         if (!allFound) status = exitFailed;
