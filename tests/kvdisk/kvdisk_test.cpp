@@ -148,6 +148,13 @@ TEST(KvdiskHelp, EveryCommandHasHelpThatNamesItsUsage) {
     EXPECT_EQ(kvrun::kvdisk({"help", "nope"}).status, 2);
 }
 
+TEST(KvdiskHelp, TheManPageDescribesEveryCommand) {
+    const std::string page = kvtest::readFile(KVDISK_MAN_PAGE);
+    for (const char* c : {"info", "ls", "get", "cat", "put", "rm", "new", "copy", "dcm", "xfd", "check", "dump"}) {
+        EXPECT_NE(page.find(std::string("\n.BI ") + c + " "), std::string::npos) << c;
+    }
+}
+
 TEST(KvdiskHelp, NoCommandPrintsTheHelpOnStandardErrorAndIsAUsageError) {
     const tooltest::RunResult r = kvrun::kvdisk({});
     EXPECT_EQ(r.out, "");
