@@ -1,7 +1,7 @@
 // The PC files that kvdisk makes (extracted files, new images): each is written
-// beside its target under a temporary name and renamed over it only once it is
-// complete, so that a failure, or kvdisk being stopped, never leaves a partial
-// file or an emptied one behind.
+// beside its target under a hidden temporary name and renamed over it only once
+// it is complete, so that the target is never partial or emptied: a failure
+// leaves it as it was and removes the temporary file.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "kvrun.h"
+#include "tests/disk/writetest.h"
 #include "tests/support/files.h"
 #include "tests/support/fixtures.h"
 
@@ -519,8 +520,16 @@ std::vector<Format> formats() {
     return {
         {"dos2-sd", "DOS2SD.ATR", [] { return AdosBuilder(AdosBuilder::Density::Single).atr(); }},
         {"dos2-dd", "DOS2DD.ATR", [] { return AdosBuilder(AdosBuilder::Density::Double).atr(); }},
+        {"dos25-ed", "DOS25ED.ATR",
+         [] { return writetest::dos25Image(AdosBuilder(AdosBuilder::Density::Enhanced)).atr(); }},
         {"sparta-sd", "SPARTASD.ATR", [] { return SpartaBuilder(128, 720, "NEW").build().atr(); }},
         {"sparta-dd", "SPARTADD.ATR", [] { return SpartaBuilder(256, 720, "NEW").build().atr(); }},
+        {"sparta-hd", "SPARTAHD.ATR",
+         [] {
+             imgbuild::DiskImage img = SpartaBuilder(256, 65535, "NEW").build();
+             img.sector(1)[7] = 0x80;  // the SpartaDOS mark, which volumes of any size are known by
+             return img.atr();
+         }},
     };
 }
 
