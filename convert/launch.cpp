@@ -6,9 +6,6 @@
 
 #include <cerrno>
 
-#include "tv/program.h"
-#include "tv/screen.h"
-
 extern char** environ;
 
 namespace {
@@ -93,22 +90,4 @@ int spawnAndWait(const std::string& path, const std::vector<std::string>& args) 
         }
     }
     return statusOf(wstatus);
-}
-
-int runChildProgram(const std::string& path, const std::vector<std::string>& args) {
-    auto* app = dynamic_cast<TApplication*>(TProgram::application);
-    if (app != nullptr) {
-        app->suspend();
-    } else {
-        TScreen::suspend();
-    }
-    int status = spawnAndWait(path, args);
-    int savedErrno = errno;
-    if (app != nullptr) {
-        app->resume();
-    } else {
-        TScreen::resume();
-    }
-    errno = savedErrno;
-    return status;
 }

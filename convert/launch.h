@@ -20,5 +20,7 @@ int spawnAndWait(const std::string& path, const std::vector<std::string>& args);
 
 // The same with the screen given to the child: Korvan's screen is suspended before
 // the start and restored and redrawn when the child has ended (also when it could
-// not be started), so that what the child writes to the terminal is seen.
+// not be started), so that what the child writes to the terminal is seen. It is
+// part of the library with the screen (childscreen.cpp), spawnAndWait of the one
+// without.
 int runChildProgram(const std::string& path, const std::vector<std::string>& args);

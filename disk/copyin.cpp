@@ -102,6 +102,24 @@ int TAtariDisk::CopyInFile(const char* pattern) {
     return result;
 }
 
+int TAtariDisk::CopyInFileAs(const char* pcPath, const char* pcName) {
+    ClearWriteError();
+    if (IsReadOnly()) {
+        refuseReadOnly();
+        return 0;
+    }
+    TBusyWindow busy(TRect(0, 0, 35, 5), "Please wait");
+    std::string shown = std::string("Copying : ") + pcName;
+    busy.Update(shown.c_str());
+    std::vector<TCopiedFile> copied;
+    int outcome = copyOneFile(pcPath, pcName, copied);
+    if (outcome == copyFailed && GetWriteError() != 0) {
+        ReportWriteError();
+        ClearWriteError();
+    }
+    return outcome == copyDone ? 1 : 0;
+}
+
 // One PC file of the command; returns its CopyOutcome.
 int TAtariDisk::copyOneFile(const char* path, const char* pcName, std::vector<TCopiedFile>& copied) {
     TAtariName an = atariNameOf(pcName);

@@ -182,6 +182,9 @@ public:
     // that matches pattern (wildcards in its last component) into the directory
     // listed last; DeleteFile deletes one entry of the listing.
     int CopyInFile(const char* pattern);
+    // The same for the one PC file pcPath, which takes the Atari name that a PC
+    // file named pcName would get; 1 when it was copied whole.
+    int CopyInFileAs(const char* pcPath, const char* pcName);
     int DeleteFile(TFile* file);
 
     // Atari DOS 2.x writing, used by the copy-in and delete commands.

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # The layers' include rules, checked over the sources:
 #   tv/        the framework: only itself;
-#   tv base    (geometry, collections, message-box options, UTF-8 text): only itself;
+#   tv base    (geometry, collections, message-box options, UTF-8 text, screen codes'
+#              characters): only itself;
 #   disk/      only itself and the framework's base;
-#   views/     the framework, the disk layer and itself;
-#   convert/   the framework, the disk layer, views and itself;
+#   views/     the framework, the disk layer and itself; its row text (rowtext) only
+#              the disk layer and the base;
+#   convert/   the framework, the disk layer, views and itself; its plain part (the
+#              copy-out walks, PC files, temporary files, child programs, the program's
+#              directory) only the disk layer, the base and itself;
 #   app/       everything but the tests;
+#   kvdisk/    the command line: the disk layer, the base, the row text, the plain
+#              part of convert and itself, never the framework's screen;
 #   tools/X/   nothing of Korvan (only the tools' own shared helpers);
 # the terminal library is included by the terminal backend only, the floppy
 # driver's interface by the floppy backend only and the console font interface
@@ -14,7 +20,9 @@
 set -u
 cd "$(dirname "$0")/.." || exit 2
 status=0
-base='tv/(geometry|collection|sortedcoll|msgopts|utf8)\.h'
+base='tv/(geometry|collection|sortedcoll|msgopts|utf8|codepage)\.h'
+rowtext='views/rowtext\.h'
+convertbase='convert/(copyout|exepath|launch|pcfile|tempfile)\.h'
 
 # quoted includes of FILE as repository paths (a bare "x.h" is a file of its own folder)
 includes() {
@@ -39,7 +47,8 @@ check() {  # FILES-GLOB-DIR ALLOWED-REGEX WHAT
 }
 
 check tv 'tv/[^/]+' "the framework includes only itself"
-for f in tv/geometry.h tv/collection.h tv/collection.cpp tv/sortedcoll.h tv/sortedcoll.cpp tv/msgopts.h tv/utf8.h tv/utf8.cpp; do
+for f in tv/geometry.h tv/collection.h tv/collection.cpp tv/sortedcoll.h tv/sortedcoll.cpp tv/msgopts.h tv/utf8.h tv/utf8.cpp \
+         tv/codepage.h tv/codepage.cpp; do
   [ -e "$f" ] || continue
   while read -r inc; do
     [[ $inc =~ ^($base)$ ]] || { echo "$f includes $inc: the framework's base includes only itself"; status=1; }
@@ -49,6 +58,23 @@ check disk "disk/[^/]+|$base" "the disk layer includes only itself and the frame
 check views 'tv/[^/]+|disk/[^/]+|views/[^/]+' "views include the framework, the disk layer and themselves"
 check convert 'tv/[^/]+|disk/[^/]+|views/[^/]+|convert/[^/]+' "convert includes no application"
 check app '(tv|disk|views|convert|app)/[^/]+' "the application includes no tests"
+check kvdisk "kvdisk/[^/]+|disk/[^/]+|$base|$rowtext|$convertbase" \
+  "the command line includes the disk layer, the row text and the plain part of convert, never the screen"
+
+# Files that have no screen behind them, though their folders' other files do.
+plain() {  # ALLOWED-REGEX WHAT FILE...
+  local allowed=$1 what=$2 f inc
+  shift 2
+  for f in "$@"; do
+    [ -e "$f" ] || continue
+    while read -r inc; do
+      [[ $inc =~ ^($allowed)$ ]] || { echo "$f includes $inc: $what"; status=1; }
+    done < <(includes "$f")
+  done
+}
+plain "disk/[^/]+|$base|$rowtext" "the row text has no screen" views/rowtext.h views/rowtext.cpp
+plain "disk/[^/]+|$base|$convertbase" "the plain part of convert has no screen" \
+  convert/{copyout,exepath,launch,pcfile,tempfile}.{h,cpp}
 for t in tools/*/; do
   t=${t%/}
   check "$t" "$t/[^/]+|tools/common/[^/]+" "a tool links nothing of Korvan"
@@ -61,7 +87,7 @@ while IFS= read -r f; do
     *) echo "$f includes ncurses: only the terminal backend may"; status=1 ;;
   esac
 done < <(grep -rlE '#[[:space:]]*include[[:space:]]*<(n?curses|term)\.h>|<ncursesw/' --include='*.cpp' --include='*.h' \
-           tv disk app views convert tools)
+           tv disk app views convert tools kvdisk)
 
 # The kernel interfaces belong to their one backend file each.
 only_in() {  # FILE HEADER-REGEX WHAT
@@ -69,7 +95,7 @@ only_in() {  # FILE HEADER-REGEX WHAT
   while IFS= read -r f; do
     [ "$f" = "$allowed" ] || { echo "$f includes $what: only $allowed may"; status=1; }
   done < <(grep -rlE "#[[:space:]]*include[[:space:]]*<($pattern)>" --include='*.cpp' --include='*.h' \
-             tv disk app views convert tools)
+             tv disk app views convert tools kvdisk)
 }
 only_in disk/floppylinux.cpp 'linux/fd\.h|linux/fdreg\.h' "the floppy driver's interface"
 only_in convert/consolekernel.cpp 'linux/kd\.h' "the console font interface"

@@ -9,6 +9,7 @@
 #include "tv/desktop.h"
 #include "tv/program.h"
 #include "tv/scrollbar.h"
+#include "views/rowtext.h"
 #include "views/tools.h"
 
 namespace {
@@ -24,49 +25,10 @@ constexpr int spartaMaxWidth = 52;
 constexpr int adosMaxWidth = 34;
 constexpr std::size_t titleLen = 12;
 
-constexpr char divider = '\xB3';  // single vertical line
-constexpr char markedGlyph = '\x7F';
-constexpr char deletedGlyph = '\x12';
-
-// Six pieces, each followed by the divider: the entry's number, state and name,
-// first sector, length, date and time. A row's dividers stand under these.
-const char header[] =
-    "  No\xB3"
-    "S   Name     \xB3"
-    "Start\xB3"
-    "Length\xB3"
-    "  Date  \xB3"
-    "  Time  \xB3";
-
 // The list's colours, as entries of the window's palette: normal and inactive rows
 // in the passive frame's colour, the focused and selected row in the scroll bar's
 // page colour, the column divider in the scroller's text colour.
 const char boxPalette[] = "\x01\x01\x04\x04\x06";
-
-char stateGlyph(signed char state) {
-    auto s = static_cast<unsigned char>(state);
-    char c = ' ';
-    if (s & fsLocked) c = '*';
-    if (s & fsSubDir) c = '>';
-    if (s & fsDeleted) c = deletedGlyph;
-    return c;
-}
-
-// A stored field as it is, or blank where the entry holds none.
-const char* field(const char* s) {
-    return s != nullptr ? s : "";
-}
-
-std::string rowText(const TFile& f) {
-    char row[160];
-    // Fields shorter than their width (a name with a zero byte in it) are padded, so
-    // that the columns after them stay in place.
-    std::snprintf(row, sizeof row, "%c%2u\xB3%c%-8.8s.%-3.3s\xB3%5X\xB3%6lu\xB3%02d-%02d-%02d\xB3%02d:%02d:%02d\xB3",
-                  f.mark != 0 ? markedGlyph : ' ', static_cast<unsigned>(f.Num), stateGlyph(f.State), field(f.Name),
-                  field(f.Extn), static_cast<unsigned>(f.Start), static_cast<unsigned long>(f.Length), f.Date[0],
-                  f.Date[1], f.Date[2], f.Time[0], f.Time[1], f.Time[2]);
-    return row;
-}
 
 }  // namespace
 
@@ -110,7 +72,7 @@ void TDirBox::getText(char* dest, short item, short maxLen) {
     if (f == nullptr) {
         return;
     }
-    std::string row = rowText(*f);
+    std::string row = dirRowText(*f);
     std::size_t n = std::min(row.size(), static_cast<std::size_t>(maxLen));
     std::memcpy(dest, row.data(), n);
     dest[n] = '\0';
@@ -163,7 +125,7 @@ TDirWin::TDirWin(const TRect& bounds, TAtariDisk* disk, TApplication* applicatio
     vert = new TScrollBar(TRect(w - 1, listTop, w, h - 2));
     vert->options |= ofPostProcess;  // it also sees the keys that the list leaves
     insert(vert);
-    UpInfo = new TChangingText(TRect(1, headerRow, w - 1, headerRow + 1), header);
+    UpInfo = new TChangingText(TRect(1, headerRow, w - 1, headerRow + 1), dirHeaderText);
     insert(UpInfo);
     DirBox = new TDirBox(TRect(1, listTop, w - 1, h - 2), vert);
     insert(DirBox);

@@ -5,6 +5,7 @@
 
 #include "disk/disk.h"
 #include "tv/program.h"
+#include "views/rowtext.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ TAsciiBox::TAsciiBox(const TRect& bounds, bool atasciiMode, TAtariDisk* disk)
       AtariDisk(disk) {}
 
 unsigned char TAsciiBox::screenCode(unsigned char b) {
-    unsigned char code = b >= 0x80 ? static_cast<unsigned char>(b - 0x80) : b;
-    return code == 0 ? 0x80 : code;
+    return sectorScreenCode(b);
 }
 
 void TAsciiBox::draw() {

@@ -1,0 +1,51 @@
+// Writing an open disk, sector by sector, as a new ATR image (the Copy disk
+// command and the command line's copy).
+//
+// ATR header as written here (16 bytes, little-endian):
+//   offset size  field
+//   0      2     magic 0x0296
+//   2      2     size of the sector data in 16-byte units, bits 0-15
+//   4      2     sector size: 128 or 256
+//   6      1     size of the sector data in 16-byte units, bits 16-23
+//   7      9     zero
+// The sector data is sectors 1 to 3 with 128 bytes each, then the others with
+// the disk's sector size.
+#pragma once
+
+#include "disk/bytes.h"
+
+#include <functional>
+#include <string>
+
+class TAtariDisk;
+
+constexpr unsigned atrHeaderSize = 16;
+
+// The header of an image of `sectors` sectors of bps bytes; a size other than 256
+// gets the header of a 128-byte disk.
+void atrHeaderFor(uchar* header, unsigned bps, unsigned sectors);
+
+enum class AtrWriteEnd {
+    done,          // the image is complete at the path
+    cannotCreate,  // no file could be made beside the path (error tells why)
+    readFailed,    // a sector of the disk could not be read (sector tells which)
+    writeFailed,   // the file refused a write, or it could not be put in place
+};
+
+struct TAtrWrite {
+    AtrWriteEnd end;
+    ushort sector;  // readFailed: the sector that could not be read; else 0
+    int error;      // cannotCreate, writeFailed: the errno value; else 0
+};
+
+// Writes the header for disk's sector size and GetMaxSector(), then sectors 1 to
+// GetMaxSector() as ReadSect gives them, into a new file beside path (in its
+// directory, or beside the file that a symbolic link at path names), and renames
+// that over path only when it is complete and flushed: whatever fails, path is as
+// it was and nothing is left behind. An existing file keeps its permissions; a
+// new one gets those that the umask leaves of 0666. progress(n) is called after
+// sector n was written. Asks nothing and shows nothing: the caller has agreed to
+// replace an existing file and tells the user the outcome. The disk's current
+// sector is the last one read.
+TAtrWrite WriteAtrImage(TAtariDisk& disk, const std::string& path,
+                        const std::function<void(ushort)>& progress = nullptr);

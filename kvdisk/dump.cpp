@@ -1,0 +1,88 @@
+// kvdisk dump: sectors as the sector window shows them, as text: rows of 16 bytes
+// in hex, a blank column, and the bytes' ATASCII characters in UTF-8. On a
+// terminal, inverse characters (bytes 128-255) are shown in reverse video.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "kvdisk/commands.h"
+#include "kvdisk/diskpath.h"
+#include "kvdisk/messages.h"
+#include "kvdisk/text.h"
+#include "views/rowtext.h"
+
+namespace {
+
+constexpr unsigned bytesPerRow = 16;
+constexpr unsigned char inverseBit = 0x80;
+const char* const reverseOn = "\x1b[7m";
+const char* const reverseOff = "\x1b[27m";
+
+// A sector number or count: decimal, or hexadecimal after "0x". False for
+// anything else, or a value outside 1 to 65535.
+bool parseNumber(const std::string& s, unsigned long& value) {
+    bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const std::string digits = hex ? s.substr(2) : s;
+    if (digits.empty() ||
+        digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) {
+        return false;
+    }
+    errno = 0;
+    value = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
+    return errno == 0 && value >= 1 && value <= 0xFFFF;
+}
+
+void printRow(const uchar* bytes, bool reverse) {
+    std::string hex, chars;
+    for (unsigned c = 0; c < bytesPerRow; ++c) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, c == 0 ? "%02X" : " %02X", bytes[c]);
+        hex += digits;
+        // The window's font shows screen code 128 as ATASCII 0, the heart; every
+        // other code it shows is that ATASCII character.
+        const auto code = static_cast<char>(sectorScreenCode(bytes[c]) & ~inverseBit);
+        std::string ch = screenText(std::string(1, code));
+        chars += reverse && bytes[c] >= inverseBit ? reverseOn + ch + reverseOff : ch;
+    }
+    // The window leaves one column blank between the two parts.
+    std::printf("%s %s\n", hex.c_str(), chars.c_str());
+}
+
+}  // namespace
+
+int runDump(const TArgs& args) {
+    const std::string& image = args.operands[0];
+    unsigned long first = 0, count = 1;
+    if (!parseNumber(args.operands[1], first) || (args.operands.size() > 2 && !parseNumber(args.operands[2], count))) {
+        tell("dump: a sector and a count are numbers from 1 to 65535 (decimal, or 0x and hexadecimal digits)");
+        return exitUsage;
+    }
+    auto disk = openImage(image);
+    if (disk == nullptr) return exitFailed;
+    const unsigned last = disk->GetMaxSector();
+    if (first > last) {
+        tell("%s: sector %lu is outside the disk (1 to %u)", image.c_str(), first, last);
+        return exitFailed;
+    }
+    const bool reverse = isatty(STDOUT_FILENO) != 0;
+    int status = exitOk;
+    const unsigned long end = first + count - 1;
+    for (unsigned long n = first; n <= end && n <= last; ++n) {
+        std::printf("Sector %lu (0x%lX)\n", n, n);
+        if (!disk->ReadSect(static_cast<ushort>(n))) {
+            tell("%s: sector %lu cannot be read", image.c_str(), n);
+            status = exitFailed;
+            continue;
+        }
+        const uchar* sector = disk->GetSectCont();
+        for (unsigned r = 0; r < disk->GetBPS(); r += bytesPerRow) printRow(sector + r, reverse);
+    }
+    if (end > last) {
+        tell("%s: the disk ends at sector %u", image.c_str(), last);
+        status = exitFailed;
+    }
+    return status;
+}

@@ -1,0 +1,291 @@
+// kvdisk new, copy, dcm and xfd: new image files. Each leaves an existing output
+// as it was unless -f (or -y) allows replacing it, and a failure leaves no output.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "convert/exepath.h"
+#include "convert/launch.h"
+#include "convert/tempfile.h"
+#include "disk/atrwrite.h"
+#include "disk/imagelayout.h"
+#include "kvdisk/commands.h"
+#include "kvdisk/diskpath.h"
+#include "kvdisk/messages.h"
+#include "kvdisk/outfile.h"
+
+namespace {
+
+struct TFormat {
+    const char* name;
+    const char* templateFile;
+};
+
+const TFormat formats[] = {
+    {"dos2-sd", "DOS2SD.ATR"},     {"dos2-dd", "DOS2DD.ATR"},     {"dos25-ed", "DOS25ED.ATR"},
+    {"sparta-sd", "SPARTASD.ATR"}, {"sparta-dd", "SPARTADD.ATR"}, {"sparta-hd", "SPARTAHD.ATR"},
+};
+
+const char* const templateDir = "TEMPLATE";
+const char* const dcmTool = "UTILS/dcmtoatr";
+const char* const xfdTool = "sorvek";
+
+// The file of dir whose name is name in any letter case; "" when there is none.
+std::string findInDirectory(const std::string& dir, const char* name) {
+    std::string found;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (strcasecmp(e->d_name, name) == 0 && (found.empty() || std::strcmp(e->d_name, name) == 0)) {
+                found = dir + "/" + e->d_name;
+            }
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+// Copies the file at from into out; 1 when it was read and written whole.
+int copyFile(const std::string& from, TOutputFile& out) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (in == nullptr) {
+        tell("%s: %s", from.c_str(), std::strerror(errno));
+        return 0;
+    }
+    unsigned char buf[1 << 16];
+    std::size_t n;
+    bool written = true;
+    while (written && (n = std::fread(buf, 1, sizeof buf, in)) > 0) written = out.writer().write(buf, n);
+    bool readFailed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (readFailed) {
+        tell("%s: cannot be read", from.c_str());
+        return 0;
+    }
+    if (!written) {
+        tell("%s: %s", out.writer().path().c_str(), std::strerror(out.writer().error()));
+        return 0;
+    }
+    return 1;
+}
+
+// A private directory beside a target, removed with what is left in it.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& target) {
+        std::size_t slash = target.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+        std::string name = dir + "/.kvdisk-XXXXXX";
+        if (mkdtemp(name.data()) != nullptr) path = name;
+        err = errno;
+    }
+    ~ScratchDir() {
+        if (path.empty()) return;
+        if (DIR* d = opendir(path.c_str())) {
+            while (dirent* e = readdir(d)) {
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+                    unlink((path + "/" + e->d_name).c_str());
+                }
+            }
+            closedir(d);
+        }
+        rmdir(path.c_str());
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    std::string path;  // empty when none could be made
+    int err = 0;
+};
+
+// Standard output goes to fd for the object's life (a child started meanwhile
+// writes there).
+class StdoutTo {
+public:
+    explicit StdoutTo(int fd) {
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        if (fd >= 0) dup2(fd, STDOUT_FILENO);
+    }
+    ~StdoutTo() {
+        if (saved >= 0) {
+            dup2(saved, STDOUT_FILENO);
+            close(saved);
+        }
+    }
+    StdoutTo(const StdoutTo&) = delete;
+    StdoutTo& operator=(const StdoutTo&) = delete;
+
+private:
+    int saved;
+};
+
+std::string readAll(int fd) {
+    std::string text;
+    char buf[4096];
+    lseek(fd, 0, SEEK_SET);
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// The last line of a tool's console text, its lines ended by "\n" or "\r".
+std::string lastLine(const std::string& text) {
+    std::string line, last;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            if (!line.empty()) last = line;
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return line.empty() ? last : line;
+}
+
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; !from.empty() && (at = s.find(from, at)) != std::string::npos; at += to.size()) {
+        s.replace(at, from.size(), to);
+    }
+    return s;
+}
+
+// 128 when path is an ATR image of 128-byte sectors; else 0 once told why not.
+unsigned xfdableSectors(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        tell("%s: %s", path.c_str(), std::strerror(errno));
+        return 0;
+    }
+    uchar header[atrHeaderLen];
+    ssize_t n = read(fd, header, sizeof header);
+    close(fd);
+    unsigned size = n == static_cast<ssize_t>(sizeof header) ? atrSectorSize(header) : 0;
+    if (size == 0) {
+        tell("%s: not an ATR image", path.c_str());
+        return 0;
+    }
+    if (size != shortSectorLen) {
+        tell("%s: its sectors have %u bytes; an XFD image holds sectors of %u bytes only", path.c_str(), size,
+             shortSectorLen);
+        return 0;
+    }
+    return size;
+}
+
+}  // namespace
+
+int runNew(const TArgs& args) {
+    const std::string& format = args.operands[0];
+    const std::string& out = args.operands[1];
+    const TFormat* chosen = nullptr;
+    for (const TFormat& f : formats) {
+        if (format == f.name) chosen = &f;
+    }
+    if (chosen == nullptr) {
+        tell("new: no format %s (dos2-sd, dos2-dd, dos25-ed, sparta-sd, sparta-dd, sparta-hd)", format.c_str());
+        return exitUsage;
+    }
+    const std::string dir = _exePath + templateDir;
+    const std::string from = findInDirectory(dir, chosen->templateFile);
+    if (from.empty()) {
+        tell("no template %s in %s", chosen->templateFile, dir.c_str());
+        return exitFailed;
+    }
+    if (!mayWrite(out, args)) return exitFailed;
+    TOutputFile file(out);
+    if (!file.ok()) {
+        tell("%s: %s", out.c_str(), std::strerror(file.error()));
+        return exitFailed;
+    }
+    if (!copyFile(from, file)) return exitFailed;
+    if (!file.commit()) {
+        tell("%s: %s", out.c_str(), std::strerror(file.error()));
+        return exitFailed;
+    }
+    return exitOk;
+}
+
+int runCopy(const TArgs& args) {
+    const std::string& image = args.operands[0];
+    const std::string& out = args.operands[1];
+    if (!mayWrite(out, args)) return exitFailed;
+    auto disk = openImage(image);
+    if (disk == nullptr) return exitFailed;
+    TAtrWrite r = WriteAtrImage(*disk, out);
+    switch (r.end) {
+        case AtrWriteEnd::done: return exitOk;
+        case AtrWriteEnd::readFailed:
+            tell("%s: sector %u cannot be read; %s is not written", image.c_str(), static_cast<unsigned>(r.sector),
+                 out.c_str());
+            break;
+        case AtrWriteEnd::cannotCreate:
+        case AtrWriteEnd::writeFailed: tell("%s: %s", out.c_str(), std::strerror(r.error)); break;
+    }
+    return exitFailed;
+}
+
+int runDcm(const TArgs& args) {
+    const std::string& in = args.operands[0];
+    const std::string& out = args.operands[1];
+    if (!mayWrite(out, args)) return exitFailed;
+    const std::string tool = _exePath + dcmTool;
+    // The tool replaces out only with a whole image and says why it did not.
+    int status = spawnAndWait(tool, {tool, "-q", in, out});
+    if (status < 0) {
+        tell("%s cannot be started: %s", tool.c_str(), std::strerror(errno));
+        return exitFailed;
+    }
+    if (status != 0) {
+        tell("%s: not converted (dcmtoatr ended with status %d)", in.c_str(), status);
+        return exitFailed;
+    }
+    return exitOk;
+}
+
+int runXfd(const TArgs& args) {
+    const std::string& in = args.operands[0];
+    const std::string& out = args.operands[1];
+    if (!xfdableSectors(in) || !mayWrite(out, args)) return exitFailed;
+    const std::string tool = _exePath + xfdTool;
+    // The tool writes only a file that does not exist yet, and may stop half way:
+    // it writes into a private directory, and the whole result is moved into place.
+    ScratchDir scratch(out);
+    if (scratch.path.empty()) {
+        tell("%s: no file can be made beside it: %s", out.c_str(), std::strerror(scratch.err));
+        return exitFailed;
+    }
+    const std::string made = scratch.path + "/image.xfd";
+    // Its console text (a banner, a counter, one line when it fails) is kept aside.
+    TTempFile console("~kvx", _exePath);
+    int status;
+    {
+        int nowhere = console.ok() ? -1 : open("/dev/null", O_WRONLY | O_CLOEXEC);
+        StdoutTo redirect(console.ok() ? console.fd() : nowhere);
+        status = spawnAndWait(tool, {tool, in, made});
+        if (nowhere >= 0) close(nowhere);
+    }
+    if (status < 0) {
+        tell("%s cannot be started: %s", tool.c_str(), std::strerror(errno));
+        return exitFailed;
+    }
+    if (status != 0) {
+        std::string said = console.ok() ? lastLine(readAll(console.fd())) : "";
+        tell("%s: not converted (sorvek: %s)", in.c_str(), replaced(said, made, out).c_str());
+        return exitFailed;
+    }
+    if (rename(made.c_str(), out.c_str()) != 0) {
+        tell("%s: %s", out.c_str(), std::strerror(errno));
+        return exitFailed;
+    }
+    return exitOk;
+}

@@ -1,0 +1,78 @@
+#include "kvdisk/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "disk/report.h"
+
+namespace {
+
+std::string& last() {
+    static std::string text;
+    return text;
+}
+
+// Trailing line ends and spaces of a box's text go; a line end inside it starts
+// a line of its own, with the program's name again.
+void printLines(const std::string& text) {
+    std::string t = text;
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
+    last() = t;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = t.find('\n', start);
+        std::string line = t.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::fprintf(stderr, "%s: %s\n", programName, line.c_str());
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+}
+
+bool has(ushort options, ushort button) {
+    return (options & button) != 0;
+}
+
+// The answer to one box, and the line that says so (empty when nothing is said).
+ushort answer(const TAnswers& a, ushort options, std::string* note) {
+    if (has(options, mfYesButton)) {
+        if (a.replaceOnDisk) return cmYes;
+        *note = " No (-f answers Yes)";
+        return has(options, mfNoButton) ? cmNo : cmCancel;
+    }
+    if (has(options, mfOKButton) && has(options, mfCancelButton)) {
+        if (a.goOn) return cmOK;
+        *note = " Cancel (-y answers OK)";
+        return cmCancel;
+    }
+    if (has(options, mfCancelButton)) return cmCancel;
+    return cmOK;
+}
+
+}  // namespace
+
+void installMessageLines(const TAnswers& answers) {
+    setMessageHandler([answers](const TRect*, const std::string& text, ushort options) {
+        std::string note;
+        ushort a = answer(answers, options, &note);
+        bool question = has(options, mfYesButton) || (has(options, mfOKButton) && has(options, mfCancelButton));
+        if (!question || !note.empty()) printLines(text + note);
+        return a;
+    });
+}
+
+void tell(const char* fmt, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    va_end(args);
+    printLines(buffer);
+}
+
+const std::string& lastMessage() {
+    return last();
+}
+
+void clearLastMessage() {
+    last().clear();
+}

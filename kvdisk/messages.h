@@ -1,0 +1,33 @@
+// What kvdisk tells its user, and how the disk layer's message boxes become lines
+// on standard error. Nothing is interactive: a question gets the safe answer (no
+// overwrite, no continue) unless an option of the command line answers it.
+#pragma once
+
+#include <string>
+
+// Exit statuses.
+constexpr int exitOk = 0;
+constexpr int exitFailed = 1;  // a finding, or a partial failure
+constexpr int exitUsage = 2;
+
+constexpr const char* programName = "kvdisk";
+
+// Which questions are answered yes. A question with Yes and No buttons is the
+// disk's own "replace this file?" (answered by -f); one with OK and Cancel asks
+// whether to go on (answered by -y). Retry is never chosen: a failing read
+// would be asked again without end.
+struct TAnswers {
+    bool replaceOnDisk = false;
+    bool goOn = false;
+};
+
+// Installs the disk layer's message handler that answers by answers.
+void installMessageLines(const TAnswers& answers);
+
+// Prints "kvdisk: " and the formatted text as one line on standard error.
+void tell(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The text of the last line that tell or the disk layer printed ("" when none),
+// for reports that carry it (check --json).
+const std::string& lastMessage();
+void clearLastMessage();

@@ -1,0 +1,40 @@
+// The PC files that kvdisk makes (extracted files, new images): each is written
+// beside its target under a hidden temporary name and renamed over it only once
+// it is complete, so that the target is never partial or emptied: a failure
+// leaves it as it was and removes the temporary file.
+#pragma once
+
+#include <string>
+
+#include "convert/pcfile.h"
+#include "kvdisk/args.h"
+
+// Whether path may be written: nothing has that name, or -f or -y allows
+// replacing it (a directory never). Tells why not.
+bool mayWrite(const std::string& path, const TArgs& args);
+
+class TOutputFile {
+public:
+    // A new file beside target (beside the file that a symbolic link at target
+    // names), with the permissions an existing target has, else those that the
+    // umask leaves of 0666.
+    explicit TOutputFile(const std::string& target);
+    ~TOutputFile();
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+
+    // False when no file could be made (error()).
+    bool ok() const { return !temp.empty(); }
+    int error() const { return err; }
+    TPcFileWriter& writer() { return out; }
+
+    // Closes the file and renames it over the target; false with error() set,
+    // the target then as it was.
+    bool commit();
+
+private:
+    std::string target;
+    std::string temp;  // empty once committed or when none was made
+    TPcFileWriter out;
+    int err = 0;
+};

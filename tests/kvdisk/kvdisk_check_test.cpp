@@ -1,0 +1,142 @@
+// kvdisk check: one line per finding of the disk layer's checker, status 0 only
+// when every image is consistent. Each broken image shows one kind of damage.
+#include <gtest/gtest.h>
+
+#include "kvrun.h"
+#include "tests/support/fixtures.h"
+
+using imgbuild::AdosBuilder;
+using imgbuild::Bytes;
+using imgbuild::DiskImage;
+using imgbuild::SpartaBuilder;
+using kvrun::Row;
+
+namespace {
+
+// A.DAT (slot 0, sectors 4-6), B.DAT (slot 1, sectors 7-8).
+AdosBuilder twoFiles() {
+    AdosBuilder b(AdosBuilder::Density::Single);
+    b.addFile("A", "DAT", imgbuild::patternBytes(300));
+    b.addFile("B", "DAT", imgbuild::patternBytes(200, 1));
+    return b;
+}
+
+void setFreeBit(DiskImage& img, unsigned s, bool free) {
+    std::uint8_t* byte = img.sector(360) + 10 + s / 8;
+    auto mask = static_cast<std::uint8_t>(0x80 >> (s % 8));
+    *byte = static_cast<std::uint8_t>(free ? *byte | mask : *byte & ~mask);
+}
+
+Bytes sharedSector() {
+    AdosBuilder b = twoFiles();
+    // B.DAT's chain starts in A.DAT's last sector.
+    b.setEntry(1, 0x42, 1, 6, "B", "DAT");
+    return b.atr();
+}
+
+Bytes loopingChain() {
+    AdosBuilder b = twoFiles();
+    std::uint8_t* s = b.image().sector(5);  // A.DAT's second sector links back to its first
+    s[125] = 0 << 2;
+    s[126] = 4;
+    return b.atr();
+}
+
+Bytes wrongFreeCount() {
+    AdosBuilder b = twoFiles();
+    b.image().setLe16(360, 3, b.freeSectors() + 2);
+    return b.atr();
+}
+
+Bytes usedSectorMarkedFree() {
+    AdosBuilder b = twoFiles();
+    setFreeBit(b.image(), 7, true);
+    return b.atr();
+}
+
+// TOOL.COM's sector map lists a sector beyond the volume in place of its first
+// data sector, 7.
+Bytes mapOutOfRange() {
+    SpartaBuilder b(128, 720);
+    int tool = b.addFile(SpartaBuilder::mainDir, "TOOL", "COM", imgbuild::patternBytes(300));
+    DiskImage img = b.build();
+    img.setLe16(b.fileChain(tool).maps[0], 4, 5000);
+    return img.atr();
+}
+
+class KvdiskCheck : public testing::TestWithParam<Row> {};
+
+TEST_P(KvdiskCheck, Behaves) {
+    kvrun::RunRow(GetParam());
+}
+
+std::vector<Row> checkRows() {
+    return {
+        {"a consistent disk is clean", [] { return twoFiles().atr(); }, {"check", "{img}"}, "{img}: clean\n", "", 0},
+        {"a sector of two files",
+         sharedSector,
+         {"check", "{img}"},
+         "{img}: Sector 6 belongs to A.DAT and to B.DAT\n"
+         "{img}: Sectors 7-8 are marked in use in the VTOC but belong to no file\n",
+         "",
+         1},
+        {"a chain that loops",
+         loopingChain,
+         {"check", "{img}"},
+         "{img}: The chain of A.DAT runs in a loop at sector 4\n"
+         "{img}: Sector 6 is marked in use in the VTOC but belongs to no file\n",
+         "",
+         1},
+        {"a wrong count of free sectors",
+         wrongFreeCount,
+         {"check", "{img}"},
+         "{img}: The VTOC gives " + std::to_string(twoFiles().freeSectors() + 2) +
+             " free sectors, but its bitmap marks " + std::to_string(twoFiles().freeSectors()) + " free\n",
+         "",
+         1},
+        {"a sector of a file marked free",
+         usedSectorMarkedFree,
+         {"check", "{img}"},
+         "{img}: Sector 7 of B.DAT is marked free in the VTOC\n"
+         "{img}: The VTOC gives " +
+             std::to_string(twoFiles().freeSectors()) + " free sectors, but its bitmap marks " +
+             std::to_string(twoFiles().freeSectors() + 1) + " free\n",
+         "",
+         1},
+        {"a sector map that points outside the volume",
+         mapOutOfRange,
+         {"check", "{img}"},
+         "{img}: The sector map of TOOL.COM lists sector 5000, outside the disk\n"
+         "{img}: Sector 7 is marked in use but belongs to nothing\n",
+         "",
+         1},
+        {"one broken image of two fails the check",
+         sharedSector,
+         {"check", "{dir}/none.atr", "{img}", "--json"},
+         "{\"image\":\"{dir}/none.atr\",\"clean\":false,\"error\":\"Error 2: Cannot open image file {dir}/none.atr\","
+         "\"findings\":[]}\n"
+         "{\"image\":\"{img}\",\"dos\":\"Atari DOS 2.x\",\"clean\":false,\"findings\":["
+         "\"Sector 6 belongs to A.DAT and to B.DAT\","
+         "\"Sectors 7-8 are marked in use in the VTOC but belong to no file\"]}\n",
+         "kvdisk: Error 2: Cannot open image file {dir}/none.atr\n",
+         1},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, KvdiskCheck, testing::ValuesIn(checkRows()),
+                         [](const testing::TestParamInfo<Row>& row) { return kvrun::RowName(row.param); });
+
+TEST(KvdiskCheckReal, TheRealImagesAreClean) {
+    KORVAN_SKIP_WITHOUT_FIXTURES();
+    std::vector<std::string> args{"check"};
+    for (const char* f : {"dos_sd_test1.atr", "dos_dd_test1.atr", "dos_ed_test1.atr", "sd_sd_test1.atr"}) {
+        args.push_back(kvtest::sharedFixture(f));
+    }
+    const tooltest::RunResult r = kvrun::kvdisk(args);
+    std::string clean;
+    for (std::size_t i = 1; i < args.size(); ++i) clean += args[i] + ": clean\n";
+    EXPECT_EQ(r.out, clean);
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace

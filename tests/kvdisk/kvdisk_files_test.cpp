@@ -1,0 +1,600 @@
+// kvdisk get, cat, put and rm as a user runs them, and a round trip through a new
+// image: new, put a tree of files, ls --json, get, compare, rm, check.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "kvrun.h"
+#include "tests/disk/writetest.h"
+#include "tests/support/files.h"
+#include "tests/support/fixtures.h"
+
+using imgbuild::AdosBuilder;
+using imgbuild::Bytes;
+using imgbuild::SpartaBuilder;
+using kvrun::Row;
+using kvtest::TempDir;
+
+namespace {
+
+const std::string gameBytes = kvrun::text(imgbuild::patternBytes(250, 1));
+const std::string dosBytes = kvrun::text(imgbuild::patternBytes(300, 2));
+// "HELLO", Atari end of line, "WORLD", end of line.
+const std::string atasciiText = "HELLO\x9bWORLD\x9b";
+
+// DOS.SYS locked (slot 0), GAME.COM (slot 1), READ.ME (slot 2, ATASCII text),
+// TOOL.COM (slot 3).
+AdosBuilder adosDisk() {
+    AdosBuilder b(AdosBuilder::Density::Single);
+    b.addFile("DOS", "SYS", kvrun::bytes(dosBytes), 0x62);
+    b.addFile("GAME", "COM", kvrun::bytes(gameBytes));
+    b.addFile("READ", "ME", kvrun::bytes(atasciiText));
+    b.addFile("TOOL", "COM", imgbuild::patternBytes(40, 3));
+    return b;
+}
+
+Bytes adosImage() {
+    return adosDisk().atr();
+}
+
+// GAME.COM's entry claims five sectors; its chain holds two.
+Bytes shortChain() {
+    AdosBuilder b = adosDisk();
+    b.setEntry(1, 0x42, 5, b.fileSectors(1)[0], "GAME", "COM");
+    return b.atr();
+}
+
+// GAME.COM's second sector links back to its first.
+Bytes loopingChain() {
+    AdosBuilder b = adosDisk();
+    const std::vector<unsigned>& chain = b.fileSectors(1);
+    std::uint8_t* last = b.image().sector(chain[1]);
+    last[125] = static_cast<std::uint8_t>(1 << 2 | chain[0] >> 8);
+    last[126] = static_cast<std::uint8_t>(chain[0] & 0xFF);
+    return b.atr();
+}
+
+// An entry whose stored name would climb out of the output folder.
+Bytes climbingName() {
+    AdosBuilder b(AdosBuilder::Density::Single);
+    b.addFile("X", "", kvrun::bytes(gameBytes));
+    b.setEntry(0, 0x42, 2, b.fileSectors(0)[0], "../X", "");
+    return b.atr();
+}
+
+// Main: UTILS with TOOL.COM and an empty DEEP; README.TXT.
+SpartaBuilder spartaDisk() {
+    SpartaBuilder b(128, 720, "MYDISK");
+    int utils = b.addDir(SpartaBuilder::mainDir, "UTILS");
+    b.addFile(utils, "TOOL", "COM", kvrun::bytes(gameBytes));
+    b.addFile(SpartaBuilder::mainDir, "README", "TXT", kvrun::bytes(atasciiText));
+    b.addDir(utils, "DEEP");
+    return b;
+}
+
+Bytes spartaImage() {
+    return spartaDisk().build().atr();
+}
+
+// What kvdisk says of the image after a row: a file's bytes and the checker's word.
+std::string cat(const TempDir& dir, const std::string& name) {
+    return kvrun::kvdisk({"cat", dir.file("d.atr"), name}).out;
+}
+
+void expectClean(const TempDir& dir) {
+    const tooltest::RunResult r = kvrun::kvdisk({"check", dir.file("d.atr")});
+    EXPECT_EQ(r.out, dir.file("d.atr") + ": clean\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+auto fileHolds(const std::string& name, const std::string& bytes) {
+    return [name, bytes](const TempDir& dir) {
+        ASSERT_TRUE(kvtest::fileExists(dir.file(name))) << name;
+        EXPECT_EQ(kvtest::readFile(dir.file(name)), bytes) << name;
+    };
+}
+
+auto noFile(const std::string& name) {
+    return [name](const TempDir& dir) { EXPECT_FALSE(kvtest::fileExists(dir.file(name))) << name; };
+}
+
+auto imageUnchanged(std::function<Bytes()> image) {
+    return [image](const TempDir& dir) { EXPECT_TRUE(kvtest::readBytes(dir.file("d.atr")) == image()); };
+}
+
+class KvdiskFiles : public testing::TestWithParam<Row> {};
+
+TEST_P(KvdiskFiles, Behaves) {
+    kvrun::RunRow(GetParam());
+}
+
+std::string testName(const testing::TestParamInfo<Row>& info) {
+    return kvrun::RowName(info.param);
+}
+
+const std::pair<std::string, std::string> outDir{"out/", ""};
+
+std::vector<Row> getRows() {
+    return {
+        {"a mask extracts the files it names and no other",
+         adosImage,
+         {"get", "{img}", "*.COM", "-C", "{dir}/out"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {outDir},
+         [](const TempDir& d) {
+             fileHolds("out/GAME.COM", gameBytes)(d);
+             fileHolds("out/TOOL.COM", kvrun::text(imgbuild::patternBytes(40, 3)))(d);
+             noFile("out/DOS.SYS")(d);
+         }},
+        {"names match in either case",
+         adosImage,
+         {"get", "{img}", "game.com", "--directory={dir}"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {},
+         fileHolds("GAME.COM", gameBytes)},
+        {"a file of a subdirectory is named by its path",
+         spartaImage,
+         {"get", "{img}", "UTILS/TOOL.COM", "-C{dir}"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {},
+         fileHolds("TOOL.COM", gameBytes)},
+        {"a mask passes subdirectories by",
+         spartaImage,
+         {"get", "{img}", "*.*", "-C", "{dir}/out"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {outDir},
+         [](const TempDir& d) {
+             fileHolds("out/README.TXT", atasciiText)(d);
+             noFile("out/UTILS")(d);
+         }},
+        {"a subdirectory named as a file is not extracted",
+         spartaImage,
+         {"get", "{img}", "UTILS", "-C", "{dir}"},
+         "",
+         "kvdisk: {img}: UTILS is a directory\n",
+         1},
+        {"a name that names no file",
+         adosImage,
+         {"get", "{img}", "NONE.COM", "-C", "{dir}"},
+         "",
+         "kvdisk: {img}: no file NONE.COM\n",
+         1},
+        {"a chain shorter than its entry says keeps what was read and fails",
+         shortChain,
+         {"get", "{img}", "GAME.COM", "-C", "{dir}"},
+         "",
+         "kvdisk: {img}: GAME.COM: its chain holds 2 sectors, its entry says 5\n",
+         1,
+         "d.atr",
+         {},
+         fileHolds("GAME.COM", gameBytes)},
+        {"a chain that loops leaves no file",
+         loopingChain,
+         {"get", "{img}", "GAME.COM", "-C", "{dir}"},
+         "",
+         "kvdisk: {img}: GAME.COM cannot be read whole: a sector of it cannot be read, or its chain leads nowhere\n",
+         1,
+         "d.atr",
+         {},
+         noFile("GAME.COM")},
+        {"an existing PC file is kept without -f",
+         adosImage,
+         {"get", "{img}", "GAME.COM", "-C", "{dir}"},
+         "",
+         "kvdisk: {dir}/GAME.COM already exists (-f replaces it)\n",
+         1,
+         "d.atr",
+         {{"GAME.COM", "keep"}},
+         fileHolds("GAME.COM", "keep")},
+        {"-f replaces an existing PC file",
+         adosImage,
+         {"get", "-f", "{img}", "GAME.COM", "-C", "{dir}"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {{"GAME.COM", "keep"}},
+         fileHolds("GAME.COM", gameBytes)},
+        {"a stored name becomes one safe PC name inside the output folder",
+         climbingName,
+         {"get", "{img}", "*.*", "-C", "{dir}/out"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {outDir},
+         [](const TempDir& d) {
+             fileHolds("out/.._X", gameBytes)(d);
+             noFile("X")(d);
+         }},
+        {"an output folder that is not there",
+         adosImage,
+         {"get", "{img}", "GAME.COM", "-C", "{dir}/none"},
+         "",
+         "kvdisk: {dir}/none: no such directory\n",
+         1},
+        {"a converter from the converter directory makes the file",
+         adosImage,
+         {"get", "{img}", "READ.ME", "-C", "{dir}", "--convert", "atascii-utf8"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {},
+         fileHolds("READ.ME", "HELLO\nWORLD\n")},
+        {"a converter that fails fails the extraction",
+         adosImage,
+         {"get", "{img}", "READ.ME", "-C", "{dir}", "--convert", "/bin/false"},
+         "",
+         "kvdisk: /bin/false ended with status 1\n",
+         1,
+         "d.atr",
+         {},
+         noFile("READ.ME")},
+        {"a converter that is not there",
+         adosImage,
+         {"get", "{img}", "READ.ME", "--convert", "{dir}/nope"},
+         "",
+         "kvdisk: {dir}/nope: no converter program there\n",
+         1},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Get, KvdiskFiles, testing::ValuesIn(getRows()), testName);
+
+std::vector<Row> catRows() {
+    return {
+        {"a file goes to standard output byte for byte", adosImage, {"cat", "{img}", "GAME.COM"}, gameBytes, "", 0},
+        {"files follow one another", adosImage, {"cat", "{img}", "GAME.COM", "DOS.SYS"}, gameBytes + dosBytes, "", 0},
+        {"a SpartaDOS file of a subdirectory", spartaImage, {"cat", "{img}", "UTILS/TOOL.COM"}, gameBytes, "", 0},
+        {"through a converter",
+         spartaImage,
+         {"cat", "{img}", "README.TXT", "--convert", "atascii-utf8"},
+         "HELLO\nWORLD\n",
+         "",
+         0},
+        {"one file missing of two fails after the other",
+         adosImage,
+         {"cat", "{img}", "NONE", "GAME.COM"},
+         gameBytes,
+         "kvdisk: {img}: no file NONE\n",
+         1},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cat, KvdiskFiles, testing::ValuesIn(catRows()), testName);
+
+void makeReadOnly(const TempDir& d) {
+    chmod(d.file("d.atr").c_str(), 0444);
+}
+
+std::vector<Row> putRows() {
+    const std::pair<std::string, std::string> hello{"hello.txt", "Hello"};
+    return {
+        {"a file is copied in under its own name",
+         adosImage,
+         {"put", "{img}", "{dir}/hello.txt"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {hello},
+         [](const TempDir& d) {
+             EXPECT_EQ(cat(d, "HELLO.TXT"), "Hello");
+             expectClean(d);
+         }},
+        {"a file of the same name is kept without -f",
+         adosImage,
+         {"put", "{img}", "{dir}/game.com"},
+         "",
+         "kvdisk: File game.com already exists on the disk. Do you want to overwrite it ? No (-f answers Yes)\n",
+         1,
+         "d.atr",
+         {{"game.com", "new"}},
+         imageUnchanged(adosImage)},
+        {"-f replaces a file of the same name",
+         adosImage,
+         {"put", "{img}", "{dir}/game.com", "-f"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {{"game.com", "new"}},
+         [](const TempDir& d) {
+             EXPECT_EQ(cat(d, "GAME.COM"), "new");
+             expectClean(d);
+         }},
+        {"--as names the file on the disk",
+         spartaImage,
+         {"put", "{img}", "{dir}/hello.txt", "--as", "note.doc"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {hello},
+         [](const TempDir& d) {
+             EXPECT_EQ(cat(d, "NOTE.DOC"), "Hello");
+             expectClean(d);
+         }},
+        {"a directory puts its files and not its subdirectories",
+         adosImage,
+         {"put", "{img}", "{dir}/tree"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {{"tree/", ""}, {"tree/a.txt", "A"}, {"tree/b.bin", "BB"}, {"tree/sub/", ""}, {"tree/sub/c", "C"}},
+         [](const TempDir& d) {
+             EXPECT_EQ(cat(d, "A.TXT"), "A");
+             EXPECT_EQ(cat(d, "B.BIN"), "BB");
+             EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "C"}).status, 1);
+             expectClean(d);
+         }},
+        {"-d copies into a SpartaDOS subdirectory",
+         spartaImage,
+         {"put", "{img}", "-d", "UTILS/DEEP", "{dir}/hello.txt"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {hello},
+         [](const TempDir& d) {
+             EXPECT_EQ(cat(d, "UTILS/DEEP/HELLO.TXT"), "Hello");
+             EXPECT_EQ(cat(d, "HELLO.TXT"), "");
+             expectClean(d);
+         }},
+        {"a read-only image is refused and left alone",
+         adosImage,
+         {"put", "{img}", "{dir}/hello.txt"},
+         "",
+         "kvdisk: Error 13: Cannot write image file {img}\n",
+         1,
+         "d.atr",
+         {hello},
+         imageUnchanged(adosImage),
+         makeReadOnly},
+        {"a FIFO is refused, not waited on",
+         adosImage,
+         {"put", "{img}", "{dir}/fifo"},
+         "",
+         "kvdisk: {dir}/fifo: neither a regular file nor a directory\n",
+         1,
+         "d.atr",
+         {},
+         imageUnchanged(adosImage),
+         [](const TempDir& d) { mkfifo(d.file("fifo").c_str(), 0644); }},
+        {"a missing PC file fails and the others are copied",
+         adosImage,
+         {"put", "{img}", "{dir}/none", "{dir}/hello.txt"},
+         "",
+         "kvdisk: {dir}/none: no such file\n",
+         1,
+         "d.atr",
+         {hello},
+         [](const TempDir& d) { EXPECT_EQ(cat(d, "HELLO.TXT"), "Hello"); }},
+        {"--as names one file only",
+         adosImage,
+         {"put", "{img}", "{dir}/a", "{dir}/b", "--as", "X"},
+         "",
+         "kvdisk: put: --as names one file, not several\n",
+         2},
+        {"a disk that fills up keeps a consistent VTOC",
+         adosImage,
+         {"put", "{img}", "{dir}/big"},
+         "",
+         "kvdisk: No more sectors available\n",
+         1,
+         "d.atr",
+         {{"big", kvrun::text(imgbuild::patternBytes(100000))}},
+         expectClean},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Put, KvdiskFiles, testing::ValuesIn(putRows()), testName);
+
+std::vector<Row> rmRows() {
+    return {
+        {"a mask deletes what it names",
+         adosImage,
+         {"rm", "{img}", "*.COM"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {},
+         [](const TempDir& d) {
+             EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "GAME.COM"}).status, 1);
+             EXPECT_EQ(cat(d, "READ.ME"), atasciiText);
+             expectClean(d);
+         }},
+        {"a locked file stays without -f",
+         adosImage,
+         {"rm", "{img}", "DOS.SYS"},
+         "",
+         "kvdisk: {img}: DOS.SYS is locked (-f deletes it)\n",
+         1,
+         "d.atr",
+         {},
+         imageUnchanged(adosImage)},
+        {"-f deletes a locked file",
+         adosImage,
+         {"rm", "-f", "{img}", "DOS.SYS"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {},
+         [](const TempDir& d) {
+             EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "DOS.SYS"}).status, 1);
+             expectClean(d);
+         }},
+        {"a name that names no file", adosImage, {"rm", "{img}", "NONE"}, "", "kvdisk: {img}: no file NONE\n", 1},
+        {"an empty SpartaDOS directory is deleted",
+         spartaImage,
+         {"rm", "{img}", "UTILS/DEEP"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {},
+         [](const TempDir& d) {
+             EXPECT_EQ(kvrun::kvdisk({"ls", d.file("d.atr"), "UTILS/DEEP"}).status, 1);
+             expectClean(d);
+         }},
+        {"a SpartaDOS directory that holds a file stays",
+         spartaImage,
+         {"rm", "{img}", "UTILS"},
+         "",
+         "kvdisk: {img}: UTILS cannot be deleted (a directory is deleted only when it is empty)\n",
+         1,
+         "d.atr",
+         {},
+         imageUnchanged(spartaImage)},
+        {"a SpartaDOS file of a subdirectory",
+         spartaImage,
+         {"rm", "{img}", "UTILS/TOOL.COM"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {},
+         [](const TempDir& d) {
+             EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "UTILS/TOOL.COM"}).status, 1);
+             expectClean(d);
+         }},
+        {"a read-only image is refused",
+         adosImage,
+         {"rm", "{img}", "GAME.COM"},
+         "",
+         "kvdisk: Error 13: Cannot write image file {img}\n"
+         "kvdisk: {img}: GAME.COM cannot be deleted\n",
+         1,
+         "d.atr",
+         {},
+         imageUnchanged(adosImage),
+         makeReadOnly},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rm, KvdiskFiles, testing::ValuesIn(rmRows()), testName);
+
+// Every data file of the real images: get and cat give the same bytes, as many
+// as the file's name says.
+TEST(KvdiskReal, EveryFileOfTheRealImagesComesOutWhole) {
+    KORVAN_SKIP_WITHOUT_FIXTURES();
+    const char* images[] = {"dos_sd_test1.atr", "dos_dd_test1.atr", "dos_ed_test1.atr", "sd_sd_test1.atr"};
+    const char* files[] = {"A128.DAT", "A256.DAT", "A512.DAT", "A1024.DAT", "A4096.DAT"};
+    for (const char* image : images) {
+        TempDir dir("korvan-kvdisk");
+        const std::string path = kvtest::sharedFixture(image);
+        const tooltest::RunResult got = kvrun::kvdisk({"get", path, "*.*", "-C", dir.path()});
+        EXPECT_EQ(got.status, 0) << image << ": " << got.err;
+        for (const char* f : files) {
+            const std::string bytes = kvtest::readFile(dir.file(f));
+            EXPECT_EQ(bytes.size(), std::stoul(std::string(f).substr(1))) << image << " " << f;
+            EXPECT_EQ(kvrun::kvdisk({"cat", path, f}).out, bytes) << image << " " << f;
+        }
+    }
+}
+
+// --- the round trip ------------------------------------------------------------------
+
+struct Format {
+    const char* name;              // kvdisk new's format
+    const char* file;              // the template's file name
+    std::function<Bytes()> blank;  // a blank disk of the format, when the tree ships none
+};
+
+std::vector<Format> formats() {
+    return {
+        {"dos2-sd", "DOS2SD.ATR", [] { return AdosBuilder(AdosBuilder::Density::Single).atr(); }},
+        {"dos2-dd", "DOS2DD.ATR", [] { return AdosBuilder(AdosBuilder::Density::Double).atr(); }},
+        {"dos25-ed", "DOS25ED.ATR",
+         [] { return writetest::dos25Image(AdosBuilder(AdosBuilder::Density::Enhanced)).atr(); }},
+        {"sparta-sd", "SPARTASD.ATR", [] { return SpartaBuilder(128, 720, "NEW").build().atr(); }},
+        {"sparta-dd", "SPARTADD.ATR", [] { return SpartaBuilder(256, 720, "NEW").build().atr(); }},
+        {"sparta-hd", "SPARTAHD.ATR",
+         [] {
+             imgbuild::DiskImage img = SpartaBuilder(256, 65535, "NEW").build();
+             img.sector(1)[7] = 0x80;  // the SpartaDOS mark, which volumes of any size are known by
+             return img.atr();
+         }},
+    };
+}
+
+class KvdiskRoundTrip : public testing::TestWithParam<Format> {};
+
+// The shipped template when the runnable tree has it, else a blank disk of the
+// builder's, so that the round trip runs on a clone without templates too.
+Bytes templateFor(const Format& f) {
+    const std::string shipped =
+        std::string(KVDISK_PATH).substr(0, std::string(KVDISK_PATH).rfind('/')) + "/TEMPLATE/" + f.file;
+    return kvtest::fileExists(shipped) ? kvtest::readBytes(shipped) : f.blank();
+}
+
+TEST_P(KvdiskRoundTrip, NewPutListGetCompareRemoveCheck) {
+    const Format& f = GetParam();
+    kvrun::ProgramDir tree;
+    tree.addTemplate(f.file, templateFor(f));
+    TempDir work("korvan-kvdisk");
+    const std::string img = work.file("new.atr");
+    ASSERT_EQ(tree.run({"new", f.name, img}).status, 0);
+
+    // A tree of files: names that differ only in case or length are one Atari name
+    // each; the sizes end inside, at and across sector boundaries.
+    mkdir(work.file("tree").c_str(), 0755);
+    const std::vector<std::pair<std::string, std::size_t>> pcFiles = {
+        {"EMPTY.DAT", 0}, {"ONE.DAT", 1}, {"SECTOR.DAT", 125}, {"TWO.DAT", 253}, {"BIG.BIN", 40000}};
+    for (std::size_t i = 0; i < pcFiles.size(); ++i) {
+        kvtest::writeBytes(work.file("tree/" + pcFiles[i].first),
+                           imgbuild::patternBytes(pcFiles[i].second, static_cast<unsigned>(i)));
+    }
+    tooltest::RunResult r = kvrun::kvdisk({"put", img, work.file("tree")});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    r = kvrun::kvdisk({"ls", "--json", img});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& pc : pcFiles) {
+        EXPECT_NE(r.out.find("\"path\":\"" + pc.first + "\""), std::string::npos) << pc.first << " in\n" << r.out;
+    }
+
+    mkdir(work.file("out").c_str(), 0755);
+    r = kvrun::kvdisk({"get", img, "*.*", "-C", work.file("out")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& pc : pcFiles) {
+        EXPECT_EQ(kvtest::readFile(work.file("out/" + pc.first)), kvtest::readFile(work.file("tree/" + pc.first)))
+            << pc.first;
+    }
+
+    r = kvrun::kvdisk({"rm", img, "*.DAT"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = kvrun::kvdisk({"ls", "--json", img});
+    EXPECT_EQ(r.out.find(".DAT\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("BIG.BIN"), std::string::npos) << r.out;
+
+    r = kvrun::kvdisk({"check", img});
+    EXPECT_EQ(r.out, img + ": clean\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, KvdiskRoundTrip, testing::ValuesIn(formats()),
+                         [](const testing::TestParamInfo<Format>& row) {
+                             std::string n = row.param.name;
+                             for (char& c : n) {
+                                 if (c == '-') c = '_';
+                             }
+                             return n;
+                         });
+
+}  // namespace

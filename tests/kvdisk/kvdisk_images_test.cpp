@@ -1,0 +1,334 @@
+// kvdisk new, copy, dcm and xfd as a user runs them: each makes a whole image or
+// none, and leaves an existing output alone unless told to replace it.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "dcmtoatr_encoder.h"
+#include "kvrun.h"
+#include "run_program.h"
+#include "tests/support/files.h"
+
+using imgbuild::AdosBuilder;
+using imgbuild::Bytes;
+using imgbuild::SpartaBuilder;
+using kvrun::Row;
+using kvtest::TempDir;
+
+namespace {
+
+AdosBuilder adosDisk(AdosBuilder::Density d = AdosBuilder::Density::Single) {
+    AdosBuilder b(d);
+    b.addFile("GAME", "COM", imgbuild::patternBytes(3000, 1));
+    return b;
+}
+
+Bytes sdImage() {
+    return adosDisk().atr();
+}
+
+Bytes ddImage() {
+    return adosDisk(AdosBuilder::Density::Double).atr();
+}
+
+// The folder holds these names and nothing else (no file left half made).
+auto onlyFiles(std::set<std::string> names) {
+    return [names](const TempDir& dir) {
+        std::set<std::string> found;
+        if (DIR* d = opendir(dir.path().c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") found.insert(n);
+            }
+            closedir(d);
+        }
+        EXPECT_EQ(found, names);
+    };
+}
+
+auto fileHolds(const std::string& name, const std::string& bytes) {
+    return [name, bytes](const TempDir& dir) {
+        ASSERT_TRUE(kvtest::fileExists(dir.file(name))) << name;
+        const std::string got = kvtest::readFile(dir.file(name));
+        EXPECT_EQ(got.size(), bytes.size()) << name;
+        EXPECT_TRUE(got == bytes) << name << " differs";
+    };
+}
+
+template <class... Checks>
+std::function<void(const TempDir&)> all(Checks... checks) {
+    return [=](const TempDir& d) { (checks(d), ...); };
+}
+
+class KvdiskImages : public testing::TestWithParam<Row> {};
+
+TEST_P(KvdiskImages, Behaves) {
+    kvrun::RunRow(GetParam());
+}
+
+std::string testName(const testing::TestParamInfo<Row>& info) {
+    return kvrun::RowName(info.param);
+}
+
+std::string header(std::initializer_list<int> first) {
+    std::string h(16, '\0');
+    std::size_t i = 0;
+    for (int b : first) h[i++] = static_cast<char>(b);
+    return h;
+}
+
+std::vector<Row> copyRows() {
+    return {
+        {"a single-density disk is copied byte for byte",
+         sdImage,
+         {"copy", "{img}", "{dir}/c.atr"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {},
+         all(onlyFiles({"d.atr", "c.atr"}), fileHolds("c.atr", kvrun::text(sdImage())))},
+        {"a double-density copy has short first sectors and its own header",
+         ddImage,
+         {"copy", "{img}", "{dir}/c.atr"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {},
+         [](const TempDir& d) {
+             const std::string c = kvtest::readFile(d.file("c.atr"));
+             ASSERT_EQ(c.size(), 16u + 3 * 128 + 717 * 256);
+             EXPECT_EQ(tooltest::Hex(c.substr(0, 16)), tooltest::Hex(header({0x96, 0x02, 0xE8, 0x2C, 0x00, 0x01})));
+             EXPECT_TRUE(c.substr(16) == kvrun::text(ddImage()).substr(16));
+         }},
+        {"a raw image becomes an ATR image",
+         [] { return adosDisk().xfd(); },
+         {"copy", "{img}", "{dir}/c.atr"},
+         "",
+         "",
+         0,
+         "d.xfd",
+         {},
+         fileHolds("c.atr", header({0x96, 0x02, 0x80, 0x16, 0x80, 0x00}) + kvrun::text(adosDisk().xfd()))},
+        {"an existing output is kept without -f",
+         sdImage,
+         {"copy", "{img}", "{dir}/c.atr"},
+         "",
+         "kvdisk: {dir}/c.atr already exists (-f replaces it)\n",
+         1,
+         "d.atr",
+         {{"c.atr", "keep"}},
+         fileHolds("c.atr", "keep")},
+        {"-y replaces an existing output",
+         sdImage,
+         {"copy", "-y", "{img}", "{dir}/c.atr"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {{"c.atr", "keep"}},
+         fileHolds("c.atr", kvrun::text(sdImage()))},
+        {"an output in a missing folder",
+         sdImage,
+         {"copy", "{img}", "{dir}/none/c.atr"},
+         "",
+         "kvdisk: {dir}/none/c.atr: No such file or directory\n",
+         1,
+         "d.atr",
+         {},
+         onlyFiles({"d.atr"})},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Copy, KvdiskImages, testing::ValuesIn(copyRows()), testName);
+
+std::string dcmOf(const Bytes& atr) {
+    return dcmtest::Encode(dcmtest::DiskFromAtr(kvrun::text(atr))).Joined();
+}
+
+std::vector<Row> dcmRows() {
+    const auto archive = [] { return kvrun::bytes(dcmOf(sdImage())); };
+    const std::string expected = dcmtest::ExpectedAtr(dcmtest::DiskFromAtr(kvrun::text(sdImage())));
+    return {
+        {"an archive becomes its image",
+         archive,
+         {"dcm", "{img}", "{dir}/out.atr"},
+         "",
+         "",
+         0,
+         "in.dcm",
+         {},
+         all(onlyFiles({"in.dcm", "out.atr"}), fileHolds("out.atr", expected))},
+        {"what is no archive is not converted and says why",
+         sdImage,
+         {"dcm", "{img}", "{dir}/out.atr"},
+         "",
+         "dcmtoatr: {img}: not a DCM archive: it begins with 96, not with F9 or FA\n"
+         "kvdisk: {img}: not converted (dcmtoatr ended with status 2)\n",
+         1,
+         "in.dcm",
+         {},
+         onlyFiles({"in.dcm"})},
+        {"an existing output is kept without -f",
+         archive,
+         {"dcm", "{img}", "{dir}/out.atr"},
+         "",
+         "kvdisk: {dir}/out.atr already exists (-f replaces it)\n",
+         1,
+         "in.dcm",
+         {{"out.atr", "keep"}},
+         fileHolds("out.atr", "keep")},
+        {"-f replaces an existing output",
+         archive,
+         {"dcm", "-f", "{img}", "{dir}/out.atr"},
+         "",
+         "",
+         0,
+         "in.dcm",
+         {{"out.atr", "keep"}},
+         fileHolds("out.atr", expected)},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Dcm, KvdiskImages, testing::ValuesIn(dcmRows()), testName);
+
+std::vector<Row> xfdRows() {
+    const std::string sdXfd = kvrun::text(adosDisk().xfd());
+    return {
+        {"a single-density image becomes its sectors, quietly",
+         sdImage,
+         {"xfd", "{img}", "{dir}/x.xfd"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {},
+         all(onlyFiles({"d.atr", "x.xfd"}), fileHolds("x.xfd", sdXfd))},
+        {"an image of 256-byte sectors has no XFD form",
+         ddImage,
+         {"xfd", "{img}", "{dir}/x.xfd"},
+         "",
+         "kvdisk: {img}: its sectors have 256 bytes; an XFD image holds sectors of 128 bytes only\n",
+         1,
+         "d.atr",
+         {},
+         onlyFiles({"d.atr"})},
+        {"a file that is no ATR image",
+         [] { return kvrun::bytes("nothing like an ATR header"); },
+         {"xfd", "{img}", "{dir}/x.xfd"},
+         "",
+         "kvdisk: {img}: not an ATR image\n",
+         1,
+         "d.atr",
+         {},
+         onlyFiles({"d.atr"})},
+        {"an existing output is kept without -f",
+         sdImage,
+         {"xfd", "{img}", "{dir}/x.xfd"},
+         "",
+         "kvdisk: {dir}/x.xfd already exists (-f replaces it)\n",
+         1,
+         "d.atr",
+         {{"x.xfd", "keep"}},
+         fileHolds("x.xfd", "keep")},
+        {"-f replaces an existing output",
+         sdImage,
+         {"xfd", "{img}", "-f", "{dir}/x.xfd"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {{"x.xfd", "keep"}},
+         all(onlyFiles({"d.atr", "x.xfd"}), fileHolds("x.xfd", sdXfd))},
+        // sorvek copies blocks of 256 bytes: a remainder stops it half way.
+        {"a conversion that stops half way leaves nothing",
+         [] {
+             Bytes b = sdImage();
+             b.resize(b.size() + 100, 0);
+             return b;
+         },
+         {"xfd", "{img}", "{dir}/x.xfd"},
+         "",
+         "kvdisk: {img}: not converted (sorvek: Error reading {img})\n",
+         1,
+         "d.atr",
+         {},
+         onlyFiles({"d.atr"})},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Xfd, KvdiskImages, testing::ValuesIn(xfdRows()), testName);
+
+// kvdisk new finds its templates beside itself: each row runs a copy of kvdisk
+// in a program directory of its own.
+TEST(KvdiskNew, TemplatesOfTheProgramDirectory) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;  // {out}: the output's path
+        std::string existing;           // bytes of {out} before, "" for none
+        std::string err;                // {tree}: the program directory
+        int status;
+        bool madeFromTemplate;
+    } cases[] = {
+        {"a format's template is copied whole", {"new", "dos2-sd", "{out}"}, "", "", 0, true},
+        {"a template is found in any letter case", {"new", "sparta-sd", "{out}"}, "", "", 0, true},
+        {"a format without its template",
+         {"new", "dos25-ed", "{out}"},
+         "",
+         "kvdisk: no template DOS25ED.ATR in {tree}TEMPLATE\n",
+         1,
+         false},
+        {"an unknown format is a usage error",
+         {"new", "dos3", "{out}"},
+         "",
+         "kvdisk: new: no format dos3 (dos2-sd, dos2-dd, dos25-ed, sparta-sd, sparta-dd, sparta-hd)\n",
+         2,
+         false},
+        {"an existing output is kept without -f",
+         {"new", "dos2-sd", "{out}"},
+         "keep",
+         "kvdisk: {out} already exists (-f replaces it)\n",
+         1,
+         false},
+        {"-f replaces an existing output", {"new", "-f", "dos2-sd", "{out}"}, "keep", "", 0, true},
+    };
+    const Bytes sd = AdosBuilder(AdosBuilder::Density::Single).atr();
+    const Bytes sparta = SpartaBuilder(128, 720, "BLANK").build().atr();
+    kvrun::ProgramDir tree;
+    tree.addTemplate("DOS2SD.ATR", sd);
+    tree.addTemplate("spartasd.atr", sparta);
+    for (const Case& c : cases) {
+        TempDir work("korvan-kvdisk");
+        const std::string out = work.file("out.atr");
+        if (!c.existing.empty()) kvtest::writeFile(out, c.existing);
+        std::vector<std::string> args;
+        for (std::string a : c.args) args.push_back(a == "{out}" ? out : a);
+        const tooltest::RunResult r = tree.run(args);
+        std::string err = c.err;
+        for (std::size_t at; (at = err.find("{out}")) != std::string::npos;) err.replace(at, 5, out);
+        for (std::size_t at; (at = err.find("{tree}")) != std::string::npos;) err.replace(at, 6, tree.path() + "/");
+        EXPECT_EQ(r.err, err) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.madeFromTemplate) {
+            EXPECT_TRUE(kvtest::readBytes(out) == (c.args[c.args.size() - 2] == "sparta-sd" ? sparta : sd)) << c.what;
+        } else if (!c.existing.empty()) {
+            EXPECT_EQ(kvtest::readFile(out), c.existing) << c.what;
+        } else {
+            EXPECT_FALSE(kvtest::fileExists(out)) << c.what;
+        }
+    }
+}
+
+TEST(KvdiskDcm, WithoutTheDcmToolNothingIsMade) {
+    kvrun::ProgramDir tree;
+    TempDir work("korvan-kvdisk");
+    kvtest::writeFile(work.file("in.dcm"), dcmOf(sdImage()));
+    const tooltest::RunResult r = tree.run({"dcm", work.file("in.dcm"), work.file("out.atr")});
+    EXPECT_EQ(r.err, "kvdisk: " + tree.path() + "/UTILS/dcmtoatr cannot be started: No such file or directory\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(kvtest::fileExists(work.file("out.atr")));
+}
+
+}  // namespace

@@ -1,0 +1,423 @@
+// kvdisk as a user runs it: its command line, info, ls and dump. Each row is a
+// command line against an image from the test-image builder.
+#include <gtest/gtest.h>
+
+#include "kvrun.h"
+#include "tests/support/files.h"
+#include "tests/support/fixtures.h"
+
+using imgbuild::AdosBuilder;
+using imgbuild::Bytes;
+using imgbuild::SpartaBuilder;
+using kvrun::bar;
+using kvrun::Row;
+
+namespace {
+
+const std::string header = std::string("  No") + bar + "S   Name     " + bar + "Start" + bar + "Length" + bar + "\n";
+const std::string longHeader = std::string("  No") + bar + "S   Name     " + bar + "Start" + bar + "Length" + bar +
+                               "  Date  " + bar + "  Time  " + bar + "\n";
+
+// A listing row's columns, joined by the divider, one column in from the header and
+// with the mark column blank.
+std::string row(const std::string& num, const std::string& name, const std::string& start, const std::string& length,
+                const std::string& stamp = "") {
+    return "  " + num + bar + name + bar + start + bar + length + bar + stamp + "\n";
+}
+
+// DOS.SYS locked (slot 0, sectors 4-6), OLD.TXT deleted (slot 1), GAME.COM (slot 2).
+AdosBuilder adosDisk() {
+    AdosBuilder b(AdosBuilder::Density::Single);
+    b.addFile("DOS", "SYS", imgbuild::patternBytes(300), 0x62);
+    b.addDeleted("OLD", "TXT", imgbuild::patternBytes(100));
+    b.addFile("GAME", "COM", imgbuild::patternBytes(250));
+    return b;
+}
+
+Bytes adosImage() {
+    return adosDisk().atr();
+}
+
+std::string adosFree() {
+    return "  " + std::to_string(adosDisk().freeSectors()) + " FREE SECTORS\n";
+}
+
+// Main: UTILS (map 6) with TOOL.COM (map 7) and DEEP (map 18) in it, README.TXT
+// locked (map 16), dated 24 December 1987, 18:30:05.
+SpartaBuilder spartaDisk() {
+    SpartaBuilder b(128, 720, "MYDISK");
+    int utils = b.addDir(SpartaBuilder::mainDir, "UTILS");
+    b.addFile(utils, "TOOL", "COM", imgbuild::patternBytes(1000));
+    int readme = b.addFile(SpartaBuilder::mainDir, "README", "TXT", imgbuild::patternBytes(50), 0x09);
+    const std::uint8_t date[3] = {24, 12, 87}, time[3] = {18, 30, 5};
+    b.setEntryDate(readme, date, time);
+    b.addDir(utils, "DEEP");
+    return b;
+}
+
+Bytes spartaImage() {
+    return spartaDisk().build().atr();
+}
+
+std::string spartaFree() {
+    return "  " + std::to_string(spartaDisk().build().le16(1, 13)) + " FREE SECTORS\n";
+}
+
+class Kvdisk : public testing::TestWithParam<Row> {};
+
+TEST_P(Kvdisk, Behaves) {
+    kvrun::RunRow(GetParam());
+}
+
+std::string testName(const testing::TestParamInfo<Row>& info) {
+    return kvrun::RowName(info.param);
+}
+
+std::vector<Row> usageRows() {
+    const std::string tryHelp = "Try 'kvdisk help'.\n";
+    return {
+        {"an unknown command is a usage error",
+         nullptr,
+         {"frobnicate"},
+         "",
+         "kvdisk: no command frobnicate\n" + tryHelp,
+         2},
+        {"an unknown option is a usage error",
+         adosImage,
+         {"ls", "{img}", "-z"},
+         "",
+         "kvdisk: unknown option -z\nTry 'kvdisk ls --help'.\n",
+         2},
+        {"a missing operand is a usage error",
+         nullptr,
+         {"info"},
+         "",
+         "kvdisk: info: missing operand\nTry 'kvdisk info --help'.\n",
+         2},
+        {"too many operands are a usage error",
+         adosImage,
+         {"info", "{img}", "{img}"},
+         "",
+         "kvdisk: info: too many operands\nTry 'kvdisk info --help'.\n",
+         2},
+        {"an option that needs a value and gets none is a usage error",
+         adosImage,
+         {"get", "{img}", "X", "-C"},
+         "",
+         "kvdisk: option -C needs a value\nTry 'kvdisk get --help'.\n",
+         2},
+        {"a flag given a value is a usage error",
+         adosImage,
+         {"ls", "{img}", "--all=yes"},
+         "",
+         "kvdisk: option --all takes no value\nTry 'kvdisk ls --help'.\n",
+         2},
+        {"options may follow the operands and join",
+         adosImage,
+         {"ls", "{img}", "-al"},
+         header + row(" 0", "*DOS     .SYS", "    4", "     3") + row(" 1", "\u2500OLD     .TXT", "    7", "     1") +
+             row(" 2", " GAME    .COM", "    8", "     2") + adosFree(),
+         "",
+         0},
+        {"two dashes end the options",
+         nullptr,
+         {"info", "--", "-a"},
+         "",
+         "kvdisk: Error 2: Cannot open image file -a\n",
+         1},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Usage, Kvdisk, testing::ValuesIn(usageRows()), testName);
+
+// The help texts are the program's own: they are checked for what a user looks for.
+TEST(KvdiskHelp, EveryCommandHasHelpThatNamesItsUsage) {
+    const char* commands[] = {"info", "ls", "get", "cat", "put", "rm", "new", "copy", "dcm", "xfd", "check", "dump"};
+    const tooltest::RunResult all = kvrun::kvdisk({"help"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.err, "");
+    for (const char* c : commands) {
+        EXPECT_NE(all.out.find(std::string("\n  ") + c + " "), std::string::npos) << c << " in kvdisk help";
+        const tooltest::RunResult viaHelp = kvrun::kvdisk({"help", c});
+        const tooltest::RunResult viaOption = kvrun::kvdisk({c, "--help"});
+        EXPECT_EQ(viaHelp.status, 0) << c;
+        EXPECT_EQ(viaHelp.out.rfind(std::string("Usage: kvdisk ") + c + " ", 0), 0u) << viaHelp.out;
+        EXPECT_EQ(viaOption.out, viaHelp.out) << c;
+        EXPECT_EQ(viaOption.status, 0) << c;
+    }
+    EXPECT_EQ(kvrun::kvdisk({"help", "nope"}).status, 2);
+}
+
+TEST(KvdiskHelp, TheManPageDescribesEveryCommand) {
+    const std::string page = kvtest::readFile(KVDISK_MAN_PAGE);
+    for (const char* c : {"info", "ls", "get", "cat", "put", "rm", "new", "copy", "dcm", "xfd", "check", "dump"}) {
+        EXPECT_NE(page.find(std::string("\n.BI ") + c + " "), std::string::npos) << c;
+    }
+}
+
+TEST(KvdiskHelp, NoCommandPrintsTheHelpOnStandardErrorAndIsAUsageError) {
+    const tooltest::RunResult r = kvrun::kvdisk({});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kvrun::kvdisk({"help"}).out);
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST(KvdiskHelp, VersionIsTheProjectsVersion) {
+    const tooltest::RunResult r = kvrun::kvdisk({"--version"});
+    EXPECT_EQ(r.out, std::string("kvdisk (Korvan) ") + KORVAN_VERSION + "\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+std::vector<Row> infoRows() {
+    return {
+        {"a single-density Atari DOS 2.x image",
+         adosImage,
+         {"info", "{img}"},
+         "Image:        {img}\nType:         ATR\nSectors:      720\nSector size:  128\nDOS:          Atari DOS 2.x\n"
+         "Free sectors: " +
+             std::to_string(adosDisk().freeSectors()) + "\nVolume:       (none)\n",
+         "",
+         0},
+        {"a SpartaDOS image names its volume",
+         spartaImage,
+         {"info", "{img}"},
+         "Image:        {img}\nType:         ATR\nSectors:      720\nSector size:  128\nDOS:          SpartaDOS\n"
+         "Free sectors: " +
+             std::to_string(spartaDisk().build().le16(1, 13)) + "\nVolume:       MYDISK\n",
+         "",
+         0},
+        {"a raw image is of the XFD type",
+         [] { return adosDisk().xfd(); },
+         {"info", "--json", "{img}"},
+         "{\"image\":\"{img}\",\"type\":\"XFD\",\"sectors\":720,\"sector_size\":128,\"dos\":\"Atari DOS 2.x\","
+         "\"free_sectors\":" +
+             std::to_string(adosDisk().freeSectors()) + ",\"volume\":null,\"read_only\":false}\n",
+         "",
+         0,
+         "d.xfd"},
+        {"a double-density SpartaDOS image in JSON",
+         [] { return SpartaBuilder(256, 720, "BIG").build().atr(); },
+         {"info", "--json", "{img}"},
+         "{\"image\":\"{img}\",\"type\":\"ATR\",\"sectors\":720,\"sector_size\":256,\"dos\":\"SpartaDOS\","
+         "\"free_sectors\":" +
+             std::to_string(SpartaBuilder(256, 720, "BIG").build().le16(1, 13)) +
+             ",\"volume\":\"BIG\",\"read_only\":false}\n",
+         "",
+         0},
+        {"an ATR file with a wrong header is refused",
+         [] { return kvrun::bytes("not an image at all"); },
+         {"info", "{img}"},
+         "",
+         "kvdisk: Error: Not a valid ATR Image !\n",
+         1},
+        {"a missing image is refused",
+         nullptr,
+         {"info", "{dir}/none.atr"},
+         "",
+         "kvdisk: Error 2: Cannot open image file {dir}/none.atr\n",
+         1},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Info, Kvdisk, testing::ValuesIn(infoRows()), testName);
+
+// An entry whose name holds an escape sequence and an inverse character.
+Bytes hostileNames() {
+    AdosBuilder b(AdosBuilder::Density::Single);
+    b.addFile("X", "", imgbuild::patternBytes(10));
+    b.setEntry(0, 0x42, 1, 4, "\x1b[2J\x9b", "");
+    return b.atr();
+}
+
+std::vector<Row> lsRows() {
+    return {
+        {"the listing leaves deleted entries out",
+         adosImage,
+         {"ls", "{img}"},
+         header + row(" 0", "*DOS     .SYS", "    4", "     3") + row(" 2", " GAME    .COM", "    8", "     2") +
+             adosFree(),
+         "",
+         0},
+        {"dates are kept by SpartaDOS only, so -l lists Atari DOS 2.x entries as without it",
+         adosImage,
+         {"ls", "-l", "{img}"},
+         header + row(" 0", "*DOS     .SYS", "    4", "     3") + row(" 2", " GAME    .COM", "    8", "     2") +
+             adosFree(),
+         "",
+         0},
+        {"a SpartaDOS listing marks subdirectories and locked files",
+         spartaImage,
+         {"ls", "{img}"},
+         header + row(" 0", ">UTILS   .   ", "    6", "     0") + row(" 1", "*README  .TXT", "   10", "    50") +
+             spartaFree(),
+         "",
+         0},
+        {"a long SpartaDOS listing has the dates and times",
+         spartaImage,
+         {"ls", "-l", "{img}"},
+         longHeader + row(" 0", ">UTILS   .   ", "    6", "     0", std::string("00-00-00") + bar + "00:00:00" + bar) +
+             row(" 1", "*README  .TXT", "   10", "    50", std::string("24-12-87") + bar + "18:30:05" + bar) +
+             spartaFree(),
+         "",
+         0},
+        {"a subdirectory is listed by its path",
+         spartaImage,
+         {"ls", "{img}", "utils"},
+         header + row(" 0", " TOOL    .COM", "    7", "  1000") + row(" 1", ">DEEP    .   ", "   12", "     0") +
+             spartaFree(),
+         "",
+         0},
+        {"a subdirectory two levels down", spartaImage, {"ls", "{img}", "UTILS/DEEP/"}, header + spartaFree(), "", 0},
+        {"a path through a file is no directory",
+         spartaImage,
+         {"ls", "{img}", "README.TXT"},
+         "",
+         "kvdisk: {img}: no directory README.TXT\n",
+         1},
+        {"a missing directory",
+         spartaImage,
+         {"ls", "{img}", "UTILS/NONE"},
+         "",
+         "kvdisk: {img}: no directory UTILS/NONE\n",
+         1},
+        {"every entry is one JSON object with every field",
+         spartaImage,
+         {"ls", "--json", "{img}"},
+         "{\"path\":\"UTILS\",\"dir\":\"\",\"slot\":0,\"name\":\"UTILS\",\"ext\":\"\",\"state\":80,\"in_use\":true,"
+         "\"deleted\":false,\"locked\":false,\"subdir\":true,\"start\":6,\"length\":0,\"length_unit\":\"bytes\","
+         "\"date\":\"00-00-00\",\"time\":\"00:00:00\"}\n"
+         "{\"path\":\"README.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"README\",\"ext\":\"TXT\",\"state\":96,"
+         "\"in_use\":true,\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":16,\"length\":50,"
+         "\"length_unit\":\"bytes\",\"date\":\"24-12-87\",\"time\":\"18:30:05\"}\n",
+         "",
+         0},
+        {"Atari DOS 2.x entries in JSON count sectors and carry no dates",
+         adosImage,
+         {"ls", "--json", "-a", "{img}"},
+         "{\"path\":\"DOS.SYS\",\"dir\":\"\",\"slot\":0,\"name\":\"DOS\",\"ext\":\"SYS\",\"state\":98,\"in_use\":true,"
+         "\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":4,\"length\":3,\"length_unit\":\"sectors\","
+         "\"date\":null,\"time\":null}\n"
+         "{\"path\":\"OLD.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"OLD\",\"ext\":\"TXT\",\"state\":128,\"in_use\":"
+         "false,"
+         "\"deleted\":true,\"locked\":false,\"subdir\":false,\"start\":7,\"length\":1,\"length_unit\":\"sectors\","
+         "\"date\":null,\"time\":null}\n"
+         "{\"path\":\"GAME.COM\",\"dir\":\"\",\"slot\":2,\"name\":\"GAME\",\"ext\":\"COM\",\"state\":66,\"in_use\":"
+         "true,"
+         "\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":8,\"length\":2,\"length_unit\":\"sectors\","
+         "\"date\":null,\"time\":null}\n",
+         "",
+         0},
+        // ATASCII 1Bh is the escape glyph and 9Bh code page 437's cent sign, as the window shows them.
+        {"a name never reaches the terminal as control codes",
+         hostileNames,
+         {"ls", "{img}"},
+         header + row(" 0", " \u241b[2J\u00a2   .   ", "    4", "     1") + "  " +
+             std::to_string(AdosBuilder(AdosBuilder::Density::Single).freeSectors() - 1) + " FREE SECTORS\n",
+         "",
+         0},
+        {"a name in JSON is escaped text",
+         hostileNames,
+         {"ls", "--json", "{img}"},
+         "{\"path\":\"\u241b[2J\u00a2\",\"dir\":\"\",\"slot\":0,\"name\":\"\u241b[2J\u00a2\",\"ext\":\"\",\"state\":66,"
+         "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":4,\"length\":1,"
+         "\"length_unit\":\"sectors\",\"date\":null,\"time\":null}\n",
+         "",
+         0},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Ls, Kvdisk, testing::ValuesIn(lsRows()), testName);
+
+// Sector 4 holds 00 41 C1 9B 7D 20..2B and then zeros.
+Bytes dumpDisk() {
+    AdosBuilder b(AdosBuilder::Density::Single);
+    std::uint8_t* s = b.image().sector(4);
+    const std::uint8_t head[] = {0x00, 0x41, 0xC1, 0x9B, 0x7D, 0x20, 0x21, 0x22,
+                                 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A};
+    std::copy(head, head + 16, s);
+    return b.atr();
+}
+
+const std::string zeroRow =
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\n";
+
+std::string zeroRows(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += zeroRow;
+    return s;
+}
+
+std::vector<Row> dumpRows() {
+    const std::string sector4 =
+        "Sector 4 (0x4)\n"
+        "00 41 C1 9B 7D 20 21 22 23 24 25 26 27 28 29 2A \u2665AA\u241b\U0001F8B0 !\"#$%&'()*\n" +
+        zeroRows(7);
+    return {
+        {"inverse bytes show their normal character, 0 the heart", dumpDisk, {"dump", "{img}", "4"}, sector4, "", 0},
+        {"a hexadecimal sector number and a count",
+         dumpDisk,
+         {"dump", "{img}", "0x3", "2"},
+         "Sector 3 (0x3)\n" + zeroRows(8) + sector4,
+         "",
+         0},
+        {"the short first sectors of a double-density disk show their zeros",
+         [] { return AdosBuilder(AdosBuilder::Density::Double).atr(); },
+         {"dump", "{img}", "2"},
+         "Sector 2 (0x2)\n" + zeroRows(16),
+         "",
+         0},
+        {"a count past the last sector dumps to the end and fails",
+         dumpDisk,
+         {"dump", "{img}", "720", "3"},
+         "Sector 720 (0x2D0)\n" + zeroRows(8),
+         "kvdisk: {img}: the disk ends at sector 720\n",
+         1},
+        {"a sector outside the disk",
+         dumpDisk,
+         {"dump", "{img}", "721"},
+         "",
+         "kvdisk: {img}: sector 721 is outside the disk (1 to 720)\n",
+         1},
+        {"sector 0 is no sector number",
+         dumpDisk,
+         {"dump", "{img}", "0"},
+         "",
+         "kvdisk: dump: a sector and a count are numbers from 1 to 65535 (decimal, or 0x and hexadecimal digits)\n",
+         2},
+        {"a count is a number",
+         dumpDisk,
+         {"dump", "{img}", "4", "two"},
+         "",
+         "kvdisk: dump: a sector and a count are numbers from 1 to 65535 (decimal, or 0x and hexadecimal digits)\n",
+         2},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Dump, Kvdisk, testing::ValuesIn(dumpRows()), testName);
+
+// The real images, made by another program.
+TEST(KvdiskReal, ListingsOfTheRealImages) {
+    KORVAN_SKIP_WITHOUT_FIXTURES();
+    struct Case {
+        const char* image;
+        const char* firstRow;  // after the header
+        const char* freeLine;
+    } cases[] = {
+        {"dos_sd_test1.atr", "   0│ A128    .DAT│    4│     2│\n", "  655 FREE SECTORS\n"},
+        {"dos_dd_test1.atr", "   0│ A128    .DAT│    4│     1│\n", nullptr},
+        {"dos_ed_test1.atr", "   0│ A128    .DAT│    4│     2│\n", nullptr},
+        {"sd_sd_test1.atr", "   0│ A128    .DAT│   28│   128│21-02-17│17:33:02│\n", "  660 FREE SECTORS\n"},
+    };
+    for (const Case& c : cases) {
+        const tooltest::RunResult r = kvrun::kvdisk({"ls", "-l", kvtest::sharedFixture(c.image)});
+        EXPECT_EQ(r.status, 0) << c.image;
+        const std::string firstLineEnd = r.out.substr(r.out.find('\n') + 1);
+        EXPECT_EQ(firstLineEnd.substr(0, std::string(c.firstRow).size()), c.firstRow) << c.image;
+        if (c.freeLine != nullptr) {
+            EXPECT_NE(r.out.find(c.freeLine), std::string::npos) << c.image << "\n" << r.out;
+        }
+    }
+}
+
+}  // namespace

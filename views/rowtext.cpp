@@ -1,0 +1,53 @@
+#include "views/rowtext.h"
+
+#include <cstdio>
+
+#include "disk/filecoll.h"
+
+namespace {
+
+constexpr char markedGlyph = '\x7F';
+constexpr char deletedGlyph = '\x12';
+constexpr unsigned char inverseBit = 0x80;
+// The code whose glyph the font gives ATASCII 0 (the heart).
+constexpr unsigned char shownForZero = 0x80;
+
+char stateGlyph(signed char state) {
+    auto s = static_cast<unsigned char>(state);
+    char c = ' ';
+    if (s & fsLocked) c = '*';
+    if (s & fsSubDir) c = '>';
+    if (s & fsDeleted) c = deletedGlyph;
+    return c;
+}
+
+// A stored field as it is, or blank where the entry holds none.
+const char* field(const char* s) {
+    return s != nullptr ? s : "";
+}
+
+}  // namespace
+
+const char dirHeaderText[] =
+    "  No\xB3"
+    "S   Name     \xB3"
+    "Start\xB3"
+    "Length\xB3"
+    "  Date  \xB3"
+    "  Time  \xB3";
+
+std::string dirRowText(const TFile& f) {
+    char row[160];
+    // Fields shorter than their width (a name with a zero byte in it) are padded, so
+    // that the columns after them stay in place.
+    std::snprintf(row, sizeof row, "%c%2u\xB3%c%-8.8s.%-3.3s\xB3%5X\xB3%6lu\xB3%02d-%02d-%02d\xB3%02d:%02d:%02d\xB3",
+                  f.mark != 0 ? markedGlyph : ' ', static_cast<unsigned>(f.Num), stateGlyph(f.State), field(f.Name),
+                  field(f.Extn), static_cast<unsigned>(f.Start), static_cast<unsigned long>(f.Length), f.Date[0],
+                  f.Date[1], f.Date[2], f.Time[0], f.Time[1], f.Time[2]);
+    return row;
+}
+
+unsigned char sectorScreenCode(unsigned char b) {
+    unsigned char code = b >= inverseBit ? static_cast<unsigned char>(b - inverseBit) : b;
+    return code == 0 ? shownForZero : code;
+}
