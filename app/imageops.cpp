@@ -19,7 +19,7 @@
 #include "convert/launch.h"
 #include "convert/newimage.h"
 #include "convert/pcfile.h"
-#include "disk/bytes.h"
+#include "disk/atrwrite.h"
 #include "disk/disk.h"
 #include "tv/button.h"
 #include "tv/desktop.h"
@@ -28,15 +28,6 @@
 #include "views/tools.h"
 
 namespace {
-
-// The Copy disk header's fields (layout in imageops.h).
-constexpr unsigned atrMagic = 0x0296;
-constexpr unsigned hdrUnitsLowOfs = 2;
-constexpr unsigned hdrSectorSizeOfs = 4;
-constexpr unsigned hdrUnitsHighOfs = 6;
-constexpr unsigned atrUnit = 16;
-constexpr unsigned shortSectors = 3;
-constexpr unsigned shortSectorLen = 128;
 
 constexpr std::size_t writeBufferLen = 64 * 1024;
 
@@ -133,29 +124,6 @@ private:
     int shownCells = -1;
 };
 
-// Copy disk's steps: the header, sectors 1-3 with 128 bytes, the others with the
-// disk's sector size, the thermometer advanced at every sector. False at the
-// first sector that cannot be read or write that fails.
-bool writeDiskImage(TAtariDisk& disk, TNewImageFile& out, TThermo& thermo) {
-    const unsigned bps = disk.GetBPS();
-    const unsigned sectors = disk.GetMaxSector();
-    ThermoAdvance progress(thermo, std::max<int>(static_cast<int>(sectors), 1));
-    auto header = copyDiskHeader(bps, sectors);
-    if (!out.write(header.data(), header.size())) {
-        return false;
-    }
-    for (unsigned n = 1; n <= sectors; ++n) {
-        if (!disk.ReadSect(static_cast<ushort>(n))) {
-            return false;
-        }
-        if (!out.write(disk.GetSectCont(), n <= shortSectors ? shortSectorLen : bps)) {
-            return false;
-        }
-        progress.to(static_cast<int>(n));
-    }
-    return true;
-}
-
 // Create new image's copy of the template into the new image, with its messages.
 bool copyTemplate(const std::string& templatePath, const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(templatePath.c_str(), "rb"), std::fclose);
@@ -199,15 +167,8 @@ bool isImageOf(const TAtariDisk& disk, const std::string& path) {
 // --- the pieces ------------------------------------------------------------------------
 
 std::array<std::uint8_t, copyDiskHeaderLen> copyDiskHeader(unsigned bps, unsigned sectors) {
-    const unsigned size = bps == 256 ? 256 : 128;
-    const std::uint32_t shortOnes = std::min(sectors, shortSectors);
-    const std::uint32_t bytes = shortOnes * shortSectorLen + (sectors - shortOnes) * size;
-    const std::uint32_t units = bytes / atrUnit;
     std::array<std::uint8_t, copyDiskHeaderLen> h{};
-    writeLe16(h.data(), atrMagic);
-    writeLe16(h.data() + hdrUnitsLowOfs, units & 0xFFFF);
-    writeLe16(h.data() + hdrSectorSizeOfs, size);
-    h[hdrUnitsHighOfs] = static_cast<std::uint8_t>((units >> 16) & 0xFF);
+    atrHeaderFor(h.data(), bps, sectors);
     return h;
 }
 
@@ -417,21 +378,17 @@ void TKvApp::makeImageFile() {
     if (!overwriteAgreed(path)) {
         return;
     }
-    TNewImageFile out(path);
-    if (!out.ok()) {
-        messageBox("Error: Cannot open output file.", mfError | mfOKButton);
-        return;
-    }
-    bool ok;
+    TAtrWrite written;
     {
-        ThermoWindow thermo(deskTop, new TThermo(TRect(0, 0, 35, 7), "Creating image...", 1,
-                                                 std::max<int>(AtariDisk->GetMaxSector(), 1)));
-        ok = writeDiskImage(*AtariDisk, out, *thermo.window);
+        const int high = std::max<int>(AtariDisk->GetMaxSector(), 1);
+        ThermoWindow thermo(deskTop, new TThermo(TRect(0, 0, 35, 7), "Creating image...", 1, high));
+        ThermoAdvance advance(*thermo.window, high);
+        written = WriteAtrImage(*AtariDisk, path, [&](ushort n) { advance.to(n); });
     }
-    if (ok && out.commit()) {
-        messageBox("Image file has been successfully created.", mfInformation | mfOKButton);
-    } else {
-        messageBox("Error creating image file.", mfError | mfOKButton);
+    switch (written.end) {
+        case AtrWriteEnd::done: messageBox("Image file has been successfully created.", mfInformation | mfOKButton); break;
+        case AtrWriteEnd::cannotCreate: messageBox("Error: Cannot open output file.", mfError | mfOKButton); break;
+        default: messageBox("Error creating image file.", mfError | mfOKButton); break;
     }
 }
 

@@ -14,18 +14,11 @@
 #include <string>
 #include <vector>
 
-constexpr std::size_t copyDiskHeaderLen = 16;
+#include "disk/atrwrite.h"
 
-// The ATR header that Copy disk writes, numbers little-endian:
-//   offset size  content
-//   0      2     magic 0x0296
-//   2      2     size of the sector data that follows, in 16-byte units, bits 0-15
-//   4      2     sector size: 128 or 256
-//   6      1     size of the sector data in 16-byte units, bits 16-23
-//   7      9     zero
-// The sector data is sectors 1-3 with 128 bytes each, then sectors 4 to the last
-// with the sector size. Any sector size but 256 gets the header of a disk of
-// 128-byte sectors.
+constexpr std::size_t copyDiskHeaderLen = atrHeaderSize;
+
+// The ATR header that Copy disk writes (its layout: disk/atrwrite.h).
 std::array<std::uint8_t, copyDiskHeaderLen> copyDiskHeader(unsigned bps, unsigned sectors);
 
 // The ATR image that Convert DCM makes of dcmPath: its directory and name with
