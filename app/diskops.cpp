@@ -127,16 +127,7 @@ void TKvApp::DeleteFile() {
 // The diskette object reads what it can and asks about the rest itself; it
 // always stands for a disk. The working directory stays as it is.
 void TKvApp::StartDiskette() {
-    closeViews(0);
-    AtariDisk.reset();
-    AtariDisk = std::make_unique<TAtariDisk>(static_cast<uchar>(paramsData->driveNo));
-    if (*AtariDisk) {
-        DiskOpened = true;
-        openViews(paramsData->showOnOpen);
-    } else {
-        DiskOpened = false;
-        AtariDisk.reset();
-    }
+    openDisk([&] { return std::make_unique<TAtariDisk>(static_cast<uchar>(paramsData->driveNo)); });
 }
 
 // The printout lists the main directory without deleted entries in the disk's

@@ -16,6 +16,7 @@
 #include "tv/codepage.h"
 #include "tv/desktop.h"
 #include "tv/filedialog.h"
+#include "tv/strformat.h"
 #include "tv/msgbox.h"
 #include "tv/screen.h"
 #include "views/dirwin.h"
@@ -49,15 +50,6 @@ constexpr unsigned smallDiskLimit = 1040;
 constexpr unsigned fileNumberedSectors = 1024;
 constexpr ushort noFile = 64;
 
-std::string formatted(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(const char* fmt, ...) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
 
 }  // namespace
 
@@ -170,17 +162,22 @@ void TKvApp::StartImage(const char* nimage) {
             return;
         }
     }
+    openDisk([&] { return std::make_unique<TAtariDisk>(path.c_str()); });
+    rememberWorkingDirectory(path);
+}
+
+void TKvApp::openDisk(const std::function<std::unique_ptr<TAtariDisk>()>& make) {
+    // The old disk goes first: a diskette gives its drive back in its destructor.
     closeViews(0);
     AtariDisk.reset();
-    AtariDisk = std::make_unique<TAtariDisk>(path.c_str());
-    if (*AtariDisk) {
+    AtariDisk = make();
+    if (AtariDisk != nullptr && *AtariDisk) {
         DiskOpened = true;
         openViews(paramsData->showOnOpen);
     } else {
         DiskOpened = false;
         AtariDisk.reset();
     }
-    rememberWorkingDirectory(path);
 }
 
 void TKvApp::rememberWorkingDirectory(const std::string& imagePath) {

@@ -2,6 +2,7 @@
 // options and the info line, and carries out the commands.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -118,6 +119,9 @@ private:
     void showAbout();
     // Commands carried out here; false for every other command.
     bool dispatch(std::uint16_t command);
+    // Closes the windows and the disk held, then holds the disk that make builds
+    // and opens its windows; a disk that could not be opened is not kept.
+    void openDisk(const std::function<std::unique_ptr<TAtariDisk>()>& make);
     void rememberWorkingDirectory(const std::string& imagePath);
 
     // The directory side (dirops.cpp).

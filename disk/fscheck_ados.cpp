@@ -17,6 +17,7 @@
 #include "disk/adosvtoc.h"
 #include "disk/atarinames.h"
 #include "disk/disk.h"
+#include "tv/strformat.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -26,16 +27,6 @@
 
 namespace {
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
-std::string format(const char* fmt, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buffer, sizeof buffer, fmt, args);
-    va_end(args);
-    return buffer;
-}
 
 class AdosChecker {
 public:
@@ -66,14 +57,14 @@ private:
         }
         unsigned k = disk.GetSectCont()[ados::vtocLengthOfs];
         if (k > vtocTableLen / bps + 2) {
-            find(format("The VTOC's length code %u asks for more sectors than a VTOC can have", k));
+            find(formatted("The VTOC's length code %u asks for more sectors than a VTOC can have", k));
             k = 2;
         }
         span = ados::vtocSpan(k);
         table.assign(disk.GetSectCont(), disk.GetSectCont() + bps);
         for (unsigned i = 1; i < span; ++i) {
             if (!read(ados::vtocSector - i)) {
-                find(format("VTOC sector %u cannot be read", ados::vtocSector - i));
+                find(formatted("VTOC sector %u cannot be read", ados::vtocSector - i));
                 return false;
             }
             table.insert(table.end(), disk.GetSectCont(), disk.GetSectCont() + bps);
@@ -113,18 +104,18 @@ private:
     // Marks s as held by who; false (after the finding) when it is held already.
     bool claim(unsigned s, const std::string& who) {
         if (isSystem(s)) {
-            find(format("Sector %u belongs to %s and to the DOS's own sectors", s, who.c_str()));
+            find(formatted("Sector %u belongs to %s and to the DOS's own sectors", s, who.c_str()));
             return false;
         }
         if (!owner[s].empty()) {
-            find(format("Sector %u belongs to %s and to %s", s, owner[s].c_str(), who.c_str()));
+            find(formatted("Sector %u belongs to %s and to %s", s, owner[s].c_str(), who.c_str()));
             return false;
         }
         owner[s] = who;
         if (isFree(s) == 1) {
-            find(format("Sector %u of %s is marked free in the VTOC", s, who.c_str()));
+            find(formatted("Sector %u of %s is marked free in the VTOC", s, who.c_str()));
         } else if (isFree(s) < 0) {
-            find(format("Sector %u of %s lies beyond the VTOC's bitmap", s, who.c_str()));
+            find(formatted("Sector %u of %s lies beyond the VTOC's bitmap", s, who.c_str()));
         }
         return true;
     }
@@ -143,7 +134,7 @@ private:
         for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
             unsigned n = dir.first + i;
             if (!read(n)) {
-                find(format("Directory sector %u cannot be read", n));
+                find(formatted("Directory sector %u cannot be read", n));
                 return;
             }
             std::vector<uchar> sector(disk.GetSectCont(), disk.GetSectCont() + bps);
@@ -173,11 +164,11 @@ private:
             return;
         }
         if (start == 0 || start + ados::dirSectorCount - 1 > maxSect) {
-            find(format("Directory %s lies outside the disk (sector %u)", who.c_str(), start));
+            find(formatted("Directory %s lies outside the disk (sector %u)", who.c_str(), start));
             return;
         }
         if (seen[start]) {
-            find(format("Directory %s is reached twice (sector %u)", who.c_str(), start));
+            find(formatted("Directory %s is reached twice (sector %u)", who.c_str(), start));
             return;
         }
         seen[start] = true;
@@ -193,12 +184,12 @@ private:
         unsigned length = 0;
         for (unsigned s = start;;) {
             if (s == 0 || s > maxSect) {
-                find(s == 0 ? format("%s has no first sector", who.c_str())
-                            : format("The chain of %s leads to sector %u, outside the disk", who.c_str(), s));
+                find(s == 0 ? formatted("%s has no first sector", who.c_str())
+                            : formatted("The chain of %s leads to sector %u, outside the disk", who.c_str(), s));
                 return;
             }
             if (met[s]) {
-                find(format("The chain of %s runs in a loop at sector %u", who.c_str(), s));
+                find(formatted("The chain of %s runs in a loop at sector %u", who.c_str(), s));
                 return;
             }
             met[s] = true;
@@ -206,18 +197,18 @@ private:
                 return;
             }
             if (!read(s)) {
-                find(format("Sector %u of %s cannot be read", s, who.c_str()));
+                find(formatted("Sector %u of %s cannot be read", s, who.c_str()));
                 return;
             }
             ++length;
             const TSectInfo& link = disk.GetSectInfoRec();
             if (small && link.FileNo != slot) {
-                find(format("Sector %u of %s carries file number %u, not its slot %u", s, who.c_str(),
+                find(formatted("Sector %u of %s carries file number %u, not its slot %u", s, who.c_str(),
                             static_cast<unsigned>(link.FileNo), slot));
                 return;
             }
             if (link.UsedBytes > bps - ados::linkLen) {
-                find(format("Sector %u of %s says it holds %u bytes, more than a sector has", s, who.c_str(),
+                find(formatted("Sector %u of %s says it holds %u bytes, more than a sector has", s, who.c_str(),
                             static_cast<unsigned>(link.UsedBytes)));
             }
             if (link.Next == 0) {
@@ -226,7 +217,7 @@ private:
             s = link.Next;
         }
         if (length != count) {
-            find(format("%s has %u sectors in its chain, but its entry gives %u", who.c_str(), length, count));
+            find(formatted("%s has %u sectors in its chain, but its entry gives %u", who.c_str(), length, count));
         }
     }
 
@@ -240,8 +231,8 @@ private:
             } else if (!lost && runStart != 0) {
                 find(
                     runStart == s - 1
-                        ? format("Sector %u is marked in use in the VTOC but belongs to no file", runStart)
-                        : format("Sectors %u-%u are marked in use in the VTOC but belong to no file", runStart, s - 1));
+                        ? formatted("Sector %u is marked in use in the VTOC but belongs to no file", runStart)
+                        : formatted("Sectors %u-%u are marked in use in the VTOC but belong to no file", runStart, s - 1));
                 runStart = 0;
             }
         }
@@ -251,7 +242,7 @@ private:
         }
         unsigned count = readLe16(table.data() + ados::vtocFreeOfs);
         if (count != marked) {
-            find(format("The VTOC gives %u free sectors, but its bitmap marks %u free", count, marked));
+            find(formatted("The VTOC gives %u free sectors, but its bitmap marks %u free", count, marked));
         }
     }
 

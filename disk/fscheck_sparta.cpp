@@ -9,6 +9,7 @@
 
 #include "disk/atarinames.h"
 #include "disk/spartalayout.h"
+#include "tv/strformat.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -23,15 +24,6 @@ namespace {
 constexpr unsigned bootSectors = 3;
 constexpr int nobody = -1;
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    return text;
-}
 
 // The sectors of one chain of maps: the maps, and every entry of them in file
 // order (0 where a map names no sector).
@@ -93,7 +85,7 @@ std::vector<std::string> SpartaChecker::run() {
     claimSystemAreas();
     std::deque<PendingDir> pending;
     if (mainMap == 0 || mainMap > sectors) {
-        findings.push_back(format("The main directory's first sector map, sector %u, lies outside the disk", mainMap));
+        findings.push_back(formatted("The main directory's first sector map, sector %u, lies outside the disk", mainMap));
     } else {
         dirWalked[mainMap] = true;
         pending.push_back({mainMap, "", ownerNamed("the main directory")});
@@ -120,7 +112,7 @@ int SpartaChecker::readBoot() {
     bitmapCount = sparta::bitmapSectors(b[sparta::bootBitMapsOfs]);
     sectors = std::min<unsigned>(claimed, disk.GetMaxSector());
     if (claimed > sectors) {
-        findings.push_back(format("The boot sector gives %u sectors; the disk holds %u", claimed, sectors));
+        findings.push_back(formatted("The boot sector gives %u sectors; the disk holds %u", claimed, sectors));
     }
     return 1;
 }
@@ -133,7 +125,7 @@ void SpartaChecker::claimSystemAreas() {
     bitmapInside = bitmapFirst >= 1 && bitmapFirst + bitmapCount - 1 <= sectors;
     if (!bitmapInside) {
         findings.push_back(
-            format("The bitmap, sectors %u to %u, lies outside the disk", bitmapFirst, bitmapFirst + bitmapCount - 1));
+            formatted("The bitmap, sectors %u to %u, lies outside the disk", bitmapFirst, bitmapFirst + bitmapCount - 1));
         return;
     }
     int bitmap = ownerNamed("the bitmap");
@@ -152,9 +144,9 @@ void SpartaChecker::claim(unsigned s, int who) {
     if (owner[s] == nobody) {
         owner[s] = who;
     } else if (owner[s] == who) {
-        findings.push_back(format("Sector %u is listed twice by %s", s, names[who].c_str()));
+        findings.push_back(formatted("Sector %u is listed twice by %s", s, names[who].c_str()));
     } else {
-        findings.push_back(format("Sector %u belongs to %s and to %s", s, names[owner[s]].c_str(), names[who].c_str()));
+        findings.push_back(formatted("Sector %u belongs to %s and to %s", s, names[owner[s]].c_str(), names[who].c_str()));
     }
 }
 
@@ -164,12 +156,12 @@ Chain SpartaChecker::walk(unsigned firstMap, int who) {
     ++walkNo;
     for (unsigned map = firstMap; map != 0;) {
         if (map > sectors) {
-            findings.push_back(format("The sector maps of %s lead to sector %u, outside the disk", name, map));
+            findings.push_back(formatted("The sector maps of %s lead to sector %u, outside the disk", name, map));
             chain.whole = false;
             break;
         }
         if (stamp[map] == walkNo) {
-            findings.push_back(format("The sector maps of %s come round to sector %u again", name, map));
+            findings.push_back(formatted("The sector maps of %s come round to sector %u again", name, map));
             chain.whole = false;
             break;
         }
@@ -177,7 +169,7 @@ Chain SpartaChecker::walk(unsigned firstMap, int who) {
         claim(map, who);
         chain.maps.push_back(map);
         if (!disk.ReadSect(static_cast<ushort>(map))) {
-            findings.push_back(format("Sector %u, a sector map of %s, cannot be read", map, name));
+            findings.push_back(formatted("Sector %u, a sector map of %s, cannot be read", map, name));
             chain.whole = false;
             break;
         }
@@ -185,7 +177,7 @@ Chain SpartaChecker::walk(unsigned firstMap, int who) {
         for (unsigned e = 0; e < perMap; ++e) {
             unsigned s = readLe16(words + 2 * (sparta::mapFirstEntryWord + e));
             if (s > sectors) {
-                findings.push_back(format("The sector map of %s lists sector %u, outside the disk", name, s));
+                findings.push_back(formatted("The sector map of %s lists sector %u, outside the disk", name, s));
             } else if (s != 0) {
                 claim(s, who);
             }
@@ -209,12 +201,12 @@ void SpartaChecker::checkLength(const Chain& chain, std::uint32_t length, int wh
     }
     const char* name = names[who].c_str();
     if (end > filled) {
-        findings.push_back(format("The sector maps of %s leave data sector %zu empty before others", name, filled + 1));
+        findings.push_back(formatted("The sector maps of %s leave data sector %zu empty before others", name, filled + 1));
         return;
     }
     std::size_t needed = (std::size_t{length} + bps - 1) / bps;
     if (chain.whole && filled != needed) {
-        findings.push_back(format("The length of %s, %u bytes, needs %zu data sectors; its sector maps list %zu", name,
+        findings.push_back(formatted("The length of %s, %u bytes, needs %zu data sectors; its sector maps list %zu", name,
                                   static_cast<unsigned>(length), needed, filled));
     }
 }
@@ -228,7 +220,7 @@ std::vector<uchar> SpartaChecker::directoryBytes(const Chain& chain, int who) {
             break;
         }
         if (!disk.ReadSect(static_cast<ushort>(s))) {
-            findings.push_back(format("Sector %u of %s cannot be read", s, names[who].c_str()));
+            findings.push_back(formatted("Sector %u of %s cannot be read", s, names[who].c_str()));
             break;
         }
         bytes.insert(bytes.end(), disk.GetSectCont(), disk.GetSectCont() + bps);
@@ -240,7 +232,7 @@ void SpartaChecker::checkDirectory(const PendingDir& dir, std::deque<PendingDir>
     Chain chain = walk(dir.map, dir.owner);
     std::vector<uchar> bytes = directoryBytes(chain, dir.owner);
     if (bytes.size() < sparta::headerLen) {
-        findings.push_back(format("The header of %s cannot be read", names[dir.owner].c_str()));
+        findings.push_back(formatted("The header of %s cannot be read", names[dir.owner].c_str()));
         return;
     }
     std::uint32_t length = readLe24(bytes.data() + sparta::hdrLengthOfs);
@@ -264,7 +256,7 @@ void SpartaChecker::checkEntry(const uchar* entry, const PendingDir& dir, std::d
     int who = ownerNamed(subDir ? "the directory " + path : path);
     unsigned map = readLe16(entry + sparta::entMapOfs);
     if (map == 0 || map > sectors) {
-        findings.push_back(format("The entry of %s names sector map %u, outside the disk", names[who].c_str(), map));
+        findings.push_back(formatted("The entry of %s names sector map %u, outside the disk", names[who].c_str(), map));
         return;
     }
     if (!subDir) {
@@ -284,14 +276,14 @@ void SpartaChecker::checkBitmap() {
     std::vector<uchar> bits;
     for (unsigned i = 0; i < bitmapCount; ++i) {
         if (!disk.ReadSect(static_cast<ushort>(bitmapFirst + i))) {
-            findings.push_back(format("Sector %u of the bitmap cannot be read", bitmapFirst + i));
+            findings.push_back(formatted("Sector %u of the bitmap cannot be read", bitmapFirst + i));
             return;
         }
         bits.insert(bits.end(), disk.GetSectCont(), disk.GetSectCont() + bps);
     }
     unsigned covered = static_cast<unsigned>(bits.size()) * 8 - 1;
     if (covered < sectors) {
-        findings.push_back(format("The bitmap holds sectors up to %u; the disk has %u", covered, sectors));
+        findings.push_back(formatted("The bitmap holds sectors up to %u; the disk has %u", covered, sectors));
     }
     unsigned last = std::min(covered, sectors);
     unsigned marked = 0;
@@ -312,7 +304,7 @@ void SpartaChecker::checkBitmap() {
     tellRuns(lost, nobody);
     if (marked != freeCount) {
         findings.push_back(
-            format("The boot sector counts %u free sectors; the bitmap marks %u free", freeCount, marked));
+            formatted("The boot sector counts %u free sectors; the bitmap marks %u free", freeCount, marked));
     }
 }
 
@@ -324,7 +316,7 @@ void SpartaChecker::tellRuns(const std::vector<unsigned>& list, int who) {
         while (j + 1 < list.size() && list[j + 1] == list[j] + 1) {
             ++j;
         }
-        std::string where = i == j ? format("Sector %u", list[i]) : format("Sectors %u to %u", list[i], list[j]);
+        std::string where = i == j ? formatted("Sector %u", list[i]) : formatted("Sectors %u to %u", list[i], list[j]);
         const char* verb = i == j ? "is" : "are";
         if (who == nobody) {
             findings.push_back(where + " " + verb + " marked in use but belong" + (i == j ? "s" : "") + " to nothing");

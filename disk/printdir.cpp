@@ -12,6 +12,7 @@
 
 #include "disk/printer.h"
 #include "disk/report.h"
+#include "tv/strformat.h"
 
 #include <signal.h>
 
@@ -45,21 +46,6 @@ private:
     bool saved;
 };
 
-std::string formatted(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    va_list again;
-    va_copy(again, args);
-    int len = std::vsnprintf(nullptr, 0, fmt, args);
-    va_end(args);
-    std::string out(len > 0 ? static_cast<std::size_t>(len) : 0, '\0');
-    if (len > 0) {
-        std::vsnprintf(out.data(), out.size() + 1, fmt, again);
-    }
-    va_end(again);
-    return out;
-}
 
 // 1 to try again, 0 when the user cancelled.
 int printerNotReady() {

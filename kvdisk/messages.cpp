@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "disk/report.h"
+#include "tv/strformat.h"
 
 namespace {
 
@@ -61,12 +62,11 @@ void installMessageLines(const TAnswers& answers) {
 }
 
 void tell(const char* fmt, ...) {
-    char buffer[1024];
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    const std::string text = formattedV(fmt, args);
     va_end(args);
-    printLines(buffer);
+    printLines(text);
 }
 
 const std::string& lastMessage() {

@@ -20,7 +20,7 @@
 set -u
 cd "$(dirname "$0")/.." || exit 2
 status=0
-base='tv/(geometry|collection|sortedcoll|msgopts|utf8|codepage)\.h'
+base='tv/(geometry|collection|sortedcoll|msgopts|utf8|codepage|strformat)\.h'
 rowtext='views/rowtext\.h'
 convertbase='convert/(copyout|exepath|launch|pcfile|tempfile)\.h'
 
@@ -48,7 +48,7 @@ check() {  # FILES-GLOB-DIR ALLOWED-REGEX WHAT
 
 check tv 'tv/[^/]+' "the framework includes only itself"
 for f in tv/geometry.h tv/collection.h tv/collection.cpp tv/sortedcoll.h tv/sortedcoll.cpp tv/msgopts.h tv/utf8.h tv/utf8.cpp \
-         tv/codepage.h tv/codepage.cpp; do
+         tv/codepage.h tv/codepage.cpp tv/strformat.h tv/strformat.cpp; do
   [ -e "$f" ] || continue
   while read -r inc; do
     [[ $inc =~ ^($base)$ ]] || { echo "$f includes $inc: the framework's base includes only itself"; status=1; }
