@@ -4,7 +4,6 @@
 // does not lie after their end.
 #include "analyser.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -51,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FILE* src = fmemopen(bytes.data(), bytes.size(), "rb");
     if (src == nullptr) fail("fmemopen");
     static std::vector<unsigned char> image(brakken::kImageSize);
-    std::fill(image.begin(), image.end(), 0);
+    std::memset(image.data(), 0, image.size());
     if (brakken::readHeader(src, "FUZZ.XEX")) {
         char* copy = nullptr;
         std::size_t copySize = 0;
