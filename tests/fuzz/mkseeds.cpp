@@ -140,8 +140,8 @@ Bytes loadFile(const std::vector<Block>& blocks, bool secondHeader = false) {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (secondHeader && i == 1) f.insert(f.end(), {0xFF, 0xFF});
         const Block& b = blocks[i];
-        f.insert(f.end(), {static_cast<std::uint8_t>(b.start), static_cast<std::uint8_t>(b.start >> 8), static_cast<std::uint8_t>(b.end),
-                           static_cast<std::uint8_t>(b.end >> 8)});
+        f.insert(f.end(), {static_cast<std::uint8_t>(b.start), static_cast<std::uint8_t>(b.start >> 8),
+                           static_cast<std::uint8_t>(b.end), static_cast<std::uint8_t>(b.end >> 8)});
         // A block that ends before its start has no data.
         Bytes data = b.end >= b.start ? patternBytes(b.end - b.start + 1, b.start) : Bytes();
         f.insert(f.end(), data.begin(), data.end());

@@ -89,8 +89,7 @@ void checkNormalized(std::string_view typed) {
     auto plain = [](std::string_view s) {
         return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
     };
-    if (!plain(base) || !plain(extension) || base.size() > nameFieldLen ||
-        extension.size() > extFieldLen) {
+    if (!plain(base) || !plain(extension) || base.size() > nameFieldLen || extension.size() > extFieldLen) {
         return;
     }
     char compact[compactSize];
