@@ -56,8 +56,9 @@ AdosBuilder adosDisk(unsigned bps, unsigned sectors) {
 }
 
 // A SpartaDOS volume with a file that needs two sector maps, a subdirectory with
-// a file of its own, and a free and a deleted slot.
-DiskImage spartaDisk(unsigned bps, unsigned sectors) {
+// a file of its own, and a free and a deleted slot. Without the boot sector's
+// mark only a sector count that is a multiple of 16 makes it a SpartaDOS volume.
+DiskImage spartaDisk(unsigned bps, unsigned sectors, bool bootMark = true) {
     SpartaBuilder b(bps, sectors, "FUZZ");
     b.addFile(SpartaBuilder::mainDir, "SMALL", "TXT", textBytes("Hello.\x9B"));
     unsigned perMap = bps / 2 - 2;
@@ -67,7 +68,9 @@ DiskImage spartaDisk(unsigned bps, unsigned sectors) {
     int sub = b.addDir(SpartaBuilder::mainDir, "GAMES");
     b.addFile(sub, "PACMAN", "COM", patternBytes(bps + 1, 3), 0x09);
     b.addDir(sub, "EMPTY");
-    return b.build();
+    DiskImage img = b.build();
+    if (bootMark) img.sector(1)[7] = 0x80;
+    return img;
 }
 
 bool writeImageSeeds(const std::string& dir) {
@@ -83,7 +86,7 @@ bool writeImageSeeds(const std::string& dir) {
         {"ados_ed.atr", adosDisk(128, 1040).atr()},
         {"ados_long_links.atr", adosDisk(128, 1100).atr()},
         {"sparta_small.atr", spartaDisk(128, 200).atr()},
-        {"sparta_sd.atr", spartaDisk(128, 720).atr()},
+        {"sparta_sd.atr", spartaDisk(128, 720, false).atr()},
         {"sparta_sd.xfd", spartaDisk(128, 720).xfd()},
         {"sparta_dd.atr", spartaDisk(256, 400).atr()},
     };
