@@ -32,9 +32,12 @@ if [ -n "$patterns" ]; then
   fi
 fi
 
+# A long run's resident memory grows past a gigabyte as the sanitizer's allocator
+# keeps memory for the many sizes of image it has seen, so the limit on the whole
+# process is wide; one allocation over 256 MB is a fault all the same.
 log=$work/last-run.log
 echo "$name: fuzzing for $seconds s on ${dirs[*]}"
-"$target" -max_total_time="$seconds" -timeout="$input_timeout" -rss_limit_mb=2048 -malloc_limit_mb=256 \
+"$target" -max_total_time="$seconds" -timeout="$input_timeout" -rss_limit_mb=4096 -malloc_limit_mb=256 \
   -artifact_prefix="$work/artifacts/" -print_final_stats=1 "${dirs[@]}" >"$log" 2>&1
 status=$?
 
