@@ -1,14 +1,21 @@
 # Korvan: `make` builds the runnable tree build/korvan/, `make run` starts it,
-# `make test` builds with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test, `make bench` runs the benchmarks on the optimised build.
-# `make install PREFIX=...` installs the optimised build (DESTDIR is honoured),
-# `make package` makes a Debian package of it in build/.
+# `make test` builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs
+# every test, then builds the fuzz targets and runs each for FUZZ_TEST_SECONDS,
+# `make bench` runs the benchmarks on the optimised build. `make fuzz` builds the
+# fuzz targets (clang, libFuzzer) in build/fuzz; `make fuzz-long` runs each of
+# them for FUZZ_SECONDS, FUZZ_JOBS at a time. `make install PREFIX=...` installs
+# the optimised build (DESTDIR is honoured), `make package` makes a Debian
+# package of it in build/.
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE := build
 TESTBUILD := build/asan
+FUZZBUILD := build/fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_TEST_SECONDS ?= 20
+FUZZ_JOBS ?= 2
 PREFIX ?= /usr/local
 
-.PHONY: all deps run demo test bench install package clean
+.PHONY: all deps run demo test bench install package clean fuzz fuzz-long fuzz-run
 
 all: deps
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
@@ -27,6 +34,7 @@ test: deps
 	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) --no-print-directory fuzz-run FUZZ_RUN_SECONDS=$(FUZZ_TEST_SECONDS)
 
 bench: all
 	cmake --build $(RELEASE) -j $(JOBS) --target benchmarks
@@ -37,6 +45,18 @@ install: all
 
 package: all
 	cmake --build $(RELEASE) -j $(JOBS) --target package
+
+fuzz: deps
+	cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKORVAN_FUZZ=ON
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz
+
+fuzz-long:
+	$(MAKE) --no-print-directory fuzz-run FUZZ_RUN_SECONDS=$(FUZZ_SECONDS)
+
+# Every fuzz target for FUZZ_RUN_SECONDS; a failure names its reproducer.
+fuzz-run: fuzz
+	cd $(FUZZBUILD) && FUZZ_SECONDS=$(FUZZ_RUN_SECONDS) ctest -L fuzz --output-on-failure -j $(FUZZ_JOBS) \
+	  --timeout $$(( $(FUZZ_RUN_SECONDS) + 300 ))
 
 clean:
 	rm -rf build

@@ -14,8 +14,8 @@
 namespace {
 
 constexpr unsigned linkBytes = 3;
-// SpartaDOS files are read this many bytes at a time (a multiple of both sector
-// sizes, so that no sector is read twice).
+// SpartaDOS files are read at most this many bytes at a time (a multiple of both
+// sector sizes, so that no sector is read twice).
 constexpr std::uint32_t spartaChunk = 1 << 20;
 
 }  // namespace
@@ -52,10 +52,15 @@ TCopyOut copyAdosChain(TAtariDisk& disk, ushort first, TPcFileWriter& out,
 }
 
 TCopyOut copySpartaFile(TAtariDisk& disk, ushort map, std::uint32_t length, TPcFileWriter& out) {
-    std::vector<uchar> buffer(std::min(length, spartaChunk));
+    // No file holds more than its disk, so a damaged entry's length does not size
+    // the buffer; a chunk stays a whole number of sectors.
+    const std::uint32_t bps = disk.GetBPS();
+    const std::uint32_t diskBytes = std::max<std::uint32_t>(disk.GetMaxSector(), 1) * bps;
+    const std::uint32_t chunk = std::min(spartaChunk, diskBytes);
+    std::vector<uchar> buffer(std::min(length, chunk));
     TCopyOut r{0, CopyEnd::done};
     while (r.count < length) {
-        std::uint32_t n = std::min(length - r.count, spartaChunk);
+        std::uint32_t n = std::min(length - r.count, chunk);
         if (!disk.Sparta_ReadFileChunk(map, length, r.count, n, buffer.data())) {
             r.end = CopyEnd::readFailed;
             return r;

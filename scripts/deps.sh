@@ -4,9 +4,10 @@
 # package manager to ask, it looks for the tools and libraries themselves.
 set -euo pipefail
 # man-db and groff-base render the manual pages (the tests check every page);
-# dpkg-dev gives `make package` the dependencies of the programs' libraries.
+# dpkg-dev gives `make package` the dependencies of the programs' libraries;
+# clang and its runtime build the fuzz targets.
 pkgs=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux man-db groff-base
-  dpkg-dev)
+  dpkg-dev clang libclang-rt-14-dev)
 
 # A CMake package configuration file somewhere below the usual prefixes.
 have_cmake_package() {
@@ -18,6 +19,16 @@ have_cmake_package() {
         -print -quit 2>/dev/null | grep -q .; then
       return 0
     fi
+  done
+  return 1
+}
+
+# clang's libFuzzer runtime, the fuzz build's driver.
+have_libfuzzer() {
+  local dir lib
+  dir=$(clang++ --print-runtime-dir 2>/dev/null) || return 1
+  for lib in "$dir"/libclang_rt.fuzzer*.a; do
+    [ -f "$lib" ] && return 0
   done
   return 1
 }
@@ -37,6 +48,11 @@ check_without_package_manager() {
   have_cmake_package benchmark || lacking+=("Google Benchmark (libbenchmark-dev)")
   command -v tmux >/dev/null 2>&1 || lacking+=("tmux")
   command -v man >/dev/null 2>&1 || lacking+=("man, to render the manual pages (man-db)")
+  if command -v clang++ >/dev/null 2>&1; then
+    have_libfuzzer || lacking+=("clang's libFuzzer runtime (libclang-rt-14-dev)")
+  else
+    lacking+=("clang with its libFuzzer runtime (clang libclang-rt-14-dev)")
+  fi
   [ ${#lacking[@]} -eq 0 ] && return 0
   echo "No Debian package manager here, and the build needs:"
   printf '  %s\n' "${lacking[@]}"

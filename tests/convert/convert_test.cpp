@@ -303,6 +303,21 @@ TEST_F(ConvertTest, AnUnreadableSpartaFileDeletesWhatWasWritten) {
     EXPECT_FALSE(kvtest::fileExists(out()));
 }
 
+// The entry's length is the largest that a SpartaDOS entry can state; the file's
+// maps end with its real data.
+TEST_F(ConvertTest, ASpartaFileThatClaimsMoreThanItsDiskHoldsEndsAsAFailedRead) {
+    for (unsigned bps : {128u, 256u}) {
+        ScriptedMessages msgs;
+        SpartaBuilder b(bps, 720);
+        int id = b.addFile(SpartaBuilder::mainDir, "HUGE", "DAT", patternBytes(70 * bps));
+        b.setEntryLength(id, 0xFFFFFF);
+        OpenDisk d = openImage(b.build().atr());
+        EXPECT_EQ(convert(d, 0, "", out()), 0) << "bps " << bps;
+        EXPECT_EQ(msgs.texts(), std::vector<std::string>{readError}) << "bps " << bps;
+        EXPECT_FALSE(kvtest::fileExists(out())) << "bps " << bps;
+    }
+}
+
 TEST_F(ConvertTest, AnEmptySpartaFileRunsNoConverter) {
     ScriptedMessages msgs;
     SpartaBuilder b(256, 720);

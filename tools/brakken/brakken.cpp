@@ -1,264 +1,17 @@
-// Brakken: checks an Atari 8-bit binary load file and writes a repaired copy.
-//
-// Binary load file layout (input and output):
-//   offset 0  2 bytes  FF FF (file header)
-//   then load blocks:
-//            2 bytes  start address, low byte first (FF FF here: a further header)
-//            2 bytes  end address, low byte first, inclusive
-//            end - start + 1 data bytes, loaded at start..end
-// A word loaded at 2E0h-2E1h is the run address, at 2E2h-2E3h the init address.
-//
-// Design choices:
-// - The image starts zero-filled.
-// - A block 0000h-FFFFh is a whole-memory block of 65536 bytes (its 16-bit length
-//   would be 0): every line reports the length 65536, and the block is handled like
-//   any other block that spans the run and init addresses.
-// - A failed write to destfile (a full disk, say) is not passed over: the analysis
-//   runs to its end, then "Unable to write file" names destfile on standard error
-//   and the status is 1.
-// - A destfile that is the sourcefile itself is refused as unopenable (opening it
-//   for writing would empty the source before it is read).
-// Invariant: every range lies within 0..65535 with start <= end, and the
-// comparisons of addRange are made without 16-bit wrap-around (0000h - 1 is not
-// FFFFh), so nothing reads or writes outside the image.
-#include <cstdint>
+// Brakken: checks an Atari 8-bit binary load file and writes a repaired copy
+// (the analysis and its design choices are in analyser.cpp).
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <sys/stat.h>
 
+#include "analyser.h"
 #include "tools/common/converter.h"
 
 namespace {
 
-constexpr long kImageSize = 65536;
-constexpr unsigned kRunLo = 0x2E0, kRunHi = 0x2E1;    // 736, 737
-constexpr unsigned kInitLo = 0x2E2, kInitHi = 0x2E3;  // 738, 739
-
 const char kUsage[] =
     "Brakken version 2.2\nAtari binary load file analysis and repair\n"
     "Usage:  brakken sourcefile [destfile]\n";
-
-struct Range {
-  Range *next;
-  unsigned start;  // 0..65535
-  unsigned end;    // start..65535, inclusive
-};
-
-class Analyser {
- public:
-  Analyser(unsigned char *image, const char *name, FILE *src, FILE *dest, long fileLength)
-      : image_(image), name_(name), src_(src), dest_(dest), fileLength_(fileLength) {}
-  ~Analyser() { dropRanges(); }
-
-  // Runs readBlock until the file is used up or an error stops the analysis, then
-  // adds the run address and writes what was gathered. False when a write to the
-  // destination failed.
-  bool Run() {
-    while (position() < fileLength_ && readBlock()) {
-    }
-    if (runFlag_) addRange(kRunLo, kRunHi);
-    flushRanges();
-    return !writeFailed_;
-  }
-
- private:
-  long position() const { return position_; }
-
-  // Reads a 16-bit little-endian word; false when the file ends inside it.
-  bool readWord(unsigned &word, unsigned char bytes[2]) {
-    size_t got = fread(bytes, 1, 2, src_);
-    position_ += static_cast<long>(got);
-    if (got != 2) return false;
-    word = bytes[0] | (bytes[1] << 8);
-    return true;
-  }
-
-  unsigned wordAt(unsigned address) const { return image_[address] + 256u * image_[address + 1]; }
-
-  void startLine(unsigned start, unsigned end, unsigned long length) {
-    printf("%s:  Start:  %u\tEnd:  %u\tLength  %lu\n", name_, start, end, length);
-  }
-
-  static unsigned long lengthOf(unsigned start, unsigned end) {
-    if (start == 0 && end == 0xFFFF) return 65536;  // the whole-memory block
-    return (end - start + 1) & 0xFFFF;              // 16 bits, as the length field is computed
-  }
-
-  bool readBlock();
-  bool handleRunAddress(unsigned &start, unsigned &end);
-  void handleInitAddress(unsigned start, unsigned end);
-  void addRange(unsigned start, unsigned end);
-  void flushRanges();
-  void dropRanges();
-
-  unsigned char *image_;
-  const char *name_;
-  FILE *src_;
-  FILE *dest_;
-  long fileLength_;
-  long position_ = 2;  // read position in the source, after the FF FF header
-  bool runFlag_ = false;
-  bool writeFailed_ = false;
-  Range *head_ = nullptr;
-  Range *tail_ = nullptr;
-};
-
-// One load block. Returns whether the analysis goes on.
-bool Analyser::readBlock() {
-  unsigned start, end;
-  unsigned char startBytes[2], endBytes[2];
-  for (;;) {
-    if (!readWord(start, startBytes)) {
-      printf("%s:  Unexpected end of file in load range start address\n", name_);
-      return false;
-    }
-    if (start != 0xFFFF) break;
-    printf("%s:  Unexpected second 0xffff format header\n", name_);
-  }
-  if (!readWord(end, endBytes)) {
-    printf("%s:  Unexpected end of file in load range end address\n", name_);
-    return false;
-  }
-  const long afterHeader = position();
-  if (start == end && endBytes[0] == endBytes[1]) {
-    printf("%s:  Apparent garbage fill at end of file (%ld bytes)\n", name_,
-           fileLength_ - (afterHeader - 4));
-    return false;
-  }
-  unsigned long length = lengthOf(start, end);
-  if (end < start) {
-    startLine(start, end, length);
-    printf("%s:  Error:  %ld bytes in file after invalid load range\n", name_,
-           fileLength_ - afterHeader);
-    return false;
-  }
-  if (afterHeader + static_cast<long>(length) > fileLength_) {
-    startLine(start, end, length);
-    printf("\t\tTruncated file:  missing data in load block (%ld bytes missing)\n",
-           afterHeader + static_cast<long>(length) - fileLength_);
-    return false;
-  }
-  // start <= end, so start + length <= 65536: the block fits the image.
-  size_t got = fread(image_ + start, 1, length, src_);
-  position_ += static_cast<long>(got);
-  if (got != length) {  // the file shrank or could not be read: as a truncation
-    startLine(start, end, length);
-    printf("\t\tTruncated file:  missing data in load block (%ld bytes missing)\n",
-           static_cast<long>(length - got));
-    return false;
-  }
-
-  if (start <= kRunHi && end >= kRunLo) {
-    if (!handleRunAddress(start, end)) return true;
-  }
-  if (start <= kInitHi && end >= kInitLo) {
-    handleInitAddress(start, end);
-    return true;
-  }
-  startLine(start, end, lengthOf(start, end));
-  addRange(start, end);
-  return true;
-}
-
-// The run address. Pre: the block touches 736-737. Narrows start..end to the
-// part outside the run address; false when nothing is left.
-bool Analyser::handleRunAddress(unsigned &start, unsigned &end) {
-  if (start == kRunHi || end == kRunLo) printf("%s:  Warning:  Partial run address\n", name_);
-  if (runFlag_) printf("%s:  Unexpected second run address\n", name_);
-  runFlag_ = true;
-  printf("%s:  Run at:  %u\n", name_, wordAt(kRunLo));
-  if (start >= kRunLo && end <= kRunHi) return false;  // added at the very end
-  if (start == kRunLo || start == kRunHi) {
-    start = kInitLo;
-  } else if (end == kRunLo || end == kRunHi) {
-    end = kRunLo - 1;
-  } else {  // spans the run address
-    startLine(start, kRunLo - 1, kRunLo - start);
-    addRange(start, kRunLo - 1);
-    start = kInitLo;
-  }
-  return true;
-}
-
-// The init address. Pre: start..end touches 738-739. What was gathered up to and
-// including the init address is written out at once, ahead of later blocks.
-void Analyser::handleInitAddress(unsigned start, unsigned end) {
-  if (start == kInitHi || end == kInitLo) printf("%s:  Warning:  Partial init address\n", name_);
-  printf("%s:  Init at:  %u\n", name_, wordAt(kInitLo));
-  if (end > kInitHi) {
-    startLine(kInitHi + 1, end, end - (kInitHi + 1) + 1);
-    addRange(kInitHi + 1, end);
-    end = kInitHi;
-  }
-  addRange(start, end);
-  flushRanges();
-}
-
-// Pre: start <= end <= 65535. The first matching range decides.
-void Analyser::addRange(unsigned start, unsigned end) {
-  for (Range *r = head_; r; r = r->next) {
-    if (r->end + 1 == start) {
-      printf("\t\tBlock merges with a previous block\n");
-      r->end = end;
-      return;
-    }
-    if (r->start > 0 && r->start - 1 == end) {
-      printf("\t\tBlock merges with a previous block (unexpected ordering)\n");
-      r->start = start;
-      return;
-    }
-    if (r->start <= start && r->end >= end) {
-      printf("\t\tWarning:  Completely overlaps a previous block--merged\n");
-      return;
-    }
-    if (start <= r->start && r->start <= end) {
-      r->start = start;
-      if (r->end < end) r->end = end;
-      printf("\t\tWarning:  Partially overlaps a previous block--merged\n");
-      return;
-    }
-    if (start <= r->end && r->end <= end) {
-      r->end = end;
-      if (r->start > start) r->start = start;
-      printf("\t\tWarning:  Partially overlaps a previous block--merged\n");
-      return;
-    }
-  }
-  Range *r = new (std::nothrow) Range{nullptr, start, end};
-  if (!r) {
-    fflush(stdout);
-    fprintf(stderr, "Unable to malloc memory--aborted\n");
-    exit(1);
-  }
-  if (tail_) tail_->next = r; else head_ = r;
-  tail_ = r;
-}
-
-// Writes every range (header and image bytes) to the destination, when there is
-// one, and empties the list.
-void Analyser::flushRanges() {
-  if (dest_) {
-    for (Range *r = head_; r; r = r->next) {
-      const unsigned char header[4] = {
-          static_cast<unsigned char>(r->start & 0xFF), static_cast<unsigned char>(r->start >> 8),
-          static_cast<unsigned char>(r->end & 0xFF), static_cast<unsigned char>(r->end >> 8)};
-      const size_t size = r->end - r->start + 1;
-      if (fwrite(header, 1, 4, dest_) != 4 || fwrite(image_ + r->start, 1, size, dest_) != size)
-        writeFailed_ = true;
-    }
-  }
-  dropRanges();
-}
-
-void Analyser::dropRanges() {
-  while (head_) {
-    Range *next = head_->next;
-    delete head_;
-    head_ = next;
-  }
-  tail_ = nullptr;
-}
 
 int openError(const char *name) {
   fprintf(stderr, "%s:  Unable to open file\n\n%s", name, kUsage);
@@ -283,13 +36,10 @@ int analyseFile(const char *srcName, const char *destName, unsigned char *image)
   long fileLength = 0;
   FILE *src = openSource(srcName, fileLength);
   if (!src) return openError(srcName);
-  unsigned char magic[2];
-  if (fread(magic, 1, 2, src) != 2 || magic[0] != 0xFF || magic[1] != 0xFF) {
-    printf("%s: Not an Atari 8-bit binary load format file\n", srcName);
+  if (!brakken::readHeader(src, srcName)) {
     fclose(src);
     return 1;
   }
-  printf("Binary file:  %s\n", srcName);
 
   FILE *dest = nullptr;
   if (destName) {
@@ -300,12 +50,7 @@ int analyseFile(const char *srcName, const char *destName, unsigned char *image)
       return openError(destName);
     }
   }
-  bool written = !dest || fwrite("\xFF\xFF", 1, 2, dest) == 2;
-  fseek(src, 2, SEEK_SET);
-  {
-    Analyser analyser(image, srcName, src, dest, fileLength);
-    if (!analyser.Run()) written = false;
-  }
+  bool written = brakken::repair(src, fileLength, srcName, dest, image);
   fclose(src);
   if (dest && fclose(dest) != 0) written = false;
   if (!written) {
@@ -323,7 +68,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s", kUsage);
     return 1;
   }
-  unsigned char *image = static_cast<unsigned char *>(calloc(kImageSize, 1));
+  unsigned char *image = static_cast<unsigned char *>(calloc(brakken::kImageSize, 1));
   if (!image) {
     fprintf(stderr, "couldn't allocate 64k for data.\n");
     return 1;
