@@ -62,6 +62,16 @@ void TAtariDisk::refuseReadOnly() {
     ClearWriteError();
 }
 
+// A command that a failed write ended says so once: an image here, a diskette in
+// the dialog that its drive's error opened (Cancel, Retry or Ignore), which the
+// user has answered already.
+void TAtariDisk::reportFailedWrite() {
+    if (DiskType != dtRealDisk) {
+        ReportWriteError();
+    }
+    ClearWriteError();
+}
+
 int TAtariDisk::CopyInFile(const char* pattern) {
     ClearWriteError();
     if (IsReadOnly()) {
@@ -87,8 +97,7 @@ int TAtariDisk::CopyInFile(const char* pattern) {
         if (outcome == copyFailed) {
             result = 0;
             if (GetWriteError() != 0) {
-                ReportWriteError();
-                ClearWriteError();
+                reportFailedWrite();
                 return 0;
             }
             if (putMessage("Cannot copy file. Continue ?", mfError | mfOKButton | mfCancelButton) != cmOK) {
@@ -114,8 +123,7 @@ int TAtariDisk::CopyInFileAs(const char* pcPath, const char* pcName) {
     std::vector<TCopiedFile> copied;
     int outcome = copyOneFile(pcPath, pcName, copied);
     if (outcome == copyFailed && GetWriteError() != 0) {
-        ReportWriteError();
-        ClearWriteError();
+        reportFailedWrite();
     }
     return outcome == copyDone ? 1 : 0;
 }
@@ -207,8 +215,7 @@ int TAtariDisk::DeleteFile(TFile* file) {
         default: break;
     }
     if (!result && GetWriteError() != 0) {
-        ReportWriteError();
-        ClearWriteError();
+        reportFailedWrite();
     }
     return result;
 }

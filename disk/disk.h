@@ -310,6 +310,7 @@ private:
     int fitsInstead(std::uint64_t bytes, const TFile* replaced);
     int spartaAdd(const char* path, const TAtariName& name, std::unique_ptr<TFile>* written);
     void refuseReadOnly();
+    void reportFailedWrite();
 
     uchar SectBuf[maxBPS];
     uchar TabVTOC[vtocTableLen];

@@ -309,6 +309,49 @@ TEST(DisketteErrors, AFailedWriteIsLeftForTheCommand) {
     }
 }
 
+// The whole medium as the drive holds it.
+Bytes wholeMedium(TSimDrive& drive) {
+    Bytes out;
+    for (unsigned n = 1; n <= disketteSectors; ++n) {
+        TDiskettePlace at = diskettePlace(static_cast<ushort>(n));
+        out.insert(out.end(), drive.Medium(at.track, at.sector), drive.Medium(at.track, at.sector) + disketteBPS);
+    }
+    return out;
+}
+
+// Copy-in and delete on a write-protected diskette: the drive's dialog tells the
+// user, and after Cancel the command ends without a second box of its own.
+TEST(DisketteErrors, ACopyInOrDeleteEndedByAProtectedDisketteIsToldInItsDialogAlone) {
+    kvtest::TempDir pc;
+    kvtest::writeFile(pc.file("NEW.DAT"), std::string(300, 'x'));
+    const std::string pattern = pc.file("NEW.DAT");
+    struct Case {
+        const char* what;
+        bool copyIn;
+    } cases[] = {{"a copy-in", true}, {"a delete", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.drive.SetWriteProtected(true);
+        const Bytes before = wholeMedium(f.drive);
+        ScriptedMessages msgs(std::vector<ushort>{cmCancel});
+        int result = 0;
+        if (c.copyIn) {
+            result = f.disk->CopyInFile(pattern.c_str());
+        } else {
+            ASSERT_EQ(names(*f.disk), (std::vector<std::string>{"DOS     .SYS", "AUTORUN .SYS"}));
+            result = f.disk->DeleteFile(f.disk->GetDir()->at(1));
+        }
+        EXPECT_EQ(result, 0);
+        ASSERT_FALSE(msgs.shown.empty());
+        for (const std::string& text : msgs.texts()) {
+            EXPECT_NE(text.find("Diskette is write protected."), std::string::npos) << text;
+        }
+        EXPECT_EQ(f.disk->GetWriteError(), 0) << "reported, so cleared";
+        EXPECT_EQ(wholeMedium(f.drive), before);
+    }
+}
+
 TEST(DisketteErrors, AnEmptyDriveStillGivesADiskWithNothingListed) {
     kvtest::TempDir dir("korvan-floppy");
     std::vector<std::string> texts;
