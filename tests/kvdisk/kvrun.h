@@ -49,6 +49,12 @@ struct Row {
     std::function<void(const kvtest::TempDir&)> before = nullptr;
 };
 
+// A row that succeeds without a word: no output, no errors, status 0, the image
+// in d.atr; the files put into {dir} first and the checks after.
+Row Quiet(std::string name, std::function<imgbuild::Bytes()> image, std::vector<std::string> args,
+          std::vector<std::pair<std::string, std::string>> files = {},
+          std::function<void(const kvtest::TempDir&)> after = nullptr);
+
 // Runs the row in a folder of its own and checks output, errors and status.
 void RunRow(const Row& row);
 
