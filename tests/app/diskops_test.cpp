@@ -45,18 +45,7 @@ const char* dosName(Dos d) {
 
 // README.TXT, the protected LOCKED.TXT and GAME.COM, in that order.
 DiskImage threeFiles(Dos dos) {
-    if (dos == Dos::atari) {
-        imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
-        b.addFile("README", "TXT", patternBytes(300, 1));
-        b.addFile("LOCKED", "TXT", patternBytes(200, 2), 0x62);
-        b.addFile("GAME", "COM", patternBytes(1000, 3));
-        return b.image();
-    }
-    imgbuild::SpartaBuilder b(128, 720);
-    b.addFile(imgbuild::SpartaBuilder::mainDir, "README", "TXT", patternBytes(300, 1));
-    b.addFile(imgbuild::SpartaBuilder::mainDir, "LOCKED", "TXT", patternBytes(200, 2), 0x09);
-    b.addFile(imgbuild::SpartaBuilder::mainDir, "GAME", "COM", patternBytes(1000, 3));
-    return b.build();
+    return writetest::threeFiles(dos == Dos::sparta);
 }
 
 struct Content {

@@ -23,6 +23,7 @@
 #include "kvappfixture.h"
 #include "tests/convert/envvar.h"
 #include "tests/disk/messages.h"
+#include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
 #include "tests/support/inifile.h"
 #include "tests/support/tempdir.h"
@@ -78,23 +79,6 @@ void linkBeyondTheImage(AdosBuilder& b, int slot) {
 constexpr int gameSlot = 0;
 constexpr int readmeSlot = 2;
 constexpr int subRow = 4;
-
-// Names in dir, in order.
-std::vector<std::string> filesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> temporariesIn(const std::string& dir) {
-    std::vector<std::string> names = filesIn(dir);
-    names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind("~kv", 0) != 0; }),
-                names.end());
-    return names;
-}
 
 std::string trimmed(const std::string& s) {
     const std::size_t b = s.find_first_not_of(' ');
@@ -217,7 +201,7 @@ TEST_F(FileOpsTest, ExtractTakesTheMarkedEntriesOrElseTheFocusedOne) {
         std::string summary;
         extract(nullptr, {kbEnter}, summary);
         EXPECT_EQ(summary, c.summary) << c.name;
-        EXPECT_EQ(filesIn(out.path()), c.written) << c.name;
+        EXPECT_EQ(kvtest::namesIn(out.path()), c.written) << c.name;
         for (const std::string& f : c.written) {
             const Bytes& want = files.at(f);
             EXPECT_EQ(bytesOf(out.file(f)), std::string(want.begin(), want.end())) << c.name << ": " << f;
@@ -271,8 +255,8 @@ TEST_F(FileOpsTest, TheOutputPathLosesWhatFollowsItsLastSlash) {
         app.reset();
         std::remove(c.written.c_str());
     }
-    EXPECT_EQ(filesIn(out.path()), std::vector<std::string>{"sub"});
-    EXPECT_TRUE(filesIn((fs::path(out.path()) / "sub").string()).empty());
+    EXPECT_EQ(kvtest::namesIn(out.path()), std::vector<std::string>{"sub"});
+    EXPECT_TRUE(kvtest::namesIn((fs::path(out.path()) / "sub").string()).empty());
 }
 
 TEST_F(FileOpsTest, CancellingEitherDialogExtractsNothing) {
@@ -299,7 +283,7 @@ TEST_F(FileOpsTest, CancellingEitherDialogExtractsNothing) {
         runScript();
         EXPECT_EQ(chooser, c.chooserSeen) << c.name;
         EXPECT_EQ(after, "") << c.name << ": no summary";
-        EXPECT_TRUE(filesIn(out.path()).empty()) << c.name;
+        EXPECT_TRUE(kvtest::namesIn(out.path()).empty()) << c.name;
         app.reset();
     }
 }
@@ -311,7 +295,7 @@ TEST_F(FileOpsTest, ExtractThroughTheChosenConverter) {
     extract(nullptr, {kbDown, kbEnter}, summary);
     EXPECT_EQ(summary, imported);
     EXPECT_EQ(bytesOf(out.file("README.TXT")), "FIRST LINE\nSECOND LINE\n");
-    EXPECT_TRUE(temporariesIn(tmpScratch.path()).empty());
+    EXPECT_TRUE(kvtest::temporariesIn(tmpScratch.path()).empty());
 }
 
 // An Atari name never reaches outside the chosen directory.
@@ -325,7 +309,7 @@ TEST_F(FileOpsTest, HostileNamesAreWrittenInsideTheChosenDirectory) {
     std::string summary;
     extract(nullptr, {kbEnter}, summary);
     EXPECT_EQ(summary, allImported);
-    EXPECT_EQ(filesIn(out.path()), (std::vector<std::string>{"A_B.C_D", "_..", "_ETC"}));
+    EXPECT_EQ(kvtest::namesIn(out.path()), (std::vector<std::string>{"A_B.C_D", "_..", "_ETC"}));
 }
 
 TEST_F(FileOpsTest, FailuresEndInTheirSummary) {
@@ -374,9 +358,9 @@ TEST_F(FileOpsTest, FailuresEndInTheirSummary) {
         EXPECT_EQ(msgs.texts(), c.messages) << c.name;
         EXPECT_EQ(summary, c.summary) << c.name;
         if (!c.outputGone) {
-            EXPECT_EQ(filesIn(out.path()), c.written) << c.name;
+            EXPECT_EQ(kvtest::namesIn(out.path()), c.written) << c.name;
         }
-        EXPECT_TRUE(temporariesIn(tmpScratch.path()).empty()) << c.name;
+        EXPECT_TRUE(kvtest::temporariesIn(tmpScratch.path()).empty()) << c.name;
         app.reset();
         fs::remove_all(out.path());
         fs::create_directory(out.path());
@@ -391,7 +375,7 @@ TEST_F(FileOpsTest, WithAnEmptyListingTheFileCommandsAskNothing) {
         EXPECT_EQ(e.what, evNothing) << c;
     }
     EXPECT_TRUE(viewers().empty());
-    EXPECT_TRUE(filesIn(out.path()).empty());
+    EXPECT_TRUE(kvtest::namesIn(out.path()).empty());
 }
 
 // --- View ---------------------------------------------------------------------------
@@ -427,8 +411,8 @@ TEST_F(FileOpsTest, ViewUsesTheViewerSettingAndViewStarAlwaysAsks) {
         ASSERT_EQ(viewers().size(), 1u) << c.name;
         EXPECT_EQ(viewers()[0]->title, "README.TXT") << c.name;
         EXPECT_EQ(rows, c.rows) << c.name;
-        EXPECT_TRUE(temporariesIn(tmpScratch.path()).empty()) << c.name << ": the temporary file is gone";
-        EXPECT_TRUE(temporariesIn(dir.string()).empty()) << c.name;
+        EXPECT_TRUE(kvtest::temporariesIn(tmpScratch.path()).empty()) << c.name << ": the temporary file is gone";
+        EXPECT_TRUE(kvtest::temporariesIn(dir.string()).empty()) << c.name;
         app.reset();
     }
 }
@@ -450,7 +434,7 @@ TEST_F(FileOpsTest, ViewCancelledInTheChooserOpensNothing) {
     keys({kbEsc});
     runScript();
     EXPECT_TRUE(viewers().empty());
-    EXPECT_TRUE(temporariesIn(tmpScratch.path()).empty());
+    EXPECT_TRUE(kvtest::temporariesIn(tmpScratch.path()).empty());
 }
 
 TEST_F(FileOpsTest, AFailedViewWarnsAndShowsWhatWasWritten) {
@@ -495,7 +479,7 @@ TEST_F(FileOpsTest, AFailedViewWarnsAndShowsWhatWasWritten) {
         if (c.window) {
             EXPECT_EQ(rows, (std::vector<std::string>{"first line", "second line"})) << c.name;
         }
-        EXPECT_TRUE(temporariesIn(tmpScratch.path()).empty()) << c.name;
+        EXPECT_TRUE(kvtest::temporariesIn(tmpScratch.path()).empty()) << c.name;
         app.reset();
     }
 }

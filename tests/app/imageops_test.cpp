@@ -235,12 +235,6 @@ protected:
         for (const Shown& s : shown) out.push_back(s.text);
         return out;
     }
-    std::vector<std::string> namesIn(const fs::path& d) const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(d)) out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
 
     std::string startImage;
     TMessageHandler previous;
@@ -284,7 +278,7 @@ TEST_F(ImageOpsTest, CopyDiskWritesTheHeaderAndEverySectorAsStored) {
         TAtariDisk copy(image.c_str());
         EXPECT_EQ(copy.GetMaxSector(), c.sectors);
         EXPECT_EQ(copy.GetBPS(), c.bps);
-        EXPECT_EQ(namesIn(out.path()), std::vector<std::string>{"IMAGE.ATR"});
+        EXPECT_EQ(kvtest::namesIn(out.path()), std::vector<std::string>{"IMAGE.ATR"});
     }
 }
 
@@ -328,9 +322,9 @@ TEST_F(ImageOpsTest, CopyDiskThatFailsLeavesNoFileAndKeepsAnExistingOne) {
         EXPECT_EQ(boxes, c.boxes);
         if (c.existing) {
             EXPECT_EQ(kvtest::readFile(image), old);
-            EXPECT_EQ(namesIn(out.path()), std::vector<std::string>{"COPY.ATR"});
+            EXPECT_EQ(kvtest::namesIn(out.path()), std::vector<std::string>{"COPY.ATR"});
         } else {
-            EXPECT_TRUE(namesIn(out.path()).empty());
+            EXPECT_TRUE(kvtest::namesIn(out.path()).empty());
         }
     }
 }
@@ -532,7 +526,7 @@ TEST_F(ImageOpsTest, AnExistingFileIsKeptWhenTheCopyFails) {
     EXPECT_EQ(texts(), std::vector<std::string>{"There was an error during creating the image"});
     EXPECT_EQ(kvtest::readFile(image), "the old image");
     EXPECT_EQ(std::string(app->AtariDisk->GetImageName()), startImage) << "no image opened";
-    for (const std::string& n : namesIn(dir)) EXPECT_EQ(n.find(".OLD.ATR"), std::string::npos) << n;
+    for (const std::string& n : kvtest::namesIn(dir)) EXPECT_EQ(n.find(".OLD.ATR"), std::string::npos) << n;
 }
 
 TEST_F(ImageOpsTest, ATemplateThatCannotBeOpenedCreatesNothing) {

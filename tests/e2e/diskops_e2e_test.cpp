@@ -33,22 +33,6 @@ protected:
     DiskOpsInTmux() : KorvanInTmuxTest("korvan-diskops") {}
 };
 
-// README.TXT, the protected LOCKED.TXT and GAME.COM.
-imgbuild::DiskImage threeFiles(bool sparta) {
-    if (!sparta) {
-        imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
-        b.addFile("README", "TXT", patternBytes(300, 1));
-        b.addFile("LOCKED", "TXT", patternBytes(200, 2), 0x62);
-        b.addFile("GAME", "COM", patternBytes(1000, 3));
-        return b.image();
-    }
-    imgbuild::SpartaBuilder b(128, 720);
-    b.addFile(imgbuild::SpartaBuilder::mainDir, "README", "TXT", patternBytes(300, 1));
-    b.addFile(imgbuild::SpartaBuilder::mainDir, "LOCKED", "TXT", patternBytes(200, 2), 0x09);
-    b.addFile(imgbuild::SpartaBuilder::mainDir, "GAME", "COM", patternBytes(1000, 3));
-    return b.build();
-}
-
 TEST_F(DiskOpsInTmux, InsWithAWildcardAndAnOverwriteThenDelOfMarkedFilesOneProtected) {
     // The directory window alone, so that it has the keys.
     setting("Okna", "1");
@@ -57,7 +41,7 @@ TEST_F(DiskOpsInTmux, InsWithAWildcardAndAnOverwriteThenDelOfMarkedFilesOneProte
         const fs::path work = scratch() / (sparta ? "sparta" : "dos2");
         fs::create_directories(work / "pc");
         const fs::path image = work / "disk.atr";
-        kvtest::writeBytes(image.string(), threeFiles(sparta).atr());
+        kvtest::writeBytes(image.string(), writetest::threeFiles(sparta).atr());
         kvtest::writeBytes((work / "pc" / "new.com").string(), patternBytes(2000, 7));
         kvtest::writeBytes((work / "pc" / "two.com").string(), patternBytes(90, 8));
         kvtest::writeBytes((work / "pc" / "readme.txt").string(), patternBytes(700, 9));

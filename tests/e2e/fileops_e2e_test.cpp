@@ -67,13 +67,7 @@ protected:
         auto at = std::find(programs.begin(), programs.end(), program);
         return at == programs.end() ? -1 : static_cast<int>(at - programs.begin()) + 1;
     }
-    std::vector<std::string> temporaries() const {
-        std::vector<std::string> found;
-        for (const std::string& n : kvtest::namesIn(tmpDir_)) {
-            if (n.rfind("~kv", 0) == 0) found.push_back(n);
-        }
-        return found;
-    }
+    std::vector<std::string> temporaries() const { return kvtest::temporariesIn(tmpDir_.string()); }
     static std::string viewerText(const ScreenText& s, int row) {
         return s.text(viewerTextRow + row, viewerTextCol, viewerTextCol + viewerWidth);
     }
@@ -101,10 +95,10 @@ TEST_F(FileOpsInTmux, F8OnEachFileOfRealImagesGivesTheBytesItsNamePromises) {
             if (i > 0) press({"Down"});
             extract(imported);
             ASSERT_FALSE(HasFatalFailure()) << image << ": " << files[i];
-            EXPECT_EQ(kvtest::namesIn(out).size(), i + 1) << image << ": F8 writes the focused file alone";
+            EXPECT_EQ(kvtest::namesIn(out.string()).size(), i + 1) << image << ": F8 writes the focused file alone";
         }
         quit();
-        EXPECT_EQ(kvtest::namesIn(out),
+        EXPECT_EQ(kvtest::namesIn(out.string()),
                   (std::vector<std::string>{"A1024.DAT", "A128.DAT", "A256.DAT", "A4096.DAT", "A512.DAT"}))
             << image;
         for (const std::string& name : files) {
@@ -127,7 +121,7 @@ TEST_F(FileOpsInTmux, MarkedFilesExtractTogether) {
     press({"Space", "Down", "Down", "Space", "Down"});
     extract("File(s) have been imported.");
     quit();
-    EXPECT_EQ(kvtest::namesIn(outDir_), (std::vector<std::string>{"PICTURE.TXT", "README.TXT"}));
+    EXPECT_EQ(kvtest::namesIn(outDir_.string()), (std::vector<std::string>{"PICTURE.TXT", "README.TXT"}));
     const std::string readme = kvtest::readFile((outDir_ / "README.TXT").string());
     EXPECT_EQ(readme.substr(0, 17), "KORVAN DEMO DISK\x9B") << "the Atari file's bytes, unchanged";
     EXPECT_TRUE(temporaries().empty());

@@ -44,7 +44,7 @@ std::vector<std::string> treeOf(const fs::path& dir) {
 // The temporary files of Korvan's extraction and view commands in dir.
 std::vector<std::string> temporariesIn(const fs::path& dir) {
     std::vector<std::string> found;
-    for (const std::string& n : kvtest::namesIn(dir)) {
+    for (const std::string& n : kvtest::namesIn(dir.string())) {
         if (n.rfind("~kvd", 0) == 0 || n.rfind("~kvv", 0) == 0) found.push_back(n);
     }
     return found;
@@ -115,6 +115,31 @@ protected:
         for (auto i = programs.begin(); i <= at; ++i) press({"Down"});
         press({"Enter"});
     }
+    // Copy disk from the Disk menu, into the image file typed.
+    void copyDiskTo(const fs::path& image) {
+        press({"M-d", "Down", "Down", "Down", "Enter"});
+        ASSERT_TRUE(shows("Create ATR-image"));
+        type(image.string());
+        press({"Enter"});
+    }
+    // Create new image from the first template, into the image file typed.
+    void newImageAt(const fs::path& image) {
+        press({"M-d", "Enter"});
+        ASSERT_TRUE(shows("From template only"));
+        press({"Enter"});
+        ASSERT_TRUE(shows("Select template:"));
+        press({"Enter"});
+        ASSERT_TRUE(shows("Enter file name"));
+        type(image.string());
+        press({"Enter"});
+    }
+    // Convert DCM of the archive typed.
+    void convertDcm(const fs::path& dcm) {
+        press({"M-d", "d"});
+        ASSERT_TRUE(shows("DCM image file name"));
+        type(dcm.string());
+        press({"Enter"});
+    }
     // F8 with the output directory typed over the one proposed.
     void extractInto(const fs::path& dir) {
         press({"F8"});
@@ -161,7 +186,7 @@ TEST_F(SafetyInTmux, NamesWithSlashesDotsAndControlBytesExtractOnlyIntoTheChosen
         std::remove_if(after.begin(), after.end(), [](const std::string& p) { return p.rfind("a/b/out/", 0) == 0; }),
         after.end());
     EXPECT_EQ(after, before) << "nothing is made outside the chosen directory";
-    const std::vector<std::string> made = kvtest::namesIn(out);
+    const std::vector<std::string> made = kvtest::namesIn(out.string());
     ASSERT_EQ(made.size(), std::size(hostileNames)) << "one file for each entry";
     std::vector<Bytes> found;
     for (const std::string& n : made) {
@@ -255,10 +280,7 @@ TEST_F(SafetyInTmux, ConvertDcmHandsAHostileArchiveNameToTheToolWhole) {
 
     ASSERT_TRUE(start(treeDir_ / "DEMO.ATR"));
     ASSERT_TRUE(shows("README  .TXT"));
-    press({"M-d", "d"});
-    ASSERT_TRUE(shows("DCM image file name"));
-    type(dcm.string());
-    press({"Enter"});
+    convertDcm(dcm);
     answer("Convertion successful !");
     ASSERT_TRUE(shows("Press OK to delete DCM."));
     press({"Escape"});
@@ -309,26 +331,13 @@ TEST_F(SafetyInTmux, AReadOnlyImageIsNeverChangedByAnyCommand) {
     answer("could not be deleted.");
     answer("File has NOT been succesfully deleted.");
     // Copy disk onto itself.
-    press({"M-d", "Down", "Down", "Down", "Enter"});
-    ASSERT_TRUE(shows("Create ATR-image"));
-    type(image.string());
-    press({"Enter"});
+    copyDiskTo(image);
     answer("The disk is read from this file");
     // Create new image over it.
-    press({"M-d", "Enter"});
-    ASSERT_TRUE(shows("From template only"));
-    press({"Enter"});
-    ASSERT_TRUE(shows("Select template:"));
-    press({"Enter"});
-    ASSERT_TRUE(shows("Enter file name"));
-    type(image.string());
-    press({"Enter"});
+    newImageAt(image);
     answer("is read-only");
     // Convert DCM over it.
-    press({"M-d", "d"});
-    ASSERT_TRUE(shows("DCM image file name"));
-    type((scratch() / "GUARD.DCM").string());
-    press({"Enter"});
+    convertDcm(scratch() / "GUARD.DCM");
     answer("is read-only");
     EXPECT_TRUE(shows("KEEP    .DAT")) << "the image is still open";
     quit();
@@ -419,21 +428,11 @@ TEST_F(SafetyInTmux, ALinkPlantedWhereAnOutputIsMadeIsNeverWrittenThrough) {
     ASSERT_TRUE(shows("KORVAN DEMO DISK"));
     press({"Escape"});
     // Copy disk.
-    press({"M-d", "Down", "Down", "Down", "Enter"});
-    ASSERT_TRUE(shows("Create ATR-image"));
-    type(copy.string());
-    press({"Enter"});
+    copyDiskTo(copy);
     answer("File exists. Press OK to overwrite it.");
     answer("Image file has been successfully created.");
     // Create new image from the first template.
-    press({"M-d", "Enter"});
-    ASSERT_TRUE(shows("From template only"));
-    press({"Enter"});
-    ASSERT_TRUE(shows("Select template:"));
-    press({"Enter"});
-    ASSERT_TRUE(shows("Enter file name"));
-    type(fresh.string());
-    press({"Enter"});
+    newImageAt(fresh);
     answer("File exists. Press OK to overwrite it.");
     answer("Disk image was successfully created");
     quit();

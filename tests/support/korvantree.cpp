@@ -9,8 +9,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/support/files.h"
-
 namespace fs = std::filesystem;
 
 namespace kvtest {
@@ -55,16 +53,9 @@ std::string sgrMouse(int button, int x, int y, bool press) {
            (press ? "M" : "m");
 }
 
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::vector<std::string> convertersOf(const fs::path& tree) {
     std::vector<std::string> programs;
-    for (const std::string& n : namesIn(tree / "CONVERT")) {
+    for (const std::string& n : namesIn((tree / "CONVERT").string())) {
         if (access((tree / "CONVERT" / n).c_str(), X_OK) == 0) programs.push_back(n);
     }
     return programs;

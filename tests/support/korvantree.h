@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/inifile.h"
 #include "tests/support/screentext.h"
 #include "tests/support/tempdir.h"
@@ -33,8 +34,6 @@ std::string waitForFileText(const std::filesystem::path& file, const std::string
 // A mouse report as the terminal sends it (SGR form) for the screen cell (x, y),
 // counted from 0.
 std::string sgrMouse(int button, int x, int y, bool press);
-// The names in dir, sorted.
-std::vector<std::string> namesIn(const std::filesystem::path& dir);
 // The converters that Korvan of the tree offers after "No convertion": the
 // executable files of its CONVERT directory in name order.
 std::vector<std::string> convertersOf(const std::filesystem::path& tree);
