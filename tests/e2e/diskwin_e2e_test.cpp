@@ -97,6 +97,24 @@ protected:
         }
         return false;
     }
+    // Korvan on the image: Ctrl-Left shows sector 167 (hex), and F9 goes on to
+    // 168, the first sector of the VTOC.
+    void startAtTheVtoc(const fs::path& image) {
+        ASSERT_TRUE(start(image));
+        ASSERT_TRUE(shows("Alt-F4 Quit"));
+        press({"C-Left"});
+        ASSERT_TRUE(shows("Sector 167 : 00"));
+        gotoSector("168", 360);
+    }
+    // F9 to the first sector of a file, its chain followed to the end, and a new
+    // byte 0 written into its last sector.
+    void traceAFileAndWriteAByte(const fs::path& image, const AtrImage& img, unsigned first) {
+        gotoSector(hex(first), first);
+        traceToTheEnd(img, first);
+        unsigned last = first;
+        while (img.next(last) != 0) last = img.next(last);
+        editAndWrite(image, last);
+    }
     // Types a new value for byte 0 of the current sector (one it does not hold)
     // and writes it; the image file holds it at the sector's place afterwards.
     void editAndWrite(const fs::path& image, unsigned sector) {
@@ -121,18 +139,10 @@ TEST_F(DiskWindowsInTmux, DemoDiskGoToASectorTraceAFileAndWriteAByte) {
     const AtrImage img(image.string());
     const unsigned first = img.firstSectorOfALongerFile();
     ASSERT_NE(first, 0u);
-    ASSERT_TRUE(start(image));
-    ASSERT_TRUE(shows("Alt-F4 Quit"));
-    press({"C-Left"});
-    ASSERT_TRUE(shows("Sector 167 : 00"));
-    gotoSector("168", 360);
+    ASSERT_NO_FATAL_FAILURE(startAtTheVtoc(image));
     EXPECT_TRUE(shows("Sector:168")) << "the VTOC window's bottom frame";
     EXPECT_TRUE(shows("#168 VTOC sector"));
-    gotoSector(hex(first), first);
-    traceToTheEnd(img, first);
-    unsigned last = first;
-    while (img.next(last) != 0) last = img.next(last);
-    editAndWrite(image, last);
+    ASSERT_NO_FATAL_FAILURE(traceAFileAndWriteAByte(image, img, first));
     // The VTOC window lies at (30, 2) on the screen: sector 4 is the fourth cell
     // of its first row. The sector window's byte 5 of row 0 is at (23, 25).
     click(30 + 1 + 4 + 3, 2 + 1);
@@ -154,17 +164,9 @@ TEST_F(DiskWindowsInTmux, RealImagesGoToTheVtocTraceAFileAndWriteAByte) {
         const AtrImage img(image.string());
         const unsigned first = img.firstSectorOfALongerFile();
         ASSERT_NE(first, 0u);
-        ASSERT_TRUE(start(image));
-        ASSERT_TRUE(shows("Alt-F4 Quit"));
-        press({"C-Left"});
-        ASSERT_TRUE(shows("Sector 167 : 00"));
-        gotoSector("168", 360);
+        ASSERT_NO_FATAL_FAILURE(startAtTheVtoc(image));
         EXPECT_TRUE(shows("#168 VTOC sector"));
-        gotoSector(hex(first), first);
-        traceToTheEnd(img, first);
-        unsigned last = first;
-        while (img.next(last) != 0) last = img.next(last);
-        editAndWrite(image, last);
+        ASSERT_NO_FATAL_FAILURE(traceAFileAndWriteAByte(image, img, first));
         quit();
     }
 }

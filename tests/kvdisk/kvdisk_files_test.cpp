@@ -107,10 +107,6 @@ TEST_P(KvdiskFiles, Behaves) {
     kvrun::RunRow(GetParam());
 }
 
-std::string testName(const testing::TestParamInfo<Row>& info) {
-    return kvrun::RowName(info.param);
-}
-
 const std::pair<std::string, std::string> outDir{"out/", ""};
 
 std::vector<Row> getRows() {
@@ -206,7 +202,7 @@ std::vector<Row> getRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Get, KvdiskFiles, testing::ValuesIn(getRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Get, KvdiskFiles, testing::ValuesIn(getRows()), kvrun::RowTestName);
 
 std::vector<Row> catRows() {
     return {
@@ -228,7 +224,7 @@ std::vector<Row> catRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Cat, KvdiskFiles, testing::ValuesIn(catRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Cat, KvdiskFiles, testing::ValuesIn(catRows()), kvrun::RowTestName);
 
 void makeReadOnly(const TempDir& d) {
     chmod(d.file("d.atr").c_str(), 0444);
@@ -325,7 +321,7 @@ std::vector<Row> putRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Put, KvdiskFiles, testing::ValuesIn(putRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Put, KvdiskFiles, testing::ValuesIn(putRows()), kvrun::RowTestName);
 
 std::vector<Row> rmRows() {
     return {
@@ -383,7 +379,7 @@ std::vector<Row> rmRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Rm, KvdiskFiles, testing::ValuesIn(rmRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Rm, KvdiskFiles, testing::ValuesIn(rmRows()), kvrun::RowTestName);
 
 // Every data file of the real images: get and cat give the same bytes, as many
 // as the file's name says.

@@ -67,10 +67,6 @@ TEST_P(KvdiskImages, Behaves) {
     kvrun::RunRow(GetParam());
 }
 
-std::string testName(const testing::TestParamInfo<Row>& info) {
-    return kvrun::RowName(info.param);
-}
-
 std::string header(std::initializer_list<int> first) {
     std::string h(16, '\0');
     std::size_t i = 0;
@@ -123,7 +119,7 @@ std::vector<Row> copyRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Copy, KvdiskImages, testing::ValuesIn(copyRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Copy, KvdiskImages, testing::ValuesIn(copyRows()), kvrun::RowTestName);
 
 std::string dcmOf(const Bytes& atr) {
     return dcmtest::Encode(dcmtest::DiskFromAtr(kvrun::text(atr))).Joined();
@@ -173,7 +169,7 @@ std::vector<Row> dcmRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Dcm, KvdiskImages, testing::ValuesIn(dcmRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Dcm, KvdiskImages, testing::ValuesIn(dcmRows()), kvrun::RowTestName);
 
 std::vector<Row> xfdRows() {
     const std::string sdXfd = kvrun::text(adosDisk().xfd());
@@ -226,7 +222,7 @@ std::vector<Row> xfdRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Xfd, KvdiskImages, testing::ValuesIn(xfdRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Xfd, KvdiskImages, testing::ValuesIn(xfdRows()), kvrun::RowTestName);
 
 // kvdisk new finds its templates beside itself: each row runs a copy of kvdisk
 // in a program directory of its own.

@@ -72,6 +72,10 @@ std::string RowName(const Row& row) {
     return testName(row.name.c_str());
 }
 
+std::string RowTestName(const testing::TestParamInfo<Row>& info) {
+    return RowName(info.param);
+}
+
 std::string text(const imgbuild::Bytes& b) {
     return std::string(b.begin(), b.end());
 }

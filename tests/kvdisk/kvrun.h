@@ -1,6 +1,8 @@
 // Running kvdisk as a user runs it, and the table rows of its tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -63,8 +65,9 @@ inline void PrintTo(const Row& row, std::ostream* os) {
     for (const std::string& a : row.args) *os << " " << a;
 }
 
-// The row's name as a test name.
+// The row's name as a test name, and as the name of a parameterised test.
 std::string RowName(const Row& row);
+std::string RowTestName(const testing::TestParamInfo<Row>& info);
 
 // The directory window's text in UTF-8: the divider and the glyphs of its state column.
 constexpr const char* bar = "\u2502";
