@@ -3,8 +3,8 @@
 // failures they already report.
 #include "disk/disk.h"
 #include "disk/memdev.h"
-#include "tests/support/imagebuilder.h"
 #include "messages.h"
+#include "tests/support/imagebuilder.h"
 #include "writetest.h"
 
 #include <gtest/gtest.h>

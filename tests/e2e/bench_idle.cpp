@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "tests/support/tempdir.h"
 #include "tests/support/korvantree.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 

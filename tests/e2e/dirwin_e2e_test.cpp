@@ -58,7 +58,8 @@ TEST_F(DirWinInTmux, MarkingBySpaceRightClickAndTheKeypad) {
     press({"Space"});
     EXPECT_TRUE(marksAre(">..."));
     // A right click on PICTURE.TXT moves the focus there and marks it.
-    ASSERT_TRUE(session().sendLiteral(kvtest::sgrMouse(2, 10, firstRow + 2, true) + kvtest::sgrMouse(2, 10, firstRow + 2, false)));
+    ASSERT_TRUE(session().sendLiteral(kvtest::sgrMouse(2, 10, firstRow + 2, true) +
+                                      kvtest::sgrMouse(2, 10, firstRow + 2, false)));
     EXPECT_TRUE(marksAre(">.>."));
     press({"KP*"});
     EXPECT_TRUE(marksAre(".>.>"));
@@ -103,7 +104,8 @@ TEST_F(DirWinInTmux, ASpartaDosSubdirectoryEnteredAndLeftByKeysAndByMouse) {
     ASSERT_TRUE(shows("FIRST   .COM"));
     EXPECT_EQ(session().capture().find("PACMAN"), std::string::npos);
     // A double click on GAMES enters it too.
-    const std::string click = kvtest::sgrMouse(0, 10, firstRow + 1, true) + kvtest::sgrMouse(0, 10, firstRow + 1, false);
+    const std::string click =
+        kvtest::sgrMouse(0, 10, firstRow + 1, true) + kvtest::sgrMouse(0, 10, firstRow + 1, false);
     ASSERT_TRUE(session().sendLiteral(click + click));
     EXPECT_TRUE(shows("PACMAN  .XEX"));
     quit();

@@ -59,7 +59,8 @@ TEST_F(KorvanInTmux, F4OpensAnImageChosenByKeys) {
     ASSERT_TRUE(session().sendLiteral("images/second.atr"));
     press({"Enter"});
     // The working directory follows the image that was opened.
-    const std::string ini = kvtest::waitForFileText(treeDir_ / "KORVAN.INI", "Katalog_roboczy=" + (treeDir_ / "images").string());
+    const std::string ini =
+        kvtest::waitForFileText(treeDir_ / "KORVAN.INI", "Katalog_roboczy=" + (treeDir_ / "images").string());
     EXPECT_NE(ini.find("Katalog_roboczy=" + (treeDir_ / "images").string() + "\n"), std::string::npos) << ini;
     press({"M-F4", "Enter"});
     EXPECT_EQ(session().waitForExit(), 0);
@@ -224,8 +225,8 @@ TEST_F(KorvanInTmux, AtEightyByTwentyFourTheOptionsDialogCanBeSaved) {
     EXPECT_NE(rows[18].find("Save"), std::string::npos) << tmux.capture();
     ASSERT_TRUE(tmux.sendKeys({"Space"}));  // Directory off
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    // A click on Save (column 25, row 18; reports count from 1).
-    ASSERT_TRUE(tmux.sendLiteral("\033[<0;26;19M\033[<0;26;19m"));
+    // A click on Save (column 25, row 18).
+    ASSERT_TRUE(tmux.sendLiteral(kvtest::sgrMouse(0, 25, 18, true) + kvtest::sgrMouse(0, 25, 18, false)));
     const std::string ini = kvtest::waitForFileText(tree / "KORVAN.INI", "Okna=6");
     EXPECT_NE(ini.find("Okna=6\n"), std::string::npos) << ini << tmux.capture();
     kvtest::pressKeys(tmux, {"M-F4", "Enter"});
