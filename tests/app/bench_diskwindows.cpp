@@ -5,11 +5,6 @@
 // 720 and one of 65535 sectors.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +17,7 @@
 #include "disk/disk.h"
 #include "disk/memdev.h"
 #include "tests/support/imagebuilder.h"
+#include "tests/support/ptyterminal.h"
 #include "tests/support/tempdir.h"
 #include "tv/tv.h"
 
@@ -58,14 +54,6 @@ std::unique_ptr<TKvApp> startKorvan(ProgramDir& pd, std::vector<std::string>& ar
     return std::make_unique<TKvApp>(static_cast<int>(argv.size()), argv.data());
 }
 
-int changedCells(const TScreenBuffer& a, const TScreenBuffer& b) {
-    int n = 0;
-    for (std::size_t i = 0; i < a.cells.size() && i < b.cells.size(); ++i) {
-        n += a.cells[i] != b.cells[i] ? 1 : 0;
-    }
-    return n;
-}
-
 // One key as the program's loop takes it: the status line first, the handler,
 // then the idle pass and the screen update before the next wait.
 void oneKey(TKvApp& app, ushort key) {
@@ -85,35 +73,16 @@ KeyCost measureKey(TKvApp& app, ushort key) {
     TScreenBuffer before = TScreen::buffer();
     std::size_t b0 = TScreen::backend()->bytesWritten();
     oneKey(app, key);
-    return {TScreen::backend()->bytesWritten() - b0, changedCells(before, TScreen::buffer())};
+    return {TScreen::backend()->bytesWritten() - b0, kvtest::changedCells(before, TScreen::buffer())};
 }
 
 // Runs Korvan on a pseudo terminal and reports what the two keys send.
 void measureTerminalBytes() {
-    int master = -1;
-    int slave = -1;
-    winsize ws{};
-    ws.ws_row = 50;
-    ws.ws_col = 80;
-    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
-        std::perror("openpty");
-        return;
-    }
-    std::atomic<bool> stop{false};
-    std::thread drain([&] {
-        char buf[4096];
-        while (!stop) {
-            if (read(master, buf, sizeof buf) <= 0) break;
-        }
-    });
-    int savedIn = dup(0);
-    int savedOut = dup(1);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    setenv("TERM", "xterm-256color", 1);
     KeyCost arrow, next;
     std::size_t full = 0;
     {
+        kvtest::PtyTerminal terminal;  // standard input and output until the block ends
+        if (!terminal.ok()) return;
         ProgramDir pd;
         std::vector<std::string> args;
         std::vector<char*> argv;
@@ -131,14 +100,6 @@ void measureTerminalBytes() {
         }
         TScreen::done();
     }
-    dup2(savedIn, 0);
-    dup2(savedOut, 1);
-    close(savedIn);
-    close(savedOut);
-    stop = true;
-    close(slave);
-    close(master);
-    drain.join();
     auto perCell = [](const KeyCost& k) { return k.cells > 0 ? double(k.bytes) / k.cells : 0.0; };
     std::printf("terminal bytes: first paint %zu\n", full);
     std::printf("terminal bytes: Right in the sector window %zu for %d changed cells (%.1f bytes per cell)\n",

@@ -15,7 +15,7 @@
 #include "app/paths.h"
 #include "disk/disk.h"
 #include "disk/memdev.h"
-#include "settingsdir.h"
+#include "kvappfixture.h"
 #include "tests/support/imagebuilder.h"
 #include "tv/codepage.h"
 #include "tv/tv.h"
@@ -52,41 +52,17 @@ DiskImage spartaImage() {
     return b.build();
 }
 
-std::string tree() {
-    const char* t = std::getenv("KORVAN_TREE");
-    return t != nullptr ? t : "";
-}
-
-class DirOpsTest : public SettingsDir {
+// A program directory of its own: the shipped settings file (every window opens),
+// the fonts and the demo image.
+class DirOpsTest : public KvAppTestBase {
 protected:
     void SetUp() override {
-        SettingsDir::SetUp();
-        for (const char* f : {"KORVAN.INI", "atascii.set", "atapcdd.set", "DEMO.ATR"}) {
-            fs::copy_file(fs::path(tree()) / f, dir / f);
-        }
-        _exePath = dir.string() + "/";
-        IniName = _exePath + "KORVAN.INI";
-        curDir.clear();
-        saved = fs::current_path();
-        screen = &TScreen::initHeadless(80, 50);
-        TView::setCommands(TCommandSet());
-        installMessageBoxes();
+        KvAppTestBase::SetUp();
+        copyFromTree({"KORVAN.INI", "atascii.set", "atapcdd.set", "DEMO.ATR"});
     }
-    void TearDown() override {
-        app.reset();
-        TScreen::done();
-        codepage::setAtascii(false);
-        codepage::clearPatches();
-        fs::current_path(saved);
-        SettingsDir::TearDown();
-    }
-    // Starts Korvan on an image file in the test's directory (the shipped settings
-    // open every window).
+    // Starts Korvan on an image file in the test's directory.
     void startWith(const std::string& image) {
-        args = {"korvan", image};
-        argv.clear();
-        for (auto& a : args) argv.push_back(a.data());
-        app = std::make_unique<TKvApp>(static_cast<int>(argv.size()), argv.data());
+        startApp(image);
         // The sector window opens last and has the focus; keys here are meant for
         // the directory window, as after a click on it.
         if (app->DirWin != nullptr) app->DirWin->select();
@@ -96,15 +72,6 @@ protected:
         const Bytes bytes = img.atr();
         kvtest::writeFile(path, std::string(bytes.begin(), bytes.end()));
         startWith(path);
-    }
-    void command(std::uint16_t c) {
-        TEvent e = TEvent::command(c);
-        app->handleEvent(e);
-    }
-    // Runs the application's loop over what the script holds, then ends it.
-    void run() {
-        screen->pushCall([] { TProgram::application->endModal(cmQuit); });
-        app->run();
     }
     std::vector<TDirWin*> dirWindows() const {
         std::vector<TDirWin*> out;
@@ -125,12 +92,6 @@ protected:
         for (int i = 0; i < d->getCount(); ++i) out.push_back(d->at(i)->Name);
         return out;
     }
-
-    THeadlessBackend* screen = nullptr;
-    std::unique_ptr<TKvApp> app;
-    fs::path saved;
-    std::vector<std::string> args;
-    std::vector<char*> argv;
 };
 
 // The window's first list row on the screen (window at (1, 1) on a desktop that
@@ -217,7 +178,7 @@ TEST_F(DirOpsTest, EnterWalksIntoASubdirectoryAndBackspaceBackToMain) {
             titleRow = screen->row(2);
         });
         screen->pushKey(kbBack);
-        run();
+        runScript();
         EXPECT_NE(titleRow.find(std::string(" ") + c.title + " "), std::string::npos) << c.name << "\n" << titleRow;
         EXPECT_EQ(listedNames(), c.main) << c.name;
         EXPECT_EQ(app->DirWin->title, "MAIN") << c.name;
@@ -230,7 +191,7 @@ TEST_F(DirOpsTest, ADoubleClickEntersTheSubdirectoryUnderTheMouse) {
     const TPoint games{nameX, firstRowY + 1};
     screen->pushClick(games);
     screen->pushClick(games, true);
-    run();
+    runScript();
     EXPECT_EQ(listedNames(), (std::vector<std::string>{"PACMAN  ", "ZORK    "}));
 }
 
@@ -317,7 +278,7 @@ TEST_F(DirOpsTest, MarkingByKeyMouseAndMask) {
     for (const Case& c : cases) {
         startOn(adosImage());
         c.script(*screen);
-        run();
+        runScript();
         EXPECT_EQ(marks(), c.marks) << c.name;
         bool any = false;
         for (int m : c.marks) any = any || m != 0;
@@ -332,7 +293,7 @@ TEST_F(DirOpsTest, AMarkShowsInItsRowAndIsDrawnAtOnce) {
     screen->pushKey(kbDown);
     screen->pushKey(kbSpace);
     screen->pushCall([&] { row = screen->text(2, firstRowY + 1, 14); });
-    run();
+    runScript();
     EXPECT_EQ(row, " ▶ 1│ TOOL    ") << "the ATASCII font is loaded: code 127 is its triangle";
 }
 
@@ -354,7 +315,7 @@ TEST_F(DirOpsTest, GotoFileReadsTheFocusedEntrysFirstSector) {
     startOn(img);
     screen->pushKey(kbDown);
     screen->pushKey(kbCtrlF);
-    run();
+    runScript();
     const TFile* tool = app->AtariDisk->GetDir()->at(1);
     EXPECT_EQ(app->AtariDisk->GetCurSector(), tool->Start);
     const std::vector<std::uint8_t> first(img.sector(tool->Start), img.sector(tool->Start) + 128);

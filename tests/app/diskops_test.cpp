@@ -20,7 +20,7 @@
 #include "disk/diskette.h"
 #include "disk/floppy.h"
 #include "disk/simdrive.h"
-#include "settingsdir.h"
+#include "kvappfixture.h"
 #include "tests/disk/writetest.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
@@ -45,18 +45,7 @@ const char* dosName(Dos d) {
 
 // README.TXT, the protected LOCKED.TXT and GAME.COM, in that order.
 DiskImage threeFiles(Dos dos) {
-    if (dos == Dos::atari) {
-        imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
-        b.addFile("README", "TXT", patternBytes(300, 1));
-        b.addFile("LOCKED", "TXT", patternBytes(200, 2), 0x62);
-        b.addFile("GAME", "COM", patternBytes(1000, 3));
-        return b.image();
-    }
-    imgbuild::SpartaBuilder b(128, 720);
-    b.addFile(imgbuild::SpartaBuilder::mainDir, "README", "TXT", patternBytes(300, 1));
-    b.addFile(imgbuild::SpartaBuilder::mainDir, "LOCKED", "TXT", patternBytes(200, 2), 0x09);
-    b.addFile(imgbuild::SpartaBuilder::mainDir, "GAME", "COM", patternBytes(1000, 3));
-    return b.build();
+    return writetest::threeFiles(dos == Dos::sparta);
 }
 
 struct Content {
@@ -82,33 +71,23 @@ Bytes disketteMedium(const DiskImage& img) {
 // A program directory of its own with a settings file written by each test; the
 // image lies in it and PC files in its folder pc/. Message boxes and input boxes
 // are the real ones, answered by keys, and every box is noted as it waits.
-class DiskOpsTest : public SettingsDir {
+class DiskOpsTest : public KvAppTestBase {
 protected:
     void SetUp() override {
-        SettingsDir::SetUp();
-        _exePath = dir.string() + "/";
-        IniName = _exePath + "KORVAN.INI";
+        KvAppTestBase::SetUp();
         imagePath = (dir / "disk.atr").string();
-        curDir.clear();
-        saved = fs::current_path();
         const char* sim = std::getenv(floppySimVariable);
         hadSim = sim != nullptr;
         if (hadSim) oldSim = sim;
-        screen = &TScreen::initHeadless(80, 50);
-        TView::setCommands(TCommandSet());
-        installMessageBoxes();
         fs::create_directory(dir / "pc");
     }
     void TearDown() override {
-        app.reset();
-        TScreen::done();
-        fs::current_path(saved);
+        KvAppTestBase::TearDown();
         if (hadSim) {
             setenv(floppySimVariable, oldSim.c_str(), 1);
         } else {
             unsetenv(floppySimVariable);
         }
-        SettingsDir::TearDown();
     }
 
     // Korvan on the image with the windows okna and more settings lines; the
@@ -116,16 +95,13 @@ protected:
     void start(const DiskImage& img, int okna, const std::string& settings = "", bool readOnly = false) {
         app.reset();
         boxes.clear();
-        kvtest::writeFile(IniName, "[Wyglad]\nOkna=" + std::to_string(okna) + "\nUsuniete=0\n" + settings);
+        writeSettings(okna, settings);
         fs::remove(imagePath);
         kvtest::writeBytes(imagePath, img.atr());
         if (readOnly) {
             ::chmod(imagePath.c_str(), 0444);
         }
-        args = {"korvan", imagePath};
-        argv.clear();
-        for (auto& a : args) argv.push_back(a.data());
-        app = std::make_unique<TKvApp>(static_cast<int>(argv.size()), argv.data());
+        startApp(imagePath);
         ASSERT_NE(app->AtariDisk, nullptr);
         if (app->DirWin != nullptr) app->DirWin->select();
     }
@@ -155,10 +131,6 @@ protected:
             screen->pushText(keys);
             screen->pushKey(kbEnter);
         }
-    }
-    void runScript() {
-        screen->pushCall([] { TProgram::application->endModal(cmQuit); });
-        app->run();
     }
     // The listing that the directory window shows, in compact names.
     std::vector<std::string> listed() const {
@@ -191,16 +163,11 @@ protected:
         setenv(floppySimVariable, mediumPath.c_str(), 1);
     }
 
-    THeadlessBackend* screen = nullptr;
-    std::unique_ptr<TKvApp> app;
     std::string imagePath;
     std::string mediumPath;
     std::vector<std::string> boxes;
-    fs::path saved;
     bool hadSim = false;
     std::string oldSim;
-    std::vector<std::string> args;
-    std::vector<char*> argv;
 };
 
 const char* const question = "Are you sure to delete the file(s) ? ";

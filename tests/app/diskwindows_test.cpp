@@ -18,7 +18,7 @@
 #include "disk/disk.h"
 #include "disk/memdev.h"
 #include "disk/report.h"
-#include "settingsdir.h"
+#include "kvappfixture.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
 #include "tv/tv.h"
@@ -33,16 +33,11 @@ namespace {
 
 // A program directory of its own with a settings file that opens the windows
 // named by okna; an image is written into it and named on the command line.
-class DiskWindowsTest : public SettingsDir {
+class DiskWindowsTest : public KvAppTestBase {
 protected:
+    DiskWindowsTest() : KvAppTestBase(false) {}
     void SetUp() override {
-        SettingsDir::SetUp();
-        _exePath = dir.string() + "/";
-        IniName = _exePath + "KORVAN.INI";
-        curDir.clear();
-        saved = fs::current_path();
-        screen = &TScreen::initHeadless(80, 50);
-        TView::setCommands(TCommandSet());
+        KvAppTestBase::SetUp();
         previous = setMessageHandler([this](const TRect*, const std::string& text, ushort) {
             messages.push_back(text);
             return static_cast<ushort>(cmOK);
@@ -51,25 +46,19 @@ protected:
     void TearDown() override {
         app.reset();
         setMessageHandler(previous);
-        TScreen::done();
-        fs::current_path(saved);
-        SettingsDir::TearDown();
+        KvAppTestBase::TearDown();
     }
     // Starts Korvan on the image bytes with the window bits okna; a read-only
     // image file carries no write permission.
     void start(const Bytes& image, int okna, const std::string& name = "disk.atr", bool readOnly = false) {
         app.reset();
-        kvtest::writeFile(IniName, "[Wyglad]\nOkna=" + std::to_string(okna) + "\nUsuniete=0\n");
+        writeSettings(okna);
         imagePath = (dir / name).string();
-        std::ofstream(imagePath, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        kvtest::writeBytes(imagePath, image);
         if (readOnly) {
             ::chmod(imagePath.c_str(), 0444);
         }
-        args = {"korvan", imagePath};
-        argv.clear();
-        for (auto& a : args) argv.push_back(a.data());
-        app = std::make_unique<TKvApp>(static_cast<int>(argv.size()), argv.data());
+        startApp(imagePath);
         ASSERT_NE(app->AtariDisk, nullptr);
     }
     void command(ushort c) {
@@ -77,24 +66,15 @@ protected:
         app->handleEvent(e);
         EXPECT_EQ(e.what, evNothing) << "command " << c << " is carried out and cleared";
     }
-    void runScript() {
-        screen->pushCall([] { TProgram::application->endModal(cmQuit); });
-        app->run();
-    }
     int windowsOfType(bool (*is)(TView*)) const {
         int n = 0;
         for (TView* v : TProgram::deskTop->subviews()) n += is(v) ? 1 : 0;
         return n;
     }
 
-    THeadlessBackend* screen = nullptr;
-    std::unique_ptr<TKvApp> app;
     std::string imagePath;
     std::vector<std::string> messages;
     TMessageHandler previous;
-    fs::path saved;
-    std::vector<std::string> args;
-    std::vector<char*> argv;
 };
 
 bool isVTOCWin(TView* v) {

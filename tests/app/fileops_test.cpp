@@ -20,10 +20,12 @@
 #include "app/kvapp.h"
 #include "app/paths.h"
 #include "disk/disk.h"
-#include "settingsdir.h"
+#include "kvappfixture.h"
 #include "tests/convert/envvar.h"
 #include "tests/disk/messages.h"
+#include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
+#include "tests/support/inifile.h"
 #include "tests/support/tempdir.h"
 #include "tv/tv.h"
 #include "views/dirwin.h"
@@ -78,47 +80,17 @@ constexpr int gameSlot = 0;
 constexpr int readmeSlot = 2;
 constexpr int subRow = 4;
 
-std::string tree() {
-    const char* t = std::getenv("KORVAN_TREE");
-    return t != nullptr ? t : "";
-}
-
-// Names in dir, in order.
-std::vector<std::string> filesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> temporariesIn(const std::string& dir) {
-    std::vector<std::string> names = filesIn(dir);
-    names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind("~kv", 0) != 0; }),
-                names.end());
-    return names;
-}
-
 std::string trimmed(const std::string& s) {
     const std::size_t b = s.find_first_not_of(' ');
     return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-void replaceLine(std::string& text, const std::string& key, const std::string& line) {
-    std::size_t at = text.find(key);
-    ASSERT_NE(at, std::string::npos) << text;
-    text.replace(at, text.find('\n', at) - at, line);
-}
-
-class FileOpsTest : public SettingsDir {
+class FileOpsTest : public KvAppTestBase {
 protected:
     void SetUp() override {
-        SettingsDir::SetUp();
-        std::string settings = kvtest::readFile(fs::path(tree()) / "KORVAN.INI");
+        KvAppTestBase::SetUp();
         // Only the directory window opens with a disk, so that it has the keys.
-        replaceLine(settings, "Okna=", "Okna=1");
-        kvtest::writeFile(ini, settings);
+        shippedSettings(1);
         setViewer("");
         // A converter that turns small letters into capitals, so that converted text
         // is told from the Atari file's own.
@@ -126,43 +98,15 @@ protected:
         kvtest::writeFile(dir / "CONVERT" / "upper", "#!/bin/sh\nexec tr a-z A-Z < \"$1\" > \"$2\"\n");
         ASSERT_EQ(chmod((dir / "CONVERT" / "upper").c_str(), 0755), 0);
         kvtest::writeFile(dir / "CONVERT" / "CONVERT.DES", "upper\tCapital letters\n");
-        _exePath = dir.string() + "/";
-        IniName = _exePath + "KORVAN.INI";
-        curDir.clear();
-        saved = fs::current_path();
-        screen = &TScreen::initHeadless(80, 50);
-        TView::setCommands(TCommandSet());
-        installMessageBoxes();
-    }
-    void TearDown() override {
-        app.reset();
-        TScreen::done();
-        fs::current_path(saved);
-        SettingsDir::TearDown();
     }
 
-    void setViewer(const std::string& value) {
-        std::string settings = kvtest::readFile(ini);
-        replaceLine(settings, "Viewer=", "Viewer=" + value);
-        kvtest::writeFile(ini, settings);
-    }
+    void setViewer(const std::string& value) { kvtest::setIniEntry(ini, "Viewer", value); }
     void startOn(const DiskImage& img) {
         imagePath = (dir / "TEST.ATR").string();
         kvtest::writeBytes(imagePath, img.atr());
-        args = {"korvan", imagePath};
-        argv.clear();
-        for (auto& a : args) argv.push_back(a.data());
-        app = std::make_unique<TKvApp>(static_cast<int>(argv.size()), argv.data());
+        startApp(imagePath);
         ASSERT_NE(app->DirWin, nullptr);
         std::snprintf(app->paramsData->outputDir, sizeof app->paramsData->outputDir, "%s", out.path().c_str());
-    }
-    void keys(const std::vector<ushort>& ks) {
-        for (ushort k : ks) screen->pushKey(k);
-    }
-    // Runs the application's loop over what the script holds, then ends it.
-    void run() {
-        screen->pushCall([] { TProgram::application->endModal(cmQuit); });
-        app->run();
     }
     // The message box shown now (40 by 9, centred): its kind and its text with the
     // lines joined by spaces, as "Kind: text"; empty when none shows.
@@ -190,7 +134,7 @@ protected:
         keys(chooserKeys);
         screen->pushCall([&] { summary = shownBox(); });
         screen->pushKey(kbEnter);
-        run();
+        runScript();
     }
     std::vector<TFileWindow*> viewers() const {
         std::vector<TFileWindow*> found;
@@ -212,12 +156,7 @@ protected:
     kvtest::TempDir tmpScratch{"korvan-tmp"};
     EnvVar tmpdirVar{"TMPDIR", tmpScratch.path()};
     EnvVar tmpVar{"TMP", nullptr};
-    THeadlessBackend* screen = nullptr;
-    std::unique_ptr<TKvApp> app;
-    fs::path saved;
     std::string imagePath;
-    std::vector<std::string> args;
-    std::vector<char*> argv;
 };
 
 const std::string imported = "Information: File has been imported.";
@@ -262,7 +201,7 @@ TEST_F(FileOpsTest, ExtractTakesTheMarkedEntriesOrElseTheFocusedOne) {
         std::string summary;
         extract(nullptr, {kbEnter}, summary);
         EXPECT_EQ(summary, c.summary) << c.name;
-        EXPECT_EQ(filesIn(out.path()), c.written) << c.name;
+        EXPECT_EQ(kvtest::namesIn(out.path()), c.written) << c.name;
         for (const std::string& f : c.written) {
             const Bytes& want = files.at(f);
             EXPECT_EQ(bytesOf(out.file(f)), std::string(want.begin(), want.end())) << c.name << ": " << f;
@@ -285,7 +224,7 @@ TEST_F(FileOpsTest, ThePathBoxProposesTheOutputOptionWithOneSlash) {
             if (screen->contains(out.path() + "/ ")) shown += " with " + out.path() + "/";
         });
         keys({kbEsc});
-        run();
+        runScript();
         EXPECT_EQ(shown, "box with " + out.path() + "/") << option;
         app.reset();
     }
@@ -316,8 +255,8 @@ TEST_F(FileOpsTest, TheOutputPathLosesWhatFollowsItsLastSlash) {
         app.reset();
         std::remove(c.written.c_str());
     }
-    EXPECT_EQ(filesIn(out.path()), std::vector<std::string>{"sub"});
-    EXPECT_TRUE(filesIn((fs::path(out.path()) / "sub").string()).empty());
+    EXPECT_EQ(kvtest::namesIn(out.path()), std::vector<std::string>{"sub"});
+    EXPECT_TRUE(kvtest::namesIn((fs::path(out.path()) / "sub").string()).empty());
 }
 
 TEST_F(FileOpsTest, CancellingEitherDialogExtractsNothing) {
@@ -341,10 +280,10 @@ TEST_F(FileOpsTest, CancellingEitherDialogExtractsNothing) {
         }
         std::string after;
         screen->pushCall([&] { after = shownBox(); });
-        run();
+        runScript();
         EXPECT_EQ(chooser, c.chooserSeen) << c.name;
         EXPECT_EQ(after, "") << c.name << ": no summary";
-        EXPECT_TRUE(filesIn(out.path()).empty()) << c.name;
+        EXPECT_TRUE(kvtest::namesIn(out.path()).empty()) << c.name;
         app.reset();
     }
 }
@@ -356,7 +295,7 @@ TEST_F(FileOpsTest, ExtractThroughTheChosenConverter) {
     extract(nullptr, {kbDown, kbEnter}, summary);
     EXPECT_EQ(summary, imported);
     EXPECT_EQ(bytesOf(out.file("README.TXT")), "FIRST LINE\nSECOND LINE\n");
-    EXPECT_TRUE(temporariesIn(tmpScratch.path()).empty());
+    EXPECT_TRUE(kvtest::temporariesIn(tmpScratch.path()).empty());
 }
 
 // An Atari name never reaches outside the chosen directory.
@@ -370,7 +309,7 @@ TEST_F(FileOpsTest, HostileNamesAreWrittenInsideTheChosenDirectory) {
     std::string summary;
     extract(nullptr, {kbEnter}, summary);
     EXPECT_EQ(summary, allImported);
-    EXPECT_EQ(filesIn(out.path()), (std::vector<std::string>{"A_B.C_D", "_..", "_ETC"}));
+    EXPECT_EQ(kvtest::namesIn(out.path()), (std::vector<std::string>{"A_B.C_D", "_..", "_ETC"}));
 }
 
 TEST_F(FileOpsTest, FailuresEndInTheirSummary) {
@@ -419,9 +358,9 @@ TEST_F(FileOpsTest, FailuresEndInTheirSummary) {
         EXPECT_EQ(msgs.texts(), c.messages) << c.name;
         EXPECT_EQ(summary, c.summary) << c.name;
         if (!c.outputGone) {
-            EXPECT_EQ(filesIn(out.path()), c.written) << c.name;
+            EXPECT_EQ(kvtest::namesIn(out.path()), c.written) << c.name;
         }
-        EXPECT_TRUE(temporariesIn(tmpScratch.path()).empty()) << c.name;
+        EXPECT_TRUE(kvtest::temporariesIn(tmpScratch.path()).empty()) << c.name;
         app.reset();
         fs::remove_all(out.path());
         fs::create_directory(out.path());
@@ -436,7 +375,7 @@ TEST_F(FileOpsTest, WithAnEmptyListingTheFileCommandsAskNothing) {
         EXPECT_EQ(e.what, evNothing) << c;
     }
     EXPECT_TRUE(viewers().empty());
-    EXPECT_TRUE(filesIn(out.path()).empty());
+    EXPECT_TRUE(kvtest::namesIn(out.path()).empty());
 }
 
 // --- View ---------------------------------------------------------------------------
@@ -467,13 +406,13 @@ TEST_F(FileOpsTest, ViewUsesTheViewerSettingAndViewStarAlwaysAsks) {
         screen->pushCall([&] { chooser = screen->contains("Convert method"); });
         keys(c.chooserKeys);
         screen->pushCall([&] { rows = viewerRows(3); });
-        run();
+        runScript();
         EXPECT_EQ(chooser, !c.chooserKeys.empty()) << c.name;
         ASSERT_EQ(viewers().size(), 1u) << c.name;
         EXPECT_EQ(viewers()[0]->title, "README.TXT") << c.name;
         EXPECT_EQ(rows, c.rows) << c.name;
-        EXPECT_TRUE(temporariesIn(tmpScratch.path()).empty()) << c.name << ": the temporary file is gone";
-        EXPECT_TRUE(temporariesIn(dir.string()).empty()) << c.name;
+        EXPECT_TRUE(kvtest::temporariesIn(tmpScratch.path()).empty()) << c.name << ": the temporary file is gone";
+        EXPECT_TRUE(kvtest::temporariesIn(dir.string()).empty()) << c.name;
         app.reset();
     }
 }
@@ -482,7 +421,7 @@ TEST_F(FileOpsTest, ViewOnADirectoryEntersIt) {
     startOn(adosBuilder().image());
     keys(std::vector<ushort>(subRow, kbDown));
     screen->pushEvent(TEvent::command(cmViewFileCust));
-    run();
+    runScript();
     EXPECT_TRUE(viewers().empty());
     ASSERT_EQ(app->AtariDisk->GetDir()->getCount(), 1);
     EXPECT_STREQ(app->AtariDisk->GetDir()->at(0)->Name, "INNER   ");
@@ -493,9 +432,9 @@ TEST_F(FileOpsTest, ViewCancelledInTheChooserOpensNothing) {
     startOn(adosBuilder().image());
     screen->pushEvent(TEvent::command(cmViewFileCust));
     keys({kbEsc});
-    run();
+    runScript();
     EXPECT_TRUE(viewers().empty());
-    EXPECT_TRUE(temporariesIn(tmpScratch.path()).empty());
+    EXPECT_TRUE(kvtest::temporariesIn(tmpScratch.path()).empty());
 }
 
 TEST_F(FileOpsTest, AFailedViewWarnsAndShowsWhatWasWritten) {
@@ -533,14 +472,14 @@ TEST_F(FileOpsTest, AFailedViewWarnsAndShowsWhatWasWritten) {
         screen->pushCall([&] { warning = shownBox(); });
         screen->pushKey(kbEnter);
         screen->pushCall([&] { rows = viewerRows(2); });
-        run();
+        runScript();
         EXPECT_EQ(warning, "Warning: There were some problems with importing. File may be corrupted.") << c.name;
         EXPECT_EQ(msgs.texts(), c.messages) << c.name;
         EXPECT_EQ(viewers().size(), c.window ? 1u : 0u) << c.name;
         if (c.window) {
             EXPECT_EQ(rows, (std::vector<std::string>{"first line", "second line"})) << c.name;
         }
-        EXPECT_TRUE(temporariesIn(tmpScratch.path()).empty()) << c.name;
+        EXPECT_TRUE(kvtest::temporariesIn(tmpScratch.path()).empty()) << c.name;
         app.reset();
     }
 }

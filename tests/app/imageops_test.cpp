@@ -27,7 +27,7 @@
 #include "disk/disk.h"
 #include "disk/fscheck.h"
 #include "disk/memdev.h"
-#include "settingsdir.h"
+#include "kvappfixture.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
 #include "tests/support/tempdir.h"
@@ -39,11 +39,6 @@ namespace fs = std::filesystem;
 using imgbuild::Bytes;
 
 namespace {
-
-std::string tree() {
-    const char* t = std::getenv("KORVAN_TREE");
-    return t != nullptr ? t : "";
-}
 
 Bytes headerOf(std::initializer_list<int> first) {
     Bytes h(16, 0);
@@ -155,22 +150,11 @@ struct Shown {
 
 // A program directory of its own: the shipped settings (no window opens with a
 // disk), and the templates or the DCM tool when a test asks for them.
-class ImageOpsTest : public SettingsDir {
+class ImageOpsTest : public KvAppTestBase {
 protected:
     void SetUp() override {
-        SettingsDir::SetUp();
-        std::string settings = kvtest::readFile(tree() + "/KORVAN.INI");
-        std::size_t at = settings.find("Okna=");
-        ASSERT_NE(at, std::string::npos);
-        settings.replace(at, settings.find('\n', at) - at, "Okna=0");
-        kvtest::writeFile(ini, settings);
-        _exePath = dir.string() + "/";
-        IniName = ini;
-        curDir.clear();
-        saved = fs::current_path();
-        screen = &TScreen::initHeadless(80, 50);
-        TView::setCommands(TCommandSet());
-        installMessageBoxes();
+        KvAppTestBase::SetUp();
+        shippedSettings(0);
         previous = setMessageHandler([this](const TRect*, const std::string& text, ushort options) {
             shown.push_back({text, options});
             return static_cast<ushort>(cmOK);
@@ -179,9 +163,7 @@ protected:
     void TearDown() override {
         app.reset();
         setMessageHandler(previous);
-        TScreen::done();
-        fs::current_path(saved);
-        SettingsDir::TearDown();
+        KvAppTestBase::TearDown();
     }
 
     void withTemplates() { fs::copy(tree() + "/TEMPLATE", dir / "TEMPLATE", fs::copy_options::recursive); }
@@ -197,10 +179,7 @@ protected:
         const Bytes bytes = b.atr();
         startImage = (dir / "START.ATR").string();
         kvtest::writeBytes(startImage, bytes);
-        args = {"korvan", startImage};
-        argv.clear();
-        for (auto& a : args) argv.push_back(a.data());
-        app = std::make_unique<TKvApp>(static_cast<int>(argv.size()), argv.data());
+        startApp(startImage);
         ASSERT_TRUE(app->DiskOpened);
     }
     // The open disk replaced by one on a memory device, each sector filled with
@@ -230,13 +209,6 @@ protected:
         return out;
     }
 
-    void command(std::uint16_t c) {
-        TEvent e = TEvent::command(c);
-        app->handleEvent(e);
-    }
-    void keys(std::initializer_list<ushort> list) {
-        for (ushort k : list) screen->pushKey(k);
-    }
     void typeLine(const std::string& text) {
         screen->pushText(text);
         screen->pushKey(kbEnter);
@@ -263,19 +235,8 @@ protected:
         for (const Shown& s : shown) out.push_back(s.text);
         return out;
     }
-    std::vector<std::string> namesIn(const fs::path& d) const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(d)) out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
 
-    THeadlessBackend* screen = nullptr;
-    std::unique_ptr<TKvApp> app;
     std::string startImage;
-    fs::path saved;
-    std::vector<std::string> args;
-    std::vector<char*> argv;
     TMessageHandler previous;
     std::vector<Shown> shown;
     std::vector<std::string> boxes;
@@ -317,7 +278,7 @@ TEST_F(ImageOpsTest, CopyDiskWritesTheHeaderAndEverySectorAsStored) {
         TAtariDisk copy(image.c_str());
         EXPECT_EQ(copy.GetMaxSector(), c.sectors);
         EXPECT_EQ(copy.GetBPS(), c.bps);
-        EXPECT_EQ(namesIn(out.path()), std::vector<std::string>{"IMAGE.ATR"});
+        EXPECT_EQ(kvtest::namesIn(out.path()), std::vector<std::string>{"IMAGE.ATR"});
     }
 }
 
@@ -361,9 +322,9 @@ TEST_F(ImageOpsTest, CopyDiskThatFailsLeavesNoFileAndKeepsAnExistingOne) {
         EXPECT_EQ(boxes, c.boxes);
         if (c.existing) {
             EXPECT_EQ(kvtest::readFile(image), old);
-            EXPECT_EQ(namesIn(out.path()), std::vector<std::string>{"COPY.ATR"});
+            EXPECT_EQ(kvtest::namesIn(out.path()), std::vector<std::string>{"COPY.ATR"});
         } else {
-            EXPECT_TRUE(namesIn(out.path()).empty());
+            EXPECT_TRUE(kvtest::namesIn(out.path()).empty());
         }
     }
 }
@@ -565,7 +526,7 @@ TEST_F(ImageOpsTest, AnExistingFileIsKeptWhenTheCopyFails) {
     EXPECT_EQ(texts(), std::vector<std::string>{"There was an error during creating the image"});
     EXPECT_EQ(kvtest::readFile(image), "the old image");
     EXPECT_EQ(std::string(app->AtariDisk->GetImageName()), startImage) << "no image opened";
-    for (const std::string& n : namesIn(dir)) EXPECT_EQ(n.find(".OLD.ATR"), std::string::npos) << n;
+    for (const std::string& n : kvtest::namesIn(dir)) EXPECT_EQ(n.find(".OLD.ATR"), std::string::npos) << n;
 }
 
 TEST_F(ImageOpsTest, ATemplateThatCannotBeOpenedCreatesNothing) {

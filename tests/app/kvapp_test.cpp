@@ -13,7 +13,7 @@
 #include "app/paths.h"
 #include "convert/atascii.h"
 #include "disk/disk.h"
-#include "settingsdir.h"
+#include "kvappfixture.h"
 #include "tv/codepage.h"
 #include "tv/frame.h"
 #include "tv/history.h"
@@ -26,47 +26,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string tree() {
-    const char* t = std::getenv("KORVAN_TREE");
-    return t != nullptr ? t : "";
-}
-
 // A program directory of its own for each test: the shipped settings file and
 // fonts, and the demo image.
-class KvAppTest : public SettingsDir {
+class KvAppTest : public KvAppScreenTest {
 protected:
     void SetUp() override {
-        SettingsDir::SetUp();
-        for (const char* f : {"KORVAN.INI", "atascii.set", "atapcdd.set", "DEMO.ATR"}) {
-            fs::copy_file(fs::path(tree()) / f, dir / f);
-        }
-        _exePath = dir.string() + "/";
-        IniName = _exePath + "KORVAN.INI";
-        curDir.clear();
-        saved = fs::current_path();
-        screen = &TScreen::initHeadless(80, 50);
-        TView::setCommands(TCommandSet());
-        installMessageBoxes();
-    }
-    void TearDown() override {
-        TScreen::done();
-        codepage::setAtascii(false);
-        codepage::clearPatches();
-        fs::current_path(saved);
-        SettingsDir::TearDown();
+        KvAppScreenTest::SetUp();
+        copyFromTree({"KORVAN.INI", "atascii.set", "atapcdd.set", "DEMO.ATR"});
     }
     // Starts Korvan with the image, so that no about box waits for an answer.
-    std::unique_ptr<TKvApp> startWith(const std::string& image) {
-        args = {"korvan", image};
-        argv.clear();
-        for (auto& a : args) argv.push_back(a.data());
-        return std::make_unique<TKvApp>(static_cast<int>(argv.size()), argv.data());
-    }
-
-    THeadlessBackend* screen = nullptr;
-    fs::path saved;
-    std::vector<std::string> args;
-    std::vector<char*> argv;
+    std::unique_ptr<TKvApp> startWith(const std::string& image) { return launch({"korvan", image}); }
 };
 
 struct ItemRow {
@@ -506,10 +475,7 @@ TEST_F(KvAppTest, OnlyTheFirstArgumentIsOpened) {
         messages.push_back(text);
         return static_cast<ushort>(cmOK);
     });
-    args = {"korvan", (dir / "DEMO.ATR").string(), (dir / "missing.atr").string()};
-    argv.clear();
-    for (auto& a : args) argv.push_back(a.data());
-    auto app = std::make_unique<TKvApp>(static_cast<int>(argv.size()), argv.data());
+    auto app = launch({"korvan", (dir / "DEMO.ATR").string(), (dir / "missing.atr").string()});
     setMessageHandler(previous);
     EXPECT_NE(app->AtariDisk, nullptr);
     EXPECT_TRUE(messages.empty()) << messages.front();

@@ -54,33 +54,10 @@ OpenDisk openImage(const Bytes& atr) {
     return o;
 }
 
-// The temporary files of Korvan in dir (the test's images lie there too).
-std::vector<std::string> temporariesIn(const std::string& dir);
-
 std::string text(const Bytes& b) {
     return std::string(b.begin(), b.end());
 }
 
-// Names in dir, in order.
-std::vector<std::string> filesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> temporariesIn(const std::string& dir) {
-    std::vector<std::string> names = filesIn(dir);
-    names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind("~kv", 0) != 0; }),
-                names.end());
-    return names;
-}
 
 // A headless application for the progress windows, a scratch output directory and
 // a private temporary directory.
@@ -131,7 +108,7 @@ TEST_F(ConvertTest, AdosFilesComeOutByteForByteAndTheCurrentSectorStays) {
         EXPECT_TRUE(msgs.shown.empty()) << c.name;
         EXPECT_EQ(d.disk->GetCurSector(), 360) << c.name;
         EXPECT_EQ(Bytes(d.disk->GetSectCont(), d.disk->GetSectCont() + d.disk->GetBPS()), vtoc) << c.name;
-        EXPECT_TRUE(temporariesIn(tmpDir.path()).empty()) << c.name;
+        EXPECT_TRUE(kvtest::temporariesIn(tmpDir.path()).empty()) << c.name;
         unlink(out().c_str());
     }
 }
@@ -185,7 +162,7 @@ TEST_F(ConvertTest, AnUnreadableSectorInTheChainDeletesWhatWasWritten) {
         EXPECT_EQ(convert(d, 0, converter, out()), 0) << converter;
         EXPECT_EQ(msgs.texts(), std::vector<std::string>{readError}) << converter;
         EXPECT_FALSE(kvtest::fileExists(out())) << converter << ": nothing written, no converter run";
-        EXPECT_TRUE(temporariesIn(tmpDir.path()).empty()) << converter;
+        EXPECT_TRUE(kvtest::temporariesIn(tmpDir.path()).empty()) << converter;
         EXPECT_EQ(d.disk->GetCurSector(), 1) << converter;
     }
 }
@@ -325,7 +302,7 @@ TEST_F(ConvertTest, AnEmptySpartaFileRunsNoConverter) {
     OpenDisk d = openImage(b.build().atr());
     EXPECT_EQ(convert(d, 0, RECORDER_PATH, out()), 0);
     EXPECT_FALSE(kvtest::fileExists(out()));
-    EXPECT_TRUE(temporariesIn(tmpDir.path()).empty());
+    EXPECT_TRUE(kvtest::temporariesIn(tmpDir.path()).empty());
 }
 
 // --- converters -----------------------------------------------------------------------
@@ -368,7 +345,7 @@ TEST_F(ConvertTest, TheConverterGetsATemporaryInputFileAndTheOutputPath) {
         EXPECT_FALSE(r.outExisted) << c.name;
         EXPECT_EQ(r.input, text(data)) << c.name;
         EXPECT_FALSE(kvtest::fileExists(r.args[1])) << c.name << ": the input file is deleted";
-        EXPECT_TRUE(temporariesIn(tmpDir.path()).empty()) << c.name;
+        EXPECT_TRUE(kvtest::temporariesIn(tmpDir.path()).empty()) << c.name;
         EXPECT_EQ(hs.screen.suspendCount, suspends + 1) << c.name;
         EXPECT_EQ(hs.screen.resumeCount, resumes + 1) << c.name;
         EXPECT_EQ(msgs.shown.size(), c.existing ? 1u : 0u) << c.name;
@@ -386,7 +363,7 @@ TEST_F(ConvertTest, AConverterThatCannotBeStartedFailsAndLeavesNothing) {
         EXPECT_EQ(convert(d, 0, converter, out()), 0) << converter;
         EXPECT_TRUE(msgs.shown.empty()) << converter;
         EXPECT_FALSE(kvtest::fileExists(out())) << converter;
-        EXPECT_TRUE(temporariesIn(tmpDir.path()).empty()) << converter;
+        EXPECT_TRUE(kvtest::temporariesIn(tmpDir.path()).empty()) << converter;
     }
 }
 
@@ -402,7 +379,7 @@ TEST_F(ConvertTest, WithoutATemporaryDirectoryTheFileIsMadeInTheCurrentOne) {
     EXPECT_EQ(chdir(cwd), 0);
     std::free(cwd);
     EXPECT_EQ(readRecord(out()).args.at(1).rfind("./~kvd", 0), 0u);
-    EXPECT_TRUE(temporariesIn(tmpDir.path()).empty());
+    EXPECT_TRUE(kvtest::temporariesIn(tmpDir.path()).empty());
 }
 
 // The view command's way: a temporary name kept free receives the file, with or
@@ -428,7 +405,7 @@ TEST_F(ConvertTest, AVacatedTemporaryNameTakesAViewedFileWithoutAQuestion) {
                 EXPECT_EQ(readRecord(viewed).input, text(data));
             }
         }
-        EXPECT_TRUE(temporariesIn(tmpDir.path()).empty()) << converter;
+        EXPECT_TRUE(kvtest::temporariesIn(tmpDir.path()).empty()) << converter;
     }
 }
 
@@ -455,7 +432,7 @@ std::string convertUnderSizeLimit(const OpenDisk& d, const std::string& converte
             report << "result " << result << "\n";
             for (const std::string& t : msgs.texts()) report << "message " << t << "\n";
             report << "output " << (kvtest::fileExists(outName) ? "left" : "gone") << "\n";
-            report << "temporary files " << temporariesIn(tmpDir).size() << "\n";
+            report << "temporary files " << kvtest::temporariesIn(tmpDir).size() << "\n";
         }
         std::string s = report.str();
         ssize_t put = write(fds[1], s.data(), s.size());
@@ -523,9 +500,9 @@ TEST_F(ConvertTest, HostileNamesStayInsideTheChosenDirectory) {
     }
     // ".." and a blank name with the extension "." both become "_..": the second
     // asks before it replaces the first.
-    EXPECT_EQ(filesIn(chosen), (std::vector<std::string>{".._.._ET.C_X", "_", "_.."}));
+    EXPECT_EQ(kvtest::namesIn(chosen), (std::vector<std::string>{".._.._ET.C_X", "_", "_.."}));
     EXPECT_EQ(msgs.shown.size(), 1u);
-    EXPECT_EQ(filesIn(outDir.path()), std::vector<std::string>{"chosen"});
+    EXPECT_EQ(kvtest::namesIn(outDir.path()), std::vector<std::string>{"chosen"});
 }
 
 // --- the progress windows ------------------------------------------------------------------

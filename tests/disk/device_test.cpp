@@ -3,8 +3,9 @@
 // failures they already report.
 #include "disk/disk.h"
 #include "disk/memdev.h"
-#include "tests/support/imagebuilder.h"
 #include "messages.h"
+#include "tests/support/imagebuilder.h"
+#include "writetest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@ using namespace imgbuild;
 
 namespace {
 
-std::unique_ptr<TMemoryDevice> deviceOf(const DiskImage& img) {
-    auto dev = std::make_unique<TMemoryDevice>(static_cast<ushort>(img.bps()), static_cast<ushort>(img.sectors()));
-    for (unsigned n = 1; n <= img.sectors(); ++n) {
-        std::copy(img.sector(n), img.sector(n) + img.bps(), dev->Sector(static_cast<ushort>(n)));
-    }
-    return dev;
-}
+using writetest::deviceOf;
 
 // A disk on a memory device, with the device kept at hand.
 struct MemDisk {

@@ -1,6 +1,7 @@
 // What the tests of the writers share: disks on a memory device that fails a
 // chosen write, PC files in a scratch directory, message boxes answered by
-// their texts, files read back with the readers, and the checker's verdict.
+// their texts, files read back with the readers, the checker's verdict, and a
+// disk of three files that the commands are tried on.
 #pragma once
 
 #include "disk/disk.h"
@@ -116,6 +117,25 @@ inline imgbuild::DiskImage dos25Image(const imgbuild::AdosBuilder& b) {
     std::fill(v2 + 84, v2 + 122, 0xFF);
     img.setLe16(1024, 122, 304);
     return img;
+}
+
+// README.TXT, the protected LOCKED.TXT and GAME.COM, in that order, of 300, 200
+// and 1000 bytes (patternBytes with the seeds 1, 2 and 3): an Atari DOS 2.x
+// single-density disk, or a SpartaDOS one of 720 sectors of 128 bytes.
+inline imgbuild::DiskImage threeFiles(bool sparta) {
+    using imgbuild::patternBytes;
+    if (!sparta) {
+        imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
+        b.addFile("README", "TXT", patternBytes(300, 1));
+        b.addFile("LOCKED", "TXT", patternBytes(200, 2), 0x62);
+        b.addFile("GAME", "COM", patternBytes(1000, 3));
+        return b.image();
+    }
+    imgbuild::SpartaBuilder b(128, 720);
+    b.addFile(imgbuild::SpartaBuilder::mainDir, "README", "TXT", patternBytes(300, 1));
+    b.addFile(imgbuild::SpartaBuilder::mainDir, "LOCKED", "TXT", patternBytes(200, 2), 0x09);
+    b.addFile(imgbuild::SpartaBuilder::mainDir, "GAME", "COM", patternBytes(1000, 3));
+    return b.build();
 }
 
 inline std::string nameOf(const TFile* f) {

@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
+#include "tests/support/korvantree.h"
 #include "tests/support/tempdir.h"
-#include "tests/support/tmux.h"
 
 namespace fs = std::filesystem;
 
@@ -50,8 +50,7 @@ int main() {
         return 0;
     }
     kvtest::TempDir scratch("korvan-idle");
-    const fs::path tree = fs::path(scratch.path()) / "korvan";
-    fs::copy(KORVAN_TREE_DIR, tree, fs::copy_options::recursive);
+    const fs::path tree = kvtest::copyKorvanTree(scratch.path(), KORVAN_TREE_DIR);
     TmuxSession tmux;
     if (!tmux.start({(tree / "korvan").string(), (tree / "DEMO.ATR").string()}) ||
         !tmux.waitForText("#168 VTOC sector")) {

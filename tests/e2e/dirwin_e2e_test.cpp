@@ -10,11 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "screentext.h"
 #include "tests/support/files.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/imagebuilder.h"
-#include "tests/support/tmux.h"
+#include "tests/support/korvantree.h"
 
 namespace fs = std::filesystem;
 
@@ -27,49 +26,15 @@ constexpr int titleRow = 2;
 constexpr int firstRow = 4;
 constexpr int markCol = 3;
 
-// A mouse report as the terminal sends it (SGR form, 1-based cells).
-std::string sgrMouse(int button, int x, int y, bool press) {
-    return "\033[<" + std::to_string(button) + ";" + std::to_string(x + 1) + ";" + std::to_string(y + 1) +
-           (press ? "M" : "m");
-}
-
-class DirWinInTmux : public ::testing::Test {
+class DirWinInTmux : public kvtest::KorvanInTmuxTest {
 protected:
     void SetUp() override {
-        if (!TmuxSession::available()) {
-            GTEST_SKIP() << "tmux is not installed";
-        }
-        const char* t = std::getenv("KORVAN_TREE");
-        ASSERT_NE(t, nullptr);
-        treeDir_ = fs::path(tmux_.directory()) / "korvan";
-        fs::copy(t, treeDir_, fs::copy_options::recursive);
+        KorvanInTmuxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         // Only the directory window opens with a disk, so that it has the keys.
-        std::string ini = kvtest::readFile(treeDir_ / "KORVAN.INI");
-        std::size_t at = ini.find("Okna=");
-        ASSERT_NE(at, std::string::npos) << ini;
-        ini.replace(at, ini.find('\n', at) - at, "Okna=1");
-        kvtest::writeFile(treeDir_ / "KORVAN.INI", ini);
+        setting("Okna", "1");
     }
 
-    bool start(const fs::path& image) { return tmux_.start({(treeDir_ / "korvan").string(), image.string()}); }
-
-    // Polls the screen until test holds for it (at most timeoutMs).
-    ::testing::AssertionResult eventually(const std::function<bool(const ScreenText&)>& test, const std::string& what,
-                                          int timeoutMs = 8000) {
-        std::string last;
-        for (int waited = 0; waited <= timeoutMs; waited += 50) {
-            last = tmux_.capture();
-            if (test(ScreenText(last))) {
-                return ::testing::AssertionSuccess();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return ::testing::AssertionFailure() << what << " never held:\n" << last;
-    }
-    ::testing::AssertionResult shows(const std::string& text) {
-        return eventually([&](const ScreenText& s) { return s.regionHas(0, 0, 80, 50, text); },
-                          "\"" + text + "\" showing");
-    }
     // The mark column of the first rows, one character per row ('>' marked).
     ::testing::AssertionResult marksAre(const std::string& expected) {
         return eventually(
@@ -82,19 +47,6 @@ protected:
             },
             "the marks " + expected);
     }
-    void press(std::initializer_list<const char*> keys) {
-        for (const char* k : keys) {
-            ASSERT_TRUE(tmux_.sendKeys({k}));
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        }
-    }
-    void quit() {
-        press({"M-F4", "Enter"});
-        EXPECT_EQ(tmux_.waitForExit(), 0);
-    }
-
-    TmuxSession tmux_;
-    fs::path treeDir_;
 };
 
 // DEMO.ATR lists README.TXT, HISTORY.TXT, PICTURE.TXT and LOCKED.TXT.
@@ -106,17 +58,18 @@ TEST_F(DirWinInTmux, MarkingBySpaceRightClickAndTheKeypad) {
     press({"Space"});
     EXPECT_TRUE(marksAre(">..."));
     // A right click on PICTURE.TXT moves the focus there and marks it.
-    ASSERT_TRUE(tmux_.sendLiteral(sgrMouse(2, 10, firstRow + 2, true) + sgrMouse(2, 10, firstRow + 2, false)));
+    ASSERT_TRUE(session().sendLiteral(kvtest::sgrMouse(2, 10, firstRow + 2, true) +
+                                      kvtest::sgrMouse(2, 10, firstRow + 2, false)));
     EXPECT_TRUE(marksAre(">.>."));
     press({"KP*"});
     EXPECT_TRUE(marksAre(".>.>"));
     // The main keyboard's + is no group selection.
-    ASSERT_TRUE(tmux_.sendLiteral("+"));
+    ASSERT_TRUE(session().sendLiteral("+"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(tmux_.capture().find("Select files"), std::string::npos) << tmux_.capture();
+    EXPECT_EQ(session().capture().find("Select files"), std::string::npos) << session().capture();
     press({"KP+"});
     ASSERT_TRUE(shows("Select files"));
-    ASSERT_TRUE(tmux_.sendLiteral("P*.TXT"));
+    ASSERT_TRUE(session().sendLiteral("P*.TXT"));
     press({"Enter"});
     EXPECT_TRUE(marksAre(".>>>"));
     press({"KP-"});
@@ -149,10 +102,11 @@ TEST_F(DirWinInTmux, ASpartaDosSubdirectoryEnteredAndLeftByKeysAndByMouse) {
                    "the title GAMES"));
     press({"BSpace"});
     ASSERT_TRUE(shows("FIRST   .COM"));
-    EXPECT_EQ(tmux_.capture().find("PACMAN"), std::string::npos);
+    EXPECT_EQ(session().capture().find("PACMAN"), std::string::npos);
     // A double click on GAMES enters it too.
-    const std::string click = sgrMouse(0, 10, firstRow + 1, true) + sgrMouse(0, 10, firstRow + 1, false);
-    ASSERT_TRUE(tmux_.sendLiteral(click + click));
+    const std::string click =
+        kvtest::sgrMouse(0, 10, firstRow + 1, true) + kvtest::sgrMouse(0, 10, firstRow + 1, false);
+    ASSERT_TRUE(session().sendLiteral(click + click));
     EXPECT_TRUE(shows("PACMAN  .XEX"));
     quit();
 }

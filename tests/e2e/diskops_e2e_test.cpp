@@ -17,12 +17,10 @@
 
 #include "disk/disk.h"
 #include "disk/floppy.h"
-#include "screentext.h"
 #include "tests/disk/writetest.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
-#include "tests/support/tempdir.h"
-#include "tests/support/tmux.h"
+#include "tests/support/korvantree.h"
 
 namespace fs = std::filesystem;
 using imgbuild::Bytes;
@@ -30,93 +28,20 @@ using imgbuild::patternBytes;
 
 namespace {
 
-class DiskOpsInTmux : public ::testing::Test {
+class DiskOpsInTmux : public kvtest::KorvanInTmuxTest {
 protected:
-    void SetUp() override {
-        if (!TmuxSession::available()) {
-            GTEST_SKIP() << "tmux is not installed";
-        }
-        const char* t = std::getenv("KORVAN_TREE");
-        ASSERT_NE(t, nullptr);
-        treeDir_ = fs::path(scratch_.path()) / "korvan";
-        fs::copy(t, treeDir_, fs::copy_options::recursive);
-    }
-
-    // Changes the value of a key of the copied tree's KORVAN.INI.
-    void setting(const std::string& key, const std::string& value) {
-        const fs::path ini = treeDir_ / "KORVAN.INI";
-        std::string text = kvtest::readFile(ini.string());
-        const std::size_t at = text.find(key + "=");
-        ASSERT_NE(at, std::string::npos) << text;
-        const std::size_t from = at + key.size() + 1;
-        text.replace(from, text.find('\n', from) - from, value);
-        kvtest::writeFile(ini.string(), text);
-    }
-    bool start(const fs::path& image, const std::vector<std::string>& env = {}) {
-        tmux_ = std::make_unique<TmuxSession>();
-        return tmux_->start({(treeDir_ / "korvan").string(), image.string()}, env);
-    }
-    ::testing::AssertionResult shows(const std::string& text, int timeoutMs = 8000) {
-        if (tmux_->waitForText(text, timeoutMs)) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "\"" << text << "\" never showed:\n" << tmux_->capture();
-    }
-    ::testing::AssertionResult goes(const std::string& text, int timeoutMs = 8000) {
-        for (int waited = 0; waited <= timeoutMs; waited += 50) {
-            if (tmux_->capture().find(text) == std::string::npos) {
-                return ::testing::AssertionSuccess();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return ::testing::AssertionFailure() << "\"" << text << "\" never went:\n" << tmux_->capture();
-    }
-    // Keys sent one at a time, with the pause a person leaves.
-    void press(std::initializer_list<std::string> keys) {
-        for (const std::string& k : keys) {
-            ASSERT_TRUE(tmux_->sendKeys({k}));
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        }
-    }
-    void type(const std::string& text) {
-        ASSERT_TRUE(tmux_->sendLiteral(text));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-    void quit() {
-        press({"M-F4", "Enter"});
-        EXPECT_EQ(tmux_->waitForExit(), 0);
-    }
-
-    kvtest::TempDir scratch_{"korvan-diskops"};
-    fs::path treeDir_;
-    std::unique_ptr<TmuxSession> tmux_;
+    DiskOpsInTmux() : KorvanInTmuxTest("korvan-diskops") {}
 };
-
-// README.TXT, the protected LOCKED.TXT and GAME.COM.
-imgbuild::DiskImage threeFiles(bool sparta) {
-    if (!sparta) {
-        imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
-        b.addFile("README", "TXT", patternBytes(300, 1));
-        b.addFile("LOCKED", "TXT", patternBytes(200, 2), 0x62);
-        b.addFile("GAME", "COM", patternBytes(1000, 3));
-        return b.image();
-    }
-    imgbuild::SpartaBuilder b(128, 720);
-    b.addFile(imgbuild::SpartaBuilder::mainDir, "README", "TXT", patternBytes(300, 1));
-    b.addFile(imgbuild::SpartaBuilder::mainDir, "LOCKED", "TXT", patternBytes(200, 2), 0x09);
-    b.addFile(imgbuild::SpartaBuilder::mainDir, "GAME", "COM", patternBytes(1000, 3));
-    return b.build();
-}
 
 TEST_F(DiskOpsInTmux, InsWithAWildcardAndAnOverwriteThenDelOfMarkedFilesOneProtected) {
     // The directory window alone, so that it has the keys.
     setting("Okna", "1");
     for (bool sparta : {false, true}) {
         SCOPED_TRACE(sparta ? "SpartaDOS" : "Atari DOS 2.x");
-        const fs::path work = fs::path(scratch_.path()) / (sparta ? "sparta" : "dos2");
+        const fs::path work = scratch() / (sparta ? "sparta" : "dos2");
         fs::create_directories(work / "pc");
         const fs::path image = work / "disk.atr";
-        kvtest::writeBytes(image.string(), threeFiles(sparta).atr());
+        kvtest::writeBytes(image.string(), writetest::threeFiles(sparta).atr());
         kvtest::writeBytes((work / "pc" / "new.com").string(), patternBytes(2000, 7));
         kvtest::writeBytes((work / "pc" / "two.com").string(), patternBytes(90, 8));
         kvtest::writeBytes((work / "pc" / "readme.txt").string(), patternBytes(700, 9));
@@ -187,7 +112,7 @@ TEST_F(DiskOpsInTmux, OpenDisketteWithTheSimulatedDriveShowsItsDirectoryAndSecto
     for (unsigned n = 1; n <= 720; ++n) {
         for (unsigned i = 0; i < 256; ++i) medium.push_back(static_cast<std::uint8_t>(~disk.sector(n)[i]));
     }
-    const fs::path mediumPath = fs::path(scratch_.path()) / "medium.img";
+    const fs::path mediumPath = scratch() / "medium.img";
     kvtest::writeBytes(mediumPath.string(), medium);
     ASSERT_TRUE(start(treeDir_ / "DEMO.ATR", {std::string(floppySimVariable) + "=" + mediumPath.string()}));
     ASSERT_TRUE(shows("README  .TXT"));
@@ -204,10 +129,10 @@ TEST_F(DiskOpsInTmux, OpenDisketteWithTheSimulatedDriveShowsItsDirectoryAndSecto
     // The first byte of the 256-byte sector window, at (7, 23) on the desktop.
     bool shown = false;
     for (int i = 0; i < 100 && !shown; ++i) {
-        shown = ScreenText(tmux_->capture()).text(25, 8, 10) == "5A";
+        shown = ScreenText(session().capture()).text(25, 8, 10) == "5A";
         if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(shown) << "complemented on the medium, the data on the screen:\n" << tmux_->capture();
+    EXPECT_TRUE(shown) << "complemented on the medium, the data on the screen:\n" << session().capture();
     press({"4", "1", "F2"});
     std::uint8_t stored = medium[719 * 256];
     for (int i = 0; i < 100 && stored != static_cast<std::uint8_t>(~0x41); ++i) {
@@ -219,7 +144,7 @@ TEST_F(DiskOpsInTmux, OpenDisketteWithTheSimulatedDriveShowsItsDirectoryAndSecto
 }
 
 TEST_F(DiskOpsInTmux, ShiftF5PrintsTheDirectoryIntoTheFileThatTheSettingsName) {
-    const fs::path printout = fs::path(scratch_.path()) / "printout.prn";
+    const fs::path printout = scratch() / "printout.prn";
     setting("Okna", "1");
     setting("Urzadzenie", printout.string());
     const fs::path image = treeDir_ / "DEMO.ATR";

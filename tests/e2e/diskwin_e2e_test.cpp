@@ -14,11 +14,9 @@
 #include <memory>
 #include <thread>
 
-#include "screentext.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/imagebuilder.h"
-#include "tests/support/tempdir.h"
-#include "tests/support/tmux.h"
+#include "tests/support/korvantree.h"
 
 namespace fs = std::filesystem;
 using imgbuild::Bytes;
@@ -64,42 +62,16 @@ std::string hex3(unsigned n) {
     return buf;
 }
 
-class DiskWindowsInTmux : public ::testing::Test {
+// The copied tree's KORVAN.INI opens the VTOC and sector windows.
+class DiskWindowsInTmux : public kvtest::KorvanInTmuxTest {
 protected:
-    void SetUp() override {
-        if (!TmuxSession::available()) {
-            GTEST_SKIP() << "tmux is not installed";
-        }
-        const char* t = std::getenv("KORVAN_TREE");
-        ASSERT_NE(t, nullptr);
-        // A copy of the runnable tree (its KORVAN.INI opens the VTOC and sector windows).
-        treeDir_ = fs::path(scratch_.path()) / "korvan";
-        fs::copy(t, treeDir_, fs::copy_options::recursive);
-    }
+    DiskWindowsInTmux() : KorvanInTmuxTest("korvan-diskwin") { pauseMs_ = 120; }
 
-    // Korvan on the image in a session of its own.
-    bool start(const fs::path& image) {
-        tmux_ = std::make_unique<TmuxSession>();
-        return tmux_->start({(treeDir_ / "korvan").string(), image.string()});
-    }
-    ::testing::AssertionResult shows(const std::string& text, int timeoutMs = 8000) {
-        if (tmux_->waitForText(text, timeoutMs)) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "\"" << text << "\" never showed:\n" << tmux_->capture();
-    }
-    // Keys sent one at a time, with the pause a person leaves.
-    void press(std::initializer_list<std::string> keys) {
-        for (const std::string& k : keys) {
-            ASSERT_TRUE(tmux_->sendKeys({k}));
-            std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        }
-    }
     // F9, the number in hexadecimal, Enter: the sector window shows the sector.
     void gotoSector(const std::string& typed, unsigned sector) {
         press({"F9"});
         ASSERT_TRUE(shows("Enter sector # (hex)"));
-        ASSERT_TRUE(tmux_->sendLiteral(typed));
+        ASSERT_TRUE(session().sendLiteral(typed));
         press({"Enter"});
         ASSERT_TRUE(shows("Sector " + hex(sector) + " : 00"));
     }
@@ -118,12 +90,30 @@ protected:
     }
     // The digits of byte 0 in the sector window (at (7, 23) on the desktop, whose
     // row 0 is screen row 1), polled until they read `digits`.
-    bool firstByteShows(const std::string& digits) const {
+    bool firstByteShows(const std::string& digits) {
         for (int i = 0; i < 100; ++i) {
-            if (ScreenText(tmux_->capture()).text(25, 8, 10) == digits) return true;
+            if (ScreenText(session().capture()).text(25, 8, 10) == digits) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+    // Korvan on the image: Ctrl-Left shows sector 167 (hex), and F9 goes on to
+    // 168, the first sector of the VTOC.
+    void startAtTheVtoc(const fs::path& image) {
+        ASSERT_TRUE(start(image));
+        ASSERT_TRUE(shows("Alt-F4 Quit"));
+        press({"C-Left"});
+        ASSERT_TRUE(shows("Sector 167 : 00"));
+        gotoSector("168", 360);
+    }
+    // F9 to the first sector of a file, its chain followed to the end, and a new
+    // byte 0 written into its last sector.
+    void traceAFileAndWriteAByte(const fs::path& image, const AtrImage& img, unsigned first) {
+        gotoSector(hex(first), first);
+        traceToTheEnd(img, first);
+        unsigned last = first;
+        while (img.next(last) != 0) last = img.next(last);
+        editAndWrite(image, last);
     }
     // Types a new value for byte 0 of the current sector (one it does not hold)
     // and writes it; the image file holds it at the sector's place afterwards.
@@ -133,7 +123,7 @@ protected:
         char digits[3];
         std::snprintf(digits, sizeof digits, "%02X", value);
         press({std::string(1, digits[0]), std::string(1, digits[1])});
-        ASSERT_TRUE(firstByteShows(digits)) << "the sector window shows the new byte:\n" << tmux_->capture();
+        ASSERT_TRUE(firstByteShows(digits)) << "the sector window shows the new byte:\n" << session().capture();
         press({"F2"});
         unsigned stored = before.sector(sector)[0];
         for (int i = 0; i < 100 && stored != value; ++i) {
@@ -142,19 +132,6 @@ protected:
         }
         EXPECT_EQ(stored, value) << image;
     }
-    // A left click at a screen cell, as the terminal reports it (SGR form).
-    void click(int col, int row) {
-        const std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
-        ASSERT_TRUE(tmux_->sendLiteral("\033[<0;" + at + "M\033[<0;" + at + "m"));
-    }
-    void quit() {
-        press({"M-F4", "Enter"});
-        EXPECT_EQ(tmux_->waitForExit(), 0);
-    }
-
-    kvtest::TempDir scratch_{"korvan-diskwin"};
-    fs::path treeDir_;
-    std::unique_ptr<TmuxSession> tmux_;
 };
 
 TEST_F(DiskWindowsInTmux, DemoDiskGoToASectorTraceAFileAndWriteAByte) {
@@ -162,18 +139,10 @@ TEST_F(DiskWindowsInTmux, DemoDiskGoToASectorTraceAFileAndWriteAByte) {
     const AtrImage img(image.string());
     const unsigned first = img.firstSectorOfALongerFile();
     ASSERT_NE(first, 0u);
-    ASSERT_TRUE(start(image));
-    ASSERT_TRUE(shows("Alt-F4 Quit"));
-    press({"C-Left"});
-    ASSERT_TRUE(shows("Sector 167 : 00"));
-    gotoSector("168", 360);
+    ASSERT_NO_FATAL_FAILURE(startAtTheVtoc(image));
     EXPECT_TRUE(shows("Sector:168")) << "the VTOC window's bottom frame";
     EXPECT_TRUE(shows("#168 VTOC sector"));
-    gotoSector(hex(first), first);
-    traceToTheEnd(img, first);
-    unsigned last = first;
-    while (img.next(last) != 0) last = img.next(last);
-    editAndWrite(image, last);
+    ASSERT_NO_FATAL_FAILURE(traceAFileAndWriteAByte(image, img, first));
     // The VTOC window lies at (30, 2) on the screen: sector 4 is the fourth cell
     // of its first row. The sector window's byte 5 of row 0 is at (23, 25).
     click(30 + 1 + 4 + 3, 2 + 1);
@@ -189,29 +158,21 @@ TEST_F(DiskWindowsInTmux, RealImagesGoToTheVtocTraceAFileAndWriteAByte) {
     for (const char* name : {"dos_sd_test1.atr", "dos_dd_test1.atr", "dos_ed_test1.atr"}) {
         SCOPED_TRACE(name);
         // A writable copy: the shared fixtures are never changed.
-        const fs::path image = fs::path(scratch_.path()) / name;
+        const fs::path image = scratch() / name;
         fs::copy_file(kvtest::sharedFixture(name), image);
         fs::permissions(image, fs::perms::owner_read | fs::perms::owner_write);
         const AtrImage img(image.string());
         const unsigned first = img.firstSectorOfALongerFile();
         ASSERT_NE(first, 0u);
-        ASSERT_TRUE(start(image));
-        ASSERT_TRUE(shows("Alt-F4 Quit"));
-        press({"C-Left"});
-        ASSERT_TRUE(shows("Sector 167 : 00"));
-        gotoSector("168", 360);
+        ASSERT_NO_FATAL_FAILURE(startAtTheVtoc(image));
         EXPECT_TRUE(shows("#168 VTOC sector"));
-        gotoSector(hex(first), first);
-        traceToTheEnd(img, first);
-        unsigned last = first;
-        while (img.next(last) != 0) last = img.next(last);
-        editAndWrite(image, last);
+        ASSERT_NO_FATAL_FAILURE(traceAFileAndWriteAByte(image, img, first));
         quit();
     }
 }
 
 TEST_F(DiskWindowsInTmux, F2OnAReadOnlyImageShowsTheMessageAndChangesNothing) {
-    const fs::path image = fs::path(scratch_.path()) / "readonly.atr";
+    const fs::path image = scratch() / "readonly.atr";
     fs::copy_file(treeDir_ / "DEMO.ATR", image);
     ::chmod(image.c_str(), 0444);
     const Bytes before = imgbuild::readFileBytes(image.string());
@@ -221,7 +182,7 @@ TEST_F(DiskWindowsInTmux, F2OnAReadOnlyImageShowsTheMessageAndChangesNothing) {
     EXPECT_TRUE(shows("Cannot write image file"));
     press({"Enter"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(tmux_->capture().find("Cannot write image file"), std::string::npos) << "the message closes";
+    EXPECT_EQ(session().capture().find("Cannot write image file"), std::string::npos) << "the message closes";
     press({"F2"});
     EXPECT_TRUE(shows("Cannot write image file")) << "the edit stays writable";
     press({"Enter"});

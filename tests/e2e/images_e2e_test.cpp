@@ -16,52 +16,24 @@
 #include "disk/fscheck.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
-#include "tests/support/tmux.h"
+#include "tests/support/korvantree.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class ImagesInTmux : public ::testing::Test {
+class ImagesInTmux : public kvtest::KorvanInTmuxTest {
 protected:
+    ImagesInTmux() { showTimeoutMs_ = 10000; }
     void SetUp() override {
-        if (!TmuxSession::available()) {
-            GTEST_SKIP() << "tmux is not installed";
-        }
-        const char* t = std::getenv("KORVAN_TREE");
-        ASSERT_NE(t, nullptr);
-        treeDir_ = fs::path(tmux_.directory()) / "korvan";
-        fs::copy(t, treeDir_, fs::copy_options::recursive);
-        work_ = fs::path(tmux_.directory()) / "work";
+        KorvanInTmuxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        work_ = scratch() / "work";
         fs::create_directory(work_);
     }
 
-    bool start() { return tmux_.start({(treeDir_ / "korvan").string(), (treeDir_ / "DEMO.ATR").string()}); }
-    ::testing::AssertionResult shows(const std::string& text, int timeoutMs = 10000) {
-        if (tmux_.waitForText(text, timeoutMs)) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "\"" << text << "\" never showed:\n" << tmux_.capture();
-    }
-    void press(std::initializer_list<const char*> keys) {
-        for (const char* k : keys) {
-            ASSERT_TRUE(tmux_.sendKeys({k}));
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        }
-    }
-    void type(const std::string& text) {
-        ASSERT_TRUE(tmux_.sendLiteral(text));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-    void quit() {
-        press({"M-F4"});
-        ASSERT_TRUE(shows("Press OK button to exit Korvan"));
-        press({"Enter"});
-        EXPECT_EQ(tmux_.waitForExit(), 0);
-    }
+    bool start() { return KorvanInTmuxTest::start(treeDir_ / "DEMO.ATR"); }
 
-    TmuxSession tmux_;
-    fs::path treeDir_;
     fs::path work_;
 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "run_program.h"
-#include "tests/support/tmux.h"
+#include "tests/support/korvantree.h"
 
 namespace fs = std::filesystem;
 
@@ -69,8 +69,7 @@ TEST(KorvanCommandLine, AfterTwoDashesANameThatBeginsWithADashIsTheImage) {
     ASSERT_NE(tree, nullptr);
     TmuxSession tmux;
     // A copy of the runnable tree: opening an image writes the working directory.
-    const fs::path copy = fs::path(tmux.directory()) / "korvan";
-    fs::copy(tree, copy, fs::copy_options::recursive);
+    const fs::path copy = kvtest::copyKorvanTree(tmux.directory(), tree);
     fs::copy_file(copy / "DEMO.ATR", fs::path(tmux.directory()) / "-demo.atr");
     tmux.setWorkingDirectory(tmux.directory());
     ASSERT_TRUE(tmux.start({(copy / "korvan").string(), "--", "-demo.atr"}));

@@ -13,96 +13,57 @@
 
 #include <signal.h>
 
-#include "screentext.h"
 #include "tests/support/files.h"
-#include "tests/support/tmux.h"
+#include "tests/support/korvantree.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class KorvanInTmux : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!TmuxSession::available()) {
-            GTEST_SKIP() << "tmux is not installed";
-        }
-        const char* t = std::getenv("KORVAN_TREE");
-        ASSERT_NE(t, nullptr);
-        // A copy of the runnable tree, so that the settings file may change.
-        treeDir_ = fs::path(tmux_.directory()) / "korvan";
-        fs::copy(t, treeDir_, fs::copy_options::recursive);
-    }
-
-    bool start(std::vector<std::string> args = {}) {
-        args.insert(args.begin(), (treeDir_ / "korvan").string());
-        return tmux_.start(args);
-    }
-    ::testing::AssertionResult shows(const std::string& text, int timeoutMs = 8000) {
-        if (tmux_.waitForText(text, timeoutMs)) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "\"" << text << "\" never showed:\n" << tmux_.capture();
-    }
-    // Keys sent one at a time, with the pause a person leaves (a lone Esc is told
-    // from an Alt prefix by it).
-    void press(std::initializer_list<const char*> keys) {
-        for (const char* k : keys) {
-            ASSERT_TRUE(tmux_.sendKeys({k}));
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        }
-    }
-
-    TmuxSession tmux_;
-    fs::path treeDir_;
-};
+class KorvanInTmux : public kvtest::KorvanInTmuxTest {};
 
 TEST_F(KorvanInTmux, WithoutArgumentsTheAboutBoxShowsAndOkClosesIt) {
-    ASSERT_TRUE(start());
+    ASSERT_TRUE(startKorvan());
     EXPECT_TRUE(shows("Korvan 2.5"));
     // The second line wraps inside the 48-column box.
     EXPECT_TRUE(shows("Utility for 8-bit Atari ATR (XFD) disk"));
     EXPECT_TRUE(shows("images & 5.25 DD disks."));
     EXPECT_TRUE(shows("Use with Atari emulators, SIO2PC, APE, etc."));
     press({"Enter"});
-    for (int i = 0; i < 40 && tmux_.capture().find("Korvan 2.5") != std::string::npos; ++i) {
+    for (int i = 0; i < 40 && session().capture().find("Korvan 2.5") != std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_EQ(tmux_.capture().find("Korvan 2.5"), std::string::npos) << tmux_.capture();
+    EXPECT_EQ(session().capture().find("Korvan 2.5"), std::string::npos) << session().capture();
     press({"M-F4", "Enter"});
-    EXPECT_EQ(tmux_.waitForExit(), 0);
+    EXPECT_EQ(session().waitForExit(), 0);
 }
 
 TEST_F(KorvanInTmux, WithAnImageNoAboutBoxAndTheHintOfOpenImage) {
-    ASSERT_TRUE(start({(treeDir_ / "DEMO.ATR").string()}));
+    ASSERT_TRUE(start(treeDir_ / "DEMO.ATR"));
     EXPECT_TRUE(shows("Alt-F4 Quit"));
-    EXPECT_EQ(tmux_.capture().find("Korvan 2.5"), std::string::npos);
+    EXPECT_EQ(session().capture().find("Korvan 2.5"), std::string::npos);
     press({"M-d", "Down", "Down"});
     EXPECT_TRUE(shows("Open atari disk image file (XLFormer format)"));
     press({"Escape", "Escape", "M-F4", "Enter"});
-    EXPECT_EQ(tmux_.waitForExit(), 0);
+    EXPECT_EQ(session().waitForExit(), 0);
 }
 
 TEST_F(KorvanInTmux, F4OpensAnImageChosenByKeys) {
     fs::create_directory(treeDir_ / "images");
     fs::copy_file(treeDir_ / "DEMO.ATR", treeDir_ / "images" / "second.atr");
-    ASSERT_TRUE(start({(treeDir_ / "DEMO.ATR").string()}));
+    ASSERT_TRUE(start(treeDir_ / "DEMO.ATR"));
     EXPECT_TRUE(shows("Alt-F4 Quit"));
     press({"F4"});
     EXPECT_TRUE(shows("Open disk image"));
     EXPECT_TRUE(shows("Image file name"));
-    ASSERT_TRUE(tmux_.sendLiteral("images/second.atr"));
+    ASSERT_TRUE(session().sendLiteral("images/second.atr"));
     press({"Enter"});
     // The working directory follows the image that was opened.
-    std::string ini;
-    for (int i = 0; i < 100; ++i) {
-        ini = kvtest::readFile(treeDir_ / "KORVAN.INI");
-        if (ini.find("Katalog_roboczy=" + (treeDir_ / "images").string()) != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const std::string ini =
+        kvtest::waitForFileText(treeDir_ / "KORVAN.INI", "Katalog_roboczy=" + (treeDir_ / "images").string());
     EXPECT_NE(ini.find("Katalog_roboczy=" + (treeDir_ / "images").string() + "\n"), std::string::npos) << ini;
     press({"M-F4", "Enter"});
-    EXPECT_EQ(tmux_.waitForExit(), 0);
+    EXPECT_EQ(session().waitForExit(), 0);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -129,17 +90,6 @@ int columnOf(const std::string& row, std::size_t at) {
     return column;
 }
 
-// Reads the settings file until it holds text (Korvan writes it as it goes).
-std::string waitForIni(const fs::path& ini, const std::string& text) {
-    std::string s;
-    for (int i = 0; i < 100; ++i) {
-        s = kvtest::fileExists(ini.string()) ? kvtest::readFile(ini.string()) : std::string();
-        if (s.find(text) != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return s;
-}
-
 TEST_F(KorvanInTmux, F4OpensAnImageWithAUtf8NameChosenOrTyped) {
     // A directory and an image named in Polish, and a neighbour named in double-width
     // characters that must not shift the rows of the file list.
@@ -149,22 +99,22 @@ TEST_F(KorvanInTmux, F4OpensAnImageWithAUtf8NameChosenOrTyped) {
     fs::create_directory(dir);
     fs::copy_file(treeDir_ / "DEMO.ATR", dir / imageName);
     fs::copy_file(treeDir_ / "DEMO.ATR", dir / "\u65E5\u672C\u8A9E.atr");  // "日本語.atr"
-    ASSERT_TRUE(start());
+    ASSERT_TRUE(startKorvan());
     EXPECT_TRUE(shows("Korvan 2.5"));
     press({"Enter"});
 
     // Chosen: the list shows the names as their characters; Down and Enter open one.
     press({"F4"});
     EXPECT_TRUE(shows("Image file name"));
-    ASSERT_TRUE(tmux_.sendLiteral(dirName + "/*.atr"));
+    ASSERT_TRUE(session().sendLiteral(dirName + "/*.atr"));
     press({"Enter"});
     ASSERT_TRUE(shows(imageName));
     // The row of the double-width name keeps the scroll bar and the frame in the
     // columns of the (empty) row below it.
-    const std::vector<std::string> rows = lines(tmux_.capture());
+    const std::vector<std::string> rows = lines(session().capture());
     std::size_t wideRow = 0;
     while (wideRow + 1 < rows.size() && rows[wideRow].find("\u65E5\u672C\u8A9E.atr") == std::string::npos) ++wideRow;
-    ASSERT_LT(wideRow + 1, rows.size()) << tmux_.capture();
+    ASSERT_LT(wideRow + 1, rows.size()) << session().capture();
     const std::string bar = "\u2592";  // the scroll bar's track
     const std::string& wide = rows[wideRow];
     const std::string& below = rows[wideRow + 1];
@@ -173,15 +123,15 @@ TEST_F(KorvanInTmux, F4OpensAnImageWithAUtf8NameChosenOrTyped) {
     EXPECT_EQ(columnOf(wide, wide.find(bar)), columnOf(below, below.find(bar))) << wide << "\n" << below;
     EXPECT_EQ(wide.substr(wide.find(bar)), below.substr(below.find(bar))) << wide << "\n" << below;
     press({"Tab", "Down", "Down", "Enter"});
-    std::string ini = waitForIni(treeDir_ / "KORVAN.INI", "Katalog_roboczy=" + dir.string() + "\n");
+    std::string ini = kvtest::waitForFileText(treeDir_ / "KORVAN.INI", "Katalog_roboczy=" + dir.string() + "\n");
     EXPECT_NE(ini.find("Katalog_roboczy=" + dir.string() + "\n"), std::string::npos) << ini;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(tmux_.capture().find("Cannot open"), std::string::npos) << tmux_.capture();
+    EXPECT_EQ(session().capture().find("Cannot open"), std::string::npos) << session().capture();
 
     // Typed: a name that does not exist is reported as its characters ...
     press({"F4"});
     EXPECT_TRUE(shows("Image file name"));
-    ASSERT_TRUE(tmux_.sendLiteral("\u017C\u00F3\u0142w.atr"));
+    ASSERT_TRUE(session().sendLiteral("\u017C\u00F3\u0142w.atr"));
     press({"Enter"});
     EXPECT_TRUE(shows("Cannot open image file"));
     EXPECT_TRUE(shows("\u017C\u00F3\u0142w.atr"));
@@ -189,67 +139,61 @@ TEST_F(KorvanInTmux, F4OpensAnImageWithAUtf8NameChosenOrTyped) {
     // ... and the typed name of the image opens it.
     press({"F4"});
     EXPECT_TRUE(shows("Image file name"));
-    ASSERT_TRUE(tmux_.sendLiteral(imageName));
+    ASSERT_TRUE(session().sendLiteral(imageName));
     press({"Enter"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(tmux_.capture().find("Cannot open"), std::string::npos) << tmux_.capture();
+    EXPECT_EQ(session().capture().find("Cannot open"), std::string::npos) << session().capture();
     press({"M-F4", "Enter"});
-    EXPECT_EQ(tmux_.waitForExit(), 0);
+    EXPECT_EQ(session().waitForExit(), 0);
 }
 
 TEST_F(KorvanInTmux, OptionsDialogSavesAUtf8OutputPath) {
-    ASSERT_TRUE(start({(treeDir_ / "DEMO.ATR").string()}));
+    ASSERT_TRUE(start(treeDir_ / "DEMO.ATR"));
     EXPECT_TRUE(shows("Alt-F4 Quit"));
     press({"M-o", "Enter"});
     EXPECT_TRUE(shows("Korvan options"));
     press({"Tab", "Tab"});  // past the two check-box clusters to the output path
-    ASSERT_TRUE(tmux_.sendLiteral("/tmp/za\u017C\u00F3\u0142\u0107"));
+    ASSERT_TRUE(session().sendLiteral("/tmp/za\u017C\u00F3\u0142\u0107"));
     press({"M-s"});
-    const std::string ini = waitForIni(treeDir_ / "KORVAN.INI", "Katalog=/tmp/za");
+    const std::string ini = kvtest::waitForFileText(treeDir_ / "KORVAN.INI", "Katalog=/tmp/za");
     EXPECT_NE(ini.find("Katalog=/tmp/za\u017C\u00F3\u0142\u0107\n"), std::string::npos) << ini;
     press({"M-F4", "Enter"});
-    EXPECT_EQ(tmux_.waitForExit(), 0);
+    EXPECT_EQ(session().waitForExit(), 0);
 }
 
 TEST_F(KorvanInTmux, OptionsDialogChangesAndSavesOkna) {
-    ASSERT_TRUE(start({(treeDir_ / "DEMO.ATR").string()}));
+    ASSERT_TRUE(start(treeDir_ / "DEMO.ATR"));
     EXPECT_TRUE(shows("Alt-F4 Quit"));
     press({"M-o", "Enter"});
     EXPECT_TRUE(shows("Korvan options"));
     press({"Space", "M-s"});  // Directory off, then Save
-    std::string ini;
-    for (int i = 0; i < 100; ++i) {
-        ini = kvtest::readFile(treeDir_ / "KORVAN.INI");
-        if (ini.find("Okna=6") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const std::string ini = kvtest::waitForFileText(treeDir_ / "KORVAN.INI", "Okna=6");
     EXPECT_NE(ini.find("Okna=6\n"), std::string::npos) << ini;
     press({"M-F4", "Enter"});
-    EXPECT_EQ(tmux_.waitForExit(), 0);
+    EXPECT_EQ(session().waitForExit(), 0);
 }
 
 TEST_F(KorvanInTmux, QuitAsksFirstAndEndsCleanly) {
-    ASSERT_TRUE(start({(treeDir_ / "DEMO.ATR").string()}));
+    ASSERT_TRUE(start(treeDir_ / "DEMO.ATR"));
     EXPECT_TRUE(shows("Alt-F4 Quit"));
     press({"M-F4"});
     EXPECT_TRUE(shows("Press OK button to exit Korvan"));
     press({"Escape"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(tmux_.capture().find("Press OK button"), std::string::npos) << "Esc keeps Korvan running";
-    EXPECT_EQ(tmux_.waitForExit(300), -1);
+    EXPECT_EQ(session().capture().find("Press OK button"), std::string::npos) << "Esc keeps Korvan running";
+    EXPECT_EQ(session().waitForExit(300), -1);
     press({"M-F4"});
     EXPECT_TRUE(shows("Press OK button to exit Korvan"));
     press({"Enter"});
-    EXPECT_EQ(tmux_.waitForExit(), 0);
+    EXPECT_EQ(session().waitForExit(), 0);
     // The terminal is given back: Korvan's screen is gone.
-    EXPECT_EQ(tmux_.capture().find("Alt-F4 Quit"), std::string::npos) << tmux_.capture();
+    EXPECT_EQ(session().capture().find("Alt-F4 Quit"), std::string::npos) << session().capture();
 }
 
 TEST_F(KorvanInTmux, EndedBySignalTheTerminalIsGivenBackWithoutMouseReports) {
     for (int sig : {SIGTERM, SIGINT}) {
         TmuxSession tmux;
-        fs::path tree = fs::path(tmux.directory()) / "korvan";
-        fs::copy(treeDir_, tree, fs::copy_options::recursive);
+        const fs::path tree = kvtest::copyKorvanTree(tmux.directory(), treeDir_.string());
         ASSERT_TRUE(tmux.start({(tree / "korvan").string(), (tree / "DEMO.ATR").string()}));
         ASSERT_TRUE(tmux.waitForText("Alt-F4 Quit")) << tmux.capture();
         ASSERT_EQ(tmux.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}"), "11") << "reports are on while it runs";
@@ -266,14 +210,10 @@ TEST_F(KorvanInTmux, EndedBySignalTheTerminalIsGivenBackWithoutMouseReports) {
 // button can be clicked.
 TEST_F(KorvanInTmux, AtEightyByTwentyFourTheOptionsDialogCanBeSaved) {
     TmuxSession tmux(80, 24);
-    fs::path tree = fs::path(tmux.directory()) / "korvan";
-    fs::copy(treeDir_, tree, fs::copy_options::recursive);
+    const fs::path tree = kvtest::copyKorvanTree(tmux.directory(), treeDir_.string());
     ASSERT_TRUE(tmux.start({(tree / "korvan").string(), (tree / "DEMO.ATR").string()}));
     ASSERT_TRUE(tmux.waitForText("Alt-F4 Quit")) << tmux.capture();
-    for (const char* k : {"M-o", "Enter"}) {
-        ASSERT_TRUE(tmux.sendKeys({k}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
+    kvtest::pressKeys(tmux, {"M-o", "Enter"});
     ASSERT_TRUE(tmux.waitForText("Korvan options")) << tmux.capture();
     ASSERT_TRUE(tmux.waitForText("Cancel")) << tmux.capture();
     std::vector<std::string> rows;
@@ -285,19 +225,11 @@ TEST_F(KorvanInTmux, AtEightyByTwentyFourTheOptionsDialogCanBeSaved) {
     EXPECT_NE(rows[18].find("Save"), std::string::npos) << tmux.capture();
     ASSERT_TRUE(tmux.sendKeys({"Space"}));  // Directory off
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    // A click on Save (column 25, row 18; reports count from 1).
-    ASSERT_TRUE(tmux.sendLiteral("\033[<0;26;19M\033[<0;26;19m"));
-    std::string ini;
-    for (int i = 0; i < 100; ++i) {
-        ini = kvtest::readFile(tree / "KORVAN.INI");
-        if (ini.find("Okna=6") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    // A click on Save (column 25, row 18).
+    ASSERT_TRUE(tmux.sendLiteral(kvtest::sgrMouse(0, 25, 18, true) + kvtest::sgrMouse(0, 25, 18, false)));
+    const std::string ini = kvtest::waitForFileText(tree / "KORVAN.INI", "Okna=6");
     EXPECT_NE(ini.find("Okna=6\n"), std::string::npos) << ini << tmux.capture();
-    for (const char* k : {"M-F4", "Enter"}) {
-        ASSERT_TRUE(tmux.sendKeys({k}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
+    kvtest::pressKeys(tmux, {"M-F4", "Enter"});
     EXPECT_EQ(tmux.waitForExit(), 0);
 }
 
@@ -321,22 +253,22 @@ std::vector<std::string> belowAnEmptyRow(std::vector<std::string> argv) {
 }
 
 TEST_F(KorvanInTmux, ATerminalThatCannotAddressTheCursorIsRefusedInOneLine) {
-    ASSERT_TRUE(tmux_.start(belowAnEmptyRow({"/usr/bin/env", "TERM=dumb", (treeDir_ / "korvan").string()})));
-    EXPECT_EQ(tmux_.waitForExit(), 1);
-    EXPECT_EQ(textRows(tmux_.capture()),
+    ASSERT_TRUE(startProgram(belowAnEmptyRow({"/usr/bin/env", "TERM=dumb", (treeDir_ / "korvan").string()})));
+    EXPECT_EQ(session().waitForExit(), 1);
+    EXPECT_EQ(textRows(session().capture()),
               std::vector<std::string>{"Cannot use the terminal \"dumb\": it cannot address the cursor."})
-        << tmux_.capture();
+        << session().capture();
 }
 
 TEST_F(KorvanInTmux, OnATerminalWithoutAnAlternateScreenTheScreenIsClearedAtExit) {
     ASSERT_TRUE(
-        tmux_.start({"/usr/bin/env", "TERM=vt100", (treeDir_ / "korvan").string(), (treeDir_ / "DEMO.ATR").string()}));
+        startProgram({"/usr/bin/env", "TERM=vt100", (treeDir_ / "korvan").string(), (treeDir_ / "DEMO.ATR").string()}));
     EXPECT_TRUE(shows("Alt-F4 Quit"));
     press({"M-F4"});
     EXPECT_TRUE(shows("Press OK button to exit Korvan"));
     press({"Enter"});
-    EXPECT_EQ(tmux_.waitForExit(), 0);
-    EXPECT_EQ(textRows(tmux_.capture()), std::vector<std::string>{}) << tmux_.capture();
+    EXPECT_EQ(session().waitForExit(), 0);
+    EXPECT_EQ(textRows(session().capture()), std::vector<std::string>{}) << session().capture();
 }
 
 }  // namespace

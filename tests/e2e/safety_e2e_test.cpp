@@ -21,11 +21,9 @@
 #include <vector>
 
 #include "dcmtoatr_encoder.h"
-#include "screentext.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
-#include "tests/support/tempdir.h"
-#include "tests/support/tmux.h"
+#include "tests/support/korvantree.h"
 
 namespace fs = std::filesystem;
 using imgbuild::Bytes;
@@ -43,17 +41,10 @@ std::vector<std::string> treeOf(const fs::path& dir) {
     return paths;
 }
 
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The temporary files of Korvan's extraction and view commands in dir.
 std::vector<std::string> temporariesIn(const fs::path& dir) {
     std::vector<std::string> found;
-    for (const std::string& n : namesIn(dir)) {
+    for (const std::string& n : kvtest::namesIn(dir.string())) {
         if (n.rfind("~kvd", 0) == 0 || n.rfind("~kvv", 0) == 0) found.push_back(n);
     }
     return found;
@@ -68,63 +59,17 @@ ino_t inodeOf(const fs::path& p) {
     return lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-class SafetyInTmux : public ::testing::Test {
+class SafetyInTmux : public kvtest::KorvanInTmuxTest {
 protected:
+    SafetyInTmux() : KorvanInTmuxTest("korvan-safety") {}
     void SetUp() override {
-        if (!TmuxSession::available()) {
-            GTEST_SKIP() << "tmux is not installed";
-        }
-        const char* t = std::getenv("KORVAN_TREE");
-        ASSERT_NE(t, nullptr);
-        treeDir_ = scratch() / "korvan";
-        fs::copy(t, treeDir_, fs::copy_options::recursive);
-        tmpDir_ = scratch() / "tmp";
-        fs::create_directory(tmpDir_);
+        KorvanInTmuxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        useOwnTemporaryDirectory();
         // Only the directory window opens with a disk, so that it has the keys.
         setting("Okna", "1");
     }
 
-    fs::path scratch() const { return fs::path(scratch_.path()); }
-    // Changes the value of a key of the copied tree's KORVAN.INI.
-    void setting(const std::string& key, const std::string& value) {
-        const fs::path ini = treeDir_ / "KORVAN.INI";
-        std::string text = kvtest::readFile(ini.string());
-        const std::size_t at = text.find("\n" + key + "=");
-        ASSERT_NE(at, std::string::npos) << text;
-        const std::size_t from = at + key.size() + 2;
-        text.replace(from, text.find('\n', from) - from, value);
-        kvtest::writeFile(ini.string(), text);
-    }
-    bool start(const fs::path& image, std::vector<std::string> env = {}) {
-        tmux_ = std::make_unique<TmuxSession>();
-        env.push_back("TMPDIR=" + tmpDir_.string());
-        return tmux_->start({(treeDir_ / "korvan").string(), image.string()}, env);
-    }
-    ::testing::AssertionResult shows(const std::string& text, int timeoutMs = 8000) {
-        if (tmux_->waitForText(text, timeoutMs)) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "\"" << text << "\" never showed:\n" << tmux_->capture();
-    }
-    ::testing::AssertionResult goes(const std::string& text, int timeoutMs = 8000) {
-        for (int waited = 0; waited <= timeoutMs; waited += 50) {
-            if (tmux_->capture().find(text) == std::string::npos) {
-                return ::testing::AssertionSuccess();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return ::testing::AssertionFailure() << "\"" << text << "\" never went:\n" << tmux_->capture();
-    }
-    void press(std::initializer_list<std::string> keys) {
-        for (const std::string& k : keys) {
-            ASSERT_TRUE(tmux_->sendKeys({k}));
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        }
-    }
-    void type(const std::string& text) {
-        ASSERT_TRUE(tmux_->sendLiteral(text));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
     // The text inside every box with a double frame (the message boxes and
     // dialogs), one line a box, without spaces: a message wraps its lines at
     // spaces or, in a long path, anywhere.
@@ -149,7 +94,7 @@ protected:
     void answer(const std::string& text, int timeoutMs = 8000) {
         std::string last;
         for (int waited = 0; waited <= timeoutMs; waited += 50) {
-            last = tmux_->capture();
+            last = session().capture();
             std::string squeezed = text;
             squeezed.erase(std::remove(squeezed.begin(), squeezed.end(), ' '), squeezed.end());
             if (boxTexts(ScreenText(last)).find(squeezed) != std::string::npos) {
@@ -160,23 +105,39 @@ protected:
         }
         FAIL() << "no box said \"" << text << "\":\n" << last;
     }
-    void quit() {
-        press({"M-F4"});
-        ASSERT_TRUE(shows("Press OK button to exit Korvan"));
-        press({"Enter"});
-        EXPECT_EQ(tmux_->waitForExit(), 0);
-    }
     // F8 or Shift-F3 has asked for a converter: row 0 is "No convertion", then
     // the executable files of CONVERT in name order.
     void chooseConverter(const std::string& program) {
         ASSERT_TRUE(shows("Convert method"));
-        std::vector<std::string> programs;
-        for (const std::string& n : namesIn(treeDir_ / "CONVERT")) {
-            if (access((treeDir_ / "CONVERT" / n).c_str(), X_OK) == 0) programs.push_back(n);
-        }
+        const std::vector<std::string> programs = kvtest::convertersOf(treeDir_);
         const auto at = std::find(programs.begin(), programs.end(), program);
         ASSERT_NE(at, programs.end()) << program;
         for (auto i = programs.begin(); i <= at; ++i) press({"Down"});
+        press({"Enter"});
+    }
+    // Copy disk from the Disk menu, into the image file typed.
+    void copyDiskTo(const fs::path& image) {
+        press({"M-d", "Down", "Down", "Down", "Enter"});
+        ASSERT_TRUE(shows("Create ATR-image"));
+        type(image.string());
+        press({"Enter"});
+    }
+    // Create new image from the first template, into the image file typed.
+    void newImageAt(const fs::path& image) {
+        press({"M-d", "Enter"});
+        ASSERT_TRUE(shows("From template only"));
+        press({"Enter"});
+        ASSERT_TRUE(shows("Select template:"));
+        press({"Enter"});
+        ASSERT_TRUE(shows("Enter file name"));
+        type(image.string());
+        press({"Enter"});
+    }
+    // Convert DCM of the archive typed.
+    void convertDcm(const fs::path& dcm) {
+        press({"M-d", "d"});
+        ASSERT_TRUE(shows("DCM image file name"));
+        type(dcm.string());
         press({"Enter"});
     }
     // F8 with the output directory typed over the one proposed.
@@ -186,11 +147,6 @@ protected:
         type(dir.string() + "/");
         press({"Enter"});
     }
-
-    kvtest::TempDir scratch_{"korvan-safety"};
-    fs::path treeDir_;
-    fs::path tmpDir_;
-    std::unique_ptr<TmuxSession> tmux_;
 };
 
 // ---- Names from the disk ------------------------------------------------------------------
@@ -230,7 +186,7 @@ TEST_F(SafetyInTmux, NamesWithSlashesDotsAndControlBytesExtractOnlyIntoTheChosen
         std::remove_if(after.begin(), after.end(), [](const std::string& p) { return p.rfind("a/b/out/", 0) == 0; }),
         after.end());
     EXPECT_EQ(after, before) << "nothing is made outside the chosen directory";
-    const std::vector<std::string> made = namesIn(out);
+    const std::vector<std::string> made = kvtest::namesIn(out.string());
     ASSERT_EQ(made.size(), std::size(hostileNames)) << "one file for each entry";
     std::vector<Bytes> found;
     for (const std::string& n : made) {
@@ -324,10 +280,7 @@ TEST_F(SafetyInTmux, ConvertDcmHandsAHostileArchiveNameToTheToolWhole) {
 
     ASSERT_TRUE(start(treeDir_ / "DEMO.ATR"));
     ASSERT_TRUE(shows("README  .TXT"));
-    press({"M-d", "d"});
-    ASSERT_TRUE(shows("DCM image file name"));
-    type(dcm.string());
-    press({"Enter"});
+    convertDcm(dcm);
     answer("Convertion successful !");
     ASSERT_TRUE(shows("Press OK to delete DCM."));
     press({"Escape"});
@@ -378,26 +331,13 @@ TEST_F(SafetyInTmux, AReadOnlyImageIsNeverChangedByAnyCommand) {
     answer("could not be deleted.");
     answer("File has NOT been succesfully deleted.");
     // Copy disk onto itself.
-    press({"M-d", "Down", "Down", "Down", "Enter"});
-    ASSERT_TRUE(shows("Create ATR-image"));
-    type(image.string());
-    press({"Enter"});
+    copyDiskTo(image);
     answer("The disk is read from this file");
     // Create new image over it.
-    press({"M-d", "Enter"});
-    ASSERT_TRUE(shows("From template only"));
-    press({"Enter"});
-    ASSERT_TRUE(shows("Select template:"));
-    press({"Enter"});
-    ASSERT_TRUE(shows("Enter file name"));
-    type(image.string());
-    press({"Enter"});
+    newImageAt(image);
     answer("is read-only");
     // Convert DCM over it.
-    press({"M-d", "d"});
-    ASSERT_TRUE(shows("DCM image file name"));
-    type((scratch() / "GUARD.DCM").string());
-    press({"Enter"});
+    convertDcm(scratch() / "GUARD.DCM");
     answer("is read-only");
     EXPECT_TRUE(shows("KEEP    .DAT")) << "the image is still open";
     quit();
@@ -488,21 +428,11 @@ TEST_F(SafetyInTmux, ALinkPlantedWhereAnOutputIsMadeIsNeverWrittenThrough) {
     ASSERT_TRUE(shows("KORVAN DEMO DISK"));
     press({"Escape"});
     // Copy disk.
-    press({"M-d", "Down", "Down", "Down", "Enter"});
-    ASSERT_TRUE(shows("Create ATR-image"));
-    type(copy.string());
-    press({"Enter"});
+    copyDiskTo(copy);
     answer("File exists. Press OK to overwrite it.");
     answer("Image file has been successfully created.");
     // Create new image from the first template.
-    press({"M-d", "Enter"});
-    ASSERT_TRUE(shows("From template only"));
-    press({"Enter"});
-    ASSERT_TRUE(shows("Select template:"));
-    press({"Enter"});
-    ASSERT_TRUE(shows("Enter file name"));
-    type(fresh.string());
-    press({"Enter"});
+    newImageAt(fresh);
     answer("File exists. Press OK to overwrite it.");
     answer("Disk image was successfully created");
     quit();

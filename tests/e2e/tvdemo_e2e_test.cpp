@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "screentext.h"
+#include "tests/support/screentext.h"
 #include "tests/support/tmux.h"
 
 namespace {

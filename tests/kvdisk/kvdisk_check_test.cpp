@@ -123,8 +123,7 @@ std::vector<Row> checkRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Damage, KvdiskCheck, testing::ValuesIn(checkRows()),
-                         [](const testing::TestParamInfo<Row>& row) { return kvrun::RowName(row.param); });
+INSTANTIATE_TEST_SUITE_P(Damage, KvdiskCheck, testing::ValuesIn(checkRows()), kvrun::RowTestName);
 
 TEST(KvdiskCheckReal, TheRealImagesAreClean) {
     KORVAN_SKIP_WITHOUT_FIXTURES();

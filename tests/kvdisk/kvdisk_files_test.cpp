@@ -107,57 +107,27 @@ TEST_P(KvdiskFiles, Behaves) {
     kvrun::RunRow(GetParam());
 }
 
-std::string testName(const testing::TestParamInfo<Row>& info) {
-    return kvrun::RowName(info.param);
-}
-
 const std::pair<std::string, std::string> outDir{"out/", ""};
 
 std::vector<Row> getRows() {
     return {
-        {"a mask extracts the files it names and no other",
-         adosImage,
-         {"get", "{img}", "*.COM", "-C", "{dir}/out"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {outDir},
-         [](const TempDir& d) {
-             fileHolds("out/GAME.COM", gameBytes)(d);
-             fileHolds("out/TOOL.COM", kvrun::text(imgbuild::patternBytes(40, 3)))(d);
-             noFile("out/DOS.SYS")(d);
-         }},
-        {"names match in either case",
-         adosImage,
-         {"get", "{img}", "game.com", "--directory={dir}"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {},
-         fileHolds("GAME.COM", gameBytes)},
-        {"a file of a subdirectory is named by its path",
-         spartaImage,
-         {"get", "{img}", "UTILS/TOOL.COM", "-C{dir}"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {},
-         fileHolds("TOOL.COM", gameBytes)},
-        {"a mask passes subdirectories by",
-         spartaImage,
-         {"get", "{img}", "*.*", "-C", "{dir}/out"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {outDir},
-         [](const TempDir& d) {
-             fileHolds("out/README.TXT", atasciiText)(d);
-             noFile("out/UTILS")(d);
-         }},
+        kvrun::Quiet("a mask extracts the files it names and no other", adosImage,
+                     {"get", "{img}", "*.COM", "-C", "{dir}/out"}, {outDir},
+                     [](const TempDir& d) {
+                         fileHolds("out/GAME.COM", gameBytes)(d);
+                         fileHolds("out/TOOL.COM", kvrun::text(imgbuild::patternBytes(40, 3)))(d);
+                         noFile("out/DOS.SYS")(d);
+                     }),
+        kvrun::Quiet("names match in either case", adosImage, {"get", "{img}", "game.com", "--directory={dir}"}, {},
+                     fileHolds("GAME.COM", gameBytes)),
+        kvrun::Quiet("a file of a subdirectory is named by its path", spartaImage,
+                     {"get", "{img}", "UTILS/TOOL.COM", "-C{dir}"}, {}, fileHolds("TOOL.COM", gameBytes)),
+        kvrun::Quiet("a mask passes subdirectories by", spartaImage, {"get", "{img}", "*.*", "-C", "{dir}/out"},
+                     {outDir},
+                     [](const TempDir& d) {
+                         fileHolds("out/README.TXT", atasciiText)(d);
+                         noFile("out/UTILS")(d);
+                     }),
         {"a subdirectory named as a file is not extracted",
          spartaImage,
          {"get", "{img}", "UTILS", "-C", "{dir}"},
@@ -197,42 +167,23 @@ std::vector<Row> getRows() {
          "d.atr",
          {{"GAME.COM", "keep"}},
          fileHolds("GAME.COM", "keep")},
-        {"-f replaces an existing PC file",
-         adosImage,
-         {"get", "-f", "{img}", "GAME.COM", "-C", "{dir}"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {{"GAME.COM", "keep"}},
-         fileHolds("GAME.COM", gameBytes)},
-        {"a stored name becomes one safe PC name inside the output folder",
-         climbingName,
-         {"get", "{img}", "*.*", "-C", "{dir}/out"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {outDir},
-         [](const TempDir& d) {
-             fileHolds("out/.._X", gameBytes)(d);
-             noFile("X")(d);
-         }},
+        kvrun::Quiet("-f replaces an existing PC file", adosImage, {"get", "-f", "{img}", "GAME.COM", "-C", "{dir}"},
+                     {{"GAME.COM", "keep"}}, fileHolds("GAME.COM", gameBytes)),
+        kvrun::Quiet("a stored name becomes one safe PC name inside the output folder", climbingName,
+                     {"get", "{img}", "*.*", "-C", "{dir}/out"}, {outDir},
+                     [](const TempDir& d) {
+                         fileHolds("out/.._X", gameBytes)(d);
+                         noFile("X")(d);
+                     }),
         {"an output folder that is not there",
          adosImage,
          {"get", "{img}", "GAME.COM", "-C", "{dir}/none"},
          "",
          "kvdisk: {dir}/none: no such directory\n",
          1},
-        {"a converter from the converter directory makes the file",
-         adosImage,
-         {"get", "{img}", "READ.ME", "-C", "{dir}", "--convert", "atascii-utf8"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {},
-         fileHolds("READ.ME", "HELLO\nWORLD\n")},
+        kvrun::Quiet("a converter from the converter directory makes the file", adosImage,
+                     {"get", "{img}", "READ.ME", "-C", "{dir}", "--convert", "atascii-utf8"}, {},
+                     fileHolds("READ.ME", "HELLO\nWORLD\n")),
         {"a converter that fails fails the extraction",
          adosImage,
          {"get", "{img}", "READ.ME", "-C", "{dir}", "--convert", "/bin/false"},
@@ -251,7 +202,7 @@ std::vector<Row> getRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Get, KvdiskFiles, testing::ValuesIn(getRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Get, KvdiskFiles, testing::ValuesIn(getRows()), kvrun::RowTestName);
 
 std::vector<Row> catRows() {
     return {
@@ -273,7 +224,7 @@ std::vector<Row> catRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Cat, KvdiskFiles, testing::ValuesIn(catRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Cat, KvdiskFiles, testing::ValuesIn(catRows()), kvrun::RowTestName);
 
 void makeReadOnly(const TempDir& d) {
     chmod(d.file("d.atr").c_str(), 0444);
@@ -282,18 +233,11 @@ void makeReadOnly(const TempDir& d) {
 std::vector<Row> putRows() {
     const std::pair<std::string, std::string> hello{"hello.txt", "Hello"};
     return {
-        {"a file is copied in under its own name",
-         adosImage,
-         {"put", "{img}", "{dir}/hello.txt"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {hello},
-         [](const TempDir& d) {
-             EXPECT_EQ(cat(d, "HELLO.TXT"), "Hello");
-             expectClean(d);
-         }},
+        kvrun::Quiet("a file is copied in under its own name", adosImage, {"put", "{img}", "{dir}/hello.txt"}, {hello},
+                     [](const TempDir& d) {
+                         EXPECT_EQ(cat(d, "HELLO.TXT"), "Hello");
+                         expectClean(d);
+                     }),
         {"a file of the same name is kept without -f",
          adosImage,
          {"put", "{img}", "{dir}/game.com"},
@@ -303,57 +247,33 @@ std::vector<Row> putRows() {
          "d.atr",
          {{"game.com", "new"}},
          imageUnchanged(adosImage)},
-        {"-f replaces a file of the same name",
-         adosImage,
-         {"put", "{img}", "{dir}/game.com", "-f"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {{"game.com", "new"}},
-         [](const TempDir& d) {
-             EXPECT_EQ(cat(d, "GAME.COM"), "new");
-             expectClean(d);
-         }},
-        {"--as names the file on the disk",
-         spartaImage,
-         {"put", "{img}", "{dir}/hello.txt", "--as", "note.doc"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {hello},
-         [](const TempDir& d) {
-             EXPECT_EQ(cat(d, "NOTE.DOC"), "Hello");
-             expectClean(d);
-         }},
-        {"a directory puts its files and not its subdirectories",
-         adosImage,
-         {"put", "{img}", "{dir}/tree"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {{"tree/", ""}, {"tree/a.txt", "A"}, {"tree/b.bin", "BB"}, {"tree/sub/", ""}, {"tree/sub/c", "C"}},
-         [](const TempDir& d) {
-             EXPECT_EQ(cat(d, "A.TXT"), "A");
-             EXPECT_EQ(cat(d, "B.BIN"), "BB");
-             EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "C"}).status, 1);
-             expectClean(d);
-         }},
-        {"-d copies into a SpartaDOS subdirectory",
-         spartaImage,
-         {"put", "{img}", "-d", "UTILS/DEEP", "{dir}/hello.txt"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {hello},
-         [](const TempDir& d) {
-             EXPECT_EQ(cat(d, "UTILS/DEEP/HELLO.TXT"), "Hello");
-             EXPECT_EQ(cat(d, "HELLO.TXT"), "");
-             expectClean(d);
-         }},
+        kvrun::Quiet("-f replaces a file of the same name", adosImage, {"put", "{img}", "{dir}/game.com", "-f"},
+                     {{"game.com", "new"}},
+                     [](const TempDir& d) {
+                         EXPECT_EQ(cat(d, "GAME.COM"), "new");
+                         expectClean(d);
+                     }),
+        kvrun::Quiet("--as names the file on the disk", spartaImage,
+                     {"put", "{img}", "{dir}/hello.txt", "--as", "note.doc"}, {hello},
+                     [](const TempDir& d) {
+                         EXPECT_EQ(cat(d, "NOTE.DOC"), "Hello");
+                         expectClean(d);
+                     }),
+        kvrun::Quiet("a directory puts its files and not its subdirectories", adosImage, {"put", "{img}", "{dir}/tree"},
+                     {{"tree/", ""}, {"tree/a.txt", "A"}, {"tree/b.bin", "BB"}, {"tree/sub/", ""}, {"tree/sub/c", "C"}},
+                     [](const TempDir& d) {
+                         EXPECT_EQ(cat(d, "A.TXT"), "A");
+                         EXPECT_EQ(cat(d, "B.BIN"), "BB");
+                         EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "C"}).status, 1);
+                         expectClean(d);
+                     }),
+        kvrun::Quiet("-d copies into a SpartaDOS subdirectory", spartaImage,
+                     {"put", "{img}", "-d", "UTILS/DEEP", "{dir}/hello.txt"}, {hello},
+                     [](const TempDir& d) {
+                         EXPECT_EQ(cat(d, "UTILS/DEEP/HELLO.TXT"), "Hello");
+                         EXPECT_EQ(cat(d, "HELLO.TXT"), "");
+                         expectClean(d);
+                     }),
         {"a read-only image is refused and left alone",
          adosImage,
          {"put", "{img}", "{dir}/hello.txt"},
@@ -401,23 +321,16 @@ std::vector<Row> putRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Put, KvdiskFiles, testing::ValuesIn(putRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Put, KvdiskFiles, testing::ValuesIn(putRows()), kvrun::RowTestName);
 
 std::vector<Row> rmRows() {
     return {
-        {"a mask deletes what it names",
-         adosImage,
-         {"rm", "{img}", "*.COM"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {},
-         [](const TempDir& d) {
-             EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "GAME.COM"}).status, 1);
-             EXPECT_EQ(cat(d, "READ.ME"), atasciiText);
-             expectClean(d);
-         }},
+        kvrun::Quiet("a mask deletes what it names", adosImage, {"rm", "{img}", "*.COM"}, {},
+                     [](const TempDir& d) {
+                         EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "GAME.COM"}).status, 1);
+                         EXPECT_EQ(cat(d, "READ.ME"), atasciiText);
+                         expectClean(d);
+                     }),
         {"a locked file stays without -f",
          adosImage,
          {"rm", "{img}", "DOS.SYS"},
@@ -427,31 +340,17 @@ std::vector<Row> rmRows() {
          "d.atr",
          {},
          imageUnchanged(adosImage)},
-        {"-f deletes a locked file",
-         adosImage,
-         {"rm", "-f", "{img}", "DOS.SYS"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {},
-         [](const TempDir& d) {
-             EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "DOS.SYS"}).status, 1);
-             expectClean(d);
-         }},
+        kvrun::Quiet("-f deletes a locked file", adosImage, {"rm", "-f", "{img}", "DOS.SYS"}, {},
+                     [](const TempDir& d) {
+                         EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "DOS.SYS"}).status, 1);
+                         expectClean(d);
+                     }),
         {"a name that names no file", adosImage, {"rm", "{img}", "NONE"}, "", "kvdisk: {img}: no file NONE\n", 1},
-        {"an empty SpartaDOS directory is deleted",
-         spartaImage,
-         {"rm", "{img}", "UTILS/DEEP"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {},
-         [](const TempDir& d) {
-             EXPECT_EQ(kvrun::kvdisk({"ls", d.file("d.atr"), "UTILS/DEEP"}).status, 1);
-             expectClean(d);
-         }},
+        kvrun::Quiet("an empty SpartaDOS directory is deleted", spartaImage, {"rm", "{img}", "UTILS/DEEP"}, {},
+                     [](const TempDir& d) {
+                         EXPECT_EQ(kvrun::kvdisk({"ls", d.file("d.atr"), "UTILS/DEEP"}).status, 1);
+                         expectClean(d);
+                     }),
         {"a SpartaDOS directory that holds a file stays",
          spartaImage,
          {"rm", "{img}", "UTILS"},
@@ -461,18 +360,11 @@ std::vector<Row> rmRows() {
          "d.atr",
          {},
          imageUnchanged(spartaImage)},
-        {"a SpartaDOS file of a subdirectory",
-         spartaImage,
-         {"rm", "{img}", "UTILS/TOOL.COM"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {},
-         [](const TempDir& d) {
-             EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "UTILS/TOOL.COM"}).status, 1);
-             expectClean(d);
-         }},
+        kvrun::Quiet("a SpartaDOS file of a subdirectory", spartaImage, {"rm", "{img}", "UTILS/TOOL.COM"}, {},
+                     [](const TempDir& d) {
+                         EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "UTILS/TOOL.COM"}).status, 1);
+                         expectClean(d);
+                     }),
         {"a read-only image is refused",
          adosImage,
          {"rm", "{img}", "GAME.COM"},
@@ -487,7 +379,7 @@ std::vector<Row> rmRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Rm, KvdiskFiles, testing::ValuesIn(rmRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Rm, KvdiskFiles, testing::ValuesIn(rmRows()), kvrun::RowTestName);
 
 // Every data file of the real images: get and cat give the same bytes, as many
 // as the file's name says.

@@ -67,10 +67,6 @@ TEST_P(KvdiskImages, Behaves) {
     kvrun::RunRow(GetParam());
 }
 
-std::string testName(const testing::TestParamInfo<Row>& info) {
-    return kvrun::RowName(info.param);
-}
-
 std::string header(std::initializer_list<int> first) {
     std::string h(16, '\0');
     std::size_t i = 0;
@@ -80,29 +76,17 @@ std::string header(std::initializer_list<int> first) {
 
 std::vector<Row> copyRows() {
     return {
-        {"a single-density disk is copied byte for byte",
-         sdImage,
-         {"copy", "{img}", "{dir}/c.atr"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {},
-         all(onlyFiles({"d.atr", "c.atr"}), fileHolds("c.atr", kvrun::text(sdImage())))},
-        {"a double-density copy has short first sectors and its own header",
-         ddImage,
-         {"copy", "{img}", "{dir}/c.atr"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {},
-         [](const TempDir& d) {
-             const std::string c = kvtest::readFile(d.file("c.atr"));
-             ASSERT_EQ(c.size(), 16u + 3 * 128 + 717 * 256);
-             EXPECT_EQ(tooltest::Hex(c.substr(0, 16)), tooltest::Hex(header({0x96, 0x02, 0xE8, 0x2C, 0x00, 0x01})));
-             EXPECT_TRUE(c.substr(16) == kvrun::text(ddImage()).substr(16));
-         }},
+        kvrun::Quiet("a single-density disk is copied byte for byte", sdImage, {"copy", "{img}", "{dir}/c.atr"}, {},
+                     all(onlyFiles({"d.atr", "c.atr"}), fileHolds("c.atr", kvrun::text(sdImage())))),
+        kvrun::Quiet(
+            "a double-density copy has short first sectors and its own header", ddImage,
+            {"copy", "{img}", "{dir}/c.atr"}, {},
+            [](const TempDir& d) {
+                const std::string c = kvtest::readFile(d.file("c.atr"));
+                ASSERT_EQ(c.size(), 16u + 3 * 128 + 717 * 256);
+                EXPECT_EQ(tooltest::Hex(c.substr(0, 16)), tooltest::Hex(header({0x96, 0x02, 0xE8, 0x2C, 0x00, 0x01})));
+                EXPECT_TRUE(c.substr(16) == kvrun::text(ddImage()).substr(16));
+            }),
         {"a raw image becomes an ATR image",
          [] { return adosDisk().xfd(); },
          {"copy", "{img}", "{dir}/c.atr"},
@@ -121,15 +105,8 @@ std::vector<Row> copyRows() {
          "d.atr",
          {{"c.atr", "keep"}},
          fileHolds("c.atr", "keep")},
-        {"-y replaces an existing output",
-         sdImage,
-         {"copy", "-y", "{img}", "{dir}/c.atr"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {{"c.atr", "keep"}},
-         fileHolds("c.atr", kvrun::text(sdImage()))},
+        kvrun::Quiet("-y replaces an existing output", sdImage, {"copy", "-y", "{img}", "{dir}/c.atr"},
+                     {{"c.atr", "keep"}}, fileHolds("c.atr", kvrun::text(sdImage()))),
         {"an output in a missing folder",
          sdImage,
          {"copy", "{img}", "{dir}/none/c.atr"},
@@ -142,7 +119,7 @@ std::vector<Row> copyRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Copy, KvdiskImages, testing::ValuesIn(copyRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Copy, KvdiskImages, testing::ValuesIn(copyRows()), kvrun::RowTestName);
 
 std::string dcmOf(const Bytes& atr) {
     return dcmtest::Encode(dcmtest::DiskFromAtr(kvrun::text(atr))).Joined();
@@ -192,20 +169,13 @@ std::vector<Row> dcmRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Dcm, KvdiskImages, testing::ValuesIn(dcmRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Dcm, KvdiskImages, testing::ValuesIn(dcmRows()), kvrun::RowTestName);
 
 std::vector<Row> xfdRows() {
     const std::string sdXfd = kvrun::text(adosDisk().xfd());
     return {
-        {"a single-density image becomes its sectors, quietly",
-         sdImage,
-         {"xfd", "{img}", "{dir}/x.xfd"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {},
-         all(onlyFiles({"d.atr", "x.xfd"}), fileHolds("x.xfd", sdXfd))},
+        kvrun::Quiet("a single-density image becomes its sectors, quietly", sdImage, {"xfd", "{img}", "{dir}/x.xfd"},
+                     {}, all(onlyFiles({"d.atr", "x.xfd"}), fileHolds("x.xfd", sdXfd))),
         {"an image of 256-byte sectors has no XFD form",
          ddImage,
          {"xfd", "{img}", "{dir}/x.xfd"},
@@ -233,15 +203,8 @@ std::vector<Row> xfdRows() {
          "d.atr",
          {{"x.xfd", "keep"}},
          fileHolds("x.xfd", "keep")},
-        {"-f replaces an existing output",
-         sdImage,
-         {"xfd", "{img}", "-f", "{dir}/x.xfd"},
-         "",
-         "",
-         0,
-         "d.atr",
-         {{"x.xfd", "keep"}},
-         all(onlyFiles({"d.atr", "x.xfd"}), fileHolds("x.xfd", sdXfd))},
+        kvrun::Quiet("-f replaces an existing output", sdImage, {"xfd", "{img}", "-f", "{dir}/x.xfd"},
+                     {{"x.xfd", "keep"}}, all(onlyFiles({"d.atr", "x.xfd"}), fileHolds("x.xfd", sdXfd))),
         // sorvek copies blocks of 256 bytes: a remainder stops it half way.
         {"a conversion that stops half way leaves nothing",
          [] {
@@ -259,7 +222,7 @@ std::vector<Row> xfdRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Xfd, KvdiskImages, testing::ValuesIn(xfdRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Xfd, KvdiskImages, testing::ValuesIn(xfdRows()), kvrun::RowTestName);
 
 // kvdisk new finds its templates beside itself: each row runs a copy of kvdisk
 // in a program directory of its own.

@@ -69,10 +69,6 @@ TEST_P(Kvdisk, Behaves) {
     kvrun::RunRow(GetParam());
 }
 
-std::string testName(const testing::TestParamInfo<Row>& info) {
-    return kvrun::RowName(info.param);
-}
-
 std::vector<Row> usageRows() {
     const std::string tryHelp = "Try 'kvdisk help'.\n";
     return {
@@ -128,7 +124,7 @@ std::vector<Row> usageRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Usage, Kvdisk, testing::ValuesIn(usageRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Usage, Kvdisk, testing::ValuesIn(usageRows()), kvrun::RowTestName);
 
 // The help texts are the program's own: they are checked for what a user looks for.
 TEST(KvdiskHelp, EveryCommandHasHelpThatNamesItsUsage) {
@@ -219,7 +215,7 @@ std::vector<Row> infoRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Info, Kvdisk, testing::ValuesIn(infoRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Info, Kvdisk, testing::ValuesIn(infoRows()), kvrun::RowTestName);
 
 // An entry whose name holds an escape sequence and an inverse character.
 Bytes hostileNames() {
@@ -326,7 +322,7 @@ std::vector<Row> lsRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Ls, Kvdisk, testing::ValuesIn(lsRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Ls, Kvdisk, testing::ValuesIn(lsRows()), kvrun::RowTestName);
 
 // Sector 4 holds 00 41 C1 9B 7D 20..2B and then zeros.
 Bytes dumpDisk() {
@@ -394,7 +390,7 @@ std::vector<Row> dumpRows() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Dump, Kvdisk, testing::ValuesIn(dumpRows()), testName);
+INSTANTIATE_TEST_SUITE_P(Dump, Kvdisk, testing::ValuesIn(dumpRows()), kvrun::RowTestName);
 
 // The real images, made by another program.
 TEST(KvdiskReal, ListingsOfTheRealImages) {

@@ -37,6 +37,14 @@ void ProgramDir::addTemplate(const std::string& name, const imgbuild::Bytes& b) 
     kvtest::writeBytes(dir.file("TEMPLATE/" + name), b);
 }
 
+Row Quiet(std::string name, std::function<imgbuild::Bytes()> image, std::vector<std::string> args,
+          std::vector<std::pair<std::string, std::string>> files, std::function<void(const kvtest::TempDir&)> after) {
+    Row row{std::move(name), std::move(image), std::move(args), "", ""};
+    row.files = std::move(files);
+    row.after = std::move(after);
+    return row;
+}
+
 void RunRow(const Row& row) {
     kvtest::TempDir dir("korvan-kvdisk");
     auto expand = [&](const std::string& s) {
@@ -62,6 +70,10 @@ void RunRow(const Row& row) {
 
 std::string RowName(const Row& row) {
     return testName(row.name.c_str());
+}
+
+std::string RowTestName(const testing::TestParamInfo<Row>& info) {
+    return RowName(info.param);
 }
 
 std::string text(const imgbuild::Bytes& b) {

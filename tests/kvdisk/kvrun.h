@@ -1,6 +1,8 @@
 // Running kvdisk as a user runs it, and the table rows of its tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -49,6 +51,12 @@ struct Row {
     std::function<void(const kvtest::TempDir&)> before = nullptr;
 };
 
+// A row that succeeds without a word: no output, no errors, status 0, the image
+// in d.atr; the files put into {dir} first and the checks after.
+Row Quiet(std::string name, std::function<imgbuild::Bytes()> image, std::vector<std::string> args,
+          std::vector<std::pair<std::string, std::string>> files = {},
+          std::function<void(const kvtest::TempDir&)> after = nullptr);
+
 // Runs the row in a folder of its own and checks output, errors and status.
 void RunRow(const Row& row);
 
@@ -57,8 +65,9 @@ inline void PrintTo(const Row& row, std::ostream* os) {
     for (const std::string& a : row.args) *os << " " << a;
 }
 
-// The row's name as a test name.
+// The row's name as a test name, and as the name of a parameterised test.
 std::string RowName(const Row& row);
+std::string RowTestName(const testing::TestParamInfo<Row>& info);
 
 // The directory window's text in UTF-8: the divider and the glyphs of its state column.
 constexpr const char* bar = "\u2502";

@@ -1,7 +1,9 @@
 #include "tests/support/files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +72,26 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 bool fileExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> namesIn(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) fail("cannot list", dir);
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> temporariesIn(const std::string& dir) {
+    std::vector<std::string> names = namesIn(dir);
+    names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind("~kv", 0) != 0; }),
+                names.end());
+    return names;
 }
 
 }  // namespace kvtest

@@ -19,4 +19,10 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 // True when something of that name exists (a symbolic link is followed).
 bool fileExists(const std::string& path);
 
+// The names in the directory, "." and ".." left out, sorted. Throws
+// std::runtime_error naming the path when it cannot be read.
+std::vector<std::string> namesIn(const std::string& dir);
+// Those that Korvan gives its temporary files: the names that begin with "~kv".
+std::vector<std::string> temporariesIn(const std::string& dir);
+
 }  // namespace kvtest

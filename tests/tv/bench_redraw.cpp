@@ -3,14 +3,9 @@
 // title changes (a small multiple of the changed cells, not a full repaint).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
-#include <thread>
 
+#include "tests/support/ptyterminal.h"
 #include "tv/tv.h"
 
 namespace {
@@ -36,41 +31,14 @@ void BM_RedrawDesktop(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawDesktop);
 
-int changedCells(const TScreenBuffer& a, const TScreenBuffer& b) {
-    int n = 0;
-    for (std::size_t i = 0; i < a.cells.size() && i < b.cells.size(); ++i) {
-        n += a.cells[i] != b.cells[i] ? 1 : 0;
-    }
-    return n;
-}
-
 // Runs the application on a pseudo terminal and reports what one title change sends.
 void measureTerminalBytes() {
-    int master = -1;
-    int slave = -1;
-    winsize ws{};
-    ws.ws_row = 50;
-    ws.ws_col = 80;
-    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
-        std::perror("openpty");
-        return;
-    }
-    std::atomic<bool> stop{false};
-    std::thread drain([&] {
-        char buf[4096];
-        while (!stop) {
-            if (read(master, buf, sizeof buf) <= 0) break;
-        }
-    });
-    int savedIn = dup(0);
-    int savedOut = dup(1);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    setenv("TERM", "xterm-256color", 1);
     std::size_t full = 0;
     std::size_t titleBytes = 0;
     int cells = 0;
     {
+        kvtest::PtyTerminal terminal;  // standard input and output until the block ends
+        if (!terminal.ok()) return;
         TScreen::init(makeTerminalBackend());
         if (TScreen::backend() != nullptr) {
             TApplication app;
@@ -84,20 +52,12 @@ void measureTerminalBytes() {
             w->frame->drawView();
             app.flushScreen();
             std::size_t b2 = TScreen::backend()->bytesWritten();
-            cells = changedCells(before, TScreen::buffer());
+            cells = kvtest::changedCells(before, TScreen::buffer());
             full = b1 - b0;
             titleBytes = b2 - b1;
         }
         TScreen::done();
     }
-    dup2(savedIn, 0);
-    dup2(savedOut, 1);
-    close(savedIn);
-    close(savedOut);
-    stop = true;
-    close(slave);
-    close(master);
-    drain.join();
     std::printf("terminal bytes: full paint %zu, title change %zu for %d changed cells (%.1f bytes per cell)\n",
                 full, titleBytes, cells, cells > 0 ? double(titleBytes) / cells : 0.0);
 }

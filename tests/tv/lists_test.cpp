@@ -386,20 +386,34 @@ public:
     }
 };
 
+// A window (0, 0, 30, 10) with both bars around a text of 40 columns by 30 lines:
+// the scroller's ranges are 0..12 across and 0..22 down.
+class TTextWindow : public TWindow {
+public:
+    TTextWindow() : TWindow(TRect(0, 0, 30, 10), "Text", 1) {
+        vbar = standardScrollBar(sbVertical | sbHandleKeyboard);
+        hbar = standardScrollBar(sbHorizontal | sbHandleKeyboard);
+        TRect inner = getExtent();
+        inner.grow(-1, -1);
+        scroller = new TTextScroller(inner, hbar, vbar);
+        insert(scroller);
+        scroller->setLimit(40, 30);
+    }
+    TScrollBar* vbar;
+    TScrollBar* hbar;
+    TTextScroller* scroller;
+};
+
 }  // namespace
 
 TEST(Scroller, FollowsItsBarsByKeysAndMouseAndHidesThemWhenInactive) {
     AsciiBars hs;
     TTestApp app;
-    auto* w = new TWindow(TRect(0, 0, 30, 10), "Text", 1);
-    TScrollBar* v = w->standardScrollBar(sbVertical | sbHandleKeyboard);
-    TScrollBar* h = w->standardScrollBar(sbHorizontal | sbHandleKeyboard);
-    TRect inner = w->getExtent();
-    inner.grow(-1, -1);
-    auto* sc = new TTextScroller(inner, h, v);
-    w->insert(sc);
-    sc->setLimit(40, 30);  // ranges 0..12 across, 0..22 down
+    auto* w = new TTextWindow();
     TProgram::deskTop->insert(w);
+    TScrollBar* v = w->vbar;
+    TScrollBar* h = w->hbar;
+    TTextScroller* sc = w->scroller;
     struct Step {
         ushort key;
         TPoint delta;
@@ -434,15 +448,9 @@ TEST(Scroller, FollowsItsBarsByKeysAndMouseAndHidesThemWhenInactive) {
 TEST(Scroller, TheWheelMovesItThroughItsBars) {
     AsciiBars hs;
     TTestApp app;
-    auto* w = new TWindow(TRect(0, 0, 30, 10), "Text", 1);
-    TScrollBar* v = w->standardScrollBar(sbVertical | sbHandleKeyboard);
-    TScrollBar* h = w->standardScrollBar(sbHorizontal | sbHandleKeyboard);
-    TRect inner = w->getExtent();
-    inner.grow(-1, -1);
-    auto* sc = new TTextScroller(inner, h, v);
-    w->insert(sc);
-    sc->setLimit(40, 30);  // ranges 0..12 across, 0..22 down
+    auto* w = new TTextWindow();
     TProgram::deskTop->insert(w);
+    TTextScroller* sc = w->scroller;
     const TPoint onText{5, 4};
     const TPoint onHorizontalBar{10, 10};
     struct Step {
