@@ -216,6 +216,31 @@ bool writeWriteSeeds(const std::string& dir) {
     for (const Seed& s : seeds) {
         if (!writeSeed(dir + "/" + s.name, s.bytes)) return false;
     }
+    // The same disks with the byte after their sectors choosing another PC file
+    // (fuzz_write's list: none, one byte, 125 and 253 bytes, one byte past a
+    // sector map of 128- and of 256-byte sectors).
+    struct Variant {
+        const char* name;
+        Bytes bytes;
+        std::vector<std::uint8_t> choices;
+    };
+    const Variant variants[] = {
+        {"ados_sd", consistentAdos(128, 720).atr(), {1, 2, 3, 4, 5, 6}},
+        {"ados_dd", consistentAdos(256, 720).atr(), {1, 4, 6}},
+        {"ados_long_links", consistentAdos(128, 1100).atr(), {3, 6}},
+        {"ados_nearly_full", nearlyFullAdos().atr(), {1, 6}},
+        {"dos25", dos25Disk().atr(), {5, 6}},
+        {"sparta_sd", consistentSparta(128, 720).atr(), {1, 2, 3, 4, 5, 6}},
+        {"sparta_dd", consistentSparta(256, 400).atr(), {1, 4, 6}},
+        {"sparta_nearly_full", nearlyFullSparta().atr(), {1, 5}},
+    };
+    for (const Variant& v : variants) {
+        for (std::uint8_t choice : v.choices) {
+            Bytes bytes = v.bytes;
+            bytes.push_back(choice);
+            if (!writeSeed(dir + "/" + v.name + "_pc" + std::to_string(choice) + ".atr", bytes)) return false;
+        }
+    }
     return true;
 }
 
