@@ -37,6 +37,7 @@ constexpr int pathInputLimit = static_cast<int>(outputDirSize) - 1;
 const char* const utilsDir = "UTILS";
 const char* const dcmToolName = "dcmtoatr";
 const char* const overwriteText = "File exists. Press OK to overwrite it.";
+const char* const readOnlyText = "Error: The file is read-only; choose another name.";
 
 // Something has the name: a file, a directory, a link (dangling or not).
 bool nameTaken(const std::string& path) {
@@ -44,9 +45,26 @@ bool nameTaken(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+// A file that carries no write permission (as an image, it is opened read-only)
+// or that the user may not write: its owner has kept it from being changed, so
+// no new image takes its name either. A symbolic link of the name is replaced
+// itself, and what it leads to is kept.
+bool protectedFile(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0);
+}
+
 // True when there is no file of that name, or the user agreed to replace it.
 bool overwriteAgreed(const std::string& path) {
-    return !nameTaken(path) || messageBox(overwriteText, mfWarning | mfOKButton | mfCancelButton) == cmOK;
+    if (!nameTaken(path)) {
+        return true;
+    }
+    if (protectedFile(path)) {
+        messageBox(readOnlyText, mfError | mfOKButton);
+        return false;
+    }
+    return messageBox(overwriteText, mfWarning | mfOKButton | mfCancelButton) == cmOK;
 }
 
 bool isUpper(char c) {

@@ -20,19 +20,6 @@ constexpr unsigned sizeHighOfs = 6;
 constexpr unsigned paragraph = 16;
 constexpr std::size_t writeChunk = 1 << 16;
 
-// The file that writing to path changes: the target of a symbolic link, so that
-// the link stays a link; else path itself.
-std::string targetOf(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (realpath(path.c_str(), resolved) != nullptr) {
-            return resolved;
-        }
-    }
-    return path;
-}
-
 std::string directoryOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -62,8 +49,10 @@ public:
             name.clear();
             return;
         }
+        // A file replaced keeps its permissions; a link in its place is replaced
+        // itself, never followed, and the new file gets a new file's permissions.
         struct stat st;
-        mode_t mode = stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : newFileMode();
+        mode_t mode = lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : newFileMode();
         fchmod(fd, mode);
     }
     ~SideFile() {
@@ -138,8 +127,7 @@ void atrHeaderFor(uchar* header, unsigned bps, unsigned sectors) {
 }
 
 TAtrWrite WriteAtrImage(TAtariDisk& disk, const std::string& path, const std::function<void(ushort)>& progress) {
-    const std::string target = targetOf(path);
-    SideFile out(target);
+    SideFile out(path);
     if (!out.ok()) {
         return {AtrWriteEnd::cannotCreate, 0, out.error};
     }
@@ -159,7 +147,7 @@ TAtrWrite WriteAtrImage(TAtariDisk& disk, const std::string& path, const std::fu
         }
         if (progress) progress(static_cast<ushort>(n));
     }
-    if (!out.putInPlace(target)) {
+    if (!out.putInPlace(path)) {
         return {AtrWriteEnd::writeFailed, 0, out.error};
     }
     return {AtrWriteEnd::done, 0, 0};

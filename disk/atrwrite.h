@@ -40,10 +40,10 @@ struct TAtrWrite {
 
 // Writes the header for disk's sector size and GetMaxSector(), then sectors 1 to
 // GetMaxSector() as ReadSect gives them, into a new file beside path (in its
-// directory, or beside the file that a symbolic link at path names), and renames
-// that over path only when it is complete and flushed: whatever fails, path is as
-// it was and nothing is left behind. An existing file keeps its permissions; a
-// new one gets those that the umask leaves of 0666. progress(n) is called after
+// directory), and renames that over path only when it is complete and flushed:
+// whatever fails, path is as it was and nothing is left behind. An existing file
+// keeps its permissions; a symbolic link at path is replaced itself, never
+// followed, and a new file gets the permissions that the umask leaves of 0666. progress(n) is called after
 // sector n was written. Asks nothing and shows nothing: the caller has agreed to
 // replace an existing file and tells the user the outcome. The disk's current
 // sector is the last one read.

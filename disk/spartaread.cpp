@@ -63,8 +63,9 @@ int TAtariDisk::Sparta_ReadDir(int /*showDeleted*/, int firstSector) {
     }
     Sparta.dl = static_cast<ushort>(readLe24(header + sparta::hdrLengthOfs) & 0xFFFF);
     char name[13];
-    compactFName(name, reinterpret_cast<const char*>(header + sparta::hdrNameOfs),
-                 reinterpret_cast<const char*>(header + sparta::hdrExtOfs));
+    // Some writers leave the name's extension field as zero bytes: no extension.
+    const char* ext = reinterpret_cast<const char*>(header + sparta::hdrExtOfs);
+    compactFName(name, reinterpret_cast<const char*>(header + sparta::hdrNameOfs), ext[0] == '\0' ? "   " : ext);
     SetDirName(name);
     uchar entry[sparta::entryLen];
     for (std::uint32_t o = sparta::headerLen; o < Sparta.dl; o += sparta::entryLen) {

@@ -56,14 +56,18 @@ bool TAtariDisk::spartaAllocatedNow(ushort n) const {
 }
 
 // Writes back what the operation overwrote. The error of the write that failed
-// stays the one to report, whatever these writes meet.
+// stays the one to report, whatever these writes meet. An operation that gave
+// up for another reason (no room) has written nothing that failed: a write
+// that fails here is then the one to report, as the volume is not put back.
 void TAtariDisk::spartaRollback(SpartaUndo& undo) {
     int failedWrite = writeErrno;
     for (auto it = undo.saved.rbegin(); it != undo.saved.rend(); ++it) {
         std::memcpy(SectBuf, it->second.data(), BPS);
         WriteSect(it->first);
     }
-    writeErrno = failedWrite;
+    if (failedWrite != 0) {
+        writeErrno = failedWrite;
+    }
     Sparta = undo.sparta;
     FreeSect = undo.freeSect;
 }

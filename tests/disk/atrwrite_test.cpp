@@ -99,19 +99,22 @@ TEST(AtrWrite, AFailedReadLeavesTheTargetAndItsFolderAsTheyWere) {
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.atr"});
 }
 
-TEST(AtrWrite, AReplacedFileKeepsItsPermissionsAndALinkStaysALink) {
+TEST(AtrWrite, AReplacedFileKeepsItsPermissionsAndALinkIsReplacedNotFollowed) {
     kvtest::TempDir dir("korvan-atrwrite");
-    kvtest::writeFile(dir.file("real.atr"), "old");
-    chmod(dir.file("real.atr").c_str(), 0640);
-    ASSERT_EQ(symlink("real.atr", dir.file("link.atr").c_str()), 0);
+    kvtest::writeFile(dir.file("old.atr"), "old");
+    chmod(dir.file("old.atr").c_str(), 0640);
+    kvtest::writeFile(dir.file("victim"), "the victim's bytes");
+    ASSERT_EQ(symlink("victim", dir.file("link.atr").c_str()), 0);
     MemDisk m(numberedDisk(128, 720));
+    EXPECT_EQ(WriteAtrImage(*m.disk, dir.file("old.atr")).end, AtrWriteEnd::done);
     EXPECT_EQ(WriteAtrImage(*m.disk, dir.file("link.atr")).end, AtrWriteEnd::done);
     struct stat st;
-    ASSERT_EQ(lstat(dir.file("link.atr").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    ASSERT_EQ(stat(dir.file("real.atr").c_str(), &st), 0);
+    ASSERT_EQ(stat(dir.file("old.atr").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(kvtest::readBytes(dir.file("real.atr")).size(), 16u + 720 * 128);
+    EXPECT_EQ(kvtest::readBytes(dir.file("old.atr")).size(), 16u + 720 * 128);
+    ASSERT_EQ(lstat(dir.file("link.atr").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link's place holds the image";
+    EXPECT_EQ(kvtest::readFile(dir.file("victim")), "the victim's bytes");
 }
 
 TEST(AtrWrite, NoFolderNoFile) {

@@ -81,6 +81,7 @@ TEST(RealImages, SpartaDosFromAnotherToolListsAndCopiesOut) {
     EXPECT_TRUE(msgs.shown.empty());
     EXPECT_EQ(d.GetBPS(), 128);
     EXPECT_EQ(d.GetMaxSector(), 720);
+    EXPECT_STREQ(d.GetDirName(), "MAIN_DIR") << "an extension field of zero bytes is no extension";
     const char* names[] = {"A128", "A256", "A512", "A1024", "A4096"};
     ASSERT_EQ(d.GetDir()->getCount(), 5);
     ASSERT_EQ(dos.GetDir()->getCount(), 5);

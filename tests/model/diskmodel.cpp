@@ -1,0 +1,449 @@
+#include "tests/model/diskmodel.h"
+
+#include "disk/adoslayout.h"
+#include "disk/adosvtoc.h"
+#include "disk/atarinames.h"
+#include "disk/bytes.h"
+#include "disk/spartalayout.h"
+
+#include <algorithm>
+
+namespace model {
+
+namespace {
+
+const char* const noSectors = "No more sectors available\n";
+const char* const noSlot = "No directory entries free\n";
+const char* const goOn = "Cannot copy file. Continue ?";
+
+unsigned le16(const uchar* p) {
+    return p[0] | p[1] << 8;
+}
+
+std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) {
+    return (a + b - 1) / b;
+}
+
+// "F03.DAT" as the 11 bytes of a DOS 2.x entry's name and extension.
+std::string fullForm(const std::string& compact) {
+    std::size_t dot = compact.find('.');
+    std::string name = compact.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : compact.substr(dot + 1);
+    name.resize(nameFieldLen, ' ');
+    ext.resize(extFieldLen, ' ');
+    return name + ext;
+}
+
+Bytes prefix(const Bytes& b, std::uint64_t n) {
+    return Bytes(b.begin(), b.begin() + static_cast<long>(std::min<std::uint64_t>(n, b.size())));
+}
+
+// The sectors of a SpartaDOS file or directory, read from the medium along its
+// chain of maps: the maps and every data sector they name.
+unsigned spartaChainSectors(const TMemoryDevice& dev, unsigned map, unsigned maxSect) {
+    const unsigned bps = dev.BytesPerSector();
+    std::vector<bool> seen(maxSect + 1u, false);
+    unsigned count = 0;
+    while (map != 0 && map <= maxSect && !seen[map]) {
+        seen[map] = true;
+        ++count;
+        const uchar* m = dev.Sector(static_cast<ushort>(map));
+        for (unsigned e = 0; e < sparta::entriesPerMap(bps); ++e) {
+            unsigned s = le16(m + 2 * (sparta::mapFirstEntryWord + e));
+            count += s != 0 && s <= maxSect ? 1 : 0;
+        }
+        map = le16(m + 2 * sparta::mapNextWord);
+    }
+    return count;
+}
+
+}  // namespace
+
+bool ReadBack(TAtariDisk& d, const TFile& f, Bytes* out) {
+    out->clear();
+    if (d.GetDosType() == 'S') {
+        out->resize(f.Length);
+        return f.Length == 0 || d.Sparta_ReadFileChunk(f.Start, f.Length, 0, f.Length, out->data()) != 0;
+    }
+    if (!d.ReadSect(f.Start)) {
+        return false;
+    }
+    for (unsigned guard = 0; guard <= d.GetMaxSector(); ++guard) {
+        const unsigned used = std::min<unsigned>(d.GetSectInfoRec().UsedBytes, d.GetBPS());
+        out->insert(out->end(), d.GetSectCont(), d.GetSectCont() + used);
+        if (d.GetNextFileSect() == 0) {
+            return true;
+        }
+        if (!d.TraceFile()) {
+            return false;
+        }
+    }
+    return false;
+}
+
+std::string CompactName(const TFile& f) {
+    char name[13];
+    compactFName(name, f.Name != nullptr ? f.Name : "", f.Extn != nullptr ? f.Extn : "   ");
+    return name;
+}
+
+// ---- Starting from a disk ----------------------------------------------------------
+
+bool DiskModel::FromDisk(TAtariDisk& d, const TMemoryDevice& dev, DiskModel* out, std::string* why) {
+    *out = DiskModel();
+    out->dosType_ = d.GetDosType();
+    out->bps_ = d.GetBPS();
+    out->maxSect_ = d.GetMaxSector();
+    bool ok = out->dosType_ == 'S' ? spartaFromDisk(d, dev, out, why) : adosFromDisk(d, dev, out, why);
+    d.ReadDir(0, 0);
+    return ok;
+}
+
+bool DiskModel::adosFromDisk(TAtariDisk& d, const TMemoryDevice& dev, DiskModel* m, std::string* why) {
+    if (m->maxSect_ < ados::mainDirSector + ados::dirSectorCount - 1) {
+        *why = "the disk is too small for a DOS 2.x directory";
+        return false;
+    }
+    // The VTOC as ReadVTOC loads it: sector 360 and those below it.
+    const unsigned span = ados::vtocSpan(dev.Sector(ados::vtocSector)[ados::vtocLengthOfs]);
+    const unsigned len = std::min(span * m->bps_, ados::vtocTableLen);
+    Bytes table;
+    for (unsigned i = 0; i < span && table.size() < len; ++i) {
+        const uchar* s = dev.Sector(static_cast<ushort>(ados::vtocSector - i));
+        table.insert(table.end(), s, s + m->bps_);
+    }
+    table.resize(len);
+    const bool dos25 = ados::isDos25(table.data(), m->maxSect_, m->bps_);
+    const bool small = m->maxSect_ <= ados::smallDiskLimit;
+    auto allocatable = [&](unsigned s) {
+        return s >= 1 && s <= m->maxSect_ && !(small && s > ados::smallLinkMax) &&
+               !(dos25 && s >= ados::vtoc2HighFirst) && !ados::isSystemSector(s, span, dos25) &&
+               ados::vtocBitmapOfs + s / 8 < len;
+    };
+    for (unsigned s = 1; s <= m->maxSect_; ++s) {
+        if (allocatable(s) && ados::bitmapBit(table.data() + ados::vtocBitmapOfs, 0, s)) {
+            ++m->available_;
+        }
+    }
+    m->free_ = le16(table.data() + ados::vtocFreeOfs);
+
+    for (unsigned slot = 0; slot < ados::dirSlotCount; ++slot) {
+        const uchar* sector = dev.Sector(static_cast<ushort>(ados::mainDirSector + slot / ados::entriesPerDirSector));
+        const uchar* e = sector + slot % ados::entriesPerDirSector * ados::entryLen;
+        m->adosSlots_.push_back(
+            AdosSlot{e[ados::entFlagsOfs], std::string(e + ados::entNameOfs, e + ados::entNameOfs + 11)});
+    }
+
+    ModelDir main;
+    d.ReadDir(0, 0);
+    for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
+        const TFile& f = *d.GetDir()->at(i);
+        if (static_cast<uchar>(f.State) & (fsDeleted | fsSubDir)) {
+            *why = "entry " + CompactName(f) + " is not a file";
+            return false;
+        }
+        ModelFile mf;
+        mf.slot = f.Num;
+        mf.entryLength = f.Length;
+        if (!ReadBack(d, f, &mf.bytes)) {
+            *why = CompactName(f) + " cannot be read";
+            return false;
+        }
+        std::vector<bool> seen(m->maxSect_ + 1u, false);
+        for (unsigned s = f.Start; s != 0 && s <= m->maxSect_ && !seen[s];) {
+            seen[s] = true;
+            mf.freedCount += dos25 && ados::inVtoc2High(s) ? 0 : 1;
+            mf.freedAvailable += allocatable(s) ? 1 : 0;
+            const uchar* b = dev.Sector(static_cast<ushort>(s));
+            const unsigned high = b[m->bps_ - ados::linkControlBack];
+            s = (small ? (high & ados::linkNextHighMask) : high) << 8 | b[m->bps_ - ados::linkNextLowBack];
+        }
+        main.files[CompactName(f)] = mf;
+    }
+    m->dirs_.push_back(main);
+    return true;
+}
+
+bool DiskModel::spartaFromDisk(TAtariDisk& d, const TMemoryDevice& dev, DiskModel* m, std::string* why) {
+    const uchar* boot = dev.Sector(1);
+    const unsigned first = le16(boot + sparta::bootFirstBitMapOfs);
+    const unsigned maps = sparta::bitmapSectors(boot[sparta::bootBitMapsOfs]);
+    if (first == 0 || first + maps - 1 > m->maxSect_) {
+        *why = "the bitmap lies outside the volume";
+        return false;
+    }
+    // The volume's last sector is never handed out.
+    const unsigned last = std::min(m->maxSect_ - 1, sparta::bitmapBits(boot[sparta::bootBitMapsOfs], m->bps_) - 1);
+    for (unsigned s = 1; s <= last; ++s) {
+        const uchar* bits = dev.Sector(static_cast<ushort>(first + sparta::bitmapSectorIndex(s, m->bps_)));
+        if (bits[sparta::bitmapByteOfs(s, m->bps_)] & sparta::bitmapMask(s)) {
+            ++m->available_;
+        }
+    }
+    m->free_ = le16(boot + sparta::bootFreeOfs);
+    ModelDir main;
+    main.map = static_cast<ushort>(le16(boot + sparta::bootMainMapOfs));
+    m->dirs_.push_back(main);
+    for (std::size_t i = 0; i < m->dirs_.size(); ++i) {
+        if (!m->spartaListDir(d, dev, static_cast<int>(i), why)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Fills in directory index from its listing and adds its subdirectories to dirs_.
+bool DiskModel::spartaListDir(TAtariDisk& d, const TMemoryDevice& dev, int index, std::string* why) {
+    d.ReadDir(0, index == 0 ? 0 : dirs_[index].map);
+    const std::uint32_t length = d.GetSparta().dl;
+    if (length < sparta::headerLen || (length - sparta::headerLen) % sparta::entryLen != 0) {
+        *why = "a directory's length is no whole number of slots";
+        return false;
+    }
+    std::vector<bool> used((length - sparta::headerLen) / sparta::entryLen, false);
+    std::vector<ModelDir> found;
+    std::map<std::string, ModelFile> files;
+    for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
+        const TFile& f = *d.GetDir()->at(i);
+        const uchar state = static_cast<uchar>(f.State);
+        if (f.Num >= used.size() || (state & fsDeleted)) {
+            *why = "entry " + CompactName(f) + " is not where the listing says";
+            return false;
+        }
+        used[f.Num] = true;
+        if (state & fsSubDir) {
+            ModelDir sub;
+            sub.parent = index;
+            sub.name = CompactName(f);
+            sub.slotInParent = f.Num;
+            sub.map = f.Start;
+            found.push_back(sub);
+            continue;
+        }
+        ModelFile mf;
+        mf.slot = f.Num;
+        mf.entryLength = f.Length;
+        if (!ReadBack(d, f, &mf.bytes)) {
+            *why = CompactName(f) + " cannot be read";
+            return false;
+        }
+        mf.freedCount = mf.freedAvailable = spartaChainSectors(dev, f.Start, maxSect_);
+        files[CompactName(f)] = mf;
+    }
+    ModelDir& dir = dirs_[index];
+    dir.length = length;
+    dir.slotUsed = used;
+    dir.files = files;
+    dir.sectors = spartaChainSectors(dev, dir.map, maxSect_);
+    for (ModelDir& sub : found) {
+        dirs_[index].subdirs[sub.name] = static_cast<int>(dirs_.size());
+        dirs_.push_back(sub);
+    }
+    return true;
+}
+
+// ---- Sizes ---------------------------------------------------------------------------
+
+unsigned DiskModel::spartaCost(std::uint64_t bytes) const {
+    const std::uint64_t data = ceilDiv(bytes, bps_);
+    const std::uint64_t maps = std::max<std::uint64_t>(1, ceilDiv(data, sparta::entriesPerMap(bps_)));
+    return static_cast<unsigned>(data + maps);
+}
+
+unsigned DiskModel::fileSectors(std::uint64_t n) const {
+    if (dosType_ == 'S') {
+        return spartaCost(n);
+    }
+    return static_cast<unsigned>(std::max<std::uint64_t>(1, ceilDiv(n, bytesPerSector())));
+}
+
+bool DiskModel::fitsInstead(const ModelFile& old, std::uint64_t bytes) const {
+    return fileSectors(bytes) <= available_ + old.freedAvailable;
+}
+
+// The listing's free slot: the last one it met.
+std::uint32_t DiskModel::spartaFirstFree(const ModelDir& dir) const {
+    std::uint32_t ofs = 0;
+    for (std::size_t i = 0; i < dir.slotUsed.size(); ++i) {
+        if (!dir.slotUsed[i]) {
+            ofs = static_cast<std::uint32_t>((i + 1) * sparta::entryLen);
+        }
+    }
+    return ofs;
+}
+
+// ---- Commands ------------------------------------------------------------------------
+
+Expectation DiskModel::CopyIn(int dirIndex, std::vector<PcFile> pcs) {
+    std::sort(pcs.begin(), pcs.end(), [](const PcFile& a, const PcFile& b) { return a.pcName < b.pcName; });
+    Expectation e;
+    ModelDir& dir = dirs_[dirIndex];
+    std::uint32_t firstFree = dosType_ == 'S' ? spartaFirstFree(dir) : 0;
+    for (const PcFile& pc : pcs) {
+        auto old = dir.files.find(pc.atariName);
+        if (old != dir.files.end()) {
+            e.messages.push_back("File " + pc.pcName + " already exists on the disk. Do you want to overwrite it ?");
+            if (!fitsInstead(old->second, pc.bytes.size())) {
+                e.messages.push_back(noSectors);
+                e.messages.push_back(goOn);
+                e.result = 0;
+                continue;
+            }
+            const unsigned slot = old->second.slot;
+            forget(dir, pc.atariName);
+            if (firstFree == 0) {
+                firstFree = (slot + 1) * sparta::entryLen;
+            }
+        }
+        AddResult r = dosType_ == 'S' ? addSparta(dir, pc, &firstFree) : addAdos(dir, pc);
+        e.messages.insert(e.messages.end(), r.messages.begin(), r.messages.end());
+        if (!r.whole) {
+            e.messages.push_back(goOn);
+            e.result = 0;
+        }
+    }
+    return e;
+}
+
+int DiskModel::Delete(int dirIndex, const std::string& name) {
+    ModelDir& dir = dirs_[dirIndex];
+    if (dir.files.count(name) != 0) {
+        forget(dir, name);
+        return 1;
+    }
+    auto sub = dir.subdirs.find(name);
+    if (sub == dir.subdirs.end()) {
+        return 0;
+    }
+    ModelDir& s = dirs_[sub->second];
+    if (std::find(s.slotUsed.begin(), s.slotUsed.end(), true) != s.slotUsed.end()) {
+        return 0;
+    }
+    dir.slotUsed[s.slotInParent] = false;
+    free_ += s.sectors;
+    available_ += s.sectors;
+    s.alive = false;
+    dir.subdirs.erase(sub);
+    return 1;
+}
+
+void DiskModel::forget(ModelDir& dir, const std::string& name) {
+    const ModelFile& f = dir.files.at(name);
+    if (dosType_ == 'S') {
+        dir.slotUsed[f.slot] = false;
+    } else {
+        adosSlots_[f.slot].flags = ados::flagDeleted;
+    }
+    free_ += f.freedCount;
+    available_ += f.freedAvailable;
+    dir.files.erase(name);
+}
+
+// The slot that a new file of this name takes: the first that carries the
+// name, else the first deleted one before the first never used, else that one.
+int DiskModel::adosFindSlot(const std::string& full) const {
+    int r = -1;
+    for (std::size_t i = 0; i < adosSlots_.size(); ++i) {
+        const AdosSlot& s = adosSlots_[i];
+        if (s.full == full) {
+            return static_cast<int>(i);
+        }
+        if (s.flags == 0) {
+            return r < 0 ? static_cast<int>(i) : r;
+        }
+        if ((s.flags & ados::flagDeleted) && r < 0) {
+            r = static_cast<int>(i);
+        }
+    }
+    return r;
+}
+
+// Sectors go as far as they do; a file cut short keeps what fitted.
+DiskModel::AddResult DiskModel::addAdos(ModelDir& dir, const PcFile& pc) {
+    AddResult r;
+    const std::string full = fullForm(pc.atariName);
+    const int slot = adosFindSlot(full);
+    if (slot < 0) {
+        r.messages.push_back(noSlot);
+        return r;
+    }
+    const unsigned want = fileSectors(pc.bytes.size());
+    const unsigned got = std::min(want, available_);
+    if (got == 0) {
+        r.messages.push_back(noSectors);
+        return r;
+    }
+    adosSlots_[static_cast<unsigned>(slot)] = AdosSlot{0x42, full};
+    ModelFile f;
+    f.bytes = prefix(pc.bytes, std::uint64_t{got} * bytesPerSector());
+    f.slot = static_cast<unsigned>(slot);
+    f.entryLength = got;
+    f.freedCount = f.freedAvailable = got;
+    available_ -= got;
+    free_ -= got;
+    dir.files[pc.atariName] = f;
+    r.stored = true;
+    r.whole = got == want;
+    if (!r.whole) {
+        r.messages.push_back(noSectors);
+    }
+    return r;
+}
+
+// The slot first (the free one the command knows of, else a new one at the
+// directory's end, which may take sectors), then the file's first map, then
+// its data sectors one by one, with a new map before each that the last one
+// cannot list. Without room for the slot and the first map nothing changes.
+DiskModel::AddResult DiskModel::addSparta(ModelDir& dir, const PcFile& pc, std::uint32_t* firstFree) {
+    AddResult r;
+    const std::uint32_t ofs = *firstFree;
+    bool append = true;
+    unsigned slot = static_cast<unsigned>(dir.slotUsed.size());
+    if (ofs >= sparta::headerLen && (ofs - sparta::headerLen) % sparta::entryLen == 0 &&
+        ofs + sparta::entryLen <= dir.length && !dir.slotUsed[ofs / sparta::entryLen - 1]) {
+        append = false;
+        slot = ofs / sparta::entryLen - 1;
+    }
+    unsigned grow = 0;
+    if (append) {
+        if (dir.length + sparta::entryLen > sparta::maxDirLength) {
+            return r;
+        }
+        grow = spartaCost(dir.length + sparta::entryLen) - spartaCost(dir.length);
+    }
+    if (available_ < grow + 1) {
+        return r;
+    }
+    unsigned left = available_ - grow - 1;
+    const std::uint64_t data = ceilDiv(pc.bytes.size(), bps_);
+    const unsigned perMap = sparta::entriesPerMap(bps_);
+    std::uint64_t got = 0;
+    while (got < data) {
+        const unsigned need = got > 0 && got % perMap == 0 ? 2 : 1;
+        if (left < need) break;
+        left -= need;
+        ++got;
+    }
+    const unsigned used = available_ - left;
+    available_ = left;
+    free_ -= used;
+    if (append) {
+        dir.length += sparta::entryLen;
+        dir.sectors += grow;
+        dir.slotUsed.push_back(true);
+    } else {
+        dir.slotUsed[slot] = true;
+    }
+    ModelFile f;
+    f.bytes = prefix(pc.bytes, got * bps_);
+    f.slot = slot;
+    f.entryLength = static_cast<std::uint32_t>(f.bytes.size());
+    f.freedCount = f.freedAvailable = used - grow;
+    dir.files[pc.atariName] = f;
+    *firstFree = 0;
+    r.stored = true;
+    r.whole = got == data;
+    return r;
+}
+
+}  // namespace model
