@@ -82,6 +82,9 @@ void makePcFiles() {
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) fail("cannot make the PC files' directory");
     pcRoot() = name.data();
+    // The list is made before the handler is registered, so that it is destroyed
+    // after the handler has used it at exit.
+    pcFiles().clear();
     std::atexit(removePcFiles);
     for (std::size_t k = 0; k < pcCount; ++k) {
         PcFile pc;
