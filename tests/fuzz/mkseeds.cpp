@@ -1,12 +1,15 @@
 // Writes the fuzz targets' seeds that the test-image builder and the test DCM
-// encoder make: `mkseeds DIR` fills DIR/image, DIR/dcm and DIR/brakken. Each seed
-// is a small, sound input that reaches one more structure than the others, so the
-// fuzzer starts from every path through the readers rather than finding them.
+// encoder make: `mkseeds DIR` fills DIR/image, DIR/write, DIR/windows, DIR/dcm and
+// DIR/brakken. Each seed is a small, sound input that reaches one more structure
+// than the others, so the fuzzer starts from every path through the readers and
+// the writers rather than finding them.
 #include "dcmtoatr_encoder.h"
+#include "tests/fuzz/windowscript.h"
 #include "tests/support/imagebuilder.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +92,223 @@ bool writeImageSeeds(const std::string& dir) {
         {"sparta_sd.atr", spartaDisk(128, 720, false).atr()},
         {"sparta_sd.xfd", spartaDisk(128, 720).xfd()},
         {"sparta_dd.atr", spartaDisk(256, 400).atr()},
+    };
+    for (const Seed& s : seeds) {
+        if (!writeSeed(dir + "/" + s.name, s.bytes)) return false;
+    }
+    return true;
+}
+
+// The name of the PC file that fuzz_write copies in.
+const char* const copiedName = "README";
+const char* const copiedExt = "TXT";
+
+// An Atari DOS 2.x disk that the checker finds consistent, with a file of the
+// copied-in name, a locked one, a deleted one and a subdirectory that holds a
+// file of its own: eight sectors that a file of eight sectors held, its entries
+// before the file's slot deleted ones, so that the file's number stays its slot.
+AdosBuilder consistentAdos(unsigned bps, unsigned sectors) {
+    AdosBuilder b(bps, sectors);
+    b.addFile(copiedName, copiedExt, patternBytes(2 * bps));
+    b.addFile("LOCKED", "COM", patternBytes(bps / 2, 1), 0x62);
+    b.addDeleted("OLD", "BAK", patternBytes(bps, 2));
+    int dirSlot = b.addFile("SUBDIR", "", patternBytes(8 * (bps - 3)));
+    std::vector<unsigned> dir = b.fileSectors(dirSlot);
+    int inner = b.addFile(copiedName, copiedExt, patternBytes(bps + 9, 3));
+    for (unsigned s : dir) std::memset(b.image().sector(s), 0, bps);
+    b.setEntry(dirSlot, 0x50, 8, dir.front(), "SUBDIR", "");
+    // Slot inner of the subdirectory; the main directory's slot ends it again.
+    std::uint8_t* sub = b.image().sector(dir.front() + static_cast<unsigned>(inner) / 8);
+    std::uint8_t* mainSlot = b.image().sector(361 + static_cast<unsigned>(inner) / 8) + (inner % 8) * 16;
+    std::memcpy(sub + (inner % 8) * 16, mainSlot, 16);
+    std::memset(mainSlot, 0, 16);
+    for (int slot = 0; slot < inner; ++slot) b.image().sector(dir.front() + slot / 8)[(slot % 8) * 16] = 0x80;
+    return b;
+}
+
+// A disk whose free sectors hold less than the PC file copied in.
+AdosBuilder nearlyFullAdos() {
+    AdosBuilder b(128, 720);
+    b.addFile(copiedName, "OLD", patternBytes(125));
+    b.addFile("FILLER", "DAT", patternBytes((b.freeSectors() - 2) * 125, 4));
+    return b;
+}
+
+// A main directory of 64 files: no slot for a new one.
+AdosBuilder fullDirectoryAdos() {
+    AdosBuilder b(128, 720);
+    for (int i = 0; i < 64; ++i) {
+        b.addFile("FILE" + std::to_string(i), "DAT", patternBytes(10, static_cast<unsigned>(i)));
+    }
+    return b;
+}
+
+// The builder's 1040-sector disk as DOS 2.5 lays out enhanced density: 1010
+// usable sectors, sector 360's bitmap ending at 719, the second VTOC in sector
+// 1024 with its copy of the bits of sectors 48-719 and every sector from 720 to
+// 1023 free. The files lie below 720.
+DiskImage dos25Disk() {
+    AdosBuilder b(128, 1040);
+    b.addFile(copiedName, copiedExt, patternBytes(300));
+    b.addFile("GAME", "COM", patternBytes(2000, 5));
+    DiskImage img = b.image();
+    std::uint8_t* v = img.sector(360);
+    for (unsigned s = 720; s < 944; ++s) v[10 + s / 8] = static_cast<std::uint8_t>(v[10 + s / 8] & ~(0x80 >> (s % 8)));
+    unsigned free = 0;
+    for (unsigned i = 10; i < 128; ++i) {
+        for (unsigned bit = 0; bit < 8; ++bit) free += (v[i] >> bit) & 1;
+    }
+    img.setLe16(360, 1, 1010);
+    img.setLe16(360, 3, free);
+    std::uint8_t* v2 = img.sector(1024);
+    std::memcpy(v2, v + 16, 84);
+    std::memset(v2 + 84, 0xFF, 38);
+    img.setLe16(1024, 122, 304);
+    return img;
+}
+
+// A SpartaDOS volume with a file of the copied-in name, a locked file, a file
+// that needs two sector maps, a deleted slot, a subdirectory with a file and an
+// empty subdirectory. Four entries fill the main directory's first sector on
+// 128-byte sectors but for the header, so a new entry needs a sector of its own.
+DiskImage consistentSparta(unsigned bps, unsigned sectors) {
+    SpartaBuilder b(bps, sectors, "WRITE");
+    b.addFile(SpartaBuilder::mainDir, copiedName, copiedExt, textBytes("Old text.\x9B"));
+    b.addFile(SpartaBuilder::mainDir, "KEEP", "COM", patternBytes(bps + 1, 1), 0x09);
+    b.addDeletedSlot(SpartaBuilder::mainDir, "GONE", "BAK");
+    int sub = b.addDir(SpartaBuilder::mainDir, "GAMES");
+    b.addFile(sub, copiedName, copiedExt, patternBytes(3 * bps, 2));
+    b.addDir(sub, "EMPTY");
+    DiskImage img = b.build();
+    img.sector(1)[7] = 0x80;
+    return img;
+}
+
+// A SpartaDOS volume whose free sectors hold less than the PC file copied in.
+DiskImage nearlyFullSparta() {
+    SpartaBuilder b(128, 200, "FULL");
+    b.addFile(SpartaBuilder::mainDir, "SMALL", "TXT", textBytes("Hello.\x9B"));
+    b.addFile(SpartaBuilder::mainDir, "FILLER", "DAT", patternBytes((b.freeSectors() - 8) * 128, 4));
+    DiskImage img = b.build();
+    img.sector(1)[7] = 0x80;
+    return img;
+}
+
+bool writeWriteSeeds(const std::string& dir) {
+    struct Seed {
+        const char* name;
+        Bytes bytes;
+    };
+    const Seed seeds[] = {
+        {"ados_sd.atr", consistentAdos(128, 720).atr()},
+        {"ados_sd.xfd", consistentAdos(128, 720).xfd()},
+        {"ados_dd.atr", consistentAdos(256, 720).atr()},
+        {"ados_ed.atr", consistentAdos(128, 1040).atr()},
+        {"ados_long_links.atr", consistentAdos(128, 1100).atr()},
+        {"ados_nearly_full.atr", nearlyFullAdos().atr()},
+        {"ados_full_directory.atr", fullDirectoryAdos().atr()},
+        {"dos25.atr", dos25Disk().atr()},
+        {"sparta_sd.atr", consistentSparta(128, 720).atr()},
+        {"sparta_dd.atr", consistentSparta(256, 400).atr()},
+        {"sparta_small.xfd", consistentSparta(128, 200).xfd()},
+        {"sparta_nearly_full.atr", nearlyFullSparta().atr()},
+    };
+    for (const Seed& s : seeds) {
+        if (!writeSeed(dir + "/" + s.name, s.bytes)) return false;
+    }
+    // The same disks with the byte after their sectors choosing another PC file
+    // (fuzz_write's list: none, one byte, 125 and 253 bytes, one byte past a
+    // sector map of 128- and of 256-byte sectors).
+    struct Variant {
+        const char* name;
+        Bytes bytes;
+        std::vector<std::uint8_t> choices;
+    };
+    const Variant variants[] = {
+        {"ados_sd", consistentAdos(128, 720).atr(), {1, 2, 3, 4, 5, 6}},
+        {"ados_dd", consistentAdos(256, 720).atr(), {1, 4, 6}},
+        {"ados_long_links", consistentAdos(128, 1100).atr(), {3, 6}},
+        {"ados_nearly_full", nearlyFullAdos().atr(), {1, 6}},
+        {"dos25", dos25Disk().atr(), {5, 6}},
+        {"sparta_sd", consistentSparta(128, 720).atr(), {1, 2, 3, 4, 5, 6}},
+        {"sparta_dd", consistentSparta(256, 400).atr(), {1, 4, 6}},
+        {"sparta_nearly_full", nearlyFullSparta().atr(), {1, 5}},
+    };
+    for (const Variant& v : variants) {
+        for (std::uint8_t choice : v.choices) {
+            Bytes bytes = v.bytes;
+            bytes.push_back(choice);
+            if (!writeSeed(dir + "/" + v.name + "_pc" + std::to_string(choice) + ".atr", bytes)) return false;
+        }
+    }
+    return true;
+}
+
+// The image with the script in its last bytes (the last sector, which neither
+// DOS hands out to a file).
+Bytes withScript(Bytes image, std::uint8_t settings, const std::vector<windowscript::Step>& steps) {
+    std::vector<std::uint8_t> script = windowscript::bytes(settings, steps);
+    std::copy(script.begin(), script.end(), image.end() - static_cast<std::ptrdiff_t>(script.size()));
+    return image;
+}
+
+bool writeWindowSeeds(const std::string& dir) {
+    using namespace windowscript;
+    // Screen places of the windows as the fuzz target opens them: the directory
+    // list from row 4, the VTOC map's cells from column 35 of row 3, the sector
+    // window's bytes from column 8 of row 25.
+    const int listY = 4;
+    const int cellX = 35, cellY = 3;
+    const int byteX = 8, byteY = 25;
+    const std::vector<Step> directory = {
+        key(keyDown),
+        key(keyDown),
+        key(keyDown),
+        key(keyEnter),
+        key(keyDown),
+        key(keyEnter),
+        key(keyBack),
+        key(keySpace),
+        key(keyGrayPlus),
+        key(keyGrayStar),
+        click(stepRightClick, 5, listY + 1),
+        click(stepDoubleClick, 5, listY + 4),
+        key(keyGrayMinus),
+        key(keyEnd),
+        key(keyHome),
+        key(keyPgDn),
+    };
+    const std::vector<Step> sectors = {
+        click(stepClick, cellX + 3, cellY),
+        click(stepClick, cellX + 39, cellY + 17),
+        key(keyNextSector),
+        key(keyPrevSector),
+        key(keyTrace),
+        click(stepClick, byteX + 9, byteY + 2),
+        key(keyDigit7),
+        key(keyLetterf),
+        key(keyRight),
+        key(keyDown),
+        key(keyLetterA),
+        key(keyLetterx),
+        key(keyNextWindow),
+        key(keyUp),
+        key(keyClose),
+        click(stepClick, byteX, byteY - 1),
+    };
+    struct Seed {
+        const char* name;
+        Bytes bytes;
+    };
+    const Seed seeds[] = {
+        {"ados_sd_directory.atr", withScript(adosDisk(128, 720).atr(), showDeleted, directory)},
+        {"ados_sd_sectors.atr", withScript(consistentAdos(128, 720).atr(), atasciiSector, sectors)},
+        {"ados_dd_sectors.atr", withScript(consistentAdos(256, 720).atr(), atasciiFont, sectors)},
+        {"ados_long_links.atr", withScript(adosDisk(128, 1100).atr(), atasciiFont | atasciiSector, directory)},
+        {"dos25.atr", withScript(dos25Disk().atr(), 0, sectors)},
+        {"sparta_sd_directory.atr", withScript(consistentSparta(128, 720).atr(), atasciiFont, directory)},
+        {"sparta_sd_sectors.xfd", withScript(spartaDisk(128, 400).xfd(), showDeleted, sectors)},
+        {"sparta_dd.atr", withScript(consistentSparta(256, 400).atr(), atasciiSector, directory)},
     };
     for (const Seed& s : seeds) {
         if (!writeSeed(dir + "/" + s.name, s.bytes)) return false;
@@ -188,13 +408,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string root = argv[1];
-    for (const char* sub : {"", "/image", "/dcm", "/brakken"}) {
+    for (const char* sub : {"", "/image", "/write", "/windows", "/dcm", "/brakken"}) {
         if (!makeDir(root + sub)) {
             std::fprintf(stderr, "mkseeds: cannot make %s%s: %s\n", root.c_str(), sub, std::strerror(errno));
             return 1;
         }
     }
-    if (!writeImageSeeds(root + "/image") || !writeDcmSeeds(root + "/dcm") || !writeBrakkenSeeds(root + "/brakken")) {
+    if (!writeImageSeeds(root + "/image") || !writeWriteSeeds(root + "/write") ||
+        !writeWindowSeeds(root + "/windows") || !writeDcmSeeds(root + "/dcm") ||
+        !writeBrakkenSeeds(root + "/brakken")) {
         std::fprintf(stderr, "mkseeds: cannot write the seeds in %s: %s\n", root.c_str(), std::strerror(errno));
         return 1;
     }

@@ -1,11 +1,13 @@
-// Fuzz target: the Atari name helpers and the PC names made from Atari names.
-// Input: an 8-byte name field, a 3-byte extension field (both padded with spaces
-// when the input is shorter), then a text typed by a user or found in a PC
-// directory. The fields are read as an entry holds them (no terminating zero)
-// and as a listing keeps them (zero-terminated, cut at their first zero).
+// Fuzz target: the Atari name helpers, the PC names made from Atari names and
+// the Atari names that copy-in makes of PC names. Input: an 8-byte name field,
+// a 3-byte extension field (both padded with spaces when the input is shorter),
+// then a text typed by a user or found in a PC directory. The fields are read as
+// an entry holds them (no terminating zero) and as a listing keeps them
+// (zero-terminated, cut at their first zero).
 #include "convert/pcfile.h"
 #include "disk/atarinames.h"
 #include "disk/disk.h"
+#include "disk/pcfiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -115,6 +117,61 @@ void checkFullAndWild(std::string_view text) {
     compareWild(full.get(), mask.get(), fullLen);
 }
 
+bool keptInAtariName(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// One field of the Atari name of a PC file: zero-terminated inside its array,
+// at most limit characters, each a capital letter or a digit.
+std::string_view atariField(const char* field, std::size_t arrayLen, std::size_t limit, std::string_view pcName) {
+    const void* end = std::memchr(field, '\0', arrayLen);
+    if (end == nullptr) fail("an Atari name field without its terminating zero", pcName);
+    std::string_view f(field, static_cast<std::size_t>(static_cast<const char*>(end) - field));
+    if (f.size() > limit) fail("an Atari name field longer than the DOS keeps", pcName);
+    if (!std::all_of(f.begin(), f.end(), keptInAtariName)) {
+        fail("an Atari name with a character the DOS cannot keep", pcName);
+    }
+    return f;
+}
+
+// The name that copy-in gives a PC file: 8 + 3 characters that both DOSes keep,
+// or refused as empty only when the part before the last dot holds no letter or
+// digit; the forms that the two writers take it in (the compact one for Atari
+// DOS 2.x, the padded one for SpartaDOS) give back the same two fields.
+void checkAtariNameOf(std::string_view typed) {
+    auto pc = zeroTerminated(typed);
+    std::string_view pcName(pc.get());
+    TAtariName a = atariNameOf(pc.get());
+    std::string_view name = atariField(a.name, sizeof a.name, nameFieldLen, pcName);
+    atariField(a.ext, sizeof a.ext, extFieldLen, pcName);
+    std::string_view base = pcName.substr(0, std::min(pcName.rfind('.'), pcName.size()));
+    bool keepable =
+        std::any_of(base.begin(), base.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    if (a.empty() != name.empty()) fail("an Atari name whose emptiness is not its name field's", pcName);
+    if (a.empty() == keepable) {
+        fail(keepable ? "a PC name refused that has a letter or digit to keep" : "an Atari name made of nothing",
+             pcName);
+    }
+    if (a.empty()) return;
+    std::string fields = a.nameField() + a.extField();
+    if (fields.size() != fullLen) fail("Atari name fields not of 8 and 3 characters", pcName);
+    std::string compact = a.compact();
+    if (compact.size() > compactSize - 1) fail("a compact Atari name longer than 12", pcName);
+    char full[fullLen + 1];
+    fullFName(compact.c_str(), full);
+    if (fields != full) fail("a compact Atari name that does not give its fields back", pcName);
+    std::string padded = a.padded();
+    if (padded.size() > compactSize - 1) fail("a padded Atari name longer than 12", pcName);
+    char nameOut[nameFieldLen];
+    char extOut[extFieldLen];
+    TAtariDisk::Sparta_NormalizeFn(padded.c_str(), nameOut, extOut);
+    if (std::string(nameOut, nameFieldLen) + std::string(extOut, extFieldLen) != fields) {
+        fail("a padded Atari name that SpartaDOS stores as other fields", pcName);
+    }
+    TAtariName again = atariNameOf(compact.c_str());
+    if (again.compact() != compact) fail("an Atari name that is not its own Atari name", pcName);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -135,5 +192,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     checkNormalized(text);
     checkFullAndWild(text);
+    checkAtariNameOf(text);
     return 0;
 }
