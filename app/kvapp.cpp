@@ -170,6 +170,10 @@ void TKvApp::openDisk(const std::function<std::unique_ptr<TAtariDisk>()>& make) 
     // The old disk goes first: a diskette gives its drive back in its destructor.
     closeViews(0);
     AtariDisk.reset();
+    // What the info line said was about a sector of the old disk; a SpartaDOS
+    // disk, which it does not describe, must not show it as its own.
+    InfoLine->Update("", "");
+    InfoLine->drawView();
     AtariDisk = make();
     if (AtariDisk != nullptr && *AtariDisk) {
         DiskOpened = true;

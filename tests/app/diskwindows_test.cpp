@@ -318,6 +318,19 @@ TEST_F(DiskWindowsTest, TheInfoLineKeepsItsTextWithoutASectorViewOrOnSpartaDos) 
     EXPECT_FALSE(TView::commandEnabled(cmTraceFil));
 }
 
+TEST_F(DiskWindowsTest, AnotherDiskOpenedNeverShowsTheOldDisksSectorOnTheInfoLine) {
+    start(singleDensity(), wpSectWin);
+    app->idle();
+    ASSERT_EQ(app->InfoLine->row(0), "#168 VTOC sector");
+    const std::string other = (dir / "sparta.atr").string();
+    kvtest::writeBytes(other, sparta());
+    app->StartImage(other.c_str());
+    ASSERT_EQ(app->AtariDisk->GetDosType(), 'S');
+    app->idle();
+    EXPECT_EQ(app->InfoLine->row(0), "");
+    EXPECT_EQ(app->InfoLine->row(1), "");
+}
+
 TEST_F(DiskWindowsTest, SectorCommandsMakeAnotherSectorCurrent) {
     struct Case {
         const char* name;
