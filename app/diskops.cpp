@@ -69,7 +69,8 @@ void deleteFile(void* entry, void* prms) {
 }
 
 // CopyInFile copies into the directory listed last and says what went wrong
-// with single files; the main directory is listed afterwards.
+// with single files; the main directory is listed afterwards. A SpartaDOS disk
+// opened without a directory window has none listed yet: its main one is.
 void TKvApp::exportFile() {
     if (AtariDisk == nullptr) {
         return;
@@ -77,6 +78,9 @@ void TKvApp::exportFile() {
     std::string spec = "*.*";
     if (inputFName("Copy PC file(s) to disk", "File spec:", spec, fileSpecLimit) == 0) {
         return;
+    }
+    if (AtariDisk->GetDirSect() == 0) {
+        listDirectory(0);
     }
     const TAtariDisk::TSectorState before = AtariDisk->SaveSectorState();
     if (AtariDisk->CopyInFile(spec.c_str()) != 0) {

@@ -302,7 +302,7 @@ void TKvApp::NewImage() {
         case 0: NewFromTemplate(); break;
         case 1:
             if (NewFromTemplate() == 1) {
-                copyPcFilesIn();
+                exportFile();
             }
             break;
         default: break;  // from an archive file, or cancelled: nothing is made
@@ -356,27 +356,6 @@ int TKvApp::NewFromTemplate() {
     putMessage("Disk image was successfully created", mfInformation | mfOKButton);
     StartImage(path.c_str());
     return 1;
-}
-
-// The Insert command's steps (cmExport) on the image just made: the PC files of
-// a specification copied into its main directory, which is listed again.
-void TKvApp::copyPcFilesIn() {
-    if (AtariDisk == nullptr || !*AtariDisk) {
-        return;
-    }
-    std::string spec = "*.*";
-    if (inputFName("Copy PC file(s) to disk", "File spec:", spec, pathInputLimit) == 0) {
-        return;
-    }
-    // The files go into the directory listed last; a SpartaDOS disk just opened
-    // without a directory window has none listed yet.
-    listDirectory(0);
-    if (AtariDisk->CopyInFile(spec.c_str())) {
-        putMessage("File(s) successfully copied.", mfInformation | mfOKButton);
-    } else {
-        putMessage("File(s) not copied.", mfError | mfCancelButton);
-    }
-    ReadDir(0);
 }
 
 void TKvApp::makeImageFile() {

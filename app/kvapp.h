@@ -86,7 +86,7 @@ public:
     void setOptions();
 
     // Making images (imageops.cpp). Create new image: from a template, then the
-    // PC files of a specification when "From directory" was chosen.
+    // Insert command (exportFile) when "From directory" was chosen.
     void NewImage();
     // The choice of the "New image" dialog: 0 template only, 1 from directory,
     // 2 from an archive file, -1 cancelled.
@@ -149,11 +149,10 @@ private:
     SectorInfoRows describeSector() const;
     std::string continuationRow(bool& continues) const;
 
-    // The image side (imageops.cpp): the name proposed for a new image, the
-    // template chooser, and the PC files copied into the image just made.
+    // The image side (imageops.cpp): the name proposed for a new image and the
+    // template chooser.
     std::string proposedImagePath() const;
     std::string chooseTemplate();
-    void copyPcFilesIn();
 };
 
 // The sector number of the Goto sector dialog's text: a hexadecimal number of

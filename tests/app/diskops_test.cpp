@@ -359,6 +359,25 @@ TEST_F(DiskOpsTest, CopyInTellsHowItWentAndListsTheMainDirectory) {
     }
 }
 
+// Without a directory window a SpartaDOS disk has no directory listed until Ins
+// lists its main one: the file goes there on either file system.
+TEST_F(DiskOpsTest, InsWithoutTheDirectoryWindowCopiesIntoTheMainDirectory) {
+    kvtest::writeBytes((dir / "pc" / "new.com").string(), patternBytes(500, 7));
+    for (Dos dos : {Dos::atari, Dos::sparta}) {
+        start(threeFiles(dos), wpSectWin);
+        screen->pushKey(kbIns);
+        answer("pc/new.com");
+        answer("Enter");
+        runScript();
+        EXPECT_EQ(boxes, (std::vector<std::string>{"Copy PC file(s) to disk", "File(s) successfully copied."}))
+            << dosName(dos);
+        app.reset();
+        std::vector<Content> files = originalFiles;
+        files.push_back({"NEW", "COM", patternBytes(500, 7)});
+        EXPECT_EQ(imageFault(files), "") << dosName(dos);
+    }
+}
+
 // Ins and Del act in the directory that the window shows; afterwards the window
 // shows the main directory.
 TEST_F(DiskOpsTest, InASubdirectoryInsAndDelChangeItAndTheMainDirectoryIsShownAfter) {
