@@ -99,11 +99,7 @@ TImageBox::TImageBox(const TRect& bounds, ushort aNumCols, TScrollBar* aScrollBa
 
 void TImageBox::newImages(TImageColl* aList) {
     itemy = aList;
-    setRange(static_cast<short>(aList != nullptr ? std::min(aList->getCount(), 0x7FFF) : 0));
-    if (range > 0) {
-        focusItem(0);
-    }
-    drawView();
+    showNewItems(aList != nullptr ? aList->getCount() : 0);
 }
 
 void TImageBox::getText(char* dest, short item, short maxLen) {

@@ -150,6 +150,16 @@ void TListViewer::focusItemNum(short item) {
     focusItem(std::clamp<short>(item, 0, static_cast<short>(range - 1)));
 }
 
+void TListViewer::showNewItems(int count) {
+    focused = 0;
+    topItem = 0;
+    setRange(static_cast<short>(std::min(count, 0x7FFF)));
+    if (range > 0) {
+        focusItem(0);
+    }
+    drawView();
+}
+
 void TListViewer::setRange(short aRange) {
     range = std::max<short>(0, aRange);
     if (focused >= range) {
@@ -307,13 +317,7 @@ void TListBox::newList(TCollection* aList) {
         delete items;
         items = aList;
     }
-    focused = 0;
-    topItem = 0;
-    setRange(static_cast<short>(items != nullptr ? std::min(items->getCount(), 0x7FFF) : 0));
-    if (range > 0) {
-        focusItem(0);
-    }
-    drawView();
+    showNewItems(items != nullptr ? items->getCount() : 0);
 }
 
 void TListBox::getText(char* dest, short item, short maxLen) {

@@ -45,6 +45,9 @@ public:
     short range = 0;
 
 protected:
+    // Shows a new list of count items from its start: the first one focused,
+    // the view drawn (a range keeps to 16 bits).
+    void showNewItems(int count);
     // Width of one column, the divider included.
     int colWidth() const;
     // Number of items one page shows.

@@ -45,13 +45,7 @@ TPalette& TDirBox::getPalette() const {
 
 void TDirBox::newDir(TDirColl* aList) {
     items = aList;
-    focused = 0;
-    topItem = 0;
-    setRange(static_cast<short>(items != nullptr ? std::min(items->getCount(), 0x7FFF) : 0));
-    if (range > 0) {
-        focusItem(0);
-    }
-    drawView();
+    showNewItems(items != nullptr ? items->getCount() : 0);
 }
 
 TFile* TDirBox::focusedEntry() const {
