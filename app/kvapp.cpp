@@ -244,8 +244,14 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmNewImage: NewImage(); return true;
         case cmImpoDisk: makeImageFile(); return true;
         case cmConvDCM: ConvertDCM(); return true;
-        case cmHideSect: presWin &= static_cast<std::uint16_t>(~wpSectWin); return true;
-        case cmHideVTOC: presWin &= static_cast<std::uint16_t>(~wpVTOCWin); return true;
+        case cmHideSect:
+            presWin &= static_cast<std::uint16_t>(~wpSectWin);
+            SectWin = nullptr;
+            return true;
+        case cmHideVTOC:
+            presWin &= static_cast<std::uint16_t>(~wpVTOCWin);
+            VTOCWin = nullptr;
+            return true;
         case cmShowVTOC: VTOCWindow(); return true;
         case cmShowSect: SectWindow(); return true;
         case cmNextSect:

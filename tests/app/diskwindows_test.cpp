@@ -131,8 +131,10 @@ TEST_F(DiskWindowsTest, ClosingAWindowClearsItsBitAndItsCommandOpensItAgain) {
     message(app->SectWin, evCommand, cmClose, nullptr);
     EXPECT_EQ(app->presWin, wpVTOCWin);
     EXPECT_EQ(windowsOfType(isSectWin), 0);
+    EXPECT_EQ(app->SectWin, nullptr) << "the closed window is forgotten";
     message(app->VTOCWin, evCommand, cmClose, nullptr);
     EXPECT_EQ(app->presWin, 0);
+    EXPECT_EQ(app->VTOCWin, nullptr) << "the closed window is forgotten";
     ASSERT_EQ(app->AtariDisk->ReadSect(5), 1);
     command(cmShowSect);
     EXPECT_EQ(windowsOfType(isSectWin), 1);
