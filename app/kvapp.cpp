@@ -12,6 +12,7 @@
 #include "app/paths.h"
 #include "app/shell.h"
 #include "convert/atascii.h"
+#include "disk/adoslayout.h"
 #include "disk/disk.h"
 #include "tv/codepage.h"
 #include "tv/desktop.h"
@@ -40,15 +41,8 @@ TRect sectWindowBounds(int bps) {
     return TRect(7, 23, 73, bps / 16 + 25);
 }
 
-// What the info line says about the sectors of Atari DOS 2.x.
-constexpr unsigned vtocSector = 360;
-constexpr unsigned bootSectors = 3;
+// Sector 720, which has no bit of its own in the DOS 2.0 bitmap.
 constexpr unsigned lastDos2Sector = 720;
-// Disks up to this size carry file numbers in their links; on them the VTOC
-// map and the file numbers describe the sectors below 1024.
-constexpr unsigned smallDiskLimit = 1040;
-constexpr unsigned fileNumberedSectors = 1024;
-constexpr ushort noFile = 64;
 
 
 }  // namespace
@@ -440,15 +434,17 @@ TKvApp::SectorInfoRows TKvApp::describeSector() const {
     SectorInfoRows rows;
     const TAtariDisk& d = *AtariDisk;
     const unsigned n = d.GetCurSector();
-    if (n == vtocSector) {
+    if (n == ados::vtocSector) {
         rows.first = formatted("#%3.3X VTOC sector", n);
-    } else if (n <= bootSectors) {
+    } else if (n <= ados::bootSectorCount) {
         rows.first = formatted(" Boot sector no. %1d", static_cast<int>(n));
     } else if (d.InDirectory()) {
         rows.first = formatted("#%3.3X Directory sector", n);
     } else if (n == lastDos2Sector) {
         rows.first = " Not a DOS 2.x sector";
-    } else if (d.GetMaxSector() <= smallDiskLimit && n < fileNumberedSectors) {
+    } else if (d.GetMaxSector() <= ados::smallDiskLimit && n <= ados::smallLinkMax) {
+        // The links of these disks carry file numbers; the VTOC map and the file
+        // numbers describe the sectors that a link can name (below 1024).
         if (TVTOCBox::SectorFree(d, n)) {
             rows.first = formatted("#%3.3X Free sector", n);
             return rows;
@@ -456,7 +452,9 @@ TKvApp::SectorInfoRows TKvApp::describeSector() const {
         const ushort f = d.GetFileNo();
         const TDirColl* dir = d.GetDir();
         const TFile* user = nullptr;
-        for (ccIndex i = 0; f != noFile && dir != nullptr && i < dir->getCount(); ++i) {
+        // A sector that no listed file owns has a number no entry carries: the
+        // search finds none.
+        for (ccIndex i = 0; dir != nullptr && i < dir->getCount(); ++i) {
             if (dir->at(i)->Num == f) {
                 user = dir->at(i);
                 break;
