@@ -32,15 +32,6 @@ bool isDirectory(const TFile& f) {
     return (static_cast<std::uint8_t>(f.State) & fsSubDir) != 0;
 }
 
-// The output directory that the path box proposes: the option with one '/' after it.
-std::string proposedOutput(const char* outputDir) {
-    std::string dir = outputDir;
-    if (dir.empty() || dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
-}
-
 // Runs the converter chooser. True when it ended with OK; path is then the chosen
 // program's path, or empty for no conversion.
 bool chooseConverter(std::string& path) {
@@ -86,7 +77,8 @@ void TKvApp::ImportFile() {
     prms.deskTop = deskTop;
     prms.result = 1;
     prms.chkMark = 1;
-    prms.outDir = proposedOutput(paramsData->outputDir);
+    // The path box proposes the output directory of the options with one '/' after it.
+    prms.outDir = withSlash(paramsData->outputDir);
     if (inputFName("Extract from disk", "Enter output path", prms.outDir, outputPathLimit) == 0) {
         return;
     }
