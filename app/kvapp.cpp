@@ -359,16 +359,10 @@ void TKvApp::WriteSector() {
 // --- command states and the info line -------------------------------------------
 
 void TKvApp::idle() {
-    // Commands are set afresh on every pass; only a change of the set as a whole
-    // is announced (cmTraceFil is disabled first and often enabled again).
-    TCommandSet before;
-    getCommands(before);
-    bool changed = commandSetChanged;
-    commandsControl();
-    updateDeskTop();
-    TCommandSet after;
-    getCommands(after);
-    commandSetChanged = changed || before != after;
+    // The current sector is described once for the commands and the info line.
+    const std::optional<SectorInfoRows> info = describeSector();
+    commandsControl(info);
+    updateDeskTop(info);
     TApplication::idle();
 }
 
@@ -385,6 +379,12 @@ void setCommandState(ushort command, bool enable) {
 }  // namespace
 
 void TKvApp::commandsControl() {
+    commandsControl(describeSector());
+}
+
+// Every command is set once by its rule, so that only a real change of the set
+// is announced.
+void TKvApp::commandsControl(const std::optional<SectorInfoRows>& info) {
     const bool dos2 = AtariDisk != nullptr && AtariDisk->GetDosType() != 'S';
     const bool dirWin = (presWin & wpDirWin) != 0;
     const bool sectorView = (presWin & (wpVTOCWin | wpSectWin)) != 0;
@@ -401,7 +401,7 @@ void TKvApp::commandsControl() {
     for (ushort c : {cmNextSect, cmPrevSect, cmReadSect}) {
         setCommandState(c, sectorView);
     }
-    disableCommand(cmTraceFil);
+    setCommandState(cmTraceFil, info.has_value() && info->continues);
     // After a read that failed on the medium the buffer holds what the failure
     // left, not the current sector: written back, it would replace the sector.
     if (AtariDisk != nullptr && !AtariDisk->SectorBufferCurrent()) {
@@ -409,16 +409,10 @@ void TKvApp::commandsControl() {
     }
 }
 
-void TKvApp::updateDeskTop() {
-    if (AtariDisk == nullptr || AtariDisk->GetDosType() == 'S' || !(presWin & (wpVTOCWin | wpSectWin))) {
-        return;
+void TKvApp::updateDeskTop(const std::optional<SectorInfoRows>& info) {
+    if (info.has_value() && InfoLine->Update(info->first.c_str(), info->second.c_str())) {
+        InfoLine->drawView();
     }
-    SectorInfoRows rows = describeSector();
-    if (rows.continues) {
-        enableCommand(cmTraceFil);
-    }
-    InfoLine->Update(rows.first.c_str(), rows.second.c_str());
-    InfoLine->drawView();
 }
 
 // A link to sector 0 ends the file; so does one beyond the disk, which no
@@ -429,7 +423,10 @@ std::string TKvApp::continuationRow(bool& continues) const {
     return continues ? formatted(" File continuation at : %3.3X", next) : std::string(" Last file sector");
 }
 
-TKvApp::SectorInfoRows TKvApp::describeSector() const {
+std::optional<TKvApp::SectorInfoRows> TKvApp::describeSector() const {
+    if (AtariDisk == nullptr || AtariDisk->GetDosType() == 'S' || !(presWin & (wpVTOCWin | wpSectWin))) {
+        return std::nullopt;
+    }
     SectorInfoRows rows;
     const TAtariDisk& d = *AtariDisk;
     const unsigned n = d.GetCurSector();

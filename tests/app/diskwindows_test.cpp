@@ -302,6 +302,23 @@ TEST_F(DiskWindowsTest, TheInfoLineDescribesTheCurrentSector) {
     }
 }
 
+// Each command is set once by its rule: a pass that leaves every state as it
+// was announces no change of the command set.
+TEST_F(DiskWindowsTest, OnlyARealChangeOfTheCommandsIsAnnounced) {
+    start(infoDisk(), wpSectWin);
+    ASSERT_EQ(app->AtariDisk->ReadDir(0, 0), 1);
+    ASSERT_EQ(app->AtariDisk->ReadSect(5), 1);  // SECOND.DAT continues on sector 6
+    app->idle();
+    ASSERT_TRUE(TView::commandEnabled(cmTraceFil));
+    ASSERT_FALSE(TView::commandSetChanged) << "the idle pass has announced its change";
+    app->commandsControl();
+    EXPECT_FALSE(TView::commandSetChanged) << "nothing changed";
+    ASSERT_EQ(app->AtariDisk->ReadSect(7), 1);  // its last sector
+    app->commandsControl();
+    EXPECT_TRUE(TView::commandSetChanged);
+    EXPECT_FALSE(TView::commandEnabled(cmTraceFil));
+}
+
 TEST_F(DiskWindowsTest, TheInfoLineKeepsItsTextWithoutASectorViewOrOnSpartaDos) {
     start(singleDensity(), wpSectWin);
     ASSERT_EQ(app->AtariDisk->ReadSect(360), 1);
