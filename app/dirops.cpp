@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/entry.h"
 #include "app/kvapp.h"
 #include "disk/disk.h"
 #include "tv/desktop.h"
@@ -19,10 +20,6 @@ const TRect adosDirBounds(1, 1, 35, 21);
 const TRect spartaDirBounds(1, 1, 53, 21);
 
 constexpr std::uint8_t maskBoxLimit = 13;  // 12 characters and the terminator
-
-TFile* entryOf(void* item) {
-    return static_cast<TFile*>(item);
-}
 
 }  // namespace
 
@@ -89,9 +86,7 @@ void TKvApp::OpenFile() {
     if (f == nullptr || (static_cast<std::uint8_t>(f->State) & fsSubDir) == 0) {
         return;
     }
-    char name[13];
-    compactFName(name, f->Name != nullptr ? f->Name : "", f->Extn != nullptr ? f->Extn : "   ");
-    AtariDisk->SetDirName(name);
+    AtariDisk->SetDirName(compactName(*f).c_str());
     listDirectory(f->Start);
     DirWin->Update(AtariDisk.get());
 }
@@ -143,7 +138,7 @@ void TKvApp::markFocused() {
     }
     TFile* f = DirWin->GetFile();
     if (f != nullptr) {
-        f->mark = f->mark == 0 ? 1 : 0;
+        changemarkFile(f, nullptr);
         DirWin->drawView();
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/entry.h"
 #include "app/iniconf.h"
 #include "app/kvapp.h"
 #include "app/paths.h"
@@ -26,10 +27,6 @@ namespace {
 // The printer when the settings file names none: the system's print command.
 const char* const defaultPrinter = "|lpr";
 constexpr int fileSpecLimit = 80;
-
-TFile* entryOf(void* item) {
-    return static_cast<TFile*>(item);
-}
 
 bool hasState(const TFile* f, std::uint8_t bit) {
     return (static_cast<std::uint8_t>(f->State) & bit) != 0;
@@ -55,15 +52,14 @@ void deleteFile(void* entry, void* prms) {
     if ((p->chkMark == 1 && f->mark == 0) || hasState(f, fsDeleted)) {
         return;
     }
-    char name[13];
-    compactFName(name, f->Name != nullptr ? f->Name : "", f->Extn != nullptr ? f->Extn : "   ");
+    const std::string name = compactName(*f);
     if (hasState(f, fsLocked)) {
-        putMessage(mfError | mfOKButton, "File %s is protected.", name);
+        putMessage(mfError | mfOKButton, "File %s is protected.", name.c_str());
         p->result = 0;
         return;
     }
     if (p->AtariDisk->DeleteFile(f) == 0) {
-        putMessage(mfError | mfOKButton, "File %s could not be deleted.", name);
+        putMessage(mfError | mfOKButton, "File %s could not be deleted.", name.c_str());
         p->result = 0;
     }
 }

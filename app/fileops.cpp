@@ -2,6 +2,7 @@
 // into PC files, straight or through a converter, and viewing a file in a window.
 #include "app/fileops.h"
 
+#include "app/entry.h"
 #include "app/iniconf.h"
 #include "app/kvapp.h"
 #include "app/paths.h"
@@ -27,28 +28,8 @@ const char* const viewPrefix = "~kvv";
 const char* const convertDir = "CONVERT";
 const char* const tempOpenError = "Error opening temporary file !";
 
-TFile* entryOf(void* item) {
-    return static_cast<TFile*>(item);
-}
-
 bool isDirectory(const TFile& f) {
     return (static_cast<std::uint8_t>(f.State) & fsSubDir) != 0;
-}
-
-// The compact name that titles a viewer window.
-std::string displayName(const TFile& f) {
-    char name[13];
-    compactFName(name, f.Name != nullptr ? f.Name : "", f.Extn != nullptr ? f.Extn : "   ");
-    return name;
-}
-
-// The output directory that the path box proposes: the option with one '/' after it.
-std::string proposedOutput(const char* outputDir) {
-    std::string dir = outputDir;
-    if (dir.empty() || dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
 }
 
 // Runs the converter chooser. True when it ended with OK; path is then the chosen
@@ -96,7 +77,8 @@ void TKvApp::ImportFile() {
     prms.deskTop = deskTop;
     prms.result = 1;
     prms.chkMark = 1;
-    prms.outDir = proposedOutput(paramsData->outputDir);
+    // The path box proposes the output directory of the options with one '/' after it.
+    prms.outDir = withSlash(paramsData->outputDir);
     if (inputFName("Extract from disk", "Enter output path", prms.outDir, outputPathLimit) == 0) {
         return;
     }
@@ -146,7 +128,7 @@ void TKvApp::viewFile(int opt) {
         return;
     }
     const std::string viewPath = temp.file(std::string(viewPrefix) + "text");
-    const std::string title = displayName(*f);
+    const std::string title = compactName(*f);  // the viewer window's title
     std::string converter;
     bool ask = true;
     if (opt == 1) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 
 #include "app/commands.h"
@@ -12,6 +11,7 @@
 #include "app/paths.h"
 #include "app/shell.h"
 #include "convert/atascii.h"
+#include "disk/adoslayout.h"
 #include "disk/disk.h"
 #include "tv/codepage.h"
 #include "tv/desktop.h"
@@ -40,15 +40,8 @@ TRect sectWindowBounds(int bps) {
     return TRect(7, 23, 73, bps / 16 + 25);
 }
 
-// What the info line says about the sectors of Atari DOS 2.x.
-constexpr unsigned vtocSector = 360;
-constexpr unsigned bootSectors = 3;
+// Sector 720, which has no bit of its own in the DOS 2.0 bitmap.
 constexpr unsigned lastDos2Sector = 720;
-// Disks up to this size carry file numbers in their links; on them the VTOC
-// map and the file numbers describe the sectors below 1024.
-constexpr unsigned smallDiskLimit = 1040;
-constexpr unsigned fileNumberedSectors = 1024;
-constexpr ushort noFile = 64;
 
 
 }  // namespace
@@ -244,8 +237,14 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmNewImage: NewImage(); return true;
         case cmImpoDisk: makeImageFile(); return true;
         case cmConvDCM: ConvertDCM(); return true;
-        case cmHideSect: presWin &= static_cast<std::uint16_t>(~wpSectWin); return true;
-        case cmHideVTOC: presWin &= static_cast<std::uint16_t>(~wpVTOCWin); return true;
+        case cmHideSect:
+            presWin &= static_cast<std::uint16_t>(~wpSectWin);
+            SectWin = nullptr;
+            return true;
+        case cmHideVTOC:
+            presWin &= static_cast<std::uint16_t>(~wpVTOCWin);
+            VTOCWin = nullptr;
+            return true;
         case cmShowVTOC: VTOCWindow(); return true;
         case cmShowSect: SectWindow(); return true;
         case cmNextSect:
@@ -360,16 +359,10 @@ void TKvApp::WriteSector() {
 // --- command states and the info line -------------------------------------------
 
 void TKvApp::idle() {
-    // Commands are set afresh on every pass; only a change of the set as a whole
-    // is announced (cmTraceFil is disabled first and often enabled again).
-    TCommandSet before;
-    getCommands(before);
-    bool changed = commandSetChanged;
-    commandsControl();
-    updateDeskTop();
-    TCommandSet after;
-    getCommands(after);
-    commandSetChanged = changed || before != after;
+    // The current sector is described once for the commands and the info line.
+    const std::optional<SectorInfoRows> info = describeSector();
+    commandsControl(info);
+    updateDeskTop(info);
     TApplication::idle();
 }
 
@@ -386,6 +379,12 @@ void setCommandState(ushort command, bool enable) {
 }  // namespace
 
 void TKvApp::commandsControl() {
+    commandsControl(describeSector());
+}
+
+// Every command is set once by its rule, so that only a real change of the set
+// is announced.
+void TKvApp::commandsControl(const std::optional<SectorInfoRows>& info) {
     const bool dos2 = AtariDisk != nullptr && AtariDisk->GetDosType() != 'S';
     const bool dirWin = (presWin & wpDirWin) != 0;
     const bool sectorView = (presWin & (wpVTOCWin | wpSectWin)) != 0;
@@ -402,7 +401,7 @@ void TKvApp::commandsControl() {
     for (ushort c : {cmNextSect, cmPrevSect, cmReadSect}) {
         setCommandState(c, sectorView);
     }
-    disableCommand(cmTraceFil);
+    setCommandState(cmTraceFil, info.has_value() && info->continues);
     // After a read that failed on the medium the buffer holds what the failure
     // left, not the current sector: written back, it would replace the sector.
     if (AtariDisk != nullptr && !AtariDisk->SectorBufferCurrent()) {
@@ -410,16 +409,10 @@ void TKvApp::commandsControl() {
     }
 }
 
-void TKvApp::updateDeskTop() {
-    if (AtariDisk == nullptr || AtariDisk->GetDosType() == 'S' || !(presWin & (wpVTOCWin | wpSectWin))) {
-        return;
+void TKvApp::updateDeskTop(const std::optional<SectorInfoRows>& info) {
+    if (info.has_value() && InfoLine->Update(info->first.c_str(), info->second.c_str())) {
+        InfoLine->drawView();
     }
-    SectorInfoRows rows = describeSector();
-    if (rows.continues) {
-        enableCommand(cmTraceFil);
-    }
-    InfoLine->Update(rows.first.c_str(), rows.second.c_str());
-    InfoLine->drawView();
 }
 
 // A link to sector 0 ends the file; so does one beyond the disk, which no
@@ -430,19 +423,24 @@ std::string TKvApp::continuationRow(bool& continues) const {
     return continues ? formatted(" File continuation at : %3.3X", next) : std::string(" Last file sector");
 }
 
-TKvApp::SectorInfoRows TKvApp::describeSector() const {
+std::optional<TKvApp::SectorInfoRows> TKvApp::describeSector() const {
+    if (AtariDisk == nullptr || AtariDisk->GetDosType() == 'S' || !(presWin & (wpVTOCWin | wpSectWin))) {
+        return std::nullopt;
+    }
     SectorInfoRows rows;
     const TAtariDisk& d = *AtariDisk;
     const unsigned n = d.GetCurSector();
-    if (n == vtocSector) {
+    if (n == ados::vtocSector) {
         rows.first = formatted("#%3.3X VTOC sector", n);
-    } else if (n <= bootSectors) {
+    } else if (n <= ados::bootSectorCount) {
         rows.first = formatted(" Boot sector no. %1d", static_cast<int>(n));
     } else if (d.InDirectory()) {
         rows.first = formatted("#%3.3X Directory sector", n);
     } else if (n == lastDos2Sector) {
         rows.first = " Not a DOS 2.x sector";
-    } else if (d.GetMaxSector() <= smallDiskLimit && n < fileNumberedSectors) {
+    } else if (d.GetMaxSector() <= ados::smallDiskLimit && n <= ados::smallLinkMax) {
+        // The links of these disks carry file numbers; the VTOC map and the file
+        // numbers describe the sectors that a link can name (below 1024).
         if (TVTOCBox::SectorFree(d, n)) {
             rows.first = formatted("#%3.3X Free sector", n);
             return rows;
@@ -450,7 +448,9 @@ TKvApp::SectorInfoRows TKvApp::describeSector() const {
         const ushort f = d.GetFileNo();
         const TDirColl* dir = d.GetDir();
         const TFile* user = nullptr;
-        for (ccIndex i = 0; f != noFile && dir != nullptr && i < dir->getCount(); ++i) {
+        // A sector that no listed file owns has a number no entry carries: the
+        // search finds none.
+        for (ccIndex i = 0; dir != nullptr && i < dir->getCount(); ++i) {
             if (dir->at(i)->Num == f) {
                 user = dir->at(i);
                 break;

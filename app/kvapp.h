@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/options.h"
@@ -73,14 +74,11 @@ public:
     // window is open; there is no VTOC window for a SpartaDOS disk.
     void VTOCWindow();
     void SectWindow();
-    // Enables and disables the commands by the disk and the open windows; the
-    // write command goes off while the sector buffer does not hold the current
-    // sector (a read failed on the medium).
+    // Enables and disables the commands by the disk and the open windows;
+    // cmTraceFil is on while the info line describes a sector whose file
+    // continues. The write command goes off while the sector buffer does not
+    // hold the current sector (a read failed on the medium).
     void commandsControl();
-    // Describes the current sector on the info line (Atari DOS 2.x, while the
-    // VTOC or the sector window is open) and enables cmTraceFil when the
-    // sector's file continues.
-    void updateDeskTop();
     int loadOptions();
     int saveOptions();
     void setOptions();
@@ -146,7 +144,14 @@ private:
         std::string second;
         bool continues = false;
     };
-    SectorInfoRows describeSector() const;
+    // None while the info line describes no sector: without an Atari DOS 2.x
+    // disk, or with neither the VTOC nor the sector window open.
+    std::optional<SectorInfoRows> describeSector() const;
+    // commandsControl for the description of the current sector.
+    void commandsControl(const std::optional<SectorInfoRows>& info);
+    // Shows the description on the info line, drawn again only when its rows
+    // change; without one the line keeps what it shows.
+    void updateDeskTop(const std::optional<SectorInfoRows>& info);
     std::string continuationRow(bool& continues) const;
 
     // The image side (imageops.cpp): the name proposed for a new image and the

@@ -27,13 +27,6 @@ std::string currentDirectory() {
     return dir;
 }
 
-std::string withSlash(std::string dir) {
-    if (dir.empty() || dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
-}
-
 const char* const settingsName = "KORVAN.INI";
 
 // An installed copy still reading the shipped file: the user's file, which the
@@ -85,6 +78,13 @@ bool copySettings(const std::string& shipped, const std::string& user) {
 }
 
 }  // namespace
+
+std::string withSlash(std::string dir) {
+    if (dir.empty() || dir.back() != '/') {
+        dir += '/';
+    }
+    return dir;
+}
 
 std::string programDirectory(const char* argv0) {
     std::vector<char> buf(PATH_MAX + 1);

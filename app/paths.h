@@ -15,6 +15,8 @@ extern std::string curDir;
 // shipped one until then.
 extern std::string IniName;
 
+// dir with one '/' at its end: added unless dir ends in one already.
+std::string withSlash(std::string dir);
 // The directory of the running executable, ending in '/' (from /proc/self/exe,
 // else from argv0, else the current directory).
 std::string programDirectory(const char* argv0);

@@ -123,7 +123,9 @@ TDirWin::TDirWin(const TRect& bounds, TAtariDisk* disk, TApplication* applicatio
     insert(UpInfo);
     DirBox = new TDirBox(TRect(1, listTop, w - 1, h - 2), vert);
     insert(DirBox);
+    // The free-sector line stays on the last interior row whatever the size.
     LoInfo = new TChangingText(TRect(1, h - 2, w - 1, h - 1), "");
+    LoInfo->growMode = gfGrowLoY | gfGrowHiY | gfGrowHiX;
     insert(LoInfo);
     Update(disk);
 }
@@ -133,13 +135,6 @@ void TDirWin::sizeLimits(TPoint& min, TPoint& max) {
     min = {minWidth, minHeight};
     max.x = AtariDisk != nullptr && AtariDisk->GetDosType() == 'S' ? spartaMaxWidth : adosMaxWidth;
     max.y = TProgram::deskTop != nullptr ? TProgram::deskTop->size.y - 1 : max.y;
-}
-
-void TDirWin::draw() {
-    if (LoInfo != nullptr) {
-        LoInfo->setBounds(TRect(1, size.y - 2, size.x - 1, size.y - 1));
-    }
-    TWindow::draw();
 }
 
 void TDirWin::handleEvent(TEvent& event) {

@@ -54,8 +54,6 @@ public:
     // 20 by 10 at least; at most 52 columns on a SpartaDOS disk (34 otherwise, where
     // entries carry no date or time) and one row less than the desktop.
     void sizeLimits(TPoint& min, TPoint& max) override;
-    // Keeps the free-sector line on the last interior row whatever the size.
-    void draw() override;
     // Tells the application before closing, so that it forgets the window.
     void handleEvent(TEvent& event) override;
 

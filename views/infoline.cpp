@@ -1,5 +1,7 @@
 #include "infoline.h"
 
+#include <utility>
+
 #include "tv/group.h"
 
 namespace {
@@ -25,12 +27,18 @@ void TInfoLine::draw() {
     }
 }
 
-void TInfoLine::Update(const char* row0, const char* row1) {
-    Update(std::vector<std::string>{row0 != nullptr ? row0 : "", row1 != nullptr ? row1 : ""});
+bool TInfoLine::Update(const char* row0, const char* row1) {
+    return Update(std::vector<std::string>{row0 != nullptr ? row0 : "", row1 != nullptr ? row1 : ""});
 }
 
-void TInfoLine::Update(const std::vector<std::string>& rows) {
+bool TInfoLine::Update(const std::vector<std::string>& rows) {
+    bool changed = false;
     for (std::size_t k = 0; k < infoPtrs.size(); ++k) {
-        infoPtrs[k] = k < rows.size() ? rows[k] : std::string();
+        std::string row = k < rows.size() ? rows[k] : std::string();
+        if (row != infoPtrs[k]) {
+            infoPtrs[k] = std::move(row);
+            changed = true;
+        }
     }
+    return changed;
 }

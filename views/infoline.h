@@ -14,9 +14,9 @@ public:
 
     void draw() override;
     // Replaces the strings, one per row in row order (rows without a string become
-    // empty). Does not draw: the caller draws right after.
-    void Update(const char* row0, const char* row1);
-    void Update(const std::vector<std::string>& rows);
+    // empty). Does not draw; true when a row changed, so that the caller draws then.
+    bool Update(const char* row0, const char* row1);
+    bool Update(const std::vector<std::string>& rows);
     const std::string& row(std::size_t k) const { return infoPtrs[k]; }
 
 private:

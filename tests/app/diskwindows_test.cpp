@@ -131,8 +131,10 @@ TEST_F(DiskWindowsTest, ClosingAWindowClearsItsBitAndItsCommandOpensItAgain) {
     message(app->SectWin, evCommand, cmClose, nullptr);
     EXPECT_EQ(app->presWin, wpVTOCWin);
     EXPECT_EQ(windowsOfType(isSectWin), 0);
+    EXPECT_EQ(app->SectWin, nullptr) << "the closed window is forgotten";
     message(app->VTOCWin, evCommand, cmClose, nullptr);
     EXPECT_EQ(app->presWin, 0);
+    EXPECT_EQ(app->VTOCWin, nullptr) << "the closed window is forgotten";
     ASSERT_EQ(app->AtariDisk->ReadSect(5), 1);
     command(cmShowSect);
     EXPECT_EQ(windowsOfType(isSectWin), 1);
@@ -298,6 +300,23 @@ TEST_F(DiskWindowsTest, TheInfoLineDescribesTheCurrentSector) {
         EXPECT_EQ(app->InfoLine->row(1), c.second) << c.name;
         EXPECT_EQ(TView::commandEnabled(cmTraceFil), c.trace) << c.name;
     }
+}
+
+// Each command is set once by its rule: a pass that leaves every state as it
+// was announces no change of the command set.
+TEST_F(DiskWindowsTest, OnlyARealChangeOfTheCommandsIsAnnounced) {
+    start(infoDisk(), wpSectWin);
+    ASSERT_EQ(app->AtariDisk->ReadDir(0, 0), 1);
+    ASSERT_EQ(app->AtariDisk->ReadSect(5), 1);  // SECOND.DAT continues on sector 6
+    app->idle();
+    ASSERT_TRUE(TView::commandEnabled(cmTraceFil));
+    ASSERT_FALSE(TView::commandSetChanged) << "the idle pass has announced its change";
+    app->commandsControl();
+    EXPECT_FALSE(TView::commandSetChanged) << "nothing changed";
+    ASSERT_EQ(app->AtariDisk->ReadSect(7), 1);  // its last sector
+    app->commandsControl();
+    EXPECT_TRUE(TView::commandSetChanged);
+    EXPECT_FALSE(TView::commandEnabled(cmTraceFil));
 }
 
 TEST_F(DiskWindowsTest, TheInfoLineKeepsItsTextWithoutASectorViewOrOnSpartaDos) {
