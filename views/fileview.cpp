@@ -39,11 +39,11 @@ std::size_t charLength(std::string_view s, std::size_t at, bool utf8Text) {
     return utf8Text ? std::max<std::size_t>(utf8::sequenceLength(s, at), 1) : 1;
 }
 
-// Byte offset of character n of s (its end when shorter).
-std::size_t charOffset(std::string_view s, int n, bool utf8Text) {
+// Byte offset of character n of the UTF-8 text s (its end when shorter).
+std::size_t charOffset(std::string_view s, int n) {
     std::size_t at = 0;
     for (int i = 0; i < n && at < s.size(); ++i) {
-        at += charLength(s, at, utf8Text);
+        at += charLength(s, at, true);
     }
     return at;
 }
@@ -174,6 +174,7 @@ void TFileViewer::readFile(const char* fName) {
     limit.x = 0;
     delete fileLines;
     fileLines = new TLineCollection(linesLimit, linesDelta);
+    cp437Lines.clear();
     std::FILE* f = openText(fName);
     if (f == nullptr) {
         putMessage("Invalid drive or directory", mfError | mfOKButton);
@@ -181,8 +182,13 @@ void TFileViewer::readFile(const char* fName) {
     } else {
         const std::string text = readText(f);
         std::fclose(f);
-        utf8Text = isUtf8Text(text);
+        const bool utf8Text = isUtf8Text(text);
         longest = splitLines(text, utf8Text, *fileLines);
+        if (!utf8Text) {
+            for (ccIndex i = 0; i < fileLines->getCount(); ++i) {
+                cp437Lines.push_back(cp437AsUtf8(fileLines->at(i)));
+            }
+        }
         isValid = true;
     }
     setLimit(longest, fileLines->getCount());
@@ -201,11 +207,11 @@ void TFileViewer::draw() {
         b.moveChar(0, ' ', color, size.x);
         const ccIndex line = delta.y + i;
         if (fileLines != nullptr && line >= 0 && line < fileLines->getCount()) {
-            const char* text = fileLines->at(line);
-            // UTF-8 text shows each character in its cell; single-byte text (the
-            // code page 437 output of a converter) shows its bytes as code page 437.
-            const char* from = text + charOffset(text, delta.x, utf8Text);
-            b.moveUtf8(0, utf8Text ? std::string(from) : cp437AsUtf8(from), color, size.x);
+            // A single-byte file (the code page 437 output of a converter) shows
+            // its lines as converted when read.
+            const std::string_view text =
+                cp437Lines.empty() ? std::string_view(fileLines->at(line)) : std::string_view(cp437Lines[line]);
+            b.moveUtf8(0, text.substr(charOffset(text, delta.x)), color, size.x);
         }
         writeLine(0, i, size.x, 1, b);
     }
