@@ -49,11 +49,14 @@ bool continuation(std::uint8_t b) {
 
 }  // namespace
 
-std::size_t decode(std::string_view s, std::size_t i, char32_t& c) {
+std::size_t sequenceLength(std::string_view s, std::size_t i) {
     if (i >= s.size()) {
         return 0;
     }
     const std::uint8_t lead = byteAt(s, i);
+    if (lead < 0x80) {
+        return 1;
+    }
     std::size_t n;
     std::uint8_t low = 0x80;   // bounds of the second byte that keep the form shortest
     std::uint8_t high = 0xBF;  // and the value a character
@@ -73,13 +76,23 @@ std::size_t decode(std::string_view s, std::size_t i, char32_t& c) {
     if (s.size() - i < n || byteAt(s, i + 1) < low || byteAt(s, i + 1) > high) {
         return 0;
     }
-    char32_t v = lead & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < n; ++k) {
-        const std::uint8_t b = byteAt(s, i + k);
-        if (!continuation(b)) {
+    for (std::size_t k = 2; k < n; ++k) {
+        if (!continuation(byteAt(s, i + k))) {
             return 0;
         }
-        v = (v << 6) | (b & 0x3F);
+    }
+    return n;
+}
+
+std::size_t decode(std::string_view s, std::size_t i, char32_t& c) {
+    const std::size_t n = sequenceLength(s, i);
+    if (n < 2) {
+        return 0;
+    }
+    const std::uint8_t lead = byteAt(s, i);
+    char32_t v = lead & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < n; ++k) {
+        v = (v << 6) | (byteAt(s, i + k) & 0x3F);
     }
     if (v < 0xA0) {
         return 0;  // C1 controls are never shown as characters

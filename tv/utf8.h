@@ -24,6 +24,9 @@ struct Unit {
 
 // The unit that begins at byte i (a unit of size 0 at or past the end).
 Unit unitAt(std::string_view s, std::size_t i);
+// Length in bytes of the well-formed UTF-8 sequence at byte i: 1 for ASCII, and C1
+// controls count as sequences too; 0 when none begins there.
+std::size_t sequenceLength(std::string_view s, std::size_t i);
 // The well-formed character at byte i and its length in bytes; 0 when none begins
 // there (the character is then left alone).
 std::size_t decode(std::string_view s, std::size_t i, char32_t& c);

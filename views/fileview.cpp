@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "disk/report.h"
 #include "tv/codepage.h"
 #include "tv/drawbuffer.h"
 #include "tv/scrollbar.h"
+#include "tv/utf8.h"
 
 namespace {
 
@@ -23,46 +25,25 @@ constexpr std::uint8_t cNormal = 1;
 // Windows built so far; the next one gets the next number.
 int windowsBuilt = 0;
 
-// Bytes of the UTF-8 character that begins at s (n bytes at hand): 1 for ASCII
-// and for a byte that begins no well-formed character, 0 when more bytes are
-// needed to tell (never at the end of the text).
-std::size_t unitLength(const unsigned char* s, std::size_t n, bool atEnd) {
-    const unsigned char lead = s[0];
-    std::size_t need = 1;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 3;
-        lo = lead == 0xE0 ? 0xA0 : 0x80;
-        hi = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 4;
-        lo = lead == 0xF0 ? 0x90 : 0x80;
-        hi = lead == 0xF4 ? 0x8F : 0xBF;
-    }
-    for (std::size_t k = 1; k < need; ++k) {
-        if (k >= n) {
-            return atEnd ? 1 : 0;
-        }
-        if (s[k] < lo || s[k] > hi) {
-            return 1;
-        }
-        lo = 0x80;
-        hi = 0xBF;
-    }
-    return need;
+// A zero-terminated heap copy of s.
+char* copyOf(std::string_view s) {
+    char* copy = new char[s.size() + 1];
+    std::memcpy(copy, s.data(), s.size());
+    copy[s.size()] = '\0';
+    return copy;
 }
 
-// Byte offset of character n of the zero-terminated text s (its end when shorter);
-// a character is a UTF-8 sequence in UTF-8 text, else one byte.
-std::size_t charOffset(const char* s, int n, bool utf8) {
-    const auto* u = reinterpret_cast<const unsigned char*>(s);
-    const std::size_t len = std::strlen(s);
+// Bytes of the character at byte at of s: a well-formed UTF-8 sequence in UTF-8
+// text, else one byte.
+std::size_t charLength(std::string_view s, std::size_t at, bool utf8Text) {
+    return utf8Text ? std::max<std::size_t>(utf8::sequenceLength(s, at), 1) : 1;
+}
+
+// Byte offset of character n of the UTF-8 text s (its end when shorter).
+std::size_t charOffset(std::string_view s, int n) {
     std::size_t at = 0;
-    for (int i = 0; i < n && at < len; ++i) {
-        at += utf8 ? unitLength(u + at, len - at, true) : 1;
+    for (int i = 0; i < n && at < s.size(); ++i) {
+        at += charLength(s, at, true);
     }
     return at;
 }
@@ -70,11 +51,10 @@ std::size_t charOffset(const char* s, int n, bool utf8) {
 // True when every byte of s belongs to a well-formed UTF-8 character. Converters
 // write either UTF-8 or single-byte text (code page 437, 852); single-byte text
 // read as UTF-8 would turn pairs such as "─┐" into other letters.
-bool isUtf8Text(const std::string& s) {
-    const auto* u = reinterpret_cast<const unsigned char*>(s.data());
+bool isUtf8Text(std::string_view s) {
     for (std::size_t at = 0; at < s.size();) {
-        const std::size_t n = unitLength(u + at, s.size() - at, true);
-        if (n == 1 && u[at] >= 0x80) {
+        const std::size_t n = utf8::sequenceLength(s, at);
+        if (n == 0) {
             return false;
         }
         at += n;
@@ -82,82 +62,36 @@ bool isUtf8Text(const std::string& s) {
     return true;
 }
 
-// Cuts the text of a file into lines by the viewer's rules. Fed the bytes that
-// text mode leaves (no carriage returns, nothing after Ctrl-Z).
-class LineSplitter {
-public:
-    LineSplitter(TLineCollection& aLines, bool aUtf8) : lines(aLines), utf8(aUtf8) {}
-
-    void feed(unsigned char b) {
-        pending.push_back(b);
-        drain(false);
-    }
-    void finish() {
-        drain(true);
-        if (chars > 0) {
-            store();
-        }
-    }
-    bool full() const { return lines.getCount() >= maxCollectionSize; }
-    int longest() const { return longestShown; }
-
-private:
-    void drain(bool atEnd) {
-        std::size_t at = 0;
-        while (at < pending.size()) {
-            auto* u = reinterpret_cast<const unsigned char*>(pending.data() + at);
-            std::size_t n = utf8 ? unitLength(u, pending.size() - at, atEnd) : 1;
-            if (n == 0) {
-                break;
+// Cuts text, as text mode leaves it (no carriage returns, nothing after Ctrl-Z),
+// into lines: a line feed ends a line, a character beyond the 256th begins the next
+// one, a zero byte ends what its line shows. Returns the longest line's characters
+// shown.
+int splitLines(std::string_view text, bool utf8Text, TLineCollection& lines) {
+    int longest = 0;
+    std::size_t at = 0;
+    while (at < text.size() && lines.getCount() < maxCollectionSize) {
+        const std::size_t begin = at;
+        std::size_t shownEnd = at;
+        int chars = 0;
+        int shownChars = 0;
+        bool cut = false;
+        while (at < text.size() && text[at] != '\n' && chars < maxViewerLine) {
+            cut = cut || text[at] == '\0';
+            at += charLength(text, at, utf8Text);
+            ++chars;
+            if (!cut) {
+                shownEnd = at;
+                ++shownChars;
             }
-            take(pending.data() + at, n);
-            at += n;
         }
-        pending.erase(0, at);
-    }
-
-    // One character. A line feed ends the line; a character beyond the 256th
-    // begins the next one.
-    void take(const char* unit, std::size_t n) {
-        if (n == 1 && unit[0] == '\n') {
-            store();
-            return;
-        }
-        if (chars == maxViewerLine) {
-            store();
-        }
-        ++chars;
-        if (n == 1 && unit[0] == '\0') {
-            cut = true;
-        }
-        if (!cut) {
-            shown.append(unit, n);
-            ++shownChars;
+        lines.insert(copyOf(text.substr(begin, shownEnd - begin)));
+        longest = std::max(longest, shownChars);
+        if (at < text.size() && text[at] == '\n') {
+            ++at;
         }
     }
-
-    void store() {
-        if (!full()) {
-            char* copy = new char[shown.size() + 1];
-            std::memcpy(copy, shown.c_str(), shown.size() + 1);
-            lines.insert(copy);
-            longestShown = std::max(longestShown, shownChars);
-        }
-        shown.clear();
-        chars = 0;
-        shownChars = 0;
-        cut = false;
-    }
-
-    TLineCollection& lines;
-    const bool utf8;      // characters are UTF-8 sequences, else single bytes
-    std::string pending;  // bytes of a character not yet whole
-    std::string shown;    // the line's text up to a zero byte
-    int chars = 0;        // characters of the line, a zero byte and what follows it included
-    int shownChars = 0;
-    bool cut = false;
-    int longestShown = 0;
-};
+    return longest;
+}
 
 // Single-byte text as UTF-8: ASCII stays itself, bytes from 0x80 are code page 437.
 std::string cp437AsUtf8(const char* s) {
@@ -189,26 +123,6 @@ std::string readText(std::FILE* f) {
         }
     }
     return text;
-}
-
-// Reads f into lines; returns the longest line's characters. utf8 tells whether the
-// text was taken as UTF-8 (else as single-byte screen codes).
-int readLines(std::FILE* f, TLineCollection& lines, bool& utf8) {
-    const std::string text = readText(f);
-    utf8 = isUtf8Text(text);
-    LineSplitter split(lines, utf8);
-    for (std::size_t i = 0; i < text.size() && !split.full(); ++i) {
-        split.feed(static_cast<unsigned char>(text[i]));
-    }
-    split.finish();
-    return split.longest();
-}
-
-char* copyOf(const char* s) {
-    std::size_t n = std::strlen(s);
-    char* copy = new char[n + 1];
-    std::memcpy(copy, s, n + 1);
-    return copy;
 }
 
 // Opens path for reading; a directory counts as a file that cannot be opened.
@@ -260,13 +174,21 @@ void TFileViewer::readFile(const char* fName) {
     limit.x = 0;
     delete fileLines;
     fileLines = new TLineCollection(linesLimit, linesDelta);
+    cp437Lines.clear();
     std::FILE* f = openText(fName);
     if (f == nullptr) {
         putMessage("Invalid drive or directory", mfError | mfOKButton);
         isValid = false;
     } else {
-        longest = readLines(f, *fileLines, utf8Text);
+        const std::string text = readText(f);
         std::fclose(f);
+        const bool utf8Text = isUtf8Text(text);
+        longest = splitLines(text, utf8Text, *fileLines);
+        if (!utf8Text) {
+            for (ccIndex i = 0; i < fileLines->getCount(); ++i) {
+                cp437Lines.push_back(cp437AsUtf8(fileLines->at(i)));
+            }
+        }
         isValid = true;
     }
     setLimit(longest, fileLines->getCount());
@@ -285,11 +207,11 @@ void TFileViewer::draw() {
         b.moveChar(0, ' ', color, size.x);
         const ccIndex line = delta.y + i;
         if (fileLines != nullptr && line >= 0 && line < fileLines->getCount()) {
-            const char* text = fileLines->at(line);
-            // UTF-8 text shows each character in its cell; single-byte text (the
-            // code page 437 output of a converter) shows its bytes as code page 437.
-            const char* from = text + charOffset(text, delta.x, utf8Text);
-            b.moveUtf8(0, utf8Text ? std::string(from) : cp437AsUtf8(from), color, size.x);
+            // A single-byte file (the code page 437 output of a converter) shows
+            // its lines as converted when read.
+            const std::string_view text =
+                cp437Lines.empty() ? std::string_view(fileLines->at(line)) : std::string_view(cp437Lines[line]);
+            b.moveUtf8(0, text.substr(charOffset(text, delta.x)), color, size.x);
         }
         writeLine(0, i, size.x, 1, b);
     }

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "tv/collection.h"
 #include "tv/scroller.h"
@@ -52,7 +54,9 @@ public:
 
 private:
     int longest = 0;
-    bool utf8Text = true;  // the file is UTF-8 text, else single-byte screen codes
+    // A single-byte file's lines as UTF-8 (code page 437), drawn in their place;
+    // none for UTF-8 text, whose lines are drawn as read.
+    std::vector<std::string> cp437Lines;
 };
 
 // A 42 by 26 window at (1, 1) with the viewer and two scroll bars; each window built
