@@ -84,17 +84,6 @@ const char* atrExtensionLike(const std::string& text) {
     return upper && !lower ? "ATR" : "atr";
 }
 
-// A window inserted into the desktop for the time of the object.
-class ThermoWindow {
-public:
-    ThermoWindow(TDeskTop* deskTop, TThermo* w) : window(w) { deskTop->insert(window); }
-    ~ThermoWindow() { TObject::destroy(window); }
-    ThermoWindow(const ThermoWindow&) = delete;
-    ThermoWindow& operator=(const ThermoWindow&) = delete;
-
-    TThermo* window;
-};
-
 // The thermometer advanced to every value, drawn only when the value changes
 // what it shows (the percentage or the bar), so that a disk of many sectors is
 // not held up by putting the same picture on the screen again and again.
@@ -287,7 +276,7 @@ void TKvApp::makeImageFile() {
     TAtrWrite written;
     {
         const int high = std::max<int>(AtariDisk->GetMaxSector(), 1);
-        ThermoWindow thermo(deskTop, new TThermo(TRect(0, 0, 35, 7), "Creating image...", 1, high));
+        TProgressWindow<TThermo> thermo(deskTop, new TThermo(TRect(0, 0, 35, 7), "Creating image...", 1, high));
         ThermoAdvance advance(*thermo.window, high);
         written = WriteAtrImage(*AtariDisk, path, [&](ushort n) { advance.to(n); });
     }

@@ -9,6 +9,7 @@
 #include "disk/atarinames.h"
 #include "disk/report.h"
 #include "tv/cluster.h"
+#include "tv/desktop.h"
 #include "tv/dialog.h"
 #include "tv/scrollbar.h"
 #include "tv/statictext.h"
@@ -102,6 +103,26 @@ public:
 // The rectangle of the progress and busy windows for the given bounds: at least 25
 // columns to the right edge, always 7 rows.
 TRect toolWindowRect(const TRect& bounds);
+
+// A progress or busy window inserted into the desktop for the time of the object,
+// then destroyed. Without a desktop there is none: the window is deleted at once
+// and window is null.
+template <class W>
+class TProgressWindow {
+public:
+    TProgressWindow(TDeskTop* deskTop, W* w) : window(deskTop != nullptr ? w : nullptr) {
+        if (window != nullptr) {
+            deskTop->insert(window);
+        } else {
+            delete w;
+        }
+    }
+    ~TProgressWindow() { TObject::destroy(window); }
+    TProgressWindow(const TProgressWindow&) = delete;
+    TProgressWindow& operator=(const TProgressWindow&) = delete;
+
+    W* window;
+};
 
 // --- radio buttons ------------------------------------------------------------------
 
