@@ -84,29 +84,6 @@ const char* atrExtensionLike(const std::string& text) {
     return upper && !lower ? "ATR" : "atr";
 }
 
-// The thermometer advanced to every value, drawn only when the value changes
-// what it shows (the percentage or the bar), so that a disk of many sectors is
-// not held up by putting the same picture on the screen again and again.
-class ThermoAdvance {
-public:
-    ThermoAdvance(TThermo& t, int highValue) : thermo(t), high(highValue) {}
-    void to(int value) {
-        int percent = TThermo::percentOf(value, high);
-        int cells = TThermoScrollBar::filledCells(value, high, thermo.IndicSB->size.x);
-        if (percent != shownPercent || cells != shownCells) {
-            thermo.makeProgress(value);
-            shownPercent = percent;
-            shownCells = cells;
-        }
-    }
-
-private:
-    TThermo& thermo;
-    int high;
-    int shownPercent = -1;
-    int shownCells = -1;
-};
-
 // Create new image's copy of the template into the new image, with its messages.
 bool copyTemplate(const std::string& templatePath, const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(templatePath.c_str(), "rb"), std::fclose);
@@ -277,8 +254,7 @@ void TKvApp::makeImageFile() {
     {
         const int high = std::max<int>(AtariDisk->GetMaxSector(), 1);
         TProgressWindow<TThermo> thermo(deskTop, new TThermo(TRect(0, 0, 35, 7), "Creating image...", 1, high));
-        ThermoAdvance advance(*thermo.window, high);
-        written = WriteAtrImage(*AtariDisk, path, [&](ushort n) { advance.to(n); });
+        written = WriteAtrImage(*AtariDisk, path, [&](ushort n) { thermo.window->makeProgress(n); });
     }
     switch (written.end) {
         case AtrWriteEnd::done: messageBox("Image file has been successfully created.", mfInformation | mfOKButton); break;

@@ -77,7 +77,10 @@ public:
 class TThermo : public TDialog {
 public:
     TThermo(const TRect& bounds, const char* aTitle, int low, int high);
-    // Shows value on the bar and value * 100 / high as a percentage, at once.
+    // Shows value on the bar and value * 100 / high as a percentage, at once; a
+    // value that changes neither (the same percentage, as many cells filled) is
+    // not drawn again, so that work of many steps is not held up by putting the
+    // same picture on the screen. The first value is always shown.
     void makeProgress(int value);
     // The percentage shown for value with the upper value high.
     static int percentOf(int value, int high);
@@ -88,6 +91,7 @@ public:
 
 private:
     int highValue;
+    int shownCells = -1;  // filled cells last shown; -1 before the first value
 };
 
 // A modeless window with one line that the caller changes while it works.
