@@ -3,7 +3,6 @@
 // archive, the new image file that replaces its target only when complete).
 #include "app/imageops.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,63 +84,6 @@ const char* atrExtensionLike(const std::string& text) {
     return upper && !lower ? "ATR" : "atr";
 }
 
-// The permissions of a new file: 0666 less the process's mask.
-mode_t newFileMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t n, int& err) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            err = w < 0 ? errno : ENOSPC;
-            return false;
-        }
-        data += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-// A window inserted into the desktop for the time of the object.
-class ThermoWindow {
-public:
-    ThermoWindow(TDeskTop* deskTop, TThermo* w) : window(w) { deskTop->insert(window); }
-    ~ThermoWindow() { TObject::destroy(window); }
-    ThermoWindow(const ThermoWindow&) = delete;
-    ThermoWindow& operator=(const ThermoWindow&) = delete;
-
-    TThermo* window;
-};
-
-// The thermometer advanced to every value, drawn only when the value changes
-// what it shows (the percentage or the bar), so that a disk of many sectors is
-// not held up by putting the same picture on the screen again and again.
-class ThermoAdvance {
-public:
-    ThermoAdvance(TThermo& t, int highValue) : thermo(t), high(highValue) {}
-    void to(int value) {
-        int percent = TThermo::percentOf(value, high);
-        int cells = TThermoScrollBar::filledCells(value, high, thermo.IndicSB->size.x);
-        if (percent != shownPercent || cells != shownCells) {
-            thermo.makeProgress(value);
-            shownPercent = percent;
-            shownCells = cells;
-        }
-    }
-
-private:
-    TThermo& thermo;
-    int high;
-    int shownPercent = -1;
-    int shownCells = -1;
-};
-
 // Create new image's copy of the template into the new image, with its messages.
 bool copyTemplate(const std::string& templatePath, const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(templatePath.c_str(), "rb"), std::fclose);
@@ -209,86 +151,19 @@ std::string dcmToolPath() {
 
 // --- TNewImageFile ---------------------------------------------------------------------
 
-TNewImageFile::TNewImageFile(const std::string& target) : target_(target) {
-    std::size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+TNewImageFile::TNewImageFile(const std::string& target) {
+    const bool noName = target.empty() || target.back() == '/';
     struct stat st;
-    if (name.empty() || (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-        fail(name.empty() ? ENOENT : EISDIR);
+    if (noName || (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        refused_ = noName ? ENOENT : EISDIR;
         return;
     }
-    // Hidden, so that no file list offers it while it is being written.
-    std::string temp = joinPath(dir, "." + name + ".XXXXXX");
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        fail(errno);
-        return;
-    }
-    fd_ = fd;
-    tempPath_ = temp;
-    buffer_.reserve(writeBufferLen);
+    file_.emplace(target, TSideFile::Permissions::newFile);
 }
 
-TNewImageFile::~TNewImageFile() {
-    if (fd_ >= 0) {
-        close(fd_);
-    }
-    if (!tempPath_.empty()) {
-        unlink(tempPath_.c_str());
-    }
-}
-
-bool TNewImageFile::fail(int err) {
-    if (error_ == 0) {
-        error_ = err;
-    }
-    return false;
-}
-
-bool TNewImageFile::flush() {
-    int err = 0;
-    if (!buffer_.empty() && !writeAll(fd_, buffer_.data(), buffer_.size(), err)) {
-        return fail(err);
-    }
-    buffer_.clear();
-    return true;
-}
-
-bool TNewImageFile::write(const void* data, std::size_t n) {
-    if (fd_ < 0 || error_ != 0) {
-        return false;
-    }
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (n > 0) {
-        std::size_t take = std::min(n, writeBufferLen - buffer_.size());
-        buffer_.insert(buffer_.end(), p, p + take);
-        p += take;
-        n -= take;
-        if (buffer_.size() == writeBufferLen && !flush()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool TNewImageFile::commit() {
-    if (fd_ < 0 || error_ != 0 || !flush()) {
-        return false;
-    }
-    if (fchmod(fd_, newFileMode()) != 0 || fsync(fd_) != 0) {
-        return fail(errno);
-    }
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0 && errno != EINTR) {
-        return fail(errno);
-    }
-    if (rename(tempPath_.c_str(), target_.c_str()) != 0) {
-        return fail(errno);
-    }
-    tempPath_.clear();
-    return true;
+const std::string& TNewImageFile::tempPath() const {
+    static const std::string none;
+    return file_ ? file_->path() : none;
 }
 
 // --- the commands ----------------------------------------------------------------------
@@ -378,9 +253,8 @@ void TKvApp::makeImageFile() {
     TAtrWrite written;
     {
         const int high = std::max<int>(AtariDisk->GetMaxSector(), 1);
-        ThermoWindow thermo(deskTop, new TThermo(TRect(0, 0, 35, 7), "Creating image...", 1, high));
-        ThermoAdvance advance(*thermo.window, high);
-        written = WriteAtrImage(*AtariDisk, path, [&](ushort n) { advance.to(n); });
+        TProgressWindow<TThermo> thermo(deskTop, new TThermo(TRect(0, 0, 35, 7), "Creating image...", 1, high));
+        written = WriteAtrImage(*AtariDisk, path, [&](ushort n) { thermo.window->makeProgress(n); });
     }
     switch (written.end) {
         case AtrWriteEnd::done: messageBox("Image file has been successfully created.", mfInformation | mfOKButton); break;

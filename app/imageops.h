@@ -11,10 +11,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "disk/atrwrite.h"
+#include "disk/sidefile.h"
 
 constexpr std::size_t copyDiskHeaderLen = atrHeaderSize;
 
@@ -31,35 +32,28 @@ std::string atrPathFor(const std::string& dcmPath);
 std::string dcmToolPath();
 
 // A new image file, written into a temporary file in the target's directory and
-// renamed over the target by commit(). Destroyed uncommitted, it removes the
-// temporary file: the target keeps what it held.
+// renamed over the target by commit(), with the permissions of a new file (a
+// TSideFile). Destroyed uncommitted, it removes the temporary file: the target
+// keeps what it held. A directory, or a name that ends in '/', is refused before
+// anything is made.
 class TNewImageFile {
 public:
     // Creates the temporary file; see ok() and error().
     explicit TNewImageFile(const std::string& target);
-    ~TNewImageFile();
-    TNewImageFile(const TNewImageFile&) = delete;
-    TNewImageFile& operator=(const TNewImageFile&) = delete;
 
-    bool ok() const { return !tempPath_.empty(); }
-    // errno of what failed last; 0 while nothing has.
-    int error() const { return error_; }
-    const std::string& tempPath() const { return tempPath_; }
+    bool ok() const { return file_ && file_->ok(); }
+    // errno of what failed first; 0 while nothing has.
+    int error() const { return file_ ? file_->error() : refused_; }
+    const std::string& tempPath() const;
 
     // Appends n bytes; false once a write has failed.
-    bool write(const void* data, std::size_t n);
+    bool write(const void* data, std::size_t n) { return file_ && file_->write(data, n); }
     // Writes what is buffered, makes the file reach the disk and gives it the
-    // target's name, with the permissions of a new file. False, the target
-    // untouched, when any of it or an earlier write failed.
-    bool commit();
+    // target's name. False, the target untouched, when any of it or an earlier
+    // write failed.
+    bool commit() { return file_ && file_->commit(); }
 
 private:
-    bool flush();
-    bool fail(int err);
-
-    std::string target_;
-    std::string tempPath_;
-    int fd_ = -1;
-    std::vector<std::uint8_t> buffer_;
-    int error_ = 0;
+    std::optional<TSideFile> file_;
+    int refused_ = 0;  // errno of the refusal; 0 when the file was made
 };

@@ -92,30 +92,12 @@ CopyEnd finish(TPcFileWriter& out, CopyEnd end) {
     return end;
 }
 
-// A window inserted into the desktop for the time of the copy (none without one).
-template <class W>
-class ProgressWindow {
-public:
-    ProgressWindow(TDeskTop* deskTop, W* w) : window(deskTop != nullptr ? w : nullptr) {
-        if (window != nullptr) {
-            deskTop->insert(window);
-        } else {
-            delete w;
-        }
-    }
-    ~ProgressWindow() { TObject::destroy(window); }
-    ProgressWindow(const ProgressWindow&) = delete;
-    ProgressWindow& operator=(const ProgressWindow&) = delete;
-
-    W* window;
-};
-
 // Step 6 for Atari DOS 2.x: the number of sectors read, 0 after a failure (the
 // remembered sector is then read again).
 std::uint32_t readAdos(TAtariDisk& disk, const TFile& file, TPcFileWriter& out, TTempFile* temp, const char* outName,
                        const std::string& text, ushort remembered, TDeskTop* deskTop) {
-    ProgressWindow<TThermo> thermo(deskTop,
-                                   new TThermo(progressBounds(), text.c_str(), 1, static_cast<int>(file.Length)));
+    TProgressWindow<TThermo> thermo(deskTop,
+                                    new TThermo(progressBounds(), text.c_str(), 1, static_cast<int>(file.Length)));
     if (!openOutput(out, temp, outName)) {
         return 0;
     }
@@ -137,7 +119,7 @@ std::uint32_t readAdos(TAtariDisk& disk, const TFile& file, TPcFileWriter& out, 
 // disk's current sector stays where the read failed.
 bool readSparta(TAtariDisk& disk, const TFile& file, TPcFileWriter& out, TTempFile* temp, const char* outName,
                 const std::string& text, ushort remembered, TDeskTop* deskTop) {
-    ProgressWindow<TBusyBox> busy(deskTop, new TBusyBox(progressBounds(), "Please wait"));
+    TProgressWindow<TBusyBox> busy(deskTop, new TBusyBox(progressBounds(), "Please wait"));
     if (busy.window != nullptr) {
         busy.window->Update(text.c_str());
     }

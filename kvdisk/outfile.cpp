@@ -2,35 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 
 #include "kvdisk/messages.h"
-
-namespace {
-
-std::string resolved(const std::string& path) {
-    struct stat st;
-    char real[PATH_MAX];
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), real) != nullptr) {
-        return real;
-    }
-    return path;
-}
-
-mode_t modeFor(const std::string& target) {
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-}  // namespace
 
 bool mayWrite(const std::string& path, const TArgs& args) {
     struct stat st;
@@ -44,37 +19,27 @@ bool mayWrite(const std::string& path, const TArgs& args) {
     return false;
 }
 
-TOutputFile::TOutputFile(const std::string& given) : target(resolved(given)) {
-    std::size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string name = dir + "/." + base + ".XXXXXX";
-    int fd = mkostemp(name.data(), O_CLOEXEC);
+TOutputFile::TOutputFile(const std::string& target) : file(target, TSideFile::Permissions::keep) {
+    if (!file.ok()) return;
+    // The writer closes a descriptor of its own, so that the file is synced and
+    // renamed through the side file's.
+    int fd = fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
         err = errno;
         return;
     }
-    fchmod(fd, modeFor(target));
-    temp = name;
     out.adopt(fd, target);
 }
 
-TOutputFile::~TOutputFile() {
-    if (!temp.empty()) {
-        out.close();
-        unlink(temp.c_str());
-    }
-}
-
 bool TOutputFile::commit() {
+    if (!ok()) return false;
     if (!out.close()) {
         err = out.error();
         return false;
     }
-    if (rename(temp.c_str(), target.c_str()) != 0) {
-        err = errno;
+    if (!file.commit()) {
+        err = file.error();
         return false;
     }
-    temp.clear();
     return true;
 }

@@ -7,25 +7,26 @@
 #include <string>
 
 #include "convert/pcfile.h"
+#include "disk/sidefile.h"
 #include "kvdisk/args.h"
 
 // Whether path may be written: nothing has that name, or -f or -y allows
 // replacing it (a directory never). Tells why not.
 bool mayWrite(const std::string& path, const TArgs& args);
 
+// A TSideFile written through a TPcFileWriter.
 class TOutputFile {
 public:
-    // A new file beside target (beside the file that a symbolic link at target
-    // names), with the permissions an existing target has, else those that the
-    // umask leaves of 0666.
+    // A new file beside target (a symbolic link at target is replaced, what it
+    // leads to left as it was), with the permissions an existing file at target
+    // has, else those that the umask leaves of 0666.
     explicit TOutputFile(const std::string& target);
-    ~TOutputFile();
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
 
     // False when no file could be made (error()).
-    bool ok() const { return !temp.empty(); }
-    int error() const { return err; }
+    bool ok() const { return file.ok() && err == 0; }
+    int error() const { return err != 0 ? err : file.error(); }
     TPcFileWriter& writer() { return out; }
 
     // Closes the file and renames it over the target; false with error() set,
@@ -33,8 +34,7 @@ public:
     bool commit();
 
 private:
-    std::string target;
-    std::string temp;  // empty once committed or when none was made
-    TPcFileWriter out;
+    TSideFile file;
+    TPcFileWriter out;  // on a descriptor of its own, closed before file is put in place
     int err = 0;
 };

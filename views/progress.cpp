@@ -92,8 +92,15 @@ int TThermo::percentOf(int value, int high) {
 }
 
 void TThermo::makeProgress(int value) {
+    const int percent = percentOf(value, highValue);
+    const int onBar = std::clamp(value, IndicSB->minVal, IndicSB->maxVal);
+    const int cells = TThermoScrollBar::filledCells(onBar, IndicSB->maxVal, IndicSB->size.x);
+    if (cells == shownCells && percent == curValue) {
+        return;
+    }
+    shownCells = cells;
     IndicSB->setValue(value);
-    curValue = percentOf(value, highValue);
+    curValue = percent;
     std::string shown = std::to_string(curValue) + "%";
     Proc->ChangeText(shown.c_str());
 }

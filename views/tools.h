@@ -9,6 +9,7 @@
 #include "disk/atarinames.h"
 #include "disk/report.h"
 #include "tv/cluster.h"
+#include "tv/desktop.h"
 #include "tv/dialog.h"
 #include "tv/scrollbar.h"
 #include "tv/statictext.h"
@@ -76,7 +77,10 @@ public:
 class TThermo : public TDialog {
 public:
     TThermo(const TRect& bounds, const char* aTitle, int low, int high);
-    // Shows value on the bar and value * 100 / high as a percentage, at once.
+    // Shows value on the bar and value * 100 / high as a percentage, at once; a
+    // value that changes neither (the same percentage, as many cells filled) is
+    // not drawn again, so that work of many steps is not held up by putting the
+    // same picture on the screen. The first value is always shown.
     void makeProgress(int value);
     // The percentage shown for value with the upper value high.
     static int percentOf(int value, int high);
@@ -87,6 +91,7 @@ public:
 
 private:
     int highValue;
+    int shownCells = -1;  // filled cells last shown; -1 before the first value
 };
 
 // A modeless window with one line that the caller changes while it works.
@@ -102,6 +107,26 @@ public:
 // The rectangle of the progress and busy windows for the given bounds: at least 25
 // columns to the right edge, always 7 rows.
 TRect toolWindowRect(const TRect& bounds);
+
+// A progress or busy window inserted into the desktop for the time of the object,
+// then destroyed. Without a desktop there is none: the window is deleted at once
+// and window is null.
+template <class W>
+class TProgressWindow {
+public:
+    TProgressWindow(TDeskTop* deskTop, W* w) : window(deskTop != nullptr ? w : nullptr) {
+        if (window != nullptr) {
+            deskTop->insert(window);
+        } else {
+            delete w;
+        }
+    }
+    ~TProgressWindow() { TObject::destroy(window); }
+    TProgressWindow(const TProgressWindow&) = delete;
+    TProgressWindow& operator=(const TProgressWindow&) = delete;
+
+    W* window;
+};
 
 // --- radio buttons ------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // image: new, put a tree of files, ls --json, get, compare, rm, check.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "kvrun.h"
 #include "tests/disk/writetest.h"
@@ -169,6 +170,22 @@ std::vector<Row> getRows() {
          fileHolds("GAME.COM", "keep")},
         kvrun::Quiet("-f replaces an existing PC file", adosImage, {"get", "-f", "{img}", "GAME.COM", "-C", "{dir}"},
                      {{"GAME.COM", "keep"}}, fileHolds("GAME.COM", gameBytes)),
+        {"-f replaces a link of the output's name, never the file it leads to",
+         adosImage,
+         {"get", "-f", "{img}", "GAME.COM", "-C", "{dir}"},
+         "",
+         "",
+         0,
+         "d.atr",
+         {{"victim", "keep"}},
+         [](const TempDir& d) {
+             struct stat st;
+             ASSERT_EQ(lstat(d.file("GAME.COM").c_str(), &st), 0);
+             EXPECT_TRUE(S_ISREG(st.st_mode)) << "a file of its own in the link's place";
+             fileHolds("GAME.COM", gameBytes)(d);
+             fileHolds("victim", "keep")(d);
+         },
+         [](const TempDir& d) { ASSERT_EQ(symlink("victim", d.file("GAME.COM").c_str()), 0); }},
         kvrun::Quiet("a stored name becomes one safe PC name inside the output folder", climbingName,
                      {"get", "{img}", "*.*", "-C", "{dir}/out"}, {outDir},
                      [](const TempDir& d) {

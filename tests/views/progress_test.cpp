@@ -1,5 +1,6 @@
 // The progress and busy windows show every change on the screen at once, without
-// the event loop turning; the program's radio buttons.
+// the event loop turning, and the progress window only what changes its picture;
+// the program's radio buttons.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,6 +64,40 @@ TEST_F(ProgressTest, PercentageAndBarFollowEachValue) {
         EXPECT_EQ(screen.text(barX, barY, barWidth), bar(c.filled)) << c.name;
         TObject::destroy(t);
     }
+}
+
+TEST_F(ProgressTest, AValueIsDrawnOnlyWhenItChangesThePercentageOrTheBar) {
+    auto* t = new TThermo(TRect(0, 0, 35, 7), "Copying", 1, 720);
+    TProgram::deskTop->insert(t);
+    struct Step {
+        const char* name;
+        int value;
+        bool drawn;
+        const char* percent;
+        int filled;
+    };
+    // 720 values on 31 cells: a cell fills every 23.2 values, a percent every 7.2.
+    const Step steps[] = {
+        {"the first value, though the window shows it already", 1, true, "0%  ", 0},
+        {"the same value again", 1, false, "0%  ", 0},
+        {"another value that shows the same", 2, false, "0%  ", 0},
+        {"the percentage changes", 8, true, "1%  ", 0},
+        {"the percentage changes, the bar not", 22, true, "3%  ", 0},
+        {"neither changes", 23, false, "3%  ", 0},
+        {"the bar alone changes", 24, true, "3%  ", 1},
+        {"back to a smaller value", 8, true, "1%  ", 0},
+        {"the upper value", 720, true, "100%", barWidth},
+        {"beyond it: the percentage grows, the bar is full", 800, true, "111%", barWidth},
+        {"beyond it, showing the same", 801, false, "111%", barWidth},
+    };
+    for (const Step& s : steps) {
+        int flushes = screen.flushCount;
+        t->makeProgress(s.value);
+        EXPECT_EQ(screen.flushCount > flushes, s.drawn) << s.name;
+        EXPECT_EQ(screen.text(procX, procY, 4), s.percent) << s.name;
+        EXPECT_EQ(screen.text(barX, barY, barWidth), bar(s.filled)) << s.name;
+    }
+    TObject::destroy(t);
 }
 
 TEST_F(ProgressTest, ThermoWindowAsInserted) {

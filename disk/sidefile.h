@@ -1,0 +1,55 @@
+// The file that every output of Korvan and kvdisk is written into (a new image,
+// a disk's copy, an extracted file): a new file beside its target, in the
+// target's directory under a hidden temporary name so that no file list offers
+// it while it is being written, renamed over the target only when it is complete
+// and on the disk. Whatever fails, the target is as it was and the temporary file
+// is gone. A symbolic link at the target is replaced itself, never written
+// through: what it leads to is left as it was.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class TSideFile {
+public:
+    // The permissions that the file has once it is in place.
+    enum class Permissions {
+        keep,     // an existing file's; a new file's where there is none or a link
+        newFile,  // those that the umask leaves of 0666, whatever was there before
+    };
+
+    // Makes the temporary file beside target; see ok() and error().
+    TSideFile(const std::string& target, Permissions permissions);
+    // Removes the temporary file unless it was put in place.
+    ~TSideFile();
+    TSideFile(const TSideFile&) = delete;
+    TSideFile& operator=(const TSideFile&) = delete;
+
+    // True while there is a temporary file: made, and not yet put in place.
+    bool ok() const { return !path_.empty(); }
+    // errno of the first failure; 0 while nothing has failed.
+    int error() const { return error_; }
+    // The temporary file; empty when none was made or once it is in place.
+    const std::string& path() const { return path_; }
+    // The temporary file's descriptor, for a writer of the caller's own; -1 when
+    // it is not open.
+    int descriptor() const { return fd_; }
+
+    // Appends n bytes through a buffer; false once a write has failed.
+    bool write(const void* data, std::size_t n);
+    // Writes what is buffered, makes the file reach the disk, closes it and
+    // renames it over the target. False, the target as it was, when any of it or
+    // an earlier write failed.
+    bool commit();
+
+private:
+    bool flush();
+    bool fail(int err);
+
+    std::string target_;
+    std::string path_;
+    int fd_ = -1;
+    int error_ = 0;
+    std::vector<unsigned char> buffer_;
+};
