@@ -43,11 +43,11 @@ std::uint8_t byteAt(std::string_view s, std::size_t i) {
     return static_cast<std::uint8_t>(s[i]);
 }
 
-bool continuation(std::uint8_t b) {
+}  // namespace
+
+bool isContinuation(std::uint8_t b) {
     return (b & 0xC0) == 0x80;
 }
-
-}  // namespace
 
 std::size_t decode(std::string_view s, std::size_t i, char32_t& c) {
     if (i >= s.size()) {
@@ -76,7 +76,7 @@ std::size_t decode(std::string_view s, std::size_t i, char32_t& c) {
     char32_t v = lead & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
     for (std::size_t k = 1; k < n; ++k) {
         const std::uint8_t b = byteAt(s, i + k);
-        if (!continuation(b)) {
+        if (!isContinuation(b)) {
             return 0;
         }
         v = (v << 6) | (b & 0x3F);
@@ -203,7 +203,7 @@ std::size_t withoutCutEnd(std::string_view s) {
     for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
         const std::size_t at = s.size() - back;
         const std::uint8_t b = byteAt(s, at);
-        if (continuation(b)) {
+        if (isContinuation(b)) {
             continue;
         }
         const std::size_t need = b >= 0xC2 && b <= 0xDF   ? 2

@@ -28,6 +28,8 @@ Unit unitAt(std::string_view s, std::size_t i);
 // there (the character is then left alone).
 std::size_t decode(std::string_view s, std::size_t i, char32_t& c);
 std::string encode(char32_t c);
+// True for the bytes that continue a character (10xxxxxx).
+bool isContinuation(std::uint8_t b);
 
 // Cells a character takes on its own: 0 for combining marks and other characters of
 // no width, 2 for double-width (East Asian wide) characters, else 1.
