@@ -28,6 +28,10 @@ Unit unitAt(std::string_view s, std::size_t i);
 // there (the character is then left alone).
 std::size_t decode(std::string_view s, std::size_t i, char32_t& c);
 std::string encode(char32_t c);
+// Bytes of the character that begins with byte lead: 1 for ASCII, 2 to 4 for the
+// lead byte of a longer one; 0 for a byte that is not a lead (a continuation byte,
+// or one that begins no character in any well-formed text).
+std::size_t sequenceLength(std::uint8_t lead);
 // True for the bytes that continue a character (10xxxxxx).
 bool isContinuation(std::uint8_t b);
 
