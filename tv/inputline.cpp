@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "codepage.h"
 #include "utf8.h"
@@ -103,23 +102,10 @@ void TInputLine::makeCursorVisible() {
     clampPositions();
     // The cursor may sit on the cell after the last character shown.
     firstPos = std::min(firstPos, curPos);
-    if (cellsBetween(firstPos, curPos) <= shownWidth()) {
-        return;
-    }
     // The first character from which the cells up to the cursor fit.
-    std::vector<int> starts;
-    for (int i = firstPos; i < curPos; i = nextChar(i)) {
-        starts.push_back(i);
-    }
-    int cells = 0;
-    int end = curPos;
-    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
-        cells += cellsBetween(*it, end);
-        if (cells > shownWidth()) {
-            break;
-        }
-        firstPos = end = *it;
-    }
+    const std::string_view before =
+        std::string_view(data).substr(static_cast<std::size_t>(firstPos), static_cast<std::size_t>(curPos - firstPos));
+    firstPos = curPos - static_cast<int>(utf8::tailBytes(before, shownWidth()));
 }
 
 bool TInputLine::canScroll(int delta) const {
