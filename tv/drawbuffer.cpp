@@ -99,35 +99,26 @@ void TDrawBuffer::putUnit(int i, const utf8::Unit& u, std::uint8_t attr) {
 }
 
 int TDrawBuffer::moveUtf8(int indent, std::string_view text, std::uint8_t attr, int maxWidth) {
-    const int limit = std::min(indent + std::max(maxWidth, 0), maxViewWidth);
-    int i = indent;
-    for (std::size_t at = 0; at < text.size();) {
-        const utf8::Unit u = utf8::unitAt(text, at);
-        if (i + u.width > limit) {
-            break;
-        }
-        if (i >= 0) {
-            putUnit(i, u, attr);
-        }
-        i += u.width;
-        at += u.size;
-    }
-    return i - indent;
+    return putUtf8(indent, text, std::min(indent + std::max(maxWidth, 0), maxViewWidth), attr, false);
 }
 
 int TDrawBuffer::moveCUtf8(int indent, std::string_view text, std::uint16_t attrs) {
+    return putUtf8(indent, text, maxViewWidth, attrs, true);
+}
+
+int TDrawBuffer::putUtf8(int indent, std::string_view text, int limit, std::uint16_t attrs, bool hotkeys) {
     const auto normal = static_cast<std::uint8_t>(attrs & 0xFF);
     const auto hot = static_cast<std::uint8_t>(attrs >> 8);
     bool highlight = false;
     int i = indent;
     for (std::size_t at = 0; at < text.size();) {
-        if (text[at] == '~') {
+        if (hotkeys && text[at] == '~') {
             highlight = !highlight;
             ++at;
             continue;
         }
         const utf8::Unit u = utf8::unitAt(text, at);
-        if (i + u.width > maxViewWidth) {
+        if (i + u.width > limit) {
             break;
         }
         if (i >= 0) {

@@ -44,6 +44,9 @@ private:
     void setCode(int i, std::uint8_t code);
     // Writes a unit of UTF-8 text into cell i, and i + 1 for a double-width one.
     void putUnit(int i, const utf8::Unit& u, std::uint8_t attr);
+    // Writes the UTF-8 text from indent up to cell limit, in the low byte of attrs;
+    // with hotkeys, ~ toggles to the high byte and back. Returns the cells written.
+    int putUtf8(int indent, std::string_view text, int limit, std::uint16_t attrs, bool hotkeys);
     std::array<TScreenCell, maxViewWidth> data;
 };
 

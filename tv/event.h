@@ -44,6 +44,8 @@ enum : uchar {
     mwLeft = 0x04,
     mwRight = 0x08,
 };
+// Lines one notch of the wheel scrolls.
+constexpr int wheelLinesPerNotch = 3;
 
 // Shift states (controlKeyState).
 enum : ushort {

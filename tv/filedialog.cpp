@@ -21,14 +21,22 @@ constexpr int maxPathInput = 4096;
 // Queued by the dialog for itself: tell that the directory could not be read.
 constexpr std::uint16_t cmTellUnreadable = 1004;
 
-// Why the entries of dir cannot be listed (its names read, then each looked at);
-// empty when they can.
-std::string unreadableBecause(const std::string& dir) {
+// The errno that opening dir to read its names gives, else 0.
+int openError(const std::string& dir) {
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) {
-        return std::strerror(errno);
+        return errno;
     }
     closedir(d);
+    return 0;
+}
+
+// Why the entries of dir cannot be listed (its names read, then each looked at);
+// empty when they can. namesError is what reading the names gave (an errno, or 0).
+std::string unreadableBecause(const std::string& dir, int namesError) {
+    if (namesError != 0) {
+        return std::strerror(namesError);
+    }
     if (access(dir.c_str(), X_OK) != 0) {
         return std::strerror(errno);
     }
@@ -217,8 +225,7 @@ void TFileDialog::insertButtons(std::uint16_t aOptions) {
 }
 
 void TFileDialog::readDirectory() {
-    unreadable = unreadableBecause(directory);
-    fileList->readDirectory(directory, wildCard);
+    unreadable = unreadableBecause(directory, fileList->readDirectory(directory, wildCard));
     if (fileList->range == 0) {
         message(this, evBroadcast, cmFileFocused, nullptr);
     }
@@ -286,7 +293,9 @@ bool TFileDialog::changeTo(const std::string& dir, const std::string& pattern) {
     if (!isDirectory(dir)) {
         return refuse("No such directory: " + dir);
     }
-    std::string why = unreadableBecause(dir);
+    // Looked at before it is listed: one that cannot be read is refused, and the
+    // directory listed stays.
+    std::string why = unreadableBecause(dir, openError(dir));
     if (!why.empty()) {
         return refuse(cannotRead(dir, why));
     }

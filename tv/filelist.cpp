@@ -150,12 +150,14 @@ void TFileCollection::freeItem(void* item) {
 
 namespace {
 
-// Entries of dir worth listing; at most `limit`. Unreadable: none.
+// Entries of dir worth listing; at most `limit`. Unreadable: none, and error set to
+// the errno that tells why.
 std::vector<std::unique_ptr<TSearchRec>> readEntries(const std::string& dir, const std::string& wildCard,
-                                                      std::size_t limit) {
+                                                     std::size_t limit, int& error) {
     std::vector<std::unique_ptr<TSearchRec>> out;
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) {
+        error = errno;
         return out;
     }
     while (out.size() < limit) {
@@ -183,10 +185,11 @@ TFileList::TFileList(const TRect& bounds, TScrollBar* aScrollBar) : TListBox(bou
     pcText = true;
 }
 
-void TFileList::readDirectory(const std::string& aDir, const std::string& wildCard) {
+int TFileList::readDirectory(const std::string& aDir, const std::string& wildCard) {
     std::string dir = !aDir.empty() && aDir.back() == '/' ? aDir : aDir + "/";
     auto* coll = new TFileCollection(64, 64);
-    auto entries = readEntries(dir, wildCard, static_cast<std::size_t>(maxCollectionSize - 1));
+    int error = 0;
+    auto entries = readEntries(dir, wildCard, static_cast<std::size_t>(maxCollectionSize - 1), error);
     if (dir != "/") {
         auto up = std::make_unique<TSearchRec>();
         up->name = "..";
@@ -201,6 +204,7 @@ void TFileList::readDirectory(const std::string& aDir, const std::string& wildCa
         if (coll->insert(e.get()) >= 0) e.release();
     }
     newList(coll);
+    return error;
 }
 
 // --- the view -------------------------------------------------------------------

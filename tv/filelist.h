@@ -51,8 +51,9 @@ public:
 
     // Lists the regular files of dir (absolute, ending with "/") that match
     // wildCard, all directories, and ".." below the root. Names that begin with a
-    // dot are left out. A directory that cannot be read gives ".." alone.
-    void readDirectory(const std::string& dir, const std::string& wildCard);
+    // dot are left out. A directory that cannot be read gives ".." alone. Returns
+    // the errno that tells why its names could not be read, else 0.
+    int readDirectory(const std::string& dir, const std::string& wildCard);
     TFileCollection* list() { return static_cast<TFileCollection*>(items); }
     // The focused entry, or null when the list is empty.
     TSearchRec* focusedEntry();

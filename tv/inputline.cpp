@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "codepage.h"
 #include "utf8.h"
@@ -103,23 +102,10 @@ void TInputLine::makeCursorVisible() {
     clampPositions();
     // The cursor may sit on the cell after the last character shown.
     firstPos = std::min(firstPos, curPos);
-    if (cellsBetween(firstPos, curPos) <= shownWidth()) {
-        return;
-    }
     // The first character from which the cells up to the cursor fit.
-    std::vector<int> starts;
-    for (int i = firstPos; i < curPos; i = nextChar(i)) {
-        starts.push_back(i);
-    }
-    int cells = 0;
-    int end = curPos;
-    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
-        cells += cellsBetween(*it, end);
-        if (cells > shownWidth()) {
-            break;
-        }
-        firstPos = end = *it;
-    }
+    const std::string_view before =
+        std::string_view(data).substr(static_cast<std::size_t>(firstPos), static_cast<std::size_t>(curPos - firstPos));
+    firstPos = curPos - static_cast<int>(utf8::tailBytes(before, shownWidth()));
 }
 
 bool TInputLine::canScroll(int delta) const {
@@ -350,29 +336,6 @@ void TInputLine::setState(std::uint16_t aState, bool enable) {
 
 // --- data -----------------------------------------------------------------------
 
-namespace {
-
-bool isContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Where text of which `n` bytes are taken (and byte n is readable) must end so that
-// no character is cut in two: before the character that byte n continues.
-std::size_t keepWholeCharacters(const char* text, std::size_t n) {
-    if (!isContinuation(text[n])) {
-        return n;
-    }
-    std::size_t lead = n;
-    while (lead > 0 && n - lead < 3 && isContinuation(text[lead])) {
-        --lead;
-    }
-    const auto b = static_cast<unsigned char>(text[lead]);
-    const std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    return length > 0 && lead + length > n ? lead : n;
-}
-
-}  // namespace
-
 std::size_t TInputLine::dataSize() {
     return static_cast<std::size_t>(maxLen) + 1;
 }
@@ -388,8 +351,8 @@ void TInputLine::setData(void* rec) {
     const auto* in = static_cast<const char*>(rec);
     const auto limit = static_cast<std::size_t>(maxLen);
     std::size_t n = strnlen(in, limit);
-    if (n == limit) {
-        n = keepWholeCharacters(in, n);
+    if (n == limit && utf8::isContinuation(static_cast<std::uint8_t>(in[n]))) {
+        n = utf8::withoutCutEnd(std::string_view(in, n));  // the cut falls inside a character
     }
     data.assign(in, n);
     selectAll(true);

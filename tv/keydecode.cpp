@@ -221,7 +221,8 @@ void KeyDecoder::putByte(std::uint8_t b, Millis now) {
 
 void KeyDecoder::putPlain(std::uint8_t b) {
     if (b >= 0x80) {
-        utf8Need_ = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
+        const std::size_t length = utf8::sequenceLength(b);
+        utf8Need_ = length > 0 ? length - 1 : 0;
         utf8_.assign(utf8Need_ > 0 ? 1 : 0, static_cast<char>(b));
         return;
     }

@@ -256,8 +256,8 @@ void TListViewer::handleEvent(TEvent& event) {
         handleMouse(event);
         clearEvent(event);
     } else if (event.what == evMouseWheel) {
-        // A notch moves three rows of a list of one column, one column of a wider one.
-        int rows = numCols == 1 ? 3 : 1;
+        // A notch scrolls a list of one column by the wheel's lines, a wider one by a column.
+        int rows = numCols == 1 ? wheelLinesPerNotch : 1;
         if (event.mouse.wheel == mwUp) {
             scrollRows(-rows);
             clearEvent(event);

@@ -21,7 +21,7 @@ namespace {
 
 TRect screenExtent() {
     if (TScreen::backend() == nullptr) {
-        const char* whyNot = "it is not known to this system";
+        const char* whyNot = nullptr;
         std::unique_ptr<TBackend> terminal = makeTerminalBackend(&whyNot);
         if (terminal == nullptr) {
             const char* term = std::getenv("TERM");

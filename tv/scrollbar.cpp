@@ -115,8 +115,7 @@ void TScrollBar::setValue(int aValue) {
 }
 
 int TScrollBar::wheelStep() const {
-    constexpr int linesPerNotch = 3;
-    int step = arStep == 1 ? linesPerNotch : arStep;
+    int step = arStep == 1 ? wheelLinesPerNotch : arStep;
     return std::max(1, std::min(step, std::max(1, pgStep)));
 }
 

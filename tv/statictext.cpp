@@ -18,10 +18,13 @@ std::size_t lineEnd(const std::string& p, std::size_t start, std::size_t width) 
     const std::string_view rest = std::string_view(p).substr(start);
     std::size_t end = 0;
     std::size_t i = 0;
+    std::size_t used = 0;  // cells of rest up to i
     while (i < rest.size()) {
+        const std::size_t from = i;
         while (i < rest.size() && rest[i] == ' ') ++i;
         while (i < rest.size() && rest[i] != ' ') i = utf8::nextUnit(rest, i);
-        if (static_cast<std::size_t>(utf8::cells(rest.substr(0, i))) > width) break;
+        used += static_cast<std::size_t>(utf8::cells(rest.substr(from, i - from)));
+        if (used > width) break;
         end = i;
     }
     if (end > 0) {

@@ -43,41 +43,43 @@ std::uint8_t byteAt(std::string_view s, std::size_t i) {
     return static_cast<std::uint8_t>(s[i]);
 }
 
-bool continuation(std::uint8_t b) {
-    return (b & 0xC0) == 0x80;
+}  // namespace
+
+std::size_t sequenceLength(std::uint8_t lead) {
+    return lead < 0x80                    ? 1
+           : lead >= 0xC2 && lead <= 0xDF ? 2
+           : lead >= 0xE0 && lead <= 0xEF ? 3
+           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                          : 0;
 }
 
-}  // namespace
+bool isContinuation(std::uint8_t b) {
+    return (b & 0xC0) == 0x80;
+}
 
 std::size_t sequenceLength(std::string_view s, std::size_t i) {
     if (i >= s.size()) {
         return 0;
     }
     const std::uint8_t lead = byteAt(s, i);
-    if (lead < 0x80) {
-        return 1;
+    const std::size_t n = sequenceLength(lead);
+    if (n < 2) {
+        return n;  // ASCII is one byte; a byte that begins no character, none
     }
-    std::size_t n;
     std::uint8_t low = 0x80;   // bounds of the second byte that keep the form shortest
     std::uint8_t high = 0xBF;  // and the value a character
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        n = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        n = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        n = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
+    switch (lead) {
+        case 0xE0: low = 0xA0; break;
+        case 0xED: high = 0x9F; break;
+        case 0xF0: low = 0x90; break;
+        case 0xF4: high = 0x8F; break;
+        default: break;
     }
     if (s.size() - i < n || byteAt(s, i + 1) < low || byteAt(s, i + 1) > high) {
         return 0;
     }
     for (std::size_t k = 2; k < n; ++k) {
-        if (!continuation(byteAt(s, i + k))) {
+        if (!isContinuation(byteAt(s, i + k))) {
             return 0;
         }
     }
@@ -87,7 +89,7 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
 std::size_t decode(std::string_view s, std::size_t i, char32_t& c) {
     const std::size_t n = sequenceLength(s, i);
     if (n < 2) {
-        return 0;
+        return 0;  // ASCII and bytes that begin no character are not decoded here
     }
     const std::uint8_t lead = byteAt(s, i);
     char32_t v = lead & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
@@ -216,14 +218,10 @@ std::size_t withoutCutEnd(std::string_view s) {
     for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
         const std::size_t at = s.size() - back;
         const std::uint8_t b = byteAt(s, at);
-        if (continuation(b)) {
+        if (isContinuation(b)) {
             continue;
         }
-        const std::size_t need = b >= 0xC2 && b <= 0xDF   ? 2
-                                 : b >= 0xE0 && b <= 0xEF ? 3
-                                 : b >= 0xF0 && b <= 0xF4 ? 4
-                                                          : 0;
-        return need > back ? at : s.size();
+        return sequenceLength(b) > back ? at : s.size();
     }
     return s.size();
 }

@@ -31,6 +31,12 @@ std::size_t sequenceLength(std::string_view s, std::size_t i);
 // there (the character is then left alone).
 std::size_t decode(std::string_view s, std::size_t i, char32_t& c);
 std::string encode(char32_t c);
+// Bytes of the character that begins with byte lead: 1 for ASCII, 2 to 4 for the
+// lead byte of a longer one; 0 for a byte that is not a lead (a continuation byte,
+// or one that begins no character in any well-formed text).
+std::size_t sequenceLength(std::uint8_t lead);
+// True for the bytes that continue a character (10xxxxxx).
+bool isContinuation(std::uint8_t b);
 
 // Cells a character takes on its own: 0 for combining marks and other characters of
 // no width, 2 for double-width (East Asian wide) characters, else 1.

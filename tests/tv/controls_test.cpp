@@ -477,6 +477,7 @@ TEST(InputLine, TakesEditsAndHandsBackUtf8ByCharacter) {
         Script script;
         const char* data;
         const char* shown;
+        int width = 12;
     };
     const Case cases[] = {
         {"Polish letters are kept as their UTF-8 bytes", "", 20, text("zażółć"), "zażółć", " zażółć     "},
@@ -508,9 +509,11 @@ TEST(InputLine, TakesEditsAndHandsBackUtf8ByCharacter) {
          " abcdefghi ►"},
         {"scrolled, a double-width character fills the last cells", "", 20, text("abcdefghi日"), "abcdefghi日",
          "◄bcdefghi日 "},
+        {"a line one cell wide scrolls past a double-width character before the cursor", "", 20, text("a日"), "a日",
+         "◄  ", 3},
     };
     for (const Case& c : cases) {
-        const LineResult r = runLine(12, c.maxLen, c.initial, c.script);
+        const LineResult r = runLine(c.width, c.maxLen, c.initial, c.script);
         EXPECT_EQ(r.data, c.data) << c.name;
         EXPECT_EQ(r.shown, c.shown) << c.name;
     }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -307,10 +308,10 @@ TEST_F(FileDialogTest, StartsFromTheWildcardsDirectoryOrAFileName) {
 TEST(FileList, ReadsAMissingDirectoryAsJustTheParent) {
     HeadlessScreen hs;
     TFileList list(TRect(0, 0, 20, 5), nullptr);
-    list.readDirectory("/no/such/dir/", "*");
+    EXPECT_EQ(list.readDirectory("/no/such/dir/", "*"), ENOENT) << "it tells why";
     ASSERT_EQ(list.range, 1);
     EXPECT_EQ(list.focusedEntry()->name, "..");
-    list.readDirectory("/", "*");
+    EXPECT_EQ(list.readDirectory("/", "*"), 0);
     EXPECT_TRUE(list.range == 0 || list.list()->at(0)->name != "..") << "the root has no parent entry";
 }
 

@@ -48,3 +48,29 @@ TEST(Utf8Text, CharactersBeginWhereverTheyAreFoundFromEitherSide) {
         EXPECT_EQ(backwards(c.text), c.starts) << c.name;
     }
 }
+
+TEST(Utf8Text, ALeadByteTellsTheLengthOfItsCharacter) {
+    struct Case {
+        const char* name;
+        std::uint8_t byte;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"ASCII", 'a', 1},
+        {"the last ASCII byte", 0x7F, 1},
+        {"a continuation byte leads nothing", 0x80, 0},
+        {"nor does the last one", 0xBF, 0},
+        {"0xC0 and 0xC1 begin only overlong forms", 0xC1, 0},
+        {"the first lead of two bytes", 0xC2, 2},
+        {"the last lead of two bytes", 0xDF, 2},
+        {"the first lead of three bytes", 0xE0, 3},
+        {"the last lead of three bytes", 0xEF, 3},
+        {"the first lead of four bytes", 0xF0, 4},
+        {"the last lead of four bytes", 0xF4, 4},
+        {"0xF5 would begin a character past U+10FFFF", 0xF5, 0},
+        {"0xFF begins nothing", 0xFF, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8::sequenceLength(c.byte), c.length) << c.name;
+    }
+}
