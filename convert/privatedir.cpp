@@ -10,6 +10,8 @@
 #include "convert/tempfile.h"
 
 TPrivateDir::TPrivateDir(const char* prefix, const std::string& exePath) {
+    // With no directory to try, none can be made for want of permission.
+    error_ = EACCES;
     for (const std::string& dir : tempDirectories(exePath)) {
         std::string name = (dir.empty() || dir.back() == '/' ? dir : dir + "/") +
                            std::string(prefix != nullptr ? prefix : "") + "XXXXXX";

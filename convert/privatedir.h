@@ -1,7 +1,7 @@
 // A directory of the program's own for files that another program creates by name
-// (the view command hands the converter an output name that must not exist yet).
-// Made by mkdtemp, so only its owner can enter it: nobody can plant a file or a
-// link under a name inside it between the choice of the name and its use.
+// (the view command and kvdisk cat hand the converter an output name that must not
+// exist yet). Made by mkdtemp, so only its owner can enter it: nobody can plant a
+// file or a link under a name inside it between the choice of the name and its use.
 #pragma once
 
 #include <string>
@@ -17,7 +17,8 @@ public:
     TPrivateDir& operator=(const TPrivateDir&) = delete;
 
     bool ok() const { return !path_.empty(); }
-    // errno of the last directory tried, when none could be made.
+    // errno of the last directory tried, when none could be made (EACCES when
+    // there was no writable directory to try).
     int error() const { return error_; }
     const std::string& path() const { return path_; }
     // path() + "/" + name.

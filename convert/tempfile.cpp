@@ -74,16 +74,6 @@ int TTempFile::release() {
     return fd;
 }
 
-void TTempFile::vacate() {
-    if (fd_ >= 0) {
-        closeRetrying(fd_);
-        fd_ = -1;
-    }
-    if (!path_.empty()) {
-        unlink(path_.c_str());
-    }
-}
-
 void TTempFile::remove() {
     if (fd_ >= 0) {
         closeRetrying(fd_);

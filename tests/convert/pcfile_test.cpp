@@ -179,17 +179,6 @@ TEST(TempFiles, AFreshPrivateFileIsMadeAndAlwaysRemoved) {
         EXPECT_FALSE(kvtest::fileExists(path)) << "removed at once";
         EXPECT_EQ(t.path(), "");
     }
-    {
-        // A name kept free for a program that makes the file; what it made goes too.
-        TTempFile t("~kvv", "/nonexistent-dir/");
-        path = t.path();
-        t.vacate();
-        EXPECT_FALSE(kvtest::fileExists(path));
-        EXPECT_EQ(t.path(), path);
-        EXPECT_EQ(t.fd(), -1);
-        kvtest::writeFile(path, "made by a converter");
-    }
-    EXPECT_FALSE(kvtest::fileExists(path));
 }
 
 }  // namespace
