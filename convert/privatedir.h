@@ -5,12 +5,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TPrivateDir {
 public:
     // Makes <directory>/<prefix>XXXXXX in the first of tempDirectories(exePath)
     // that allows it; see ok() and error().
     TPrivateDir(const char* prefix, const std::string& exePath);
+    // Makes <parent>/<prefix>XXXXXX in parent itself, for a file that is to be
+    // renamed into place beside the directory (a rename does not cross file
+    // systems).
+    static TPrivateDir in(const std::string& parent, const char* prefix);
     // Removes the files in the directory, then the directory.
     ~TPrivateDir();
     TPrivateDir(const TPrivateDir&) = delete;
@@ -25,6 +30,9 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
 private:
+    // Makes the directory in the first of dirs that allows it.
+    TPrivateDir(const char* prefix, const std::vector<std::string>& dirs);
+
     std::string path_;
     int error_ = 0;
 };

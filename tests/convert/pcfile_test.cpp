@@ -204,3 +204,28 @@ TEST(TempFiles, APrivateDirectoryIsTheOwnersAloneAndIsRemovedWithItsFiles) {
     EXPECT_FALSE(kvtest::fileExists(path));
     EXPECT_TRUE(kvtest::fileExists("/etc/passwd")) << "a link inside is removed, not followed";
 }
+
+// kvdisk xfd's result is renamed into place from a private directory beside the
+// target: made in the parent given, whatever the temporary directory is; an error
+// when the parent allows none.
+TEST(TempFiles, APrivateDirectoryIsMadeInTheParentGiven) {
+    kvtest::TempDir tmp("korvan-tmp");
+    kvtest::TempDir parent("korvan-parent");
+    EnvVar e1("TMPDIR", tmp.path());
+    std::string path;
+    {
+        TPrivateDir p = TPrivateDir::in(parent.path(), ".kvdisk-");
+        ASSERT_TRUE(p.ok());
+        path = p.path();
+        EXPECT_EQ(path.rfind(parent.path() + "/.kvdisk-", 0), 0u) << path;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        kvtest::writeFile(p.file("image.xfd"), "made by a tool");
+    }
+    EXPECT_TRUE(kvtest::namesIn(parent.path()).empty());
+    EXPECT_TRUE(kvtest::namesIn(tmp.path()).empty());
+    TPrivateDir none = TPrivateDir::in(parent.file("none"), ".kvdisk-");
+    EXPECT_FALSE(none.ok());
+    EXPECT_EQ(none.error(), ENOENT);
+}
