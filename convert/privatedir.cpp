@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "convert/pcfile.h"
 #include "convert/tempfile.h"
 
 TPrivateDir::TPrivateDir(const char* prefix, const std::string& exePath)
@@ -20,8 +21,7 @@ TPrivateDir::TPrivateDir(const char* prefix, const std::vector<std::string>& dir
     // With no directory to try, none can be made for want of permission.
     error_ = EACCES;
     for (const std::string& dir : dirs) {
-        std::string name = (dir.empty() || dir.back() == '/' ? dir : dir + "/") +
-                           std::string(prefix != nullptr ? prefix : "") + "XXXXXX";
+        std::string name = joinPath(dir, std::string(prefix != nullptr ? prefix : "") + "XXXXXX");
         if (mkdtemp(name.data()) != nullptr) {
             path_ = name;
             error_ = 0;
