@@ -33,11 +33,6 @@ struct TNamed {
     std::string shown;  // its path on the disk
 };
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
 // The converter's path: as given when it holds a '/', else the program of that
 // name in the CONVERT directory beside kvdisk. Tells when there is no such program.
 bool converterPath(const std::string& given, std::string& path) {
@@ -102,7 +97,7 @@ int convert(const std::string& converter, const std::string& in, const std::stri
         tell("%s ended with status %d", converter.c_str(), status);
         return 0;
     }
-    if (!exists(outName)) {
+    if (!pathExists(outName)) {
         tell("%s made no %s", converter.c_str(), outName.c_str());
         return 0;
     }

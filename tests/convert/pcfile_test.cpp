@@ -58,6 +58,17 @@ TEST(PcFileName, TheOutputPathIsTheDirectoryAndOneComponent) {
     EXPECT_EQ(extractPath("/", "..      ", "   "), "/_..");
 }
 
+// A name is taken by anything there, a link that leads nowhere too.
+TEST(PcFileName, APathExistsWhenAnythingHasTheName) {
+    kvtest::TempDir dir("korvan-names");
+    kvtest::writeFile(dir.file("file"), "x");
+    ASSERT_EQ(symlink(dir.file("none").c_str(), dir.file("dangling").c_str()), 0);
+    EXPECT_TRUE(pathExists(dir.file("file")));
+    EXPECT_TRUE(pathExists(dir.path()));
+    EXPECT_TRUE(pathExists(dir.file("dangling")));
+    EXPECT_FALSE(pathExists(dir.file("none")));
+}
+
 TEST(PcFileWriter, AFullDiskIsAFailedWriteWithItsError) {
     TPcFileWriter w;
     int fd = open("/dev/full", O_WRONLY);
