@@ -2,7 +2,6 @@
 // subdirectory and going back to the main directory, and marking entries.
 #include "app/dirops.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/entry.h"
@@ -34,12 +33,7 @@ void markWild(void* entry, void* prms) {
     if (f->Name == nullptr || f->Extn == nullptr) {
         return;
     }
-    // The stored fields are compared position by position: pad what is shorter.
-    char name[nameFieldLen + 1];
-    char ext[extFieldLen + 1];
-    std::snprintf(name, sizeof name, "%-8.8s", f->Name);
-    std::snprintf(ext, sizeof ext, "%-3.3s", f->Extn);
-    if (compareWild(name, p->mask, nameFieldLen) && compareWild(ext, p->mask + nameFieldLen, extFieldLen)) {
+    if (fieldsMatchMask(f->Name, f->Extn, p->mask)) {
         f->mark = p->mark;
     }
 }

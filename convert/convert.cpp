@@ -2,7 +2,6 @@
 // converter program.
 #include "convert/convert.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,12 +27,6 @@ const char* const readError = "Error reading imported file.";
 
 TRect progressBounds() {
     return TRect(0, 0, 35, 7);
-}
-
-// Something of that name, a dangling symbolic link included.
-bool pathExists(const char* path) {
-    struct stat st;
-    return lstat(path, &st) == 0;
 }
 
 // Step 1: an existing outName is deleted only when the user agrees.

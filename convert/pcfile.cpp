@@ -1,6 +1,7 @@
 #include "convert/pcfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,11 @@ std::string joinPath(const std::string& dir, const std::string& name) {
         return name;
     }
     return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool pathExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 std::string extractPath(const std::string& dir, const char* name, const char* ext) {

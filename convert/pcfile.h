@@ -18,6 +18,9 @@ std::string pcFileName(const char* name, const char* ext);
 // dir joined with name: dir, a '/' unless dir is empty or already ends in one, name.
 std::string joinPath(const std::string& dir, const std::string& name);
 
+// Whether something has the name: a file, a directory, a link (a dangling one too).
+bool pathExists(const std::string& path);
+
 // The output path of the Atari file with the name and extension fields given,
 // extracted into dir: dir joined with pcFileName(name, ext) and nothing else, so that
 // no name on a disk can place a file outside dir.

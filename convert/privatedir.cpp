@@ -7,12 +7,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include "convert/pcfile.h"
 #include "convert/tempfile.h"
 
-TPrivateDir::TPrivateDir(const char* prefix, const std::string& exePath) {
-    for (const std::string& dir : tempDirectories(exePath)) {
-        std::string name = (dir.empty() || dir.back() == '/' ? dir : dir + "/") +
-                           std::string(prefix != nullptr ? prefix : "") + "XXXXXX";
+TPrivateDir::TPrivateDir(const char* prefix, const std::string& exePath)
+    : TPrivateDir(prefix, tempDirectories(exePath)) {}
+
+TPrivateDir TPrivateDir::in(const std::string& parent, const char* prefix) {
+    return TPrivateDir(prefix, std::vector<std::string>{parent});
+}
+
+TPrivateDir::TPrivateDir(const char* prefix, const std::vector<std::string>& dirs) {
+    // With no directory to try, none can be made for want of permission.
+    error_ = EACCES;
+    for (const std::string& dir : dirs) {
+        std::string name = joinPath(dir, std::string(prefix != nullptr ? prefix : "") + "XXXXXX");
         if (mkdtemp(name.data()) != nullptr) {
             path_ = name;
             error_ = 0;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "convert/pcfile.h"
+
 namespace {
 
 bool isWritableDirectory(const std::string& dir) {
@@ -19,13 +21,6 @@ void addFromEnvironment(std::vector<std::string>& dirs, const char* name) {
     if (value != nullptr && isWritableDirectory(value)) {
         dirs.emplace_back(value);
     }
-}
-
-std::string joinName(const std::string& dir, const std::string& name) {
-    if (dir.empty()) {
-        return name;
-    }
-    return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 int closeRetrying(int fd) {
@@ -52,7 +47,7 @@ TTempFile::TTempFile(const char* prefix, const std::string& exePath) {
     // With no directory to try, no file can be made for want of permission.
     error_ = EACCES;
     for (const std::string& dir : tempDirectories(exePath)) {
-        std::string name = joinName(dir, std::string(prefix != nullptr ? prefix : "") + "XXXXXX");
+        std::string name = joinPath(dir, std::string(prefix != nullptr ? prefix : "") + "XXXXXX");
         int fd = mkostemp(name.data(), O_CLOEXEC);
         if (fd >= 0) {
             fd_ = fd;
@@ -72,16 +67,6 @@ int TTempFile::release() {
     int fd = fd_;
     fd_ = -1;
     return fd;
-}
-
-void TTempFile::vacate() {
-    if (fd_ >= 0) {
-        closeRetrying(fd_);
-        fd_ = -1;
-    }
-    if (!path_.empty()) {
-        unlink(path_.c_str());
-    }
 }
 
 void TTempFile::remove() {

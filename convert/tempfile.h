@@ -39,10 +39,6 @@ public:
     // Removes the file now (closing the descriptor if still held); path() is empty
     // afterwards.
     void remove();
-    // Closes and removes the file but keeps its name, for a program that creates the
-    // file itself (the view command hands the name to Convert as the output, which
-    // must not exist yet). The destructor removes whatever has the name by then.
-    void vacate();
 
 private:
     std::string path_;

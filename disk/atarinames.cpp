@@ -12,6 +12,18 @@ char* copyField(char* dest, const char* field, int limit) {
     return dest;
 }
 
+// dest (width bytes, no zero) receives field up to width characters or its first
+// zero, padded with spaces.
+void padField(char* dest, const char* field, int width) {
+    int i = 0;
+    for (; i < width && field[i] != '\0'; ++i) {
+        dest[i] = field[i];
+    }
+    for (; i < width; ++i) {
+        dest[i] = ' ';
+    }
+}
+
 } // namespace
 
 // A zero byte in a field ends the text just as the copied zero would, so nothing
@@ -58,4 +70,13 @@ int compareWild(const char* name, const char* mask, int count) {
         }
     }
     return 1;
+}
+
+bool fieldsMatchMask(const char* name, const char* ext, const char* fullMask) {
+    char nameField[nameFieldLen];
+    char extField[extFieldLen];
+    padField(nameField, name, nameFieldLen);
+    padField(extField, ext, extFieldLen);
+    return compareWild(nameField, fullMask, nameFieldLen) != 0 &&
+           compareWild(extField, fullMask + nameFieldLen, extFieldLen) != 0;
 }

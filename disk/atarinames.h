@@ -19,3 +19,10 @@ void fullFName(const char* src, char* dest);
 // Compares count positions of name with mask: '*' matches the rest, '?' any one
 // character, everything else must be equal byte for byte. Returns 1 for a match.
 int compareWild(const char* name, const char* mask, int count);
+
+// Whether an entry's name and extension fields match a mask in full form (as
+// fullFName gives it), field by field as Atari DOS compares them: each field is
+// read up to its width or its first zero, padded with spaces, and compared with
+// its part of the mask by compareWild. "*.COM" matches every name with the
+// extension COM, "*.*" every entry.
+bool fieldsMatchMask(const char* name, const char* ext, const char* fullMask);

@@ -17,15 +17,16 @@ std::string upperFull(const std::string& name) {
     return full;
 }
 
-// A stored field padded to its width and in upper case, as fullFName gives masks.
-std::string upperField(const char* field, int width) {
+// A stored field in upper case ("" for a null one), to compare with a mask of upperFull.
+std::string upperField(const char* field) {
     std::string s = field != nullptr ? field : "";
-    s.resize(static_cast<std::size_t>(width), ' ');
-    for (char& c : s) {
-        if (c == '\0') c = ' ';
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+// Entry f by a mask that upperFull gave, in either letter case.
+bool nameMatches(const TFile& f, const std::string& fullMask) {
+    return fieldsMatchMask(upperField(f.Name).c_str(), upperField(f.Extn).c_str(), fullMask.c_str());
 }
 
 std::vector<std::string> parts(const std::string& path) {
@@ -103,20 +104,13 @@ bool hasWildcards(const std::string& name) {
     return name.find_first_of("*?") != std::string::npos;
 }
 
-bool nameMatches(const TFile& f, const std::string& mask) {
-    const std::string m = upperFull(mask);
-    const std::string name = upperField(f.Name, nameFieldLen);
-    const std::string ext = upperField(f.Extn, extFieldLen);
-    return compareWild(name.c_str(), m.c_str(), nameFieldLen) &&
-           compareWild(ext.c_str(), m.c_str() + nameFieldLen, extFieldLen);
-}
-
 std::vector<TFile*> matchingEntries(TAtariDisk& disk, const std::string& mask) {
     std::vector<TFile*> found;
+    const std::string fullMask = upperFull(mask);
     TDirColl* listing = disk.GetDir();
     for (ccIndex i = 0; listing != nullptr && i < listing->getCount(); ++i) {
         TFile* f = listing->at(i);
-        if (!(f->State & fsDeleted) && nameMatches(*f, mask)) found.push_back(f);
+        if (!(f->State & fsDeleted) && nameMatches(*f, fullMask)) found.push_back(f);
     }
     return found;
 }

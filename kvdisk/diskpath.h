@@ -32,12 +32,12 @@ bool relist(TAtariDisk& disk, const TDirPlace& place, int showDeleted);
 void splitName(const std::string& given, std::string& dir, std::string& name);
 
 bool hasWildcards(const std::string& name);
-// Entry f by an Atari name or mask, field by field as Atari DOS compares them:
-// "*.COM" every name with the extension COM, "*.*" every entry.
-bool nameMatches(const TFile& f, const std::string& mask);
 
 // The entries of the listing that mask names, in directory order (deleted ones
-// are not named: they are listed with -a only to be seen).
+// are not named: they are listed with -a only to be seen). mask is an Atari name
+// or mask compared field by field as Atari DOS compares them (fieldsMatchMask),
+// letters in either case: "*.COM" names every file with the extension COM, "*.*"
+// every entry.
 std::vector<TFile*> matchingEntries(TAtariDisk& disk, const std::string& mask);
 
 // The compact name of f (NAME.EXT) as stored, in UTF-8, and in UTF-8 with its

@@ -15,6 +15,7 @@
 #include "convert/exepath.h"
 #include "convert/launch.h"
 #include "convert/pcfile.h"
+#include "convert/privatedir.h"
 #include "convert/tempfile.h"
 #include "kvdisk/commands.h"
 #include "kvdisk/diskpath.h"
@@ -31,11 +32,6 @@ struct TNamed {
     TFile* entry;
     std::string shown;  // its path on the disk
 };
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
 
 // The converter's path: as given when it holds a '/', else the program of that
 // name in the CONVERT directory beside kvdisk. Tells when there is no such program.
@@ -101,7 +97,7 @@ int convert(const std::string& converter, const std::string& in, const std::stri
         tell("%s ended with status %d", converter.c_str(), status);
         return 0;
     }
-    if (!exists(outName)) {
+    if (!pathExists(outName)) {
         tell("%s made no %s", converter.c_str(), outName.c_str());
         return 0;
     }
@@ -152,13 +148,15 @@ int extractToOutput(TAtariDisk& disk, const std::string& image, const TNamed& n,
     if (!converter.empty()) {
         TTempFile in(inputPrefix, _exePath);
         if (!converterInput(disk, image, n, in, &whole)) return 0;
-        TTempFile result(outputPrefix, _exePath);
+        // The converter makes its output by name: in a directory of kvdisk's own,
+        // where nobody else can put a link at that name first.
+        TPrivateDir result(outputPrefix, _exePath);
         if (!result.ok()) {
             tell("no temporary file can be made: %s", std::strerror(result.error()));
             return 0;
         }
-        result.vacate();
-        return convert(converter, in.path(), result.path()) && sendFile(result.path()) && whole;
+        const std::string outName = result.file(std::string(outputPrefix) + "out");
+        return convert(converter, in.path(), outName) && sendFile(outName) && whole;
     }
     std::fflush(stdout);
     TPcFileWriter out;

@@ -14,6 +14,7 @@
 
 #include "convert/exepath.h"
 #include "convert/launch.h"
+#include "convert/privatedir.h"
 #include "convert/tempfile.h"
 #include "disk/atrwrite.h"
 #include "disk/imagelayout.h"
@@ -76,34 +77,11 @@ int copyFile(const std::string& from, TOutputFile& out) {
     return 1;
 }
 
-// A private directory beside a target, removed with what is left in it.
-class ScratchDir {
-public:
-    explicit ScratchDir(const std::string& target) {
-        std::size_t slash = target.rfind('/');
-        std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-        std::string name = dir + "/.kvdisk-XXXXXX";
-        if (mkdtemp(name.data()) != nullptr) path = name;
-        err = errno;
-    }
-    ~ScratchDir() {
-        if (path.empty()) return;
-        if (DIR* d = opendir(path.c_str())) {
-            while (dirent* e = readdir(d)) {
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-                    unlink((path + "/" + e->d_name).c_str());
-                }
-            }
-            closedir(d);
-        }
-        rmdir(path.c_str());
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    std::string path;  // empty when none could be made
-    int err = 0;
-};
+// The directory that holds target (a private directory beside it can be renamed from).
+std::string directoryOf(const std::string& target) {
+    std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+}
 
 // Standard output goes to fd for the object's life (a child started meanwhile
 // writes there).
@@ -259,12 +237,12 @@ int runXfd(const TArgs& args) {
     const std::string tool = _exePath + xfdTool;
     // The tool writes only a file that does not exist yet, and may stop half way:
     // it writes into a private directory, and the whole result is moved into place.
-    ScratchDir scratch(out);
-    if (scratch.path.empty()) {
-        tell("%s: no file can be made beside it: %s", out.c_str(), std::strerror(scratch.err));
+    TPrivateDir scratch = TPrivateDir::in(directoryOf(out), ".kvdisk-");
+    if (!scratch.ok()) {
+        tell("%s: no file can be made beside it: %s", out.c_str(), std::strerror(scratch.error()));
         return exitFailed;
     }
-    const std::string made = scratch.path + "/image.xfd";
+    const std::string made = scratch.file("image.xfd");
     // Its console text (a banner, a counter, one line when it fails) is kept aside.
     TTempFile console("~kvx", _exePath);
     int status;

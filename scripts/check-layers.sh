@@ -7,8 +7,8 @@
 #   views/     the framework, the disk layer and itself; its row text (rowtext) only
 #              the disk layer and the base;
 #   convert/   the framework, the disk layer, views and itself; its plain part (the
-#              copy-out walks, PC files, temporary files, child programs, the program's
-#              directory) only the disk layer, the base and itself;
+#              copy-out walks, PC files, temporary files and private directories, child
+#              programs, the program's directory) only the disk layer, the base and itself;
 #   app/       everything but the tests;
 #   kvdisk/    the command line: the disk layer, the base, the row text, the plain
 #              part of convert and itself, never the framework's screen;
@@ -22,7 +22,7 @@ cd "$(dirname "$0")/.." || exit 2
 status=0
 base='tv/(geometry|collection|sortedcoll|msgopts|utf8|codepage|strformat)\.h'
 rowtext='views/rowtext\.h'
-convertbase='convert/(copyout|exepath|launch|pcfile|tempfile)\.h'
+convertbase='convert/(copyout|exepath|launch|pcfile|privatedir|tempfile)\.h'
 
 # quoted includes of FILE as repository paths (a bare "x.h" is a file of its own folder)
 includes() {
@@ -74,7 +74,7 @@ plain() {  # ALLOWED-REGEX WHAT FILE...
 }
 plain "disk/[^/]+|$base|$rowtext" "the row text has no screen" views/rowtext.h views/rowtext.cpp
 plain "disk/[^/]+|$base|$convertbase" "the plain part of convert has no screen" \
-  convert/{copyout,exepath,launch,pcfile,tempfile}.{h,cpp}
+  convert/{copyout,exepath,launch,pcfile,privatedir,tempfile}.{h,cpp}
 for t in tools/*/; do
   t=${t%/}
   check "$t" "$t/[^/]+|tools/common/[^/]+" "a tool links nothing of Korvan"

@@ -15,6 +15,7 @@
 
 #include "convert/exepath.h"
 #include "convert/pcfile.h"
+#include "convert/privatedir.h"
 #include "convert/tempfile.h"
 #include "disk/disk.h"
 #include "envvar.h"
@@ -382,9 +383,9 @@ TEST_F(ConvertTest, WithoutATemporaryDirectoryTheFileIsMadeInTheCurrentOne) {
     EXPECT_TRUE(kvtest::temporariesIn(tmpDir.path()).empty());
 }
 
-// The view command's way: a temporary name kept free receives the file, with or
+// The view command's way: a name in a private directory receives the file, with or
 // without a converter, and nothing is asked.
-TEST_F(ConvertTest, AVacatedTemporaryNameTakesAViewedFileWithoutAQuestion) {
+TEST_F(ConvertTest, ANameInAPrivateDirectoryTakesAViewedFileWithoutAQuestion) {
     AdosBuilder b(AdosBuilder::Density::Single);
     Bytes data = patternBytes(700, 6);
     b.addFile("TEXT", "TXT", data);
@@ -393,10 +394,9 @@ TEST_F(ConvertTest, AVacatedTemporaryNameTakesAViewedFileWithoutAQuestion) {
         ScriptedMessages msgs;
         std::string viewed;
         {
-            TTempFile view("~kvv", _exePath);
+            TPrivateDir view("~kvv", _exePath);
             ASSERT_TRUE(view.ok());
-            view.vacate();
-            viewed = view.path();
+            viewed = view.file("~kvvtext");
             EXPECT_EQ(convert(d, 0, converter, viewed), 1) << converter;
             EXPECT_TRUE(msgs.shown.empty()) << converter;
             if (converter[0] == '\0') {

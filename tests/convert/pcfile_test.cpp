@@ -58,6 +58,17 @@ TEST(PcFileName, TheOutputPathIsTheDirectoryAndOneComponent) {
     EXPECT_EQ(extractPath("/", "..      ", "   "), "/_..");
 }
 
+// A name is taken by anything there, a link that leads nowhere too.
+TEST(PcFileName, APathExistsWhenAnythingHasTheName) {
+    kvtest::TempDir dir("korvan-names");
+    kvtest::writeFile(dir.file("file"), "x");
+    ASSERT_EQ(symlink(dir.file("none").c_str(), dir.file("dangling").c_str()), 0);
+    EXPECT_TRUE(pathExists(dir.file("file")));
+    EXPECT_TRUE(pathExists(dir.path()));
+    EXPECT_TRUE(pathExists(dir.file("dangling")));
+    EXPECT_FALSE(pathExists(dir.file("none")));
+}
+
 TEST(PcFileWriter, AFullDiskIsAFailedWriteWithItsError) {
     TPcFileWriter w;
     int fd = open("/dev/full", O_WRONLY);
@@ -179,17 +190,6 @@ TEST(TempFiles, AFreshPrivateFileIsMadeAndAlwaysRemoved) {
         EXPECT_FALSE(kvtest::fileExists(path)) << "removed at once";
         EXPECT_EQ(t.path(), "");
     }
-    {
-        // A name kept free for a program that makes the file; what it made goes too.
-        TTempFile t("~kvv", "/nonexistent-dir/");
-        path = t.path();
-        t.vacate();
-        EXPECT_FALSE(kvtest::fileExists(path));
-        EXPECT_EQ(t.path(), path);
-        EXPECT_EQ(t.fd(), -1);
-        kvtest::writeFile(path, "made by a converter");
-    }
-    EXPECT_FALSE(kvtest::fileExists(path));
 }
 
 }  // namespace
@@ -214,4 +214,29 @@ TEST(TempFiles, APrivateDirectoryIsTheOwnersAloneAndIsRemovedWithItsFiles) {
     }
     EXPECT_FALSE(kvtest::fileExists(path));
     EXPECT_TRUE(kvtest::fileExists("/etc/passwd")) << "a link inside is removed, not followed";
+}
+
+// kvdisk xfd's result is renamed into place from a private directory beside the
+// target: made in the parent given, whatever the temporary directory is; an error
+// when the parent allows none.
+TEST(TempFiles, APrivateDirectoryIsMadeInTheParentGiven) {
+    kvtest::TempDir tmp("korvan-tmp");
+    kvtest::TempDir parent("korvan-parent");
+    EnvVar e1("TMPDIR", tmp.path());
+    std::string path;
+    {
+        TPrivateDir p = TPrivateDir::in(parent.path(), ".kvdisk-");
+        ASSERT_TRUE(p.ok());
+        path = p.path();
+        EXPECT_EQ(path.rfind(parent.path() + "/.kvdisk-", 0), 0u) << path;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        kvtest::writeFile(p.file("image.xfd"), "made by a tool");
+    }
+    EXPECT_TRUE(kvtest::namesIn(parent.path()).empty());
+    EXPECT_TRUE(kvtest::namesIn(tmp.path()).empty());
+    TPrivateDir none = TPrivateDir::in(parent.file("none"), ".kvdisk-");
+    EXPECT_FALSE(none.ok());
+    EXPECT_EQ(none.error(), ENOENT);
 }

@@ -1,6 +1,6 @@
 // Temporary files never go into a directory that cannot be written: a program
 // directory or a current directory without write permission is passed over, and
-// with no directory left no file is made.
+// with no directory left no file or private directory is made.
 #include "convert/tempfile.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/privatedir.h"
 #include "envvar.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/unprivileged.h"
@@ -61,7 +62,7 @@ TEST(TempFilesUnwritable, OnlyWritableProgramAndCurrentDirectoriesAreTried) {
     }
 }
 
-TEST(TempFilesUnwritable, WithNoWritableDirectoryNoFileIsMadeAndTheCauseIsKept) {
+TEST(TempFilesUnwritable, WithNoWritableDirectoryNothingIsMadeAndTheCauseIsKept) {
     EnvVar e1("TMPDIR", nullptr);
     EnvVar e2("TMP", nullptr);
     OpenDir exe("korvan-exe", 0555);
@@ -70,7 +71,9 @@ TEST(TempFilesUnwritable, WithNoWritableDirectoryNoFileIsMadeAndTheCauseIsKept) 
     const bool refused = kvtest::asUnprivilegedUser([&] {
         if (chdir(cwd.path().c_str()) != 0) return false;
         TTempFile t("~kvd", exePath);
-        return !t.ok() && t.path().empty() && t.fd() == -1 && t.error() == EACCES;
+        TPrivateDir d("~kvv", exePath);
+        return !t.ok() && t.path().empty() && t.fd() == -1 && t.error() == EACCES && !d.ok() && d.path().empty() &&
+               d.error() == EACCES;
     });
     EXPECT_TRUE(refused);
     EXPECT_TRUE(isEmptyDirectory(exe.path()));

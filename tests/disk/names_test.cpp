@@ -120,6 +120,47 @@ TEST(CompareWild, AShortNameIsNotReadPastItsEnd) {
     }
 }
 
+struct FieldsCase {
+    const char* what;
+    const char* name;
+    const char* ext;
+    const char* mask;  // compact, made full by fullFName
+    bool expected;
+};
+
+// Stored fields as entries hold them (padded) or cut short by a zero byte, both
+// read as padded to their widths.
+TEST(FieldsMatchMask, ComparesEachFieldWithItsPartOfTheMask) {
+    const FieldsCase cases[] = {
+        {"a name matches itself", "DOS     ", "SYS", "DOS.SYS", true},
+        {"the extension counts", "DOS     ", "SYS", "DOS.COM", false},
+        {"a star in the name leaves the extension to match", "GAME    ", "COM", "*.COM", true},
+        {"a star in the name does not pass another extension", "GAME    ", "BAS", "*.COM", false},
+        {"stars match every entry", "A       ", "   ", "*.*", true},
+        {"no extension in the mask wants a blank one", "AUTORUN ", "SYS", "AUTORUN", false},
+        {"a question mark stands for one character", "GAME1   ", "COM", "GAME?.COM", true},
+        {"short fields are padded with spaces", "DOS", "S", "DOS.S", true},
+        {"an empty name matches only a blank name", "", "", "A.*", false},
+        {"letters compare in their case", "dos     ", "sys", "DOS.SYS", false},
+    };
+    for (const FieldsCase& c : cases) {
+        char mask[12];
+        fullFName(c.mask, mask);
+        EXPECT_EQ(fieldsMatchMask(c.name, c.ext, mask), c.expected) << c.what << ": " << c.mask;
+    }
+}
+
+// A field with a zero byte inside is read only up to it (the sanitizer watches).
+TEST(FieldsMatchMask, AFieldIsNotReadPastItsZero) {
+    const std::string name("AB\0", 3);
+    std::unique_ptr<char[]> field(new char[name.size()]);
+    std::memcpy(field.get(), name.data(), name.size());
+    std::unique_ptr<char[]> ext(new char[1]());
+    char mask[12];
+    fullFName("AB", mask);
+    EXPECT_TRUE(fieldsMatchMask(field.get(), ext.get(), mask));
+}
+
 struct NormalizeCase {
     const char* src;
     const char* name;

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "kvrun.h"
+#include "tests/convert/envvar.h"
 #include "tests/disk/writetest.h"
 #include "tests/support/files.h"
 #include "tests/support/fixtures.h"
@@ -242,6 +245,48 @@ std::vector<Row> catRows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cat, KvdiskFiles, testing::ValuesIn(catRows()), kvrun::RowTestName);
+
+// A converter that gives back, as its output, the output name it was handed, the
+// mode of the directory that holds that name and what the directory held when the
+// converter started, one a line.
+const char* const outputDirRecorder =
+    "#!/bin/sh\n"
+    "dir=$(dirname \"$2\")\n"
+    "held=$(ls -A \"$dir\")\n"
+    "printf '%s\\n%s\\n%s\\n' \"$2\" \"$(stat -c %a \"$dir\")\" \"$held\" >\"$2\"\n";
+
+// The temporary directory may be shared (mode 1777): another user could put a link
+// at a name the converter is to write. The name lies in a directory of its own
+// inside it, made afresh for each run, its owner's alone, and gone afterwards.
+TEST(KvdiskCatConvert, TheConvertersOutputLiesInAPrivateDirectory) {
+    TempDir dir("korvan-kvdisk");
+    TempDir shared("korvan-shared");
+    ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+    EnvVar tmpdir("TMPDIR", shared.path());
+    kvtest::writeBytes(dir.file("d.atr"), adosImage());
+    kvtest::writeFile(dir.file("recorder"), outputDirRecorder);
+    ASSERT_EQ(chmod(dir.file("recorder").c_str(), 0755), 0);
+    std::vector<std::string> outputDirs;
+    for (int run = 0; run < 2; ++run) {
+        const tooltest::RunResult r =
+            kvrun::kvdisk({"cat", dir.file("d.atr"), "READ.ME", "--convert", dir.file("recorder")});
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        std::istringstream lines(r.out);
+        std::string output, mode, held;
+        std::getline(lines, output);
+        std::getline(lines, mode);
+        std::getline(lines, held);
+        const std::string outputDir = output.substr(0, output.rfind('/'));
+        EXPECT_EQ(outputDir.substr(0, outputDir.rfind('/')), shared.path()) << output;
+        EXPECT_EQ(mode, "700") << output;
+        EXPECT_EQ(held, "") << output;
+        EXPECT_FALSE(kvtest::fileExists(outputDir)) << output;
+        outputDirs.push_back(outputDir);
+    }
+    EXPECT_NE(outputDirs[0], outputDirs[1]);
+    EXPECT_TRUE(kvtest::temporariesIn(shared.path()).empty());
+}
 
 void makeReadOnly(const TempDir& d) {
     chmod(d.file("d.atr").c_str(), 0444);

@@ -43,8 +43,9 @@ int analyseFile(const char *srcName, const char *destName, unsigned char *image)
 
   FILE *dest = nullptr;
   if (destName) {
-    // Opening the source itself for writing would empty it before it is read.
-    if (tools::isSameFile(src, destName) || !(dest = fopen(destName, "wb"))) {
+    // openOutput refuses the source itself: opening it for writing would empty it
+    // before it is read.
+    if (!(dest = tools::openOutput(src, destName))) {
       fclose(src);
       fflush(stdout);
       return openError(destName);
