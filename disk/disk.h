@@ -124,24 +124,28 @@ public:
     // Shows "Error %d: Cannot write image file %s" for the last failed write.
     void ReportWriteError() const;
 
-    // The sector buffer, the current sector and its link information, for one
-    // that reads the disk for its own ends (the checker) and puts them back after.
+    // The sector buffer, the current sector, its link information and whether
+    // the buffer is the sector's (SectorBufferCurrent), for one that reads the
+    // disk for its own ends (the checker) and puts them back after.
     struct TSectorState {
         uchar buf[maxBPS];
         ushort current;
         TSectInfo info;
+        int bufferCurrent;
     };
     TSectorState SaveSectorState() const {
         TSectorState st{};
         std::copy(SectBuf, SectBuf + maxBPS, st.buf);
         st.current = CurrentSector;
         st.info = SectInfo;
+        st.bufferCurrent = bufferCurrent;
         return st;
     }
     void RestoreSectorState(const TSectorState& st) {
         std::copy(st.buf, st.buf + maxBPS, SectBuf);
         CurrentSector = st.current;
         SectInfo = st.info;
+        bufferCurrent = st.bufferCurrent;
     }
 
     // Number of sector reads asked of the medium since opening (for measurements).
