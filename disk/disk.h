@@ -193,12 +193,8 @@ public:
 
     // Atari DOS 2.x writing, used by the copy-in and delete commands.
     int ADos_Alloc();
-    void ADos_DeallocFile(int start);
     int ADos_WriteVTOC();
     int ADos_DirFind(const char* name);
-    static int NameComp(const char* a, const char* b);
-    void ADos_DirUp(int count, int flags, int slot);
-    int ADos_CopyInFile(const char* pcPath, const char* name);
     int ADos_DeleteFile(TFile* file);
     // 1 when a PC file of bytes bytes fits on the disk, counting the sectors that
     // replaced (an entry about to be deleted for the overwrite, or null) frees,
