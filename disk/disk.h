@@ -51,7 +51,6 @@ struct TSpartaInfo {
     ushort firstfree;  // byte offset of a free slot in it, 0 when there is none
 };
 
-struct TAtariName;
 struct TCopiedFile;
 
 constexpr unsigned maxBPS = 256;
@@ -284,6 +283,7 @@ private:
                          const uchar* buf);
     int spartaCopyIn(std::FILE* in, ushort* map, std::uint32_t* length);
     std::uint32_t spartaTakeSlot(MapCursor& dir);
+    int spartaAddFile(const char* pcPath, const char* name, std::unique_ptr<TFile>* written);
     int spartaDirEmpty(ushort map);
 
     // Atari DOS 2.x writing, its steps (adoswrite.cpp).
@@ -308,7 +308,6 @@ private:
     // Copy-in, its steps (copyin.cpp).
     int copyOneFile(const char* path, const char* pcName, std::vector<TCopiedFile>& copied);
     int fitsInstead(std::uint64_t bytes, const TFile* replaced);
-    int spartaAdd(const char* path, const TAtariName& name, std::unique_ptr<TFile>* written);
     void refuseReadOnly();
     void reportFailedWrite();
 
