@@ -111,15 +111,26 @@ int TAtariDisk::adosIsFree(unsigned s) const {
     return ados::bitmapBit(TabVTOC + ados::vtocBitmapOfs, 0, s);
 }
 
+// The lowest sector from on that the bitmap of TabVTOC marks free and that a
+// file may be given (adosAllocatable); 0 when there is none.
+unsigned TAtariDisk::adosNextAllocatable(unsigned from) const {
+    const unsigned len = adosVtocLen();
+    const uchar* bitmap = TabVTOC + ados::vtocBitmapOfs;
+    for (unsigned s = from; ados::vtocBitmapOfs + s / 8 < len; ++s) {
+        if (bitmap[s / 8] == 0) {
+            s |= 7;  // a byte of sectors in use: on to the next byte
+        } else if (ados::bitmapBit(bitmap, 0, s) && adosAllocatable(s)) {
+            return s;
+        }
+    }
+    return 0;
+}
+
 // Free sectors that ADos_Alloc can hand out.
 unsigned TAtariDisk::adosAvailable() const {
     unsigned count = 0;
-    const unsigned len = adosVtocLen();
-    for (unsigned byte = ados::vtocBitmapOfs; byte < len; ++byte) {
-        for (unsigned bit = 0; TabVTOC[byte] != 0 && bit < 8; ++bit) {
-            unsigned s = (byte - ados::vtocBitmapOfs) * 8 + bit;
-            count += (TabVTOC[byte] & (0x80 >> bit)) && adosAllocatable(s) ? 1 : 0;
-        }
+    for (unsigned s = adosNextAllocatable(0); s != 0; s = adosNextAllocatable(s + 1)) {
+        ++count;
     }
     return count;
 }
@@ -129,20 +140,14 @@ unsigned TAtariDisk::adosAvailable() const {
 // directory or a sector beyond the disk, and a free sector above 1023 on a disk
 // of 10-bit links does not count.
 int TAtariDisk::ADos_Alloc() {
-    const unsigned len = adosVtocLen();
-    for (unsigned byte = ados::vtocBitmapOfs; byte < len; ++byte) {
-        for (unsigned bit = 0; TabVTOC[byte] != 0 && bit < 8; ++bit) {
-            unsigned s = (byte - ados::vtocBitmapOfs) * 8 + bit;
-            auto mask = static_cast<uchar>(0x80 >> bit);
-            if ((TabVTOC[byte] & mask) && adosAllocatable(s)) {
-                TabVTOC[byte] = static_cast<uchar>(TabVTOC[byte] & ~mask);
-                unsigned count = readLe16(TabVTOC + ados::vtocFreeOfs);
-                writeLe16(TabVTOC + ados::vtocFreeOfs, count > 0 ? count - 1 : 0);
-                return static_cast<int>(s);
-            }
-        }
+    unsigned s = adosNextAllocatable(0);
+    if (s == 0) {
+        return 0;
     }
-    return 0;
+    ados::setBitmapBit(TabVTOC + ados::vtocBitmapOfs, 0, s, false);
+    unsigned count = readLe16(TabVTOC + ados::vtocFreeOfs);
+    writeLe16(TabVTOC + ados::vtocFreeOfs, count > 0 ? count - 1 : 0);
+    return static_cast<int>(s);
 }
 
 // Walks the chain from start as a delete frees it, and with release frees it.

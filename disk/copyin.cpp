@@ -187,10 +187,7 @@ int TAtariDisk::DeleteFile(TFile* file) {
     }
     int result = 0;
     switch (dosType) {
-        case 'A':
-            result = ADos_DeleteFile(file);
-            FreeSect = static_cast<ushort>(readLe16(TabVTOC + ados::vtocFreeOfs));
-            break;
+        case 'A': result = ADos_DeleteFile(file); break;
         case 'S': result = Sparta_DeleteFile(file); break;
         default: break;
     }

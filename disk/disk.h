@@ -295,6 +295,7 @@ private:
     bool adosDos25() const;
     bool adosAllocatable(unsigned s) const;
     int adosIsFree(unsigned s) const;
+    unsigned adosNextAllocatable(unsigned from) const;
     unsigned adosAvailable() const;
     int adosHasFreeSlot();
     unsigned adosChainWalk(unsigned start, int fileNo, bool release, int* readFailed);
