@@ -74,6 +74,8 @@ TEST(PcNames, WildcardsMatchAsOnTheDirectorySearch) {
         {"a.b.c", "*.c", true},
         {"x.c", "?.c", true},
         {"xy.c", "?.c", false},
+        {"\u00fcber.dat", "?ber.dat", true},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", false},
         {"README", "readme", true},
         {"README", "README.*", true},
         {"READ", "README.*", false},
