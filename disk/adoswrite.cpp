@@ -29,6 +29,11 @@ uchar* entryIn(uchar* sector, int slot) {
     return sector + (static_cast<unsigned>(slot) % ados::entriesPerDirSector) * ados::entryLen;
 }
 
+// The name and extension fields of two entries, padded, are the same.
+bool sameNameFields(const char* a, const char* b) {
+    return std::memcmp(a, b, nameFieldLen + extFieldLen) == 0;
+}
+
 }  // namespace
 
 // --- the VTOC in memory -------------------------------------------------------------
@@ -106,15 +111,26 @@ int TAtariDisk::adosIsFree(unsigned s) const {
     return ados::bitmapBit(TabVTOC + ados::vtocBitmapOfs, 0, s);
 }
 
+// The lowest sector from on that the bitmap of TabVTOC marks free and that a
+// file may be given (adosAllocatable); 0 when there is none.
+unsigned TAtariDisk::adosNextAllocatable(unsigned from) const {
+    const unsigned len = adosVtocLen();
+    const uchar* bitmap = TabVTOC + ados::vtocBitmapOfs;
+    for (unsigned s = from; ados::vtocBitmapOfs + s / 8 < len; ++s) {
+        if (bitmap[s / 8] == 0) {
+            s |= 7;  // a byte of sectors in use: on to the next byte
+        } else if (ados::bitmapBit(bitmap, 0, s) && adosAllocatable(s)) {
+            return s;
+        }
+    }
+    return 0;
+}
+
 // Free sectors that ADos_Alloc can hand out.
 unsigned TAtariDisk::adosAvailable() const {
     unsigned count = 0;
-    const unsigned len = adosVtocLen();
-    for (unsigned byte = ados::vtocBitmapOfs; byte < len; ++byte) {
-        for (unsigned bit = 0; TabVTOC[byte] != 0 && bit < 8; ++bit) {
-            unsigned s = (byte - ados::vtocBitmapOfs) * 8 + bit;
-            count += (TabVTOC[byte] & (0x80 >> bit)) && adosAllocatable(s) ? 1 : 0;
-        }
+    for (unsigned s = adosNextAllocatable(0); s != 0; s = adosNextAllocatable(s + 1)) {
+        ++count;
     }
     return count;
 }
@@ -124,20 +140,14 @@ unsigned TAtariDisk::adosAvailable() const {
 // directory or a sector beyond the disk, and a free sector above 1023 on a disk
 // of 10-bit links does not count.
 int TAtariDisk::ADos_Alloc() {
-    const unsigned len = adosVtocLen();
-    for (unsigned byte = ados::vtocBitmapOfs; byte < len; ++byte) {
-        for (unsigned bit = 0; TabVTOC[byte] != 0 && bit < 8; ++bit) {
-            unsigned s = (byte - ados::vtocBitmapOfs) * 8 + bit;
-            auto mask = static_cast<uchar>(0x80 >> bit);
-            if ((TabVTOC[byte] & mask) && adosAllocatable(s)) {
-                TabVTOC[byte] = static_cast<uchar>(TabVTOC[byte] & ~mask);
-                unsigned count = readLe16(TabVTOC + ados::vtocFreeOfs);
-                writeLe16(TabVTOC + ados::vtocFreeOfs, count > 0 ? count - 1 : 0);
-                return static_cast<int>(s);
-            }
-        }
+    unsigned s = adosNextAllocatable(0);
+    if (s == 0) {
+        return 0;
     }
-    return 0;
+    ados::setBitmapBit(TabVTOC + ados::vtocBitmapOfs, 0, s, false);
+    unsigned count = readLe16(TabVTOC + ados::vtocFreeOfs);
+    writeLe16(TabVTOC + ados::vtocFreeOfs, count > 0 ? count - 1 : 0);
+    return static_cast<int>(s);
 }
 
 // Walks the chain from start as a delete frees it, and with release frees it.
@@ -196,11 +206,6 @@ unsigned TAtariDisk::adosChainWalk(unsigned start, int fileNo, bool release, int
         }
     }
     return reusable;
-}
-
-void TAtariDisk::ADos_DeallocFile(int start) {
-    int readFailed = 0;
-    adosChainWalk(static_cast<unsigned>(std::max(start, 0)), -1, true, &readFailed);
 }
 
 int TAtariDisk::ADos_WriteVTOC() {
@@ -270,10 +275,6 @@ int TAtariDisk::adosWriteVtocSectors() {
 
 // --- directory entries --------------------------------------------------------------
 
-int TAtariDisk::NameComp(const char* a, const char* b) {
-    return std::memcmp(a, b, nameFieldLen + extFieldLen) == 0 ? 1 : 0;
-}
-
 int TAtariDisk::ADos_DirFind(const char* name) {
     return adosDirFind(name, nullptr);
 }
@@ -295,7 +296,7 @@ int TAtariDisk::adosDirFind(const char* name, uchar* original) {
             const uchar* entry = SectBuf + e * ados::entryLen;
             int slot = static_cast<int>(i * ados::entriesPerDirSector + e);
             uchar flags = entry[ados::entFlagsOfs];
-            if (NameComp(reinterpret_cast<const char*>(entry + ados::entNameOfs), full)) {
+            if (sameNameFields(reinterpret_cast<const char*>(entry + ados::entNameOfs), full)) {
                 r = slot;
                 matched = ended = true;
             } else if (flags == 0) {
@@ -348,17 +349,6 @@ int TAtariDisk::adosPutEntry(int slot, const uchar* entry) {
     return WriteSect(static_cast<ushort>(dirSect + static_cast<unsigned>(slot) / ados::entriesPerDirSector));
 }
 
-void TAtariDisk::ADos_DirUp(int count, int flags, int slot) {
-    uchar entry[ados::entryLen];
-    if (!adosReadEntry(slot, entry)) {
-        return;
-    }
-    uchar* e = entryIn(SectBuf, slot);
-    e[ados::entFlagsOfs] = static_cast<uchar>(flags & 0xFF);
-    writeLe16(e + ados::entCountOfs, static_cast<unsigned>(count) & 0xFFFF);
-    WriteSect(CurrentSector);
-}
-
 // A never-used or deleted slot in the listed directory.
 int TAtariDisk::adosHasFreeSlot() {
     for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
@@ -404,10 +394,6 @@ int TAtariDisk::adosWriteChain(const uchar* data, std::size_t size, const std::v
     return ok;
 }
 
-int TAtariDisk::ADos_CopyInFile(const char* pcPath, const char* name) {
-    return adosCopyIn(pcPath, name, nullptr);
-}
-
 // Pre: the VTOC is loaded (adosLoadVtoc, or ReadVTOC for a table that the disk
 // has). The PC file is read first; then the entry is written with its first
 // sector and the state 0x03, the data sectors in chain order, the entry with
@@ -444,7 +430,7 @@ int TAtariDisk::adosCopyIn(const char* pcPath, const char* name, std::unique_ptr
     // An entry in use that carries the name (one that the listing did not show)
     // is deleted first, as an overwrite deletes it, and its slot taken then.
     if (oldFlags != 0 && !(oldFlags & ados::flagDeleted) &&
-        NameComp(reinterpret_cast<const char*>(original + ados::entNameOfs), full)) {
+        sameNameFields(reinterpret_cast<const char*>(original + ados::entNameOfs), full)) {
         TFile old(static_cast<char>(oldFlags), nullptr, nullptr, static_cast<ushort>(slot),
                   readLe16(original + ados::entCountOfs), static_cast<ushort>(readLe16(original + ados::entStartOfs)));
         if (!ADos_DeleteFile(&old)) {

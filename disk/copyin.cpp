@@ -9,7 +9,6 @@
 
 #include "disk/pcfiles.h"
 #include "disk/report.h"
-#include "disk/spartalayout.h"
 
 #include <strings.h>
 #include <cerrno>
@@ -160,7 +159,7 @@ int TAtariDisk::copyOneFile(const char* path, const char* pcName, std::vector<TC
     int ok = 0;
     switch (dosType) {
         case 'A': ok = adosLoadVtoc() && adosCopyIn(path, an.compact().c_str(), &written); break;
-        case 'S': ok = spartaAdd(path, an, &written); break;
+        case 'S': ok = spartaAddFile(path, an.padded().c_str(), &written); break;
         default: putMessage("Unknown DOS - cannot copy in.", mfError | mfCancelButton); return copyStop;
     }
     if (written != nullptr) {
@@ -177,25 +176,6 @@ int TAtariDisk::fitsInstead(std::uint64_t bytes, const TFile* replaced) {
     }
 }
 
-// Adds the file with the SpartaDOS half and reads back the entry it made, in
-// the slot that it fills: the free slot of the listing or the end of the
-// directory.
-int TAtariDisk::spartaAdd(const char* path, const TAtariName& an, std::unique_ptr<TFile>* written) {
-    const std::uint32_t offset = Sparta.firstfree != 0 ? Sparta.firstfree : Sparta.dl;
-    int ok = Sparta_AddFile(path, an.padded().c_str());
-    uchar entry[sparta::entryLen];
-    if (offset < Sparta.dl && Sparta_ReadFileChunk(dirSect, Sparta.dl, offset, sparta::entryLen, entry) &&
-        (entry[sparta::entStatusOfs] & sparta::stInUse) &&
-        std::memcmp(entry + sparta::entNameOfs, an.nameField().data(), nameFieldLen) == 0 &&
-        std::memcmp(entry + sparta::entExtOfs, an.extField().data(), extFieldLen) == 0) {
-        written->reset(newEntryFile(static_cast<char>(fsInUse), entry + sparta::entNameOfs, entry + sparta::entExtOfs,
-                                    static_cast<ushort>(offset / sparta::entryLen - 1),
-                                    readLe24(entry + sparta::entLengthOfs),
-                                    static_cast<ushort>(readLe16(entry + sparta::entMapOfs))));
-    }
-    return ok;
-}
-
 int TAtariDisk::DeleteFile(TFile* file) {
     if (file->State & fsDeleted) {
         return 1;
@@ -207,10 +187,7 @@ int TAtariDisk::DeleteFile(TFile* file) {
     }
     int result = 0;
     switch (dosType) {
-        case 'A':
-            result = ADos_DeleteFile(file);
-            FreeSect = static_cast<ushort>(readLe16(TabVTOC + ados::vtocFreeOfs));
-            break;
+        case 'A': result = ADos_DeleteFile(file); break;
         case 'S': result = Sparta_DeleteFile(file); break;
         default: break;
     }

@@ -51,7 +51,6 @@ struct TSpartaInfo {
     ushort firstfree;  // byte offset of a free slot in it, 0 when there is none
 };
 
-struct TAtariName;
 struct TCopiedFile;
 
 constexpr unsigned maxBPS = 256;
@@ -124,24 +123,28 @@ public:
     // Shows "Error %d: Cannot write image file %s" for the last failed write.
     void ReportWriteError() const;
 
-    // The sector buffer, the current sector and its link information, for one
-    // that reads the disk for its own ends (the checker) and puts them back after.
+    // The sector buffer, the current sector, its link information and whether
+    // the buffer is the sector's (SectorBufferCurrent), for one that reads the
+    // disk for its own ends (the checker) and puts them back after.
     struct TSectorState {
         uchar buf[maxBPS];
         ushort current;
         TSectInfo info;
+        int bufferCurrent;
     };
     TSectorState SaveSectorState() const {
         TSectorState st{};
         std::copy(SectBuf, SectBuf + maxBPS, st.buf);
         st.current = CurrentSector;
         st.info = SectInfo;
+        st.bufferCurrent = bufferCurrent;
         return st;
     }
     void RestoreSectorState(const TSectorState& st) {
         std::copy(st.buf, st.buf + maxBPS, SectBuf);
         CurrentSector = st.current;
         SectInfo = st.info;
+        bufferCurrent = st.bufferCurrent;
     }
 
     // Number of sector reads asked of the medium since opening (for measurements).
@@ -189,12 +192,8 @@ public:
 
     // Atari DOS 2.x writing, used by the copy-in and delete commands.
     int ADos_Alloc();
-    void ADos_DeallocFile(int start);
     int ADos_WriteVTOC();
     int ADos_DirFind(const char* name);
-    static int NameComp(const char* a, const char* b);
-    void ADos_DirUp(int count, int flags, int slot);
-    int ADos_CopyInFile(const char* pcPath, const char* name);
     int ADos_DeleteFile(TFile* file);
     // 1 when a PC file of bytes bytes fits on the disk, counting the sectors that
     // replaced (an entry about to be deleted for the overwrite, or null) frees,
@@ -284,6 +283,7 @@ private:
                          const uchar* buf);
     int spartaCopyIn(std::FILE* in, ushort* map, std::uint32_t* length);
     std::uint32_t spartaTakeSlot(MapCursor& dir);
+    int spartaAddFile(const char* pcPath, const char* name, std::unique_ptr<TFile>* written);
     int spartaDirEmpty(ushort map);
 
     // Atari DOS 2.x writing, its steps (adoswrite.cpp).
@@ -295,6 +295,7 @@ private:
     bool adosDos25() const;
     bool adosAllocatable(unsigned s) const;
     int adosIsFree(unsigned s) const;
+    unsigned adosNextAllocatable(unsigned from) const;
     unsigned adosAvailable() const;
     int adosHasFreeSlot();
     unsigned adosChainWalk(unsigned start, int fileNo, bool release, int* readFailed);
@@ -308,7 +309,6 @@ private:
     // Copy-in, its steps (copyin.cpp).
     int copyOneFile(const char* path, const char* pcName, std::vector<TCopiedFile>& copied);
     int fitsInstead(std::uint64_t bytes, const TFile* replaced);
-    int spartaAdd(const char* path, const TAtariName& name, std::unique_ptr<TFile>* written);
     void refuseReadOnly();
     void reportFailedWrite();
 

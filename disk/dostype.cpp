@@ -24,7 +24,7 @@ bool spartaOfAnySize(const uchar* b, unsigned imageSectors) {
         return false;
     }
     unsigned volume = readLe16(b + sparta::bootSectorsOfs);
-    unsigned bitMaps = b[sparta::bootBitMapsOfs] != 0 ? b[sparta::bootBitMapsOfs] : 1;
+    unsigned bitMaps = sparta::bitmapSectors(b[sparta::bootBitMapsOfs]);
     return volume <= imageSectors && insideVolume(readLe16(b + sparta::bootFirstBitMapOfs), bitMaps, volume) &&
            insideVolume(readLe16(b + sparta::bootMainMapOfs), 1, volume);
 }

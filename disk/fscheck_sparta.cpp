@@ -329,15 +329,11 @@ void SpartaChecker::tellRuns(const std::vector<unsigned>& list, int who) {
 
 }  // namespace
 
-// The disk's sector buffer and current sector are put back as they were, edits
-// not yet written included.
+// The disk's sector buffer, current sector and its link information are put
+// back as they were, edits not yet written included.
 std::vector<std::string> CheckSpartaFileSystem(TAtariDisk& disk) {
-    ushort current = disk.GetCurSector();
-    std::vector<uchar> buffer(disk.GetSectCont(), disk.GetSectCont() + disk.GetBPS());
+    TAtariDisk::TSectorState kept = disk.SaveSectorState();
     std::vector<std::string> findings = SpartaChecker(disk).run();
-    disk.ReadSect(current);
-    for (unsigned i = 0; i < buffer.size(); ++i) {
-        disk.setSectByte(static_cast<int>(i), buffer[i]);
-    }
+    disk.RestoreSectorState(kept);
     return findings;
 }

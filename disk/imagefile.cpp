@@ -1,8 +1,8 @@
 #include "disk/imagefile.h"
 
 #include "disk/imagelayout.h"
+#include "disk/mediumfile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -41,20 +41,8 @@ TImageFile::~TImageFile() {
     }
 }
 
-// Read-write when allowed, else read-only when write access is denied. A file
-// that carries no write permission at all is opened read-only even for a user
-// whom the system would let write it anyway.
 int TImageFile::openFile(const char* path) {
-    struct stat st;
-    bool writable = stat(path, &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-    fd = writable ? open(path, O_RDWR) : -1;
-    if (!writable) {
-        errno = EACCES;
-    }
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-        fd = open(path, O_RDONLY);
-        readOnly = fd >= 0;
-    }
+    fd = openMediumFile(path, 0, &readOnly);
     if (fd < 0) {
         return fail(errno);
     }

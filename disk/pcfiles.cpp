@@ -1,5 +1,7 @@
 #include "disk/pcfiles.h"
 
+#include "tv/wildmatch.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -10,26 +12,6 @@
 #include <cstring>
 
 namespace {
-
-char lowerOf(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool wildMatch(const char* name, const char* mask) {
-    for (; *mask != '\0'; ++mask, ++name) {
-        if (*mask == '*') {
-            // The rest of the mask against every tail of the name.
-            for (const char* tail = name;; ++tail) {
-                if (wildMatch(tail, mask + 1)) return true;
-                if (*tail == '\0') return false;
-            }
-        }
-        if (*name == '\0' || (*mask != '?' && lowerOf(*mask) != lowerOf(*name))) {
-            return false;
-        }
-    }
-    return *name == '\0';
-}
 
 bool isRegularFile(const std::string& path) {
     struct stat st;
@@ -58,6 +40,7 @@ std::string padded(const char* s, std::size_t width) {
 
 }  // namespace
 
+// The framework's matching, with the rule for a mask that ends in ".*".
 bool pcWildMatch(const char* name, const char* mask) {
     if (wildMatch(name, mask)) return true;
     std::size_t len = std::strlen(mask);

@@ -1,5 +1,7 @@
 #include "disk/simdrive.h"
 
+#include "disk/mediumfile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,14 +17,6 @@ constexpr uchar kMediumSizeCode = 1;
 
 std::uint64_t mediumOffset(uchar track, uchar sector) {
     return (std::uint64_t{track} * TSimDrive::sectorsPerTrack + (sector - 1u)) * TSimDrive::sectorLen;
-}
-
-int openRetrying(const char* path, int flags) {
-    int fd;
-    do {
-        fd = open(path, flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
 }
 
 }  // namespace
@@ -48,13 +42,8 @@ TSimDrive::TSimDrive(const char* path, std::string driveName)
     std::memcpy(dpt, standardDPT, dptLen);
     // As with image files, a file without any write permission is only read,
     // even by a user whom the system would let write it.
+    fd = openMediumFile(path, O_CLOEXEC, &writeProtected);
     struct stat st;
-    bool writable = stat(path, &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-    fd = writable ? openRetrying(path, O_RDWR | O_CLOEXEC) : -1;
-    if (!writable || (fd < 0 && (errno == EACCES || errno == EROFS))) {
-        fd = openRetrying(path, O_RDONLY | O_CLOEXEC);
-        writeProtected = fd >= 0;
-    }
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(fd);  // a directory or a device is no medium
         fd = -1;

@@ -67,9 +67,10 @@ int TAtariDisk::Sparta_ReadDir(int /*showDeleted*/, int firstSector) {
     const char* ext = reinterpret_cast<const char*>(header + sparta::hdrExtOfs);
     compactFName(name, reinterpret_cast<const char*>(header + sparta::hdrNameOfs), ext[0] == '\0' ? "   " : ext);
     SetDirName(name);
+    MapCursor cur = mapCursor(map, Sparta.dl);
     uchar entry[sparta::entryLen];
     for (std::uint32_t o = sparta::headerLen; o < Sparta.dl; o += sparta::entryLen) {
-        if (!Sparta_ReadFileChunk(map, Sparta.dl, o, sparta::entryLen, entry)) {
+        if (!readChunk(cur, o, sparta::entryLen, entry)) {
             break;
         }
         ushort slot = static_cast<ushort>((o - sparta::headerLen) / sparta::entryLen);

@@ -300,9 +300,14 @@ std::uint32_t TAtariDisk::spartaTakeSlot(MapCursor& dir) {
     return dl;
 }
 
+int TAtariDisk::Sparta_AddFile(const char* pcPath, const char* name) {
+    return spartaAddFile(pcPath, name, nullptr);
+}
+
 // The listed directory's header must still give the length of the listing:
 // otherwise the listing is not this directory's, and nothing is written.
-int TAtariDisk::Sparta_AddFile(const char* pcPath, const char* name) {
+// *written, when given, receives the entry of the file stored, whole or not.
+int TAtariDisk::spartaAddFile(const char* pcPath, const char* name, std::unique_ptr<TFile>* written) {
     PcFile in = openPcFile(pcPath);
     if (in == nullptr) {
         return 0;
@@ -336,6 +341,10 @@ int TAtariDisk::Sparta_AddFile(const char* pcPath, const char* name) {
     }
     Sparta.firstfree = 0;
     op.commit();
+    if (written != nullptr) {
+        written->reset(newEntryFile(static_cast<char>(fsInUse), entry + sparta::entNameOfs, entry + sparta::entExtOfs,
+                                    static_cast<ushort>(slot / sparta::entryLen - 1), length, map));
+    }
     return whole;
 }
 

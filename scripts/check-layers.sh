@@ -2,7 +2,7 @@
 # The layers' include rules, checked over the sources:
 #   tv/        the framework: only itself;
 #   tv base    (geometry, collections, message-box options, UTF-8 text, screen codes'
-#              characters): only itself;
+#              characters, file-name patterns): only itself;
 #   disk/      only itself and the framework's base;
 #   views/     the framework, the disk layer and itself; its row text (rowtext) only
 #              the disk layer and the base;
@@ -20,7 +20,7 @@
 set -u
 cd "$(dirname "$0")/.." || exit 2
 status=0
-base='tv/(geometry|collection|sortedcoll|msgopts|utf8|codepage|strformat)\.h'
+base='tv/(geometry|collection|sortedcoll|msgopts|utf8|codepage|strformat|wildmatch)\.h'
 rowtext='views/rowtext\.h'
 convertbase='convert/(copyout|exepath|launch|pcfile|privatedir|tempfile)\.h'
 
@@ -48,7 +48,7 @@ check() {  # FILES-GLOB-DIR ALLOWED-REGEX WHAT
 
 check tv 'tv/[^/]+' "the framework includes only itself"
 for f in tv/geometry.h tv/collection.h tv/collection.cpp tv/sortedcoll.h tv/sortedcoll.cpp tv/msgopts.h tv/utf8.h tv/utf8.cpp \
-         tv/codepage.h tv/codepage.cpp tv/strformat.h tv/strformat.cpp; do
+         tv/codepage.h tv/codepage.cpp tv/strformat.h tv/strformat.cpp tv/wildmatch.h tv/wildmatch.cpp; do
   [ -e "$f" ] || continue
   while read -r inc; do
     [[ $inc =~ ^($base)$ ]] || { echo "$f includes $inc: the framework's base includes only itself"; status=1; }

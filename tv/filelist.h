@@ -8,6 +8,7 @@
 
 #include "listviewer.h"
 #include "sortedcoll.h"
+#include "wildmatch.h"
 
 // Broadcasts of the file list to its owner; infoPtr = the TSearchRec concerned.
 enum : std::uint16_t {
@@ -59,10 +60,6 @@ public:
     TSearchRec* focusedEntry();
 };
 
-// True when name matches pattern: '*' any run of characters, '?' any one, other
-// characters without regard to letter case. "*.*" matches every name, as it did
-// on the system the pattern comes from.
-bool wildMatch(const char* name, const char* pattern);
 bool isWild(const std::string& s);
 // An absolute path with ".", ".." and repeated "/" resolved; no "/" at the end
 // unless it is the root. A relative path is taken from base (absolute).

@@ -2,6 +2,7 @@
 // their Atari names, the overwrite question, the user's answers, the result of
 // the command, the busy window, and refusals before anything is changed.
 #include "disk/pcfiles.h"
+#include "disk/spartalayout.h"
 #include "tests/support/fixtures.h"
 #include "writetest.h"
 
@@ -73,6 +74,8 @@ TEST(PcNames, WildcardsMatchAsOnTheDirectorySearch) {
         {"a.b.c", "*.c", true},
         {"x.c", "?.c", true},
         {"xy.c", "?.c", false},
+        {"\u00fcber.dat", "?ber.dat", true},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", false},
         {"README", "readme", true},
         {"README", "README.*", true},
         {"READ", "README.*", false},
@@ -326,6 +329,39 @@ TEST(CopyInFile, SpartaDosAsksBeforeOverwritingToo) {
     EXPECT_EQ(answers.shown,
               std::vector<std::string>{"File dos.sys already exists on the disk. Do you want to overwrite it ?"});
     EXPECT_EQ(m.medium(), medium);
+}
+
+// The free slot that the listing found has been taken since (the user revived
+// the deleted OTHER.TXT in the sector view): the first README.TXT goes to the
+// directory's end, and the second PC file of that name still overwrites it.
+TEST(CopyInFile, SpartaDosTwoPcFilesOfOneAtariNameAfterTheListedFreeSlotWasTaken) {
+    Answers answers({{"File ", cmYes}});
+    SpartaBuilder sb(128, 720);
+    sb.addFile(SpartaBuilder::mainDir, "OTHER", "TXT", patternBytes(200, 3));
+    DiskImage img = sb.build();
+    const auto dirData = static_cast<ushort>(img.le16(sb.dirMap(SpartaBuilder::mainDir), 4));
+    const int status = sparta::headerLen + sparta::entStatusOfs;  // of slot 0, OTHER.TXT
+    img.sector(dirData)[status] = sparta::stDeleted;
+    MemDisk m(img);
+    ASSERT_EQ(m.disk->ReadDir(0, 0), 1);
+    ASSERT_EQ(m.disk->ReadSect(dirData), 1);
+    m.disk->setSectByte(status, sparta::stInUse);
+    ASSERT_EQ(m.disk->WriteSect(dirData), 1);
+    PcDir pc;
+    pc.put("README.TXT", patternBytes(300, 1));
+    pc.put("readme.txt", patternBytes(500, 2));
+    EXPECT_EQ(m.disk->CopyInFile(pc.pattern("*.txt").c_str()), 1) << joined(answers.shown);
+    EXPECT_EQ(answers.shown,
+              std::vector<std::string>{"File readme.txt already exists on the disk. Do you want to overwrite it ?"});
+    EXPECT_EQ(readBack(*m.disk, "README", "TXT"), patternBytes(500, 2));
+    int readmes = 0;
+    for (ccIndex i = 0; i < m.disk->GetDir()->getCount(); ++i) {
+        const TFile* f = m.disk->GetDir()->at(i);
+        readmes += nameOf(f) == "README  .TXT" && !(f->State & fsDeleted) ? 1 : 0;
+    }
+    EXPECT_EQ(readmes, 1);
+    EXPECT_EQ(readBack(*m.disk, "OTHER", "TXT"), patternBytes(200, 3));
+    EXPECT_EQ(findings(*m.disk), "");
 }
 
 // Files copied in and deleted on images written by another program.

@@ -193,6 +193,29 @@ TEST(AdosCheck, LeavesTheDiskAsItWas) {
     EXPECT_EQ(m.dev->Writes(), writes);
 }
 
+// Every read of the check fails, as when the medium goes away under it: the
+// edit of the current sector is still the buffer's, and Write sector takes it,
+// on both file systems.
+TEST(CheckFileSystem, ACheckWhoseReadsFailLeavesTheEditWritable) {
+    for (bool sparta : {false, true}) {
+        Answers answers;
+        MemDisk m(writetest::threeFiles(sparta));
+        TAtariDisk& d = *m.disk;
+        ASSERT_EQ(d.GetDosType(), sparta ? 'S' : 'A');
+        ASSERT_EQ(d.ReadSect(10), 1);
+        d.setSectByte(3, 0xA5);
+        Bytes buffer(d.GetSectCont(), d.GetSectCont() + d.GetBPS());
+        m.dev->FailRead(1, EIO, true);
+        EXPECT_NE(findings(d), "") << "SpartaDOS " << sparta;
+        m.dev->FailRead(0);
+        EXPECT_EQ(d.GetCurSector(), 10) << "SpartaDOS " << sparta;
+        EXPECT_EQ(Bytes(d.GetSectCont(), d.GetSectCont() + d.GetBPS()), buffer) << "SpartaDOS " << sparta;
+        EXPECT_EQ(d.SectorBufferCurrent(), 1) << "SpartaDOS " << sparta;
+        ASSERT_EQ(d.WriteSect(10), 1) << "SpartaDOS " << sparta;
+        EXPECT_EQ(m.dev->Sector(10)[3], 0xA5) << "SpartaDOS " << sparta;
+    }
+}
+
 TEST(AdosCheck, RealImagesAreConsistent) {
     KORVAN_SKIP_WITHOUT_FIXTURES();
     for (const char* file : {"dos_sd_test1.atr", "dos_dd_test1.atr", "dos_ed_test1.atr"}) {
