@@ -133,6 +133,16 @@ TFile* listed(TAtariDisk& d, const std::string& name) {
     return nullptr;
 }
 
+// A medium of the same sectors.
+std::unique_ptr<TMemoryDevice> copyOf(const TMemoryDevice& dev) {
+    auto copy = std::make_unique<TMemoryDevice>(dev.BytesPerSector(), dev.SectorCount());
+    for (unsigned n = 1; n <= dev.SectorCount(); ++n) {
+        const auto sector = static_cast<ushort>(n);
+        std::copy(dev.Sector(sector), dev.Sector(sector) + dev.BytesPerSector(), copy->Sector(sector));
+    }
+    return copy;
+}
+
 // ---- Comparing the disk with the model ---------------------------------------------------
 
 std::string firstDifference(const Bytes& got, const Bytes& want) {
@@ -269,11 +279,7 @@ model::SequenceEnd Sequence::end() const {
     model::SequenceEnd e;
     e.completed = completed;
     e.model = m;
-    e.device = std::make_unique<TMemoryDevice>(dev->BytesPerSector(), dev->SectorCount());
-    for (unsigned n = 1; n <= dev->SectorCount(); ++n) {
-        const auto sector = static_cast<ushort>(n);
-        std::copy(dev->Sector(sector), dev->Sector(sector) + dev->BytesPerSector(), e.device->Sector(sector));
-    }
+    e.device = copyOf(*dev);
     e.steps = history;
     return e;
 }
@@ -446,11 +452,7 @@ std::vector<int> perform(TAtariDisk& d, const DiskModel& m, const Step& s, const
 
 // The writes the step makes, counted on a copy of the disk.
 unsigned Sequence::writesOf(const Step& s, const std::string& pcDir) {
-    auto copy = std::make_unique<TMemoryDevice>(dev->BytesPerSector(), dev->SectorCount());
-    for (unsigned n = 1; n <= dev->SectorCount(); ++n) {
-        const auto sector = static_cast<ushort>(n);
-        std::copy(dev->Sector(sector), dev->Sector(sector) + dev->BytesPerSector(), copy->Sector(sector));
-    }
+    auto copy = copyOf(*dev);
     TMemoryDevice* counted = copy.get();
     TAtariDisk twin(std::move(copy), subject.name);
     std::vector<std::string> shown;
