@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -540,6 +541,11 @@ void Sequence::runStep(unsigned n, Step& s) {
 }  // namespace
 
 namespace model {
+
+std::uint64_t FromEnvironment(const char* name, std::uint64_t fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? std::strtoull(v, nullptr, 10) : fallback;
+}
 
 SequenceEnd RunSequence(const Subject& s, std::unique_ptr<TMemoryDevice> device, std::uint64_t seed, unsigned steps) {
     Sequence run(s, std::move(device), seed);

@@ -25,8 +25,8 @@ namespace model {
 
 // A disk after its sequence.
 struct SequenceEnd {
-    bool completed = false;  // every step kept the disk as the model has it
-    DiskModel model;         // what the disk holds
+    bool completed = false;                 // every step kept the disk as the model has it
+    DiskModel model;                        // what the disk holds
     std::unique_ptr<TMemoryDevice> device;  // its sectors
     std::vector<std::string> steps;         // "1: copy-in in MAIN of ...", one a step
 };
@@ -36,5 +36,8 @@ struct SequenceEnd {
 // disk and the step with the steps that led there and how to replay them; the
 // sequence stops there.
 SequenceEnd RunSequence(const Subject& s, std::unique_ptr<TMemoryDevice> device, std::uint64_t seed, unsigned steps);
+
+// The number in the environment variable, or fallback when it is not set.
+std::uint64_t FromEnvironment(const char* name, std::uint64_t fallback);
 
 }  // namespace model

@@ -12,17 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
 constexpr unsigned defaultSteps = 400;
 constexpr std::uint64_t defaultSeed = 1;
-
-std::uint64_t fromEnvironment(const char* name, std::uint64_t fallback) {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0' ? std::strtoull(v, nullptr, 10) : fallback;
-}
 
 // ---- The tests -------------------------------------------------------------------------
 
@@ -34,8 +28,8 @@ TEST_P(WriteSequence, KeepsTheDiskAsTheModelHasIt) {
     if (device == nullptr) {
         GTEST_SKIP() << missing;
     }
-    model::RunSequence(GetParam(), std::move(device), fromEnvironment("KORVAN_MODEL_SEED", defaultSeed),
-                       static_cast<unsigned>(fromEnvironment("KORVAN_MODEL_STEPS", defaultSteps)));
+    model::RunSequence(GetParam(), std::move(device), model::FromEnvironment("KORVAN_MODEL_SEED", defaultSeed),
+                       static_cast<unsigned>(model::FromEnvironment("KORVAN_MODEL_STEPS", defaultSteps)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, WriteSequence, ::testing::ValuesIn(model::Subjects()),
