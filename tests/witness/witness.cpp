@@ -86,7 +86,7 @@ std::string Run::why() const {
         case 3: what = "the DOS showed an error"; break;
         case 4: what = "the emulator stopped"; break;
         case 5: what = "the set-up failed"; break;
-        case 6: what = "keys typed to the DOS were lost"; break;
+        case 6: what = "the DOS's line does not show the command typed (keys lost, or a line too short for it)"; break;
         default: what = "the script failed"; break;
     }
     return std::string(what) + " (exit " + std::to_string(status) + ")";

@@ -48,8 +48,9 @@ struct Run {
 };
 
 // The DOS copies D2:NAME of image (mounted read-only) to the PC, into outDir;
-// on a SpartaDOS disk NAME may be a path, "DOS>F1.DAT". Its copy command takes
-// 12 characters of NAME at most.
+// on a SpartaDOS or MyDOS disk NAME may be a path, "DOS>F1.DAT". The command
+// names it twice on one line of 40 columns: NAME may have 12 characters on
+// SpartaDOS, 15 on the DOS 2 and MyDOS menus.
 Run dosReads(const Dos& dos, const std::string& image, const std::string& name, const std::string& outDir);
 
 // The DOS copies the PC file pcFile as D2:NAME onto outImage, a copy of image

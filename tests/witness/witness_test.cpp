@@ -118,12 +118,13 @@ AtariFile pcFile(const KeptDir& dir, const std::string& name, std::size_t size) 
     return f;
 }
 
-// A new disk of the format, with a file of each size put in by kvdisk; the
-// files, named first + size (F125.DAT), are in dir too.
-std::vector<AtariFile> newDiskWithFiles(const KeptDir& dir, const char* format, const std::string& image, char first) {
+// A new disk of the format, with a file of each size of `of` put in by kvdisk;
+// the files, named first + size (F125.DAT), are in dir too.
+std::vector<AtariFile> newDiskWithFiles(const KeptDir& dir, const char* format, const std::string& image, char first,
+                                        const std::vector<std::size_t>& of) {
     std::vector<AtariFile> files;
     std::vector<std::string> put{"put", image};
-    for (std::size_t n : sizes) {
+    for (std::size_t n : of) {
         files.push_back(pcFile(dir, nameOf(first, n), n));
         put.push_back(dir.file(files.back().name));
     }
@@ -158,9 +159,11 @@ TEST_P(DosReadsKorvansDisk, TheDosCopiesOutWhatKvdiskPut) {
     const FileRow& row = GetParam();
     KeptDir dir;
     const std::string image = dir.file("d2.atr");
-    const std::vector<AtariFile> files = newDiskWithFiles(dir, row.pair.format, image, 'F');
+    std::vector<std::size_t> of = sizes;
+    if (std::find(of.begin(), of.end(), row.size) == of.end()) of.push_back(row.size);
+    const std::vector<AtariFile> files = newDiskWithFiles(dir, row.pair.format, image, 'F', of);
     const AtariFile& f =
-        files[static_cast<std::size_t>(std::find(sizes.begin(), sizes.end(), row.size) - sizes.begin())];
+        *std::find_if(files.begin(), files.end(), [&](const AtariFile& a) { return a.name == nameOf('F', row.size); });
     EXPECT_TRUE(witness::DosCopiesOut(*row.pair.dos, image, f.name, f.bytes, dir.file("h1")));
 }
 
@@ -204,9 +207,11 @@ TEST_P(DosReadsAfterWriteSequence, TheDosCopiesOutEveryFileTheModelHas) {
 INSTANTIATE_TEST_SUITE_P(Witness, DosReadsAfterWriteSequence, testing::ValuesIn(pairs()),
                          [](const testing::TestParamInfo<Pair>& i) { return std::string(i.param.testName); });
 
-// A SpartaDOS volume with subdirectories: a real one that BW-DOS wrote, and our
-// own of the test-image builder.
+// A volume with subdirectories and the DOS that reads it: SpartaDOS volumes, a
+// real one that BW-DOS wrote and our own of the test-image builder, and a real
+// MyDOS disk.
 struct Volume {
+    const Dos* dos;
     const char* testName;
     const char* realFile;  // in the real fixtures; null for one of our own
     const char* ownKind;   // which of the write sequences' volumes of our own
@@ -214,9 +219,10 @@ struct Volume {
 };
 
 const std::vector<Volume> volumes = {
-    {"RealBwDos4096", "bwdos_4096.atr", nullptr, "DOS"},
-    {"OwnSd", nullptr, "128x720", "GAMES"},
-    {"OwnDd", nullptr, "256x1440", "GAMES"},
+    {&witness::bwdos, "RealBwDos4096", "bwdos_4096.atr", nullptr, "DOS"},
+    {&witness::bwdos, "OwnSd", nullptr, "128x720", "GAMES"},
+    {&witness::bwdos, "OwnDd", nullptr, "256x1440", "GAMES"},
+    {&witness::mydos, "RealMyDosDirs", "mydos_dirs.atr", nullptr, "DIR1"},
 };
 
 struct SubdirRow {
@@ -231,14 +237,16 @@ void PrintTo(const SubdirRow& r, std::ostream* os) {
 std::vector<SubdirRow> subdirRows() {
     std::vector<SubdirRow> rows;
     for (const Volume& v : volumes) {
-        for (std::size_t n : sizes) rows.push_back({v, n});
+        for (std::size_t n : sizes) {
+            if (n > 0 || v.dos->copiesEmptyFiles) rows.push_back({v, n});
+        }
     }
     return rows;
 }
 
 class DosReadsSubdirectory : public testing::TestWithParam<SubdirRow> {};
 
-TEST_P(DosReadsSubdirectory, BwDosCopiesOutWhatKvdiskPutThroughItsPath) {
+TEST_P(DosReadsSubdirectory, TheDosCopiesOutWhatKvdiskPutThroughItsPath) {
     KORVAN_SKIP_WITHOUT_DOSES();
     const SubdirRow& row = GetParam();
     KeptDir dir;
@@ -256,7 +264,7 @@ TEST_P(DosReadsSubdirectory, BwDosCopiesOutWhatKvdiskPutThroughItsPath) {
     const std::string name = "S" + std::to_string(row.size);
     const AtariFile f = pcFile(dir, name, row.size);
     ASSERT_TRUE(Kvdisk({"put", image, dir.file(name), "-d", row.volume.dir}));
-    EXPECT_TRUE(witness::DosCopiesOut(witness::bwdos, image, std::string(row.volume.dir) + ">" + name, f.bytes,
+    EXPECT_TRUE(witness::DosCopiesOut(*row.volume.dos, image, std::string(row.volume.dir) + ">" + name, f.bytes,
                                       dir.file("h1")));
 }
 
@@ -301,7 +309,7 @@ TEST_P(KorvanReadsDosWritesOntoKorvansDisk, KorvansFilesAndTheDossAreRead) {
     const FileRow& row = GetParam();
     KeptDir dir;
     const std::string korvans = dir.file("korvan.atr");
-    std::vector<AtariFile> files = newDiskWithFiles(dir, row.pair.format, korvans, 'K');
+    std::vector<AtariFile> files = newDiskWithFiles(dir, row.pair.format, korvans, 'K', sizes);
     const std::vector<std::string> deleted = {nameOf('K', 254), nameOf('K', 2000)};
     ASSERT_TRUE(Kvdisk({"rm", korvans, deleted[0], deleted[1]}));
     files.erase(std::remove_if(files.begin(), files.end(),
