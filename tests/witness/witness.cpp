@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace witness {
@@ -54,6 +55,12 @@ std::string firstDifference(const Bytes& got, const Bytes& want) {
     return s.str();
 }
 
+// "DOS>F1.DAT" as the PC path that the emulator's H1: gives it, "DOS/F1.DAT".
+std::string pcPath(std::string atariPath) {
+    std::replace(atariPath.begin(), atariPath.end(), '>', '/');
+    return atariPath;
+}
+
 // Name and directory of the running test, as a folder name.
 std::string testFolder() {
     const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
@@ -94,8 +101,7 @@ std::string Run::why() const {
 
 Run dosReads(const Dos& dos, const std::string& image, const std::string& name, const std::string& outDir) {
     fs::create_directories(outDir);
-    std::string relative = name;
-    std::replace(relative.begin(), relative.end(), '>', '/');
+    const std::string relative = pcPath(name);
     Run run;
     if (relative == name) {
         run = script("dos-reads.sh", {dosDisk(dos), image, name, outDir});
@@ -111,7 +117,16 @@ Run dosReads(const Dos& dos, const std::string& image, const std::string& name, 
 
 Run dosWrites(const Dos& dos, const std::string& image, const std::string& pcFile, const std::string& outImage,
               const std::string& name) {
-    return script("dos-writes.sh", {dosDisk(dos), image, pcFile, outImage, name});
+    const std::string relative = pcPath(name);
+    if (relative == name) return script("dos-writes.sh", {dosDisk(dos), image, pcFile, outImage, name});
+    // A path: the DOS copies it from the same path below a PC folder of its own
+    // (dos-writes.sh takes plain names only), and kvdisk's reading is the test's.
+    const fs::path host = outImage + ".h1";
+    fs::remove_all(host);
+    fs::create_directories((host / relative).parent_path());
+    fs::copy_file(pcFile, host / relative);
+    fs::copy_file(image, outImage, fs::copy_options::overwrite_existing);
+    return script("dos-run.sh", {"write", dosDisk(dos), outImage, name, host.string()});
 }
 
 tooltest::RunResult kvdisk(const std::vector<std::string>& args) {
@@ -164,30 +179,40 @@ testing::AssertionResult DosCopiesIn(const Dos& dos, const std::string& image, c
 testing::AssertionResult KorvanReads(const std::string& image, const std::vector<AtariFile>& files,
                                      const std::string& outDir) {
     std::ostringstream found;
-    const tooltest::RunResult ls = kvdisk({"ls", image, "--json"});
-    std::vector<std::string> get{"get", image};
-    for (const AtariFile& f : files) {
-        if (ls.out.find("{\"path\":\"" + f.name + "\",") == std::string::npos) {
-            found << "kvdisk ls does not list " << f.name << "\n";
+    // Each directory listed once and its files copied out in one run, into a
+    // PC folder of the same path.
+    std::map<std::string, std::vector<const AtariFile*>> byDir;
+    for (const AtariFile& f : files) byDir[fs::path(f.name).parent_path().string()].push_back(&f);
+    for (const auto& [dir, inDir] : byDir) {
+        std::vector<std::string> ls{"ls", image, "--json"};
+        if (!dir.empty()) ls.push_back(dir);
+        const std::string listed = kvdisk(ls).out;
+        const std::string pcDir = (fs::path(outDir) / dir).string();
+        fs::create_directories(pcDir);
+        std::vector<std::string> get{"get", image};
+        for (const AtariFile* f : inDir) {
+            if (listed.find("{\"path\":\"" + f->name + "\",") == std::string::npos) {
+                found << "kvdisk ls does not list " << f->name << "\n";
+            }
+            get.push_back(f->name);
         }
-        get.push_back(f.name);
-    }
-    fs::create_directories(outDir);
-    get.insert(get.end(), {"-C", outDir, "-f"});
-    const tooltest::RunResult got = kvdisk(get);
-    if (got.status != 0) found << "kvdisk get failed (status " << got.status << "): " << got.err;
-    for (const AtariFile& f : files) {
-        const std::string pc = outDir + "/" + f.name;
-        if (!kvtest::fileExists(pc)) {
-            found << "kvdisk get gave no " << f.name << "\n";
-        } else if (kvtest::readBytes(pc) != f.bytes) {
-            found << "kvdisk get gave other bytes for " << f.name << ": "
-                  << firstDifference(kvtest::readBytes(pc), f.bytes) << "\n";
+        get.insert(get.end(), {"-C", pcDir, "-f"});
+        const tooltest::RunResult got = kvdisk(get);
+        if (got.status != 0) found << "kvdisk get failed (status " << got.status << "): " << got.err;
+        for (const AtariFile* f : inDir) {
+            const std::string pc = (fs::path(outDir) / f->name).string();
+            if (!kvtest::fileExists(pc)) {
+                found << "kvdisk get gave no " << f->name << "\n";
+            } else if (kvtest::readBytes(pc) != f->bytes) {
+                found << "kvdisk get gave other bytes for " << f->name << ": "
+                      << firstDifference(kvtest::readBytes(pc), f->bytes) << "\n";
+            }
         }
     }
     const tooltest::RunResult check = kvdisk({"check", image});
-    if (check.status != 0)
+    if (check.status != 0) {
         found << "kvdisk check (status " << check.status << "):\n" << indented(check.out + check.err);
+    }
     if (found.str().empty()) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "Korvan reading " << image << " (kept for inspection):\n"
                                        << found.str() << "kvdisk ls listed:\n"

@@ -54,7 +54,8 @@ struct Run {
 Run dosReads(const Dos& dos, const std::string& image, const std::string& name, const std::string& outDir);
 
 // The DOS copies the PC file pcFile as D2:NAME onto outImage, a copy of image
-// made first; the script then has kvdisk copy it out and check the disk.
+// made first; for a plain NAME the script then has kvdisk copy it out and check
+// the disk. NAME may be a path, as for dosReads.
 Run dosWrites(const Dos& dos, const std::string& image, const std::string& pcFile, const std::string& outImage,
               const std::string& name);
 
@@ -83,18 +84,21 @@ private:
 testing::AssertionResult DosCopiesOut(const Dos& dos, const std::string& image, const std::string& name,
                                       const Bytes& want, const std::string& outDir);
 
-// The DOS copies want, as the PC file pcFile, onto outImage (a copy of image) as
-// D2:name; kvdisk copies it out with those bytes and checks the disk clean.
+// The DOS copies the PC file pcFile onto outImage (a copy of image) as D2:name;
+// for a plain name kvdisk then copies it out with those bytes and checks the
+// disk clean (KorvanReads does that for a path).
 testing::AssertionResult DosCopiesIn(const Dos& dos, const std::string& image, const std::string& pcFile,
                                      const std::string& outImage, const std::string& name);
 
-// Korvan lists every one of names (on DOS 2.x "F1.DAT", as the DOS names them)
-// in the directory of image, copies each out with its bytes and checks the disk
-// clean.
+// A file on the disk: its name as kvdisk names it ("F1.DAT", "DOS/F1.DAT") and
+// its bytes.
 struct AtariFile {
     std::string name;
     Bytes bytes;
 };
+
+// Korvan lists every one of files in its directory of image, copies each out
+// (into outDir, below the same path) with its bytes and checks the disk clean.
 testing::AssertionResult KorvanReads(const std::string& image, const std::vector<AtariFile>& files,
                                      const std::string& outDir);
 

@@ -3,8 +3,8 @@
 // - the DOS copies out every file that kvdisk put onto a new disk;
 // - after a write sequence of the model's (copy-ins, overwrites, deletes, some of
 //   them failing), the DOS copies out every file the model says is there;
-// - the DOS copies out a file that kvdisk put into a SpartaDOS subdirectory,
-//   through its path;
+// - the DOS copies out a file that kvdisk put into a SpartaDOS or MyDOS
+//   subdirectory, through its path, and Korvan one that the DOS wrote there;
 // - the DOS writes a file onto a new disk, and onto one that Korvan wrote and
 //   deleted from: Korvan lists every file, copies each out with its bytes and
 //   checks the disk clean;
@@ -244,34 +244,46 @@ std::vector<SubdirRow> subdirRows() {
     return rows;
 }
 
+// The volume of the row as an image file; false (with a failure) when the
+// write sequences have no such volume of our own.
+testing::AssertionResult MakeVolume(const Volume& v, const std::string& image) {
+    if (v.realFile != nullptr) {
+        kvtest::writeBytes(image, kvtest::readBytes(kvtest::sharedFixture(v.realFile)));
+        return testing::AssertionSuccess();
+    }
+    const model::Subject* own = subjectOf(model::Subject::Kind::Own, v.ownKind);
+    if (own == nullptr) return testing::AssertionFailure() << "the write sequences have no volume " << v.ownKind;
+    std::string missing;
+    writeAtr(*model::LoadSubject(*own, &missing), image);
+    return testing::AssertionSuccess();
+}
+
+std::string subdirRowName(const testing::TestParamInfo<SubdirRow>& i) {
+    return std::string(i.param.volume.testName) + "_" + std::to_string(i.param.size) + "Bytes";
+}
+
+// Short names: the DOS's command line holds both paths of its copy.
+std::string subdirFileName(std::size_t size) {
+    return "S" + std::to_string(size);
+}
+
 class DosReadsSubdirectory : public testing::TestWithParam<SubdirRow> {};
 
 TEST_P(DosReadsSubdirectory, TheDosCopiesOutWhatKvdiskPutThroughItsPath) {
     KORVAN_SKIP_WITHOUT_DOSES();
     const SubdirRow& row = GetParam();
+    if (row.volume.realFile != nullptr) KORVAN_SKIP_WITHOUT_FIXTURES();
     KeptDir dir;
     const std::string image = dir.file("d2.atr");
-    if (row.volume.realFile != nullptr) {
-        KORVAN_SKIP_WITHOUT_FIXTURES();
-        kvtest::writeBytes(image, kvtest::readBytes(kvtest::sharedFixture(row.volume.realFile)));
-    } else {
-        const model::Subject* own = subjectOf(model::Subject::Kind::Own, row.volume.ownKind);
-        ASSERT_NE(own, nullptr) << "the write sequences have no volume of our own " << row.volume.ownKind;
-        std::string missing;
-        writeAtr(*model::LoadSubject(*own, &missing), image);
-    }
-    // A short name: the DOS's command line holds both paths of its copy.
-    const std::string name = "S" + std::to_string(row.size);
+    ASSERT_TRUE(MakeVolume(row.volume, image));
+    const std::string name = subdirFileName(row.size);
     const AtariFile f = pcFile(dir, name, row.size);
     ASSERT_TRUE(Kvdisk({"put", image, dir.file(name), "-d", row.volume.dir}));
     EXPECT_TRUE(witness::DosCopiesOut(*row.volume.dos, image, std::string(row.volume.dir) + ">" + name, f.bytes,
                                       dir.file("h1")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Witness, DosReadsSubdirectory, testing::ValuesIn(subdirRows()),
-                         [](const testing::TestParamInfo<SubdirRow>& i) {
-                             return std::string(i.param.volume.testName) + "_" + std::to_string(i.param.size) + "Bytes";
-                         });
+INSTANTIATE_TEST_SUITE_P(Witness, DosReadsSubdirectory, testing::ValuesIn(subdirRows()), subdirRowName);
 
 // ---- Korvan reads what the DOS wrote -------------------------------------------------
 
@@ -325,6 +337,28 @@ TEST_P(KorvanReadsDosWritesOntoKorvansDisk, KorvansFilesAndTheDossAreRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Witness, KorvanReadsDosWritesOntoKorvansDisk, testing::ValuesIn(rowsOf(sizes)), rowName);
+
+// The reverse: the DOS writes into the subdirectory, and Korvan reads it there.
+class KorvanReadsDosSubdirectory : public testing::TestWithParam<SubdirRow> {};
+
+TEST_P(KorvanReadsDosSubdirectory, TheDosWritesThroughThePath) {
+    KORVAN_SKIP_WITHOUT_DOSES();
+    const SubdirRow& row = GetParam();
+    if (row.volume.realFile != nullptr) KORVAN_SKIP_WITHOUT_FIXTURES();
+    KeptDir dir;
+    const std::string volume = dir.file("volume.atr");
+    ASSERT_TRUE(MakeVolume(row.volume, volume));
+    const std::string name = subdirFileName(row.size);
+    AtariFile f = pcFile(dir, name, row.size);
+    const std::string image = dir.file("d2.atr");
+    ASSERT_TRUE(
+        witness::DosCopiesIn(*row.volume.dos, volume, dir.file(name), image, std::string(row.volume.dir) + ">" + name));
+    f.name = std::string(row.volume.dir) + "/" + name;
+    EXPECT_TRUE(witness::KorvanReads(image, {f}, dir.file("back")))
+        << "after " << row.volume.dos->name << " wrote " << f.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Witness, KorvanReadsDosSubdirectory, testing::ValuesIn(subdirRows()), subdirRowName);
 
 // ---- Both in turn ---------------------------------------------------------------------
 
