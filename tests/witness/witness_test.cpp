@@ -305,13 +305,15 @@ TEST_P(KorvanReadsDosDisk, TheDosWritesOntoANewDisk) {
 
 // And past sector 719 of DOS 2.5's enhanced density, where its second VTOC
 // keeps the sectors and the entry's flags say so.
-std::vector<FileRow> ontoNewDiskRows() {
+std::vector<FileRow> dosWriteRows() {
     std::vector<FileRow> rows = rowsOf(sizes);
-    rows.push_back({pairs()[1], 100000});
+    for (const Pair& p : pairs()) {
+        if (p.dos == &witness::dos25 && std::strcmp(p.format, "dos25-ed") == 0) rows.push_back({p, 100000});
+    }
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Witness, KorvanReadsDosDisk, testing::ValuesIn(ontoNewDiskRows()), rowName);
+INSTANTIATE_TEST_SUITE_P(Witness, KorvanReadsDosDisk, testing::ValuesIn(dosWriteRows()), rowName);
 
 // Korvan's files, two of them deleted again so that the DOS finds the holes
 // they leave; the DOS's file must take none of the sectors of the others.
@@ -337,7 +339,7 @@ TEST_P(KorvanReadsDosWritesOntoKorvansDisk, KorvansFilesAndTheDossAreRead) {
         << "after " << row.pair.dos->name << " wrote " << files.back().name << " onto " << korvans;
 }
 
-INSTANTIATE_TEST_SUITE_P(Witness, KorvanReadsDosWritesOntoKorvansDisk, testing::ValuesIn(rowsOf(sizes)), rowName);
+INSTANTIATE_TEST_SUITE_P(Witness, KorvanReadsDosWritesOntoKorvansDisk, testing::ValuesIn(dosWriteRows()), rowName);
 
 // The reverse: the DOS writes into the subdirectory, and Korvan reads it there.
 class KorvanReadsDosSubdirectory : public testing::TestWithParam<SubdirRow> {};
