@@ -192,17 +192,17 @@ TEST_P(DosReadsAfterWriteSequence, TheDosCopiesOutEveryFileTheModelHas) {
     KeptDir dir;
     const std::string image = dir.file("d2.atr");
     writeAtr(*end.device, image);
-    std::string steps_;
-    for (const std::string& s : end.steps) steps_ += "  " + s + "\n";
+    std::string history;
+    for (const std::string& s : end.steps) history += "  " + s + "\n";
     unsigned read = 0;
     for (const auto& [name, file] : end.model.dirs()[0].files) {
         if (file.bytes.empty() && !pair.dos->copiesEmptyFiles) continue;
         EXPECT_TRUE(witness::DosCopiesOut(*pair.dos, image, name, file.bytes, dir.file("h1")))
             << "after " << subject->name << ", seed " << seed << ", " << steps << " steps:\n"
-            << steps_;
+            << history;
         ++read;
     }
-    EXPECT_GT(read, 0u) << "the sequence left no file to read:\n" << steps_;
+    EXPECT_GT(read, 0u) << "the sequence left no file to read:\n" << history;
 }
 
 INSTANTIATE_TEST_SUITE_P(Witness, DosReadsAfterWriteSequence, testing::ValuesIn(pairs()),
