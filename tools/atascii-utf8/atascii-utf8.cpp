@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr int kStatusConverted = 0;
-constexpr int kStatusNoInput = 1;   // too few arguments, or infile not opened
-constexpr int kStatusNoOutput = 2;  // outfile not opened
-constexpr int kStatusIoError = 3;   // a read or write failed during the conversion
-
 bool putConverted(int c, FILE *out) {
   const std::string &s = tools::atasciiUtf8(static_cast<unsigned char>(c));
   return fwrite_unlocked(s.data(), 1, s.size(), out) == s.size();
@@ -26,33 +21,21 @@ bool putConverted(int c, FILE *out) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  const char *self = tools::argOrNull(argc, argv, 0);
-  if (!tools::hasInAndOut(argc)) {
-    fprintf(stderr, "Usage: %s infile outfile\n", self);
-    return kStatusNoInput;
-  }
+  FILE *in = nullptr, *out = nullptr;
+  const int opened = tools::openFiles(argc, argv, in, out);
+  if (opened != tools::kStatusConverted) return opened;
+  const char *self = argv[0];
   const char *inName = argv[1];
   const char *outName = argv[2];
-  FILE *in = tools::openInput(inName);
-  if (!in) {
-    fprintf(stderr, "%s: Could not open %s for read.\n", self, inName);
-    return kStatusNoInput;
-  }
-  FILE *out = tools::openOutput(in, outName);
-  if (!out) {
-    fprintf(stderr, "%s: Could not open %s for write.\n", self, outName);
-    fclose(in);
-    return kStatusNoOutput;
-  }
   switch (tools::copyBytes(in, out, putConverted)) {
     case tools::Copied::readFailed:
       fprintf(stderr, "%s: Could not read %s.\n", self, inName);
-      return kStatusIoError;
+      return tools::kStatusIoError;
     case tools::Copied::writeFailed:
       fprintf(stderr, "%s: Could not write %s.\n", self, outName);
-      return kStatusIoError;
+      return tools::kStatusIoError;
     case tools::Copied::all:
       break;
   }
-  return kStatusConverted;
+  return tools::kStatusConverted;
 }

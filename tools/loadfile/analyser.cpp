@@ -21,12 +21,15 @@
 // FFFFh), so nothing reads or writes outside the image.
 #include "analyser.h"
 
-#include <cstdarg>
+#include "tools/common/formatted.h"
+
 #include <cstdlib>
 #include <new>
 
 namespace loadfile {
 namespace {
+
+using tools::formatted;
 
 constexpr unsigned kRunLo = kRunVector, kRunHi = kRunVector + 1;      // 736, 737
 constexpr unsigned kInitLo = kInitVector, kInitHi = kInitVector + 1;  // 738, 739
@@ -279,15 +282,6 @@ bool namesTheFile(Found what) {
     default:
       return true;
   }
-}
-
-__attribute__((format(printf, 1, 2))) std::string formatted(const char *format, ...) {
-  char text[160];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
 }
 
 }  // namespace
