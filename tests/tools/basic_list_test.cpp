@@ -436,6 +436,9 @@ std::vector<Case> damageCases() {
                       "10 ? 1\n20 ? 2\n*** Line 20: its length byte says 15, its statements end after 13 bytes.\n"
                       "30 END \n"));
   }
+  t.push_back(lists("StatementsAfterAnEndOfLineAreListedWhenTheLengthHoldsThem",
+                    Program().line(10, {text(st::kRem, "X"), last(st::kQuestion, num(1))}).line(20, {last(st::kEnd, "")}).file(),
+                    "10 REM X? 1\n*** Line 10: an end of line stands before its last statement.\n20 END \n"));
   {
     // The line that saved the program wiped with zeros: STMCUR points at them.
     std::string f = Program().rawLine(line10).file();

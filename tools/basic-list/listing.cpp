@@ -96,6 +96,7 @@ struct Decoded {
   std::string text;       // the line as listed up to where decoding ended
   std::size_t end = 0;    // offset from the line start after the last statement decoded
   bool endedLine = false; // the last statement ended in an end of line
+  bool earlyEol = false;  // an earlier statement did too, and more followed it
   bool runsPast = false;  // a statement's offset lay beyond the bound
   std::string fault;      // empty when every statement decoded
   std::vector<std::string> notes;
@@ -126,7 +127,7 @@ class Lister {
   bool readTables();
   void walkLines();
   std::size_t listLine(std::size_t pos);
-  Decoded decode(std::size_t pos, std::size_t bound);
+  Decoded decode(std::size_t pos, std::size_t bound, bool stopAtEol);
   void statement(std::size_t line, std::size_t s, std::size_t next, Decoded &d, bool &opensIf);
   void tokens(std::size_t line, std::size_t p, std::size_t end, int statementToken, Decoded &d, bool &opensIf);
   bool variable(unsigned n, std::string &text) const;
@@ -264,22 +265,25 @@ std::size_t Lister::listLine(std::size_t pos) {
     return pos + d.end;
   };
 
-  Decoded d = decode(pos, trusted ? declared : limit);
   if (trusted) {
-    if (d.fault.empty() && (d.end == declared || d.endedLine)) {
-      if (d.end != declared) return recovered(d);
+    // As LIST does, the statements are read up to the length; only when they do not
+    // fit it does the first end of line decide where the line ends.
+    Decoded d = decode(pos, declared, false);
+    if (d.fault.empty()) {
       if (!d.endedLine) d.notes.push_back("its last statement does not end in an end of line");
+      if (d.earlyEol) d.notes.push_back("an end of line stands before its last statement");
       emit(d);
       return pos + declared;
     }
-    if (d.runsPast) {
-      Decoded whole = decode(pos, limit);
-      if (whole.fault.empty() && whole.endedLine) return recovered(whole);
+    if (d.runsPast || d.earlyEol) {
+      Decoded whole = decode(pos, limit, true);
+      if (whole.fault.empty() && whole.endedLine && whole.end != declared) return recovered(whole);
     }
     emit(d);
     damage(formatted("Line %u is damaged: %s; the rest of the line is not listed.", number, d.fault.c_str()));
     return pos + declared;
   }
+  Decoded d = decode(pos, limit, true);
   if (d.fault.empty() && d.endedLine) return recovered(d);
   if (pos == offsetOf(h_.stmcur) && number == 0 && declared == 0) {
     notice("The line that saved the program is wiped (a protected program); the listing ends here.");
@@ -296,13 +300,18 @@ std::size_t Lister::listLine(std::size_t pos) {
   return 0;
 }
 
-// Decodes the statements of the line at pos that lie within bound bytes of it.
-Decoded Lister::decode(std::size_t pos, std::size_t bound) {
+// Decodes the statements of the line at pos that lie within bound bytes of it, up
+// to the first that ends in an end of line when stopAtEol.
+Decoded Lister::decode(std::size_t pos, std::size_t bound, bool stopAtEol) {
   Decoded d;
   d.text = prefix(pos, bound);
   d.level = level_;
   std::size_t s = kFirstStatement;
-  while (s < bound && d.fault.empty() && !d.endedLine) {
+  while (s < bound && d.fault.empty() && !(stopAtEol && d.endedLine)) {
+    if (d.endedLine) {
+      d.earlyEol = true;
+      d.endedLine = false;
+    }
     if (bound - s < 2) {
       d.fault = formatted("the statement at byte %zu is cut short", s);
       d.runsPast = true;
