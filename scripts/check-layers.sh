@@ -12,7 +12,8 @@
 #   app/       everything but the tests;
 #   kvdisk/    the command line: the disk layer, the base, the row text, the plain
 #              part of convert and itself, never the framework's screen;
-#   tools/X/   nothing of Korvan (only the tools' own shared helpers);
+#   tools/X/   nothing of Korvan (only the tools' own shared steps in tools/common/
+#              and the analysis of binary load files in tools/loadfile/);
 # the terminal library is included by the terminal backend only, the floppy
 # driver's interface by the floppy backend only and the console font interface
 # by the console-font backend only.
@@ -77,7 +78,7 @@ plain "disk/[^/]+|$base|$convertbase" "the plain part of convert has no screen" 
   convert/{copyout,exepath,launch,pcfile,privatedir,tempfile}.{h,cpp}
 for t in tools/*/; do
   t=${t%/}
-  check "$t" "$t/[^/]+|tools/common/[^/]+" "a tool links nothing of Korvan"
+  check "$t" "$t/[^/]+|tools/common/[^/]+|tools/loadfile/[^/]+" "a tool links nothing of Korvan"
 done
 
 # The terminal library belongs to the terminal backend.

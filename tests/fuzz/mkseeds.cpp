@@ -1,11 +1,13 @@
 // Writes the fuzz targets' seeds that the test-image builder and the test DCM
-// encoder make: `mkseeds DIR` fills DIR/image, DIR/write, DIR/windows, DIR/dcm and
-// DIR/brakken. Each seed is a small, sound input that reaches one more structure
+// encoder make: `mkseeds DIR` fills DIR/image, DIR/write, DIR/windows, DIR/dcm,
+// DIR/brakken and DIR/xexmap (the same binary load files) and DIR/basic (tokenized
+// programs of the lister's tests' builder). Each seed is a small, sound input that reaches one more structure
 // than the others, so the fuzzer starts from every path through the readers and
 // the writers rather than finding them.
 #include "dcmtoatr_encoder.h"
 #include "tests/fuzz/windowscript.h"
 #include "tests/support/imagebuilder.h"
+#include "tests/tools/basicfile.h"
 
 #include <sys/stat.h>
 
@@ -400,6 +402,46 @@ bool writeBrakkenSeeds(const std::string& dir) {
     return true;
 }
 
+// Programs that reach each kind of token and each repair of the lister: Atari BASIC
+// with numbers, strings, arrays and text statements, Turbo-BASIC XL with blocks and
+// hex constants, hidden names, a length byte of 0 and a tail after STARP.
+bool writeBasicSeeds(const std::string& dir) {
+    using namespace basictest;
+    const std::string eol = b({op::kEol}), colon = b({op::kColon});
+    const Program atari =
+        Program({"A", "B$", "C("})
+            .line(10, {{st::kDim, var(1) + b({op::kDimString}) + num(20) + b({op::kCloseParen, op::kComma}) + var(2) +
+                                     b({op::kDimArray}) + num(5) + b({op::kCloseParen}) + colon},
+                       {st::kImpliedLet, var(0) + b({op::kAssign}) + numBcd({0x3F, 0x50, 0, 0, 0, 0}) + eol}})
+            .line(20, {{st::kIf, b({op::kNot}) + var(0) + b({op::kThen})},
+                       {st::kPrint, b({op::kChannel}) + num(6) + b({op::kSemicolon}) + str("HI") + eol}})
+            .line(30, {{st::kRem, "TEXT\x9B"}});
+    const Program turbo =
+        Program({"I"})
+            .line(10, {{st::kFor, var(0) + b({op::kAssign}) + b({op::kPercent1}) + b({op::kTo}) + hex(0x2C8) + eol}})
+            .line(20, {{st::kIf, var(0) + b({op::kEqual}) + num(2) + eol}})
+            .line(30, {{st::kEndif, eol}})
+            .line(40, {{st::kNext, var(0) + eol}})
+            .line(50, {{st::kSeparator, ""}});
+    std::string zeroLength = Program().line(10, {{st::kEnd, eol}}).file();
+    zeroLength[15 + 2] = 0;  // no names: the lines begin after the 00 that ends the name table
+    struct Seed {
+        const char* name;
+        std::string bytes;
+    };
+    const Seed seeds[] = {
+        {"atari.bas", atari.file()},
+        {"turbo.bas", turbo.file()},
+        {"hidden_names.bas", atari.fileWithNameTable("\x9B\x9B\x9B")},
+        {"zero_length.bas", zeroLength},
+        {"tail.bas", atari.file(0x140)},
+    };
+    for (const Seed& s : seeds) {
+        if (!writeSeed(dir + "/" + s.name, Bytes(s.bytes.begin(), s.bytes.end()))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -408,7 +450,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string root = argv[1];
-    for (const char* sub : {"", "/image", "/write", "/windows", "/dcm", "/brakken"}) {
+    for (const char* sub : {"", "/image", "/write", "/windows", "/dcm", "/brakken", "/xexmap", "/basic"}) {
         if (!makeDir(root + sub)) {
             std::fprintf(stderr, "mkseeds: cannot make %s%s: %s\n", root.c_str(), sub, std::strerror(errno));
             return 1;
@@ -416,7 +458,8 @@ int main(int argc, char** argv) {
     }
     if (!writeImageSeeds(root + "/image") || !writeWriteSeeds(root + "/write") ||
         !writeWindowSeeds(root + "/windows") || !writeDcmSeeds(root + "/dcm") ||
-        !writeBrakkenSeeds(root + "/brakken")) {
+        !writeBrakkenSeeds(root + "/brakken") || !writeBrakkenSeeds(root + "/xexmap") ||
+        !writeBasicSeeds(root + "/basic")) {
         std::fprintf(stderr, "mkseeds: cannot write the seeds in %s: %s\n", root.c_str(), std::strerror(errno));
         return 1;
     }
