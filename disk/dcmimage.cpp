@@ -1,21 +1,19 @@
 #include "disk/dcmimage.h"
 
 #include "disk/memdev.h"
+#include "disk/parsenotes.h"
 #include "tools/dcmtoatr/dcmdecode.h"
+#include "tools/dcmtoatr/dcmencode.h"
+#include "tools/dcmtoatr/dcmformat.h"
 
-namespace {
-
-constexpr uchar typeSingle = 0xFA;
-constexpr uchar typeSplit = 0xF9;
-constexpr uchar passNumberMask = 0x1F;
-constexpr uchar densityMask = 0x60;
-constexpr uchar densityInvalid = 0x60;
-
-}  // namespace
+#include <algorithm>
 
 bool isDcmArchive(const uchar* bytes, std::size_t size) {
-    return size >= dcmMinimumSize && (bytes[0] == typeSingle || bytes[0] == typeSplit) &&
-           (bytes[1] & passNumberMask) == 1 && (bytes[1] & densityMask) != densityInvalid;
+    using namespace dcm::format;
+    if (size < dcmMinimumSize) return false;
+    const unsigned density = (bytes[1] >> kDensityShift) & kDensityMask;
+    return (bytes[0] == kTypeSingle || bytes[0] == kTypeSplit) && (bytes[1] & kPassNumberMask) == 1 &&
+           density != kInvalidDensity;
 }
 
 TDcmOpen openDcmImage(const std::vector<TDcmPart>& parts) {
@@ -42,4 +40,28 @@ TDcmOpen openDcmImage(const std::vector<TDcmPart>& parts) {
 
 TDcmOpen openDcmImage(const uchar* bytes, std::size_t size) {
     return openDcmImage(std::vector<TDcmPart>{TDcmPart{bytes, size}});
+}
+
+TDcmArchive encodeDcmImage(TSectorDevice& device) {
+    TDcmArchive r;
+    const unsigned bps = device.BytesPerSector();
+    std::vector<uchar> sectors(std::size_t{bps} * device.SectorCount());
+    TParseNotes notes;
+    for (unsigned n = 1; n <= device.SectorCount(); ++n) {
+        uchar* at = sectors.data() + std::size_t{n - 1} * bps;
+        if (!device.ReadSector(static_cast<ushort>(n), at)) {
+            std::fill(at, at + bps, 0);
+            notes.Add("sector " + std::to_string(n) + " cannot be read; the archive holds zeros for it");
+        }
+    }
+    dcm::Encoded e = dcm::encodeSectors(static_cast<int>(bps), device.SectorCount(), sectors.data());
+    if (!e.ok) {
+        r.error = e.error;
+        return r;
+    }
+    r.ok = true;
+    r.bytes = std::move(e.archive);
+    r.warnings = notes.Take();
+    r.warnings.insert(r.warnings.end(), e.warnings.begin(), e.warnings.end());
+    return r;
 }

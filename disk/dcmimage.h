@@ -2,7 +2,8 @@
 // decoder that dcmtoatr uses (tools/dcmtoatr/dcmdecode.h, the one DCM decoder of
 // the project), its sectors then read as the ATR image that dcmtoatr would write.
 // Read-only: an archive is not written sector by sector. A split archive is
-// opened from all its parts, in order.
+// opened from all its parts, in order. And a disk written as an archive, by the
+// codec's encoder, that decodes back to its sectors.
 //
 // Content probe: byte 0 is FA (a single-file archive) or F9 (the first part of a
 // split one), byte 1 gives pass 1 (bits 4-0) and a density other than 3 (bits
@@ -40,3 +41,15 @@ struct TDcmOpen {
 // Decodes the parts of one archive, in order, and opens the image they give.
 TDcmOpen openDcmImage(const std::vector<TDcmPart>& parts);
 TDcmOpen openDcmImage(const uchar* bytes, std::size_t size);
+
+struct TDcmArchive {
+    bool ok = false;
+    std::vector<uchar> bytes;           // a single-file archive
+    std::string error;                  // one line, when not ok
+    std::vector<std::string> warnings;  // what will not come back as it was
+};
+
+// Every sector of the device as one archive. A sector that fails to read is
+// archived as zeros, and a warning names it; a geometry that no archive holds
+// (sectors of 512 bytes, more than 9999 sectors) is refused.
+TDcmArchive encodeDcmImage(TSectorDevice& device);

@@ -11,6 +11,7 @@
 // Invariant: every copy's data lie wholly inside the kept bytes.
 #pragma once
 
+#include "disk/parsenotes.h"
 #include "disk/sectorstatus.h"
 
 #include <cstdint>
@@ -79,17 +80,4 @@ struct TProtectedParse {
     std::unique_ptr<TProtectedImage> image;
     std::string error;
     std::vector<std::string> warnings;
-};
-
-// Collects a parser's warnings, keeping the first few.
-class TParseNotes {
-public:
-    void Add(const std::string& note);
-    // The warnings kept, the last saying how many more there were.
-    std::vector<std::string> Take();
-
-private:
-    static constexpr unsigned kept = 8;
-    std::vector<std::string> notes_;
-    unsigned dropped_ = 0;
 };

@@ -3,10 +3,13 @@
 // parts, and the real images encoded; an archive that does not decode is
 // refused with dcmtoatr's reason.
 #include "dcmarchives.h"
+#include "disk/atximage.h"
 #include "disk/dcmimage.h"
 #include "disk/imagefile.h"
+#include "disk/memdev.h"
 #include "run_program.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/protbuilder.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testname.h"
@@ -164,7 +167,7 @@ TEST(DcmImageProbe, TheFirstPassHeaderIsTheSign) {
         {"FA 81 01 00 45", true},  {"F9 41 01 00 45", true}, {"FA A1 01 00 45", true},
         {"FA E1 01 00 45", false},  // density 3
         {"FA 82 01 00 45", false},  // pass 2 first
-        {"FB 81 01 00 45", false},  {"FA 81 01 00", false},
+        {"FB 81 01 00 45", false},  {"FA 81 01 00", false},  {"FA", false},
     };
     for (const Row& row : rows) {
         const std::string b = dcmtest::H(row.bytes);
@@ -178,6 +181,40 @@ TEST(DcmImageWrite, WritesAreRefused) {
     std::vector<uchar> sector(open.device->BytesPerSector(), 0x55);
     EXPECT_EQ(open.device->WriteSector(1, sector.data()), 0);
     EXPECT_NE(open.device->LastError(), 0);
+}
+
+// A disk written as an archive: what reads comes back, what does not is zeros and named.
+TEST(DcmImageEncode, ADiskBecomesAnArchiveOfItsSectors) {
+    imgbuild::AdosBuilder dos(imgbuild::AdosBuilder::Density::Double);
+    dos.addFile("GAME", "COM", imgbuild::patternBytes(5000));
+    imgbuild::AtxBuilder atx(dos.image());
+    atx.remove(30);
+    atx.setStatus(31, imgbuild::AtxBuilder::stCrc);
+    TProtectedParse p = parseAtx(atx.build());
+    ASSERT_NE(p.image, nullptr) << p.error;
+    TDcmArchive a = encodeDcmImage(*p.image);
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(a.warnings, (std::vector<std::string>{"sector 30 cannot be read; the archive holds zeros for it",
+                                                    "sector 31 cannot be read; the archive holds zeros for it"}));
+    TDcmOpen back = openDcmImage(a.bytes.data(), a.bytes.size());
+    ASSERT_NE(back.device, nullptr) << back.error;
+    ASSERT_EQ(back.device->SectorCount(), 720);
+    ASSERT_EQ(back.device->BytesPerSector(), 256);
+    std::vector<uchar> got(256);
+    std::vector<uchar> want(256);
+    for (ushort n = 1; n <= 720; ++n) {
+        p.image->ReadSector(n, want.data());
+        if (n == 30 || n == 31) std::fill(want.begin(), want.end(), 0);
+        ASSERT_EQ(back.device->ReadSector(n, got.data()), 1) << "sector " << n;
+        ASSERT_EQ(got, want) << "sector " << n;
+    }
+}
+
+TEST(DcmImageEncode, AGeometryThatNoArchiveHoldsIsRefused) {
+    TMemoryDevice big(512, 720);
+    TDcmArchive a = encodeDcmImage(big);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error, "a disk of 512-byte sectors: DCM archives hold sectors of 128 or 256 bytes");
 }
 
 }  // namespace

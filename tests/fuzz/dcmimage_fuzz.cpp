@@ -1,7 +1,8 @@
 // Fuzz target: the bytes of a DCM archive opened as a disk, whole and cut into
 // two parts at the place the last byte names. A disk reads every sector as the
 // decoded image holds it and takes no write; a refusal is one line, and says
-// "not a DCM archive" exactly when the decoder does.
+// "not a DCM archive" exactly when the decoder does; the content probe knows
+// every archive that opens.
 #include "disk/dcmimage.h"
 #include "disk/imagelayout.h"
 #include "tools/dcmtoatr/dcmdecode.h"
@@ -51,6 +52,8 @@ void openParts(const std::vector<TDcmPart>& parts) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TDcmOpen whole = openDcmImage(data, size);
+    if (whole.device != nullptr && !isDcmArchive(data, size)) fail("an archive that the probe does not know");
     openParts({TDcmPart{data, size}});
     if (size >= 2) {
         std::size_t cut = data[size - 1] % size;
