@@ -225,6 +225,28 @@ TEST_F(GzipFile, WritesStayInMemoryUntilTheCommit) {
     EXPECT_TRUE(img->ImageBytes() == want);
 }
 
+// The first three sectors of a double-density image keep their 128 bytes in place.
+TEST_F(GzipFile, ADoubleDensityImageIsWrittenBackInItsLayout) {
+    AdosBuilder dd(AdosBuilder::Density::Double);
+    dd.addFile("GAME", "COM", patternBytes(3000));
+    const Bytes atr = dd.atr();
+    const std::string path = put("dd.atr.gz", atr);
+    std::unique_ptr<TGzipImage> img = TGzipImage::Open(loadGzipFile(path.c_str()), true);
+    ASSERT_NE(img, nullptr);
+    ASSERT_EQ(img->BytesPerSector(), 256);
+    Bytes boot(256, 0x44);
+    Bytes data(256, 0x55);
+    ASSERT_EQ(img->WriteSector(2, boot.data()), 1);
+    ASSERT_EQ(img->WriteSector(700, data.data()), 1);
+    ASSERT_EQ(img->Commit(), 1);
+    Bytes want = atr;
+    std::fill(want.begin() + 16 + 128, want.begin() + 16 + 256, 0x44);
+    std::fill(want.begin() + 16 + 384 + 696 * 256, want.begin() + 16 + 384 + 697 * 256, 0x55);
+    TGzipFile again = loadGzipFile(path.c_str());
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_TRUE(again.bytes == want);
+}
+
 TEST_F(GzipFile, ALinkToTheImageStaysALink) {
     const std::string path = put("disk.atr.gz", dosImage());
     const std::string link = dir_.file("link.atz");
