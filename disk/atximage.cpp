@@ -72,10 +72,10 @@ struct Geometry {
 
 bool geometryOf(unsigned density, Geometry& g) {
     switch (density) {
-    case 0: g = {128, 18}; return true;
-    case 1: g = {128, 26}; return true;
-    case 2: g = {256, 18}; return true;
-    default: return false;
+        case 0: g = {128, 18}; return true;
+        case 1: g = {128, 26}; return true;
+        case 2: g = {256, 18}; return true;
+        default: return false;
     }
 }
 
@@ -93,15 +93,18 @@ struct TrackChunks {
     bool haveData = false;
     std::uint32_t dataFrom = 0;
     std::uint32_t dataTo = 0;
-    bool ended = false;       // the chain reached its terminator
-    std::uint32_t afterEnd = 0;  // the first byte after the terminator
+    bool ended = false;                               // the chain reached its terminator
+    std::uint32_t afterEnd = 0;                       // the first byte after the terminator
     std::vector<std::pair<unsigned, unsigned>> weak;  // sector list index, weak offset
 };
 
 class AtxReader {
 public:
     AtxReader(TProtectedImage& image, Geometry g, TParseNotes& notes)
-        : image_(image), bytes_(image.FileBytes()), g_(g), notes_(notes) {}
+        : image_(image),
+          bytes_(image.FileBytes()),
+          g_(g),
+          notes_(notes) {}
 
     // Every record from first up to end. Pre: first <= end <= the file's size.
     void readRecords(std::uint32_t first, std::uint32_t end);

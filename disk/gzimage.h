@@ -88,8 +88,8 @@ public:
     const std::string& Target() const { return target; }
 
 private:
-    TGzipImage(std::vector<uchar> image, std::unique_ptr<TMemoryDevice> sectors, unsigned headLen,
-               std::string target, bool readOnly);
+    TGzipImage(std::vector<uchar> image, std::unique_ptr<TMemoryDevice> sectors, unsigned headLen, std::string target,
+               bool readOnly);
 
     std::vector<uchar> bytes;
     std::unique_ptr<TMemoryDevice> sectors;

@@ -61,8 +61,9 @@ unsigned flagsOf(uchar status) {
 void addRecord(TProtectedImage& image, ushort n, std::size_t k) {
     const uchar* rec = image.FileBytes().data() + recordOffset(k);
     unsigned flags = flagsOf(rec[fdcStatusOfs]);
-    std::uint32_t data = (flags & SectorFlags::missing) != 0 ? TProtectedImage::noData
-                                                               : static_cast<std::uint32_t>(recordOffset(k) + recordDataOfs);
+    std::uint32_t data = (flags & SectorFlags::missing) != 0
+                             ? TProtectedImage::noData
+                             : static_cast<std::uint32_t>(recordOffset(k) + recordDataOfs);
     image.AddCopy(n, flags, data);
 }
 
@@ -112,8 +113,9 @@ TProtectedParse parsePro(std::vector<uchar> bytes) {
     const std::size_t stated = readBe16(bytes.data());
     const std::size_t held = (bytes.size() - proHeaderLen) / proRecordLen;
     const bool version3 = bytes[versionOfs + 1] == '3';
-    unsigned sectors = version3 ? readBe16(&bytes[sectorCountOfs])
-                                : stated >= version2Large ? version2Large : version2Small;
+    unsigned sectors = version3                  ? readBe16(&bytes[sectorCountOfs])
+                       : stated >= version2Large ? version2Large
+                                                 : version2Small;
     if (sectors == 0) {
         r.error = "the PRO header gives no sectors";
         return r;

@@ -16,7 +16,11 @@ bool hasData(unsigned flags) {
 }  // namespace
 
 TProtectedImage::TProtectedImage(std::vector<uchar> fileBytes, ushort bpsValue, ushort count)
-    : bytes(std::move(fileBytes)), bps(bpsValue), sectorCount(count), error(0), sectors(count) {}
+    : bytes(std::move(fileBytes)),
+      bps(bpsValue),
+      sectorCount(count),
+      error(0),
+      sectors(count) {}
 
 bool TProtectedImage::AddCopy(ushort n, unsigned flags, std::uint32_t data, unsigned weakOffset) {
     if (n == 0 || n > sectorCount) return false;

@@ -58,7 +58,7 @@ TSectorStatusCounts countSectorStatus(const TSectorDevice& device) {
 }
 
 std::string sectorStatusSummary(const TSectorStatusCounts& counts) {
-    const unsigned byFlag[] = {counts.missing, counts.weak, counts.crcError,
+    const unsigned byFlag[] = {counts.missing, counts.weak,       counts.crcError,
                                counts.deleted, counts.longSector, counts.driveError};
     std::string out;
     for (std::size_t i = 0; i < std::size(flagNames); ++i) {

@@ -18,10 +18,10 @@
 
 // Bits of TSectorStatus::flags.
 namespace SectorFlags {
-constexpr unsigned missing = 0x01;   // no copy has data: the drive finds no such sector
-constexpr unsigned crcError = 0x02;  // data stored, but the drive reports a CRC error
-constexpr unsigned deleted = 0x04;   // the data carry a deleted data mark
-constexpr unsigned weak = 0x08;      // bits from weakOffset on change from read to read
+constexpr unsigned missing = 0x01;     // no copy has data: the drive finds no such sector
+constexpr unsigned crcError = 0x02;    // data stored, but the drive reports a CRC error
+constexpr unsigned deleted = 0x04;     // the data carry a deleted data mark
+constexpr unsigned weak = 0x08;        // bits from weakOffset on change from read to read
 constexpr unsigned longSector = 0x10;  // longer than the sector size (the drive loses data)
 constexpr unsigned driveError = 0x20;  // another error that the drive reported for it
 // A sector with any of these fails to read.
@@ -29,8 +29,8 @@ constexpr unsigned unreadable = missing | crcError | deleted | weak | longSector
 }  // namespace SectorFlags
 
 struct TSectorStatus {
-    unsigned flags = 0;     // SectorFlags of the copy that reading gives
-    unsigned copies = 1;    // copies of the sector number on its track; 0 when none is there
+    unsigned flags = 0;       // SectorFlags of the copy that reading gives
+    unsigned copies = 1;      // copies of the sector number on its track; 0 when none is there
     unsigned weakOffset = 0;  // first unstable byte, when flags has SectorFlags::weak
 
     bool Plain() const { return flags == 0 && copies == 1; }

@@ -2,15 +2,15 @@
 // dcmtoatr writes from them: every archive of the decoder's tests, whole and in
 // parts, and the real images encoded; an archive that does not decode is
 // refused with dcmtoatr's reason.
+#include "disk/dcmimage.h"
 #include "dcmarchives.h"
 #include "disk/atximage.h"
-#include "disk/dcmimage.h"
 #include "disk/imagefile.h"
 #include "disk/memdev.h"
 #include "run_program.h"
+#include "tests/support/files.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/protbuilder.h"
-#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testname.h"
 
@@ -140,14 +140,22 @@ TEST(DcmImageRefused, AnArchiveThatDoesNotDecodeGivesItsReason) {
         bool notDcm;
         std::string error;
     } rows[] = {
-        {"an ATR image", {dcmtest::H("96 02 80 16 80 00")}, true,
+        {"an ATR image",
+         {dcmtest::H("96 02 80 16 80 00")},
+         true,
          "not a DCM archive: it begins with 96, not with F9 or FA"},
         {"nothing", {}, true, "no archive given"},
-        {"a cut archive", {dcmtest::H("FA 81 01 00 C3 00 80 E5")}, false,
+        {"a cut archive",
+         {dcmtest::H("FA 81 01 00 C3 00 80 E5")},
+         false,
          "truncated: the input ends before the end of pass 1 at offset 0x8"},
-        {"the first part alone", {parts.parts[0]}, false,
+        {"the first part alone",
+         {parts.parts[0]},
+         false,
          "the next part of the archive is missing: pass 1 is not the last, and no further part was given"},
-        {"a part after the end", {parts.Joined(), parts.parts[0]}, false,
+        {"a part after the end",
+         {parts.Joined(), parts.parts[0]},
+         false,
          "the archive had already ended before this file"},
     };
     for (const Row& row : rows) {
@@ -167,7 +175,7 @@ TEST(DcmImageProbe, TheFirstPassHeaderIsTheSign) {
         {"FA 81 01 00 45", true},  {"F9 41 01 00 45", true}, {"FA A1 01 00 45", true},
         {"FA E1 01 00 45", false},  // density 3
         {"FA 82 01 00 45", false},  // pass 2 first
-        {"FB 81 01 00 45", false},  {"FA 81 01 00", false},  {"FA", false},
+        {"FB 81 01 00 45", false}, {"FA 81 01 00", false},   {"FA", false},
     };
     for (const Row& row : rows) {
         const std::string b = dcmtest::H(row.bytes);

@@ -2,9 +2,9 @@
 // reaches, damaged streams refused with their reason, the inner image read and
 // written as an uncompressed one, and the whole image written back compressed
 // in place of the old file only when a commit asks for it.
+#include "disk/gzimage.h"
 #include "disk/disk.h"
 #include "disk/fscheck.h"
-#include "disk/gzimage.h"
 #include "messages.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
@@ -74,39 +74,52 @@ TEST(Gunzip, StreamsAreDecompressedOrRefusedWithTheirReason) {
         std::vector<std::string> warnings;
     } rows[] = {
         {"one member", [&] { return packed; }, "", {}},
-        {"two members join", [&] {
+        {"two members join",
+         [&] {
              Bytes two = gzipped(Bytes(plain.begin(), plain.begin() + 20000));
              Bytes rest = gzipped(Bytes(plain.begin() + 20000, plain.end()));
              two.insert(two.end(), rest.begin(), rest.end());
              return two;
-         }, "", {}},
-        {"zeros after the data", [&] {
+         },
+         "",
+         {}},
+        {"zeros after the data",
+         [&] {
              Bytes b = packed;
              b.resize(b.size() + 512, 0);
              return b;
-         }, "", {}},
-        {"other bytes after the data", [&] {
+         },
+         "",
+         {}},
+        {"other bytes after the data",
+         [&] {
              Bytes b = packed;
              b.push_back('x');
              b.push_back('y');
              return b;
-         }, "", {"2 bytes after the compressed data are ignored"}},
+         },
+         "",
+         {"2 bytes after the compressed data are ignored"}},
         {"an empty file", [] { return Bytes(); }, "empty file, not a gzip file"},
         {"an ATR image", [] { return dosImage(); }, "not a gzip file: it does not begin with 1F 8B 08"},
         {"a cut stream", [&] { return Bytes(packed.begin(), packed.begin() + 1000); },
          "truncated: the compressed data end before the image does"},
         {"a cut trailer", [&] { return Bytes(packed.begin(), packed.end() - 3); },
          "truncated: the compressed data end before the image does"},
-        {"a wrong check sum", [&] {
+        {"a wrong check sum",
+         [&] {
              Bytes b = packed;
              b[b.size() - 6] ^= 0xFF;
              return b;
-         }, "the compressed data are damaged: incorrect data check"},
-        {"damaged data", [&] {
+         },
+         "the compressed data are damaged: incorrect data check"},
+        {"damaged data",
+         [&] {
              Bytes b = packed;
              for (std::size_t i = 10; i < 40; ++i) b[i] = 0xFF;
              return b;
-         }, "the compressed data are damaged: invalid block type"},
+         },
+         "the compressed data are damaged: invalid block type"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

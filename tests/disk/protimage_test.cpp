@@ -88,8 +88,7 @@ std::vector<ProtectionCase> protectionCases() {
          ENODATA, -1},
         {"a header without data is missing", [](AtxBuilder& b) { b.noData(victim); },
          [](ProBuilder& b) { b.setStatus(victim, ProBuilder::noRecord); }, "missing", false, ENODATA, -1},
-        {"a CRC error fails with the stored bytes",
-         [](AtxBuilder& b) { b.setStatus(victim, AtxBuilder::stCrc); },
+        {"a CRC error fails with the stored bytes", [](AtxBuilder& b) { b.setStatus(victim, AtxBuilder::stCrc); },
          [](ProBuilder& b) { b.setStatus(victim, ProBuilder::crcError); }, "CRC error", false, EIO, 0},
         {"a deleted data mark fails with the stored bytes",
          [](AtxBuilder& b) { b.setStatus(victim, AtxBuilder::stDeleted); },
@@ -100,8 +99,8 @@ std::vector<ProtectionCase> protectionCases() {
              b.setWeak(victim, 100);
          },
          nullptr, "weak bits, CRC error", false, EIO, 0},
-        {"a weak offset past the sector is no weak sector", [](AtxBuilder& b) { b.setWeak(victim, 128); }, nullptr,
-         "", true, 0, 0},
+        {"a weak offset past the sector is no weak sector", [](AtxBuilder& b) { b.setWeak(victim, 128); }, nullptr, "",
+         true, 0, 0},
         {"a long sector fails", [](AtxBuilder& b) { b.setStatus(victim, AtxBuilder::stLong | 0x02); },
          [](ProBuilder& b) { b.setStatus(victim, 0xFB); }, "long sector", false, EIO, 0},
         {"another controller error fails", nullptr, [](ProBuilder& b) { b.setStatus(victim, 0x7F); }, "drive error",
@@ -120,8 +119,7 @@ std::vector<ProtectionCase> protectionCases() {
              b.addCopy(victim, copy1, AtxBuilder::stCrc);
          },
          nullptr, "CRC error, 2 copies", false, EIO, 1},
-        {"a PRO sector reads as its own record even when a phantom is good",
-         nullptr,
+        {"a PRO sector reads as its own record even when a phantom is good", nullptr,
          [](ProBuilder& b) {
              b.setStatus(victim, ProBuilder::crcError);
              b.addPhantom(victim, copy1);
@@ -323,14 +321,18 @@ std::vector<DamageCase> atxDamage() {
         {"an unknown density is refused", [](Bytes& b) { b[18] = 3; }, "the ATX header gives the unknown density 3"},
         {"a first record inside the header is refused", [](Bytes& b) { putLe32(b, 28, 20); },
          "the ATX header puts the first record at offset 0x14, outside the records"},
-        {"an end of records past the file is read to the file's end", [](Bytes& b) { putLe32(b, 32, 0x7FFFFFFF); },
+        {"an end of records past the file is read to the file's end",
+         [](Bytes& b) { putLe32(b, 32, 0x7FFFFFFF); },
          "",
          {"the header puts the end of the records at offset 0x7FFFFFFF, past the end of the file (" +
           std::to_string(sdImageLen) + " bytes)"}},
-        {"a record of length 0 ends the records", [](Bytes& b) { putLe32(b, recordOf(b, 30), 0); }, "",
+        {"a record of length 0 ends the records",
+         [](Bytes& b) { putLe32(b, recordOf(b, 30), 0); },
+         "",
          {"the record at offset " + recordAt(30) +
           " has the length 0, which the file does not hold; the records end there"},
-         firstOf(30), 720},
+         firstOf(30),
+         720},
         {"a file cut inside a track record loses that track",
          [](Bytes& b) {
              b.resize(recordOf(b, 39) + 100);
@@ -339,22 +341,36 @@ std::vector<DamageCase> atxDamage() {
          "",
          {"the record at offset " + recordAt(39) + " has the length " + std::to_string(sdRecordLen) +
           ", which the file does not hold; the records end there"},
-         firstOf(39), 720},
-        {"a record for track 40 is ignored", [](Bytes& b) { b[recordOf(b, 2) + 8] = 40; }, "",
-         {"the record at offset " + recordAt(2) + " is for track 40, beyond track 39; it is ignored"}, firstOf(2),
+         firstOf(39),
+         720},
+        {"a record for track 40 is ignored",
+         [](Bytes& b) { b[recordOf(b, 2) + 8] = 40; },
+         "",
+         {"the record at offset " + recordAt(2) + " is for track 40, beyond track 39; it is ignored"},
+         firstOf(2),
          lastOf(2)},
-        {"a second record for a track is ignored", [](Bytes& b) { b[recordOf(b, 3) + 8] = 2; }, "",
-         {"track 2: a second record for it at offset " + recordAt(3) + " is ignored"}, firstOf(3), lastOf(3)},
+        {"a second record for a track is ignored",
+         [](Bytes& b) { b[recordOf(b, 3) + 8] = 2; },
+         "",
+         {"track 2: a second record for it at offset " + recordAt(3) + " is ignored"},
+         firstOf(3),
+         lastOf(3)},
         {"a broken chunk chain keeps the chunks before it",
-         [](Bytes& b) { putLe32(b, recordOf(b, 4) + 32 + 8 + 18 * 8, 3); }, "",
+         [](Bytes& b) { putLe32(b, recordOf(b, 4) + 32 + 8 + 18 * 8, 3); },
+         "",
          {"track 4: its chunk chain breaks at record offset " + hexOf(32 + 8 + 18 * 8),
           "track 4: 18 sector headers point outside the track's data; read as missing"},
-         firstOf(4), lastOf(4)},
+         firstOf(4),
+         lastOf(4)},
         {"a data offset outside the track's data reads as missing",
-         [](Bytes& b) { putLe32(b, recordOf(b, 1) + 32 + 8 + 4 * 8 + 4, 4000); }, "",
-         {"track 1: 1 sector header points outside the track's data; read as missing"}, 18 + 5, 18 + 5},
+         [](Bytes& b) { putLe32(b, recordOf(b, 1) + 32 + 8 + 4 * 8 + 4, 4000); },
+         "",
+         {"track 1: 1 sector header points outside the track's data; read as missing"},
+         18 + 5,
+         18 + 5},
         {"a sector list shorter than its count is read as far as it goes",
-         [](Bytes& b) { b[recordOf(b, 6) + 10] = 30; }, "",
+         [](Bytes& b) { b[recordOf(b, 6) + 10] = 30; },
+         "",
          {"track 6: its sector list holds 18 of its 30 sector headers"}},
         {"sector numbers a drive cannot ask for are skipped",
          [](Bytes& b) {
@@ -362,7 +378,10 @@ std::vector<DamageCase> atxDamage() {
              b[list] = 0;
              b[list + 8] = 19;
          },
-         "", {}, firstOf(7), static_cast<ushort>(firstOf(7) + 1)},
+         "",
+         {},
+         firstOf(7),
+         static_cast<ushort>(firstOf(7) + 1)},
     };
 }
 
@@ -419,7 +438,8 @@ TEST(ProImage, VersionTwoTakesItsSectorCountFromTheRecords) {
         unsigned sectors;
         unsigned phantoms;
         ushort want;
-    } rows[] = {{"720 records", 720, 0, 720}, {"1040 records", 1040, 0, 1040}, {"720 and 400 phantoms", 720, 400, 1040}};
+    } rows[] = {
+        {"720 records", 720, 0, 720}, {"1040 records", 1040, 0, 1040}, {"720 and 400 phantoms", 720, 400, 1040}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ProBuilder b(patternDisk(128, row.sectors), '2');
@@ -463,9 +483,15 @@ TEST(ProImage, DamagedFilesAreRefusedOrReadPast) {
         {"shorter than its header", [](Bytes& b) { b.resize(10); }, false,
          "not a PRO image: its header lacks P2 or P3 at offset 2"},
         {"no sectors", [](Bytes& b) { b[6] = b[7] = 0; }, true, "the PRO header gives no sectors"},
-        {"a cut file", [](Bytes& b) { b.resize(16 + 140 * 700 + 50); }, false, "",
+        {"a cut file",
+         [](Bytes& b) { b.resize(16 + 140 * 700 + 50); },
+         false,
+         "",
          {"truncated: the file holds 700 of its 720 records", "sectors 701 to 720 have no record; they are missing"}},
-        {"bytes after the records", [](Bytes& b) { b.resize(b.size() + 7); }, false, "",
+        {"bytes after the records",
+         [](Bytes& b) { b.resize(b.size() + 7); },
+         false,
+         "",
          {"7 bytes after the last record are ignored"}},
         {"phantoms that name no record",
          [](Bytes& b) {
@@ -473,8 +499,13 @@ TEST(ProImage, DamagedFilesAreRefusedOrReadPast) {
              b[16 + 7] = 0;
              b[16 + 8] = 9;
          },
-         true, "", {"2 phantom copies name no record of the file; ignored"}},
-        {"more phantoms than a record names", [](Bytes& b) { b[16 + 140 + 5] = 9; }, true, "",
+         true,
+         "",
+         {"2 phantom copies name no record of the file; ignored"}},
+        {"more phantoms than a record names",
+         [](Bytes& b) { b[16 + 140 + 5] = 9; },
+         true,
+         "",
          {"sector 2 claims 9 phantom copies; a record names five at most",
           "5 phantom copies name no record of the file; ignored"}},
     };

@@ -141,7 +141,8 @@ Bytes AtxBuilder::trackRecord(unsigned t) const {
         std::copy(h.data.begin(), h.data.end(), r.begin() + static_cast<std::ptrdiff_t>(data));
         data += h.data.size();
         if (h.weak >= 0) {
-            chunkHeader(r, weak, chunkHeaderLen, chunkWeak, static_cast<std::uint8_t>(i), static_cast<unsigned>(h.weak));
+            chunkHeader(r, weak, chunkHeaderLen, chunkWeak, static_cast<std::uint8_t>(i),
+                        static_cast<unsigned>(h.weak));
             weak += chunkHeaderLen;
         }
     }

@@ -25,8 +25,8 @@ public:
     struct Header {
         unsigned number;  // sector number on the track, 1..T
         std::uint8_t status;
-        Bytes data;      // none when status has stNoData
-        int weak = -1;   // offset of the weak bytes, or -1
+        Bytes data;     // none when status has stNoData
+        int weak = -1;  // offset of the weak bytes, or -1
     };
 
     // Pre: the disk is 720 x 128, 1040 x 128 or 720 x 256.
