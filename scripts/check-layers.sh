@@ -3,7 +3,8 @@
 #   tv/        the framework: only itself;
 #   tv base    (geometry, collections, message-box options, UTF-8 text, screen codes'
 #              characters, file-name patterns): only itself;
-#   disk/      only itself and the framework's base;
+#   disk/      only itself, the framework's base and the DCM codec that it shares
+#              with dcmtoatr (which includes nothing of Korvan);
 #   views/     the framework, the disk layer and itself; its row text (rowtext) only
 #              the disk layer and the base;
 #   convert/   the framework, the disk layer, views and itself; its plain part (the
@@ -24,6 +25,7 @@ status=0
 base='tv/(geometry|collection|sortedcoll|msgopts|utf8|codepage|strformat|wildmatch)\.h'
 rowtext='views/rowtext\.h'
 convertbase='convert/(copyout|exepath|launch|pcfile|privatedir|tempfile)\.h'
+dcmcodec='tools/dcmtoatr/dcm(decode|encode|format)\.h'
 
 # quoted includes of FILE as repository paths (a bare "x.h" is a file of its own folder)
 includes() {
@@ -55,7 +57,7 @@ for f in tv/geometry.h tv/collection.h tv/collection.cpp tv/sortedcoll.h tv/sort
     [[ $inc =~ ^($base)$ ]] || { echo "$f includes $inc: the framework's base includes only itself"; status=1; }
   done < <(includes "$f")
 done
-check disk "disk/[^/]+|$base" "the disk layer includes only itself and the framework's base"
+check disk "disk/[^/]+|$base|$dcmcodec" "the disk layer includes only itself, the framework's base and the DCM codec"
 check views 'tv/[^/]+|disk/[^/]+|views/[^/]+' "views include the framework, the disk layer and themselves"
 check convert 'tv/[^/]+|disk/[^/]+|views/[^/]+|convert/[^/]+' "convert includes no application"
 check app '(tv|disk|views|convert|app)/[^/]+' "the application includes no tests"

@@ -7,7 +7,7 @@ set -euo pipefail
 # dpkg-dev gives `make package` the dependencies of the programs' libraries;
 # clang and its runtime build the fuzz targets.
 pkgs=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux man-db groff-base
-  dpkg-dev clang libclang-rt-14-dev)
+  dpkg-dev clang libclang-rt-14-dev zlib1g-dev)
 # The witness tests build the headless Atari of ../shared/emu: gcc, autoconf,
 # automake and the zlib and libpng headers.
 pkgs+=(gcc autoconf automake zlib1g-dev libpng-dev)

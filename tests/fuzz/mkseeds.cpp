@@ -1,12 +1,15 @@
 // Writes the fuzz targets' seeds that the test-image builder and the test DCM
 // encoder make: `mkseeds DIR` fills DIR/image, DIR/write, DIR/windows, DIR/dcm,
-// DIR/brakken and DIR/xexmap (the same binary load files) and DIR/basic (tokenized
-// programs of the lister's tests' builder). Each seed is a small, sound input that reaches one more structure
+// DIR/dcmimage, DIR/atx, DIR/pro, DIR/gzip, DIR/brakken and DIR/xexmap (the same binary
+// load files) and DIR/basic (tokenized programs of the lister's tests' builder). Each seed
+// is a small, sound input that reaches one more structure
 // than the others, so the fuzzer starts from every path through the readers and
 // the writers rather than finding them.
 #include "dcmtoatr_encoder.h"
+#include "disk/gzimage.h"
 #include "tests/fuzz/windowscript.h"
 #include "tests/support/imagebuilder.h"
+#include "tests/support/protbuilder.h"
 #include "tests/tools/basicfile.h"
 
 #include <sys/stat.h>
@@ -322,6 +325,112 @@ dcmtest::Disk dcmDisk(const Bytes& atr) {
     return dcmtest::DiskFromAtr(std::string(atr.begin(), atr.end()));
 }
 
+// The disk with every kind of protection on the sectors after its files, and
+// only the tracks kept that keep (when keep is not empty) so that a seed stays
+// small.
+Bytes atxOf(const DiskImage& disk, const std::vector<unsigned>& keep) {
+    AtxBuilder b(disk);
+    const unsigned t = b.perTrack();
+    const unsigned first = t + 3;  // on track 1
+    b.setStatus(first, AtxBuilder::stCrc);
+    b.addCopy(first + 1, patternBytes(disk.bps(), 7));
+    b.setStatus(first + 2, AtxBuilder::stCrc);
+    b.setWeak(first + 2, 16);
+    b.remove(first + 3);
+    b.setStatus(first + 4, AtxBuilder::stDeleted);
+    b.noData(first + 5);
+    b.setStatus(first + 6, AtxBuilder::stLong | 0x02);
+    b.setStatus(first + 7, AtxBuilder::stCrc);
+    b.addCopy(first + 7, patternBytes(disk.bps(), 8));
+    for (unsigned track = 0; track < 40 && !keep.empty(); ++track) {
+        if (std::find(keep.begin(), keep.end(), track) == keep.end()) b.dropTrack(track);
+    }
+    return b.build();
+}
+
+bool writeAtxSeeds(const std::string& dir) {
+    // Tracks 0 and 1 (boot sectors and the protected ones), and those of the
+    // VTOC and the directory.
+    const std::vector<unsigned> small = {0, 1, 19, 20};
+    struct Seed {
+        const char* name;
+        Bytes bytes;
+    };
+    const Seed seeds[] = {
+        {"ados_sd.atx", atxOf(adosDisk(128, 720).image(), {})},
+        {"ados_sd_small.atx", atxOf(adosDisk(128, 720).image(), small)},
+        {"ados_dd_small.atx", atxOf(adosDisk(256, 720).image(), small)},
+        {"ados_ed_small.atx", atxOf(adosDisk(128, 1040).image(), {0, 1, 13, 14})},
+        {"sparta_sd_small.atx", atxOf(spartaDisk(128, 720), {0, 1, 2})},
+    };
+    for (const Seed& s : seeds) {
+        if (!writeSeed(dir + "/" + s.name, s.bytes)) return false;
+    }
+    return true;
+}
+
+Bytes proOf(const DiskImage& disk, char version) {
+    ProBuilder b(disk, version);
+    b.setStatus(5, ProBuilder::crcError);
+    b.setStatus(6, ProBuilder::noRecord);
+    b.setStatus(7, ProBuilder::deleted);
+    b.setStatus(8, 0x7F);
+    b.addPhantom(9, patternBytes(128, 1));
+    b.addPhantom(9, patternBytes(128, 2), ProBuilder::crcError);
+    b.addPhantom(10, patternBytes(128, 3));
+    return b.build();
+}
+
+bool writeProSeeds(const std::string& dir) {
+    struct Seed {
+        const char* name;
+        Bytes bytes;
+    };
+    const Seed seeds[] = {
+        {"ados_sd.pro", proOf(adosDisk(128, 720).image(), '3')},
+        {"ados_sd_v2.pro", proOf(adosDisk(128, 720).image(), '2')},
+        {"small.pro", proOf(DiskImage(128, 24), '3')},
+        {"sparta_small.pro", proOf(spartaDisk(128, 200), '3')},
+    };
+    for (const Seed& s : seeds) {
+        if (!writeSeed(dir + "/" + s.name, s.bytes)) return false;
+    }
+    return true;
+}
+
+Bytes gzipped(const Bytes& plain) {
+    Bytes out;
+    gzipBytes(plain.data(), plain.size(), [&out](const uchar* p, std::size_t n) {
+        out.insert(out.end(), p, p + n);
+        return true;
+    });
+    return out;
+}
+
+bool writeGzipSeeds(const std::string& dir) {
+    Bytes twoMembers = gzipped(textBytes("The first member. "));
+    Bytes second = gzipped(adosDisk(128, 400).atr());
+    twoMembers.insert(twoMembers.end(), second.begin(), second.end());
+    Bytes trailing = gzipped(adosDisk(128, 400).xfd());
+    trailing.insert(trailing.end(), {0, 0, 0, 'x'});
+    struct Seed {
+        const char* name;
+        Bytes bytes;
+    };
+    const Seed seeds[] = {
+        {"ados_sd.atr.gz", gzipped(adosDisk(128, 720).atr())},
+        {"ados_dd.atz", gzipped(adosDisk(256, 720).atr())},
+        {"sparta_small.xfd.gz", gzipped(spartaDisk(128, 200).xfd())},
+        {"two_members.gz", twoMembers},
+        {"trailing.gz", trailing},
+        {"empty.gz", gzipped(Bytes())},
+    };
+    for (const Seed& s : seeds) {
+        if (!writeSeed(dir + "/" + s.name, s.bytes)) return false;
+    }
+    return true;
+}
+
 bool writeDcmSeeds(const std::string& dir) {
     struct Seed {
         const char* name;
@@ -450,7 +559,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string root = argv[1];
-    for (const char* sub : {"", "/image", "/write", "/windows", "/dcm", "/brakken", "/xexmap", "/basic"}) {
+    for (const char* sub : {"", "/image", "/write", "/windows", "/dcm", "/dcmimage", "/atx", "/pro", "/gzip", "/brakken",
+                            "/xexmap", "/basic"}) {
         if (!makeDir(root + sub)) {
             std::fprintf(stderr, "mkseeds: cannot make %s%s: %s\n", root.c_str(), sub, std::strerror(errno));
             return 1;
@@ -458,8 +568,9 @@ int main(int argc, char** argv) {
     }
     if (!writeImageSeeds(root + "/image") || !writeWriteSeeds(root + "/write") ||
         !writeWindowSeeds(root + "/windows") || !writeDcmSeeds(root + "/dcm") ||
-        !writeBrakkenSeeds(root + "/brakken") || !writeBrakkenSeeds(root + "/xexmap") ||
-        !writeBasicSeeds(root + "/basic")) {
+        !writeDcmSeeds(root + "/dcmimage") || !writeAtxSeeds(root + "/atx") || !writeProSeeds(root + "/pro") ||
+        !writeGzipSeeds(root + "/gzip") || !writeBrakkenSeeds(root + "/brakken") ||
+        !writeBrakkenSeeds(root + "/xexmap") || !writeBasicSeeds(root + "/basic")) {
         std::fprintf(stderr, "mkseeds: cannot write the seeds in %s: %s\n", root.c_str(), std::strerror(errno));
         return 1;
     }
