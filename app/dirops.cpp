@@ -66,7 +66,7 @@ void TKvApp::DirWindow() {
         return;
     }
     listDirectory(0);
-    TRect bounds = AtariDisk->GetDosType() == 'S' ? spartaDirBounds : adosDirBounds;
+    TRect bounds = AtariDisk->Volume().Has(vfDates) ? spartaDirBounds : adosDirBounds;
     DirWin = new TDirWin(bounds, AtariDisk.get(), this);
     deskTop->insert(DirWin);
     presWin |= wpDirWin;

@@ -1,10 +1,20 @@
 // TSectorDevice: the medium under a TAtariDisk, seen as numbered sectors of one
-// size. An image file, a diskette and a test medium held in memory are
-// interchangeable below the file systems; TAtariDisk keeps the sector buffer,
-// the current sector and every message, a device only moves bytes.
+// size: the container of one kind of image (an ATR or XFD file), a diskette, a
+// test medium held in memory. They are interchangeable below the file systems;
+// TAtariDisk keeps the sector buffer, the current sector and every message, a
+// device only moves bytes.
 #pragma once
 
 #include "disk/bytes.h"
+
+// The largest sector that any medium has.
+constexpr unsigned maxBPS = 512;
+
+// What a device knows of one sector besides its bytes.
+enum class TSectorState {
+    ok,
+    missing,  // the container does not hold the sector (an image cut short)
+};
 
 class TSectorDevice {
 public:
@@ -12,10 +22,19 @@ public:
 
     // Sectors 1 to SectorCount() exist; the count is fixed for the device's life.
     virtual ushort SectorCount() const = 0;
-    // 128 or 256.
+    // Of those, the sectors that the container really holds, 1 to HeldSectors();
+    // fewer than SectorCount() on an image cut short, whose other sectors fail
+    // every read.
+    virtual ushort HeldSectors() const { return SectorCount(); }
+    // 128, 256 or 512.
     virtual ushort BytesPerSector() const = 0;
     // Nothing can be written: every WriteSector fails.
     virtual bool IsReadOnly() const = 0;
+    // "ATR", "XFD", "diskette", "memory".
+    virtual const char* KindName() const { return "medium"; }
+    virtual TSectorState SectorState(ushort n) const {
+        return n >= 1 && n <= HeldSectors() ? TSectorState::ok : TSectorState::missing;
+    }
 
     // Fills the first BytesPerSector() bytes of buf with sector n; a medium that
     // stores the sector shorter (the first three sectors of a double-density ATR

@@ -133,7 +133,7 @@ TDirWin::TDirWin(const TRect& bounds, TAtariDisk* disk, TApplication* applicatio
 void TDirWin::sizeLimits(TPoint& min, TPoint& max) {
     TWindow::sizeLimits(min, max);
     min = {minWidth, minHeight};
-    max.x = AtariDisk != nullptr && AtariDisk->GetDosType() == 'S' ? spartaMaxWidth : adosMaxWidth;
+    max.x = AtariDisk != nullptr && AtariDisk->Volume().Has(vfDates) ? spartaMaxWidth : adosMaxWidth;
     max.y = TProgram::deskTop != nullptr ? TProgram::deskTop->size.y - 1 : max.y;
 }
 

@@ -153,11 +153,9 @@ TEST(AdosCheck, OnDos25TheSecondVtocDescribesSectors720To1023) {
     setFreeBit(img, b.fileSectors(0)[2], true);
     addToFreeCount(img, 1);
     MemDisk m(img);
-    EXPECT_EQ(findings(*m.disk), "Sector 720 is marked in use in the VTOC but belongs to no file\n");
+    EXPECT_EQ(findings(*m.disk), "") << "DOS 2.5 never gives sector 720 to a file";
     m.dev->Sector(1024)[(1000 - 48) / 8] = 0xFF;
-    EXPECT_EQ(findings(*m.disk),
-              "Sector 1000 of A.DAT is marked free in the VTOC\n"
-              "Sector 720 is marked in use in the VTOC but belongs to no file\n");
+    EXPECT_EQ(findings(*m.disk), "Sector 1000 of A.DAT is marked free in the VTOC\n");
 }
 
 TEST(AdosCheck, UnreadableStructuresAreFindings) {
