@@ -24,7 +24,10 @@
 
 namespace {
 
+// The boot sectors: three, as on every Atari disk, but one alone on a volume
+// of 512-byte sectors, which holds the whole loader.
 constexpr unsigned bootSectors = 3;
+constexpr unsigned bootSectors512 = 1;
 constexpr int nobody = -1;
 
 
@@ -129,7 +132,8 @@ int SpartaChecker::readBoot() {
 
 void SpartaChecker::claimSystemAreas() {
     int boot = ownerNamed("the boot sectors");
-    for (unsigned s = 1; s <= bootSectors && s <= sectors; ++s) {
+    const unsigned count = bps == 512 ? bootSectors512 : bootSectors;
+    for (unsigned s = 1; s <= count && s <= sectors; ++s) {
         claim(s, boot);
     }
     bitmapInside = bitmapFirst >= 1 && bitmapFirst + bitmapCount - 1 <= sectors;

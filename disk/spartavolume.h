@@ -27,7 +27,7 @@ public:
     const char* Name() const override { return "SpartaDOS"; }
     char DosType() const override { return 'S'; }
     std::string Label() const override;
-    unsigned Features() const override { return vfWrite | vfSubdirs | vfDates | vfRemoveDirs | vfByteLengths; }
+    unsigned Features() const override { return vfWrite | vfSubdirs | vfDates | vfRemoveDirs | vfByteLengths | vfVolumeName; }
 
     int ReadDir(int showDeleted, unsigned first) override;
     TFileRead ReadFile(const TFile& file, TByteSink& out,

@@ -83,6 +83,7 @@ enum TVolumeFeature : unsigned {
     vfFileLinks = 0x10,      // each data sector links to the next of its file (Trace file)
     vfRemoveDirs = 0x20,     // an empty subdirectory is deleted as a file is
     vfByteLengths = 0x40,    // entries give lengths in bytes; else in sectors
+    vfVolumeName = 0x80,     // the volume has a name of its own (Label)
 };
 
 // One fault that the checker found. Errors put data at risk; warnings are the

@@ -189,6 +189,14 @@ std::vector<TNamed> namedFiles(TAtariDisk& disk, const std::string& image, const
             }
             continue;
         }
+        if (disk.Volume().IsTitle(*f)) {
+            // A title line that a disk menu wrote holds no file.
+            if (!hasWildcards(mask)) {
+                tell("%s: %s is a title line, not a file", image.c_str(), entryPath(place, *f).c_str());
+                *allFound = false;
+            }
+            continue;
+        }
         files.push_back({f, entryPath(place, *f)});
     }
     if (files.empty() && *allFound) {
