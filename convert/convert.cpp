@@ -16,6 +16,7 @@
 #include "convert/tempfile.h"
 #include "disk/disk.h"
 #include "disk/report.h"
+#include "disk/sidefile.h"
 #include "tv/desktop.h"
 #include "views/tools.h"
 
@@ -33,6 +34,10 @@ TRect progressBounds() {
 bool mayWrite(const char* outName) {
     if (!pathExists(outName)) {
         return true;
+    }
+    if (!mayReplaceTarget(outName)) {
+        putMessage(mfError | mfOKButton, "Error: %s %s", outName, notRegularFileText);
+        return false;
     }
     std::string question = std::string("File ") + outName + " already exists. Press OK to overwrite it.";
     if (putMessage(question.c_str(), mfWarning | mfOKButton | mfCancelButton) != cmOK) {
