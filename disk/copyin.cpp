@@ -69,7 +69,7 @@ void TAtariDisk::refuseReadOnly() {
 
 // 1 when the command may change files: a volume that writes them, on a medium
 // that may be written; else 0 once told why.
-int TAtariDisk::mayWriteFiles() {
+int TAtariDisk::MayWriteFiles() {
     ClearWriteError();
     if (!volume->Has(vfWrite)) {
         putMessage("Unknown DOS - cannot copy in.", mfError | mfCancelButton);
@@ -93,7 +93,7 @@ void TAtariDisk::reportFailedWrite() {
 }
 
 int TAtariDisk::CopyInFile(const char* pattern) {
-    if (!mayWriteFiles()) {
+    if (!MayWriteFiles()) {
         return 0;
     }
     TPcFiles found = searchPcFiles(pattern);
@@ -130,7 +130,7 @@ int TAtariDisk::CopyInFile(const char* pattern) {
 }
 
 int TAtariDisk::CopyInFileAs(const char* pcPath, const char* pcName) {
-    if (!mayWriteFiles()) {
+    if (!MayWriteFiles()) {
         return 0;
     }
     TBusyWindow busy(TRect(0, 0, 35, 5), "Please wait");

@@ -190,6 +190,9 @@ public:
     // file named pcName would get; 1 when it was copied whole.
     int CopyInFileAs(const char* pcPath, const char* pcName);
     int DeleteFile(TFile* file);
+    // 1 when files may be copied in and deleted: the volume writes files and
+    // the medium may be written; else 0 once the user has been told why.
+    int MayWriteFiles();
 
     // Atari DOS 2.x writing, used by the copy-in and delete commands.
     int ADos_Alloc();
@@ -262,7 +265,6 @@ private:
 
     // Copy-in, its steps (copyin.cpp).
     int copyOneFile(const char* path, const char* pcName, std::vector<TCopiedFile>& copied);
-    int mayWriteFiles();
     void refuseReadOnly();
     void reportFailedWrite();
 

@@ -303,6 +303,29 @@ std::vector<Row> lsRows() {
          "\"date\":null,\"time\":null}\n",
          "",
          0},
+        {"a title line that a disk menu wrote is named a title",
+         [] {
+             AdosBuilder b(AdosBuilder::Density::Single);
+             b.setEntry(0, 0x42, 0, 0, "--------", "---");
+             return b.atr();
+         },
+         {"ls", "--json", "{img}"},
+         "{\"path\":\"--------.---\",\"dir\":\"\",\"slot\":0,\"name\":\"--------\",\"ext\":\"---\",\"state\":66,"
+         "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":0,\"length\":0,"
+         "\"length_unit\":\"sectors\",\"date\":null,\"time\":null,\"title\":true}\n",
+         "",
+         0},
+        {"a disk without a file system says what it is",
+         [] {
+             imgbuild::DiskImage img(128, 720);
+             img.sector(1)[1] = 3;
+             img.sector(1)[6] = 0x4C;
+             return img.atr();
+         },
+         {"ls", "{img}"},
+         "No DOS file system (a boot disk)\n",
+         "",
+         0},
         // ATASCII 1Bh is the escape glyph and 9Bh code page 437's cent sign, as the window shows them.
         {"a name never reaches the terminal as control codes",
          hostileNames,
