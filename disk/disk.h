@@ -86,6 +86,11 @@ public:
     ushort HeldSectors() const override;
     // "ATR", "XFD", "diskette", "memory": the kind of the medium.
     const char* GetImageKind() const;
+    // What the medium knows of sector n besides its bytes (missing from an
+    // image cut short).
+    TSectorStatus GetSectorStatus(ushort n) const {
+        return device != nullptr ? device->SectorStatus(n) : TSectorStatus::missing;
+    }
     const uchar* GetSectCont() const { return SectBuf; }
     // Bytes 0 to BPS - 1 of the sector; any other index reads 0 and stores nothing.
     uchar GetSectByte(int i) const { return i >= 0 && i < BPS ? SectBuf[i] : 0; }

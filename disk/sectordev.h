@@ -11,7 +11,7 @@
 constexpr unsigned maxBPS = 512;
 
 // What a device knows of one sector besides its bytes.
-enum class TSectorState {
+enum class TSectorStatus {
     ok,
     missing,  // the container does not hold the sector (an image cut short)
 };
@@ -32,8 +32,8 @@ public:
     virtual bool IsReadOnly() const = 0;
     // "ATR", "XFD", "diskette", "memory".
     virtual const char* KindName() const { return "medium"; }
-    virtual TSectorState SectorState(ushort n) const {
-        return n >= 1 && n <= HeldSectors() ? TSectorState::ok : TSectorState::missing;
+    virtual TSectorStatus SectorStatus(ushort n) const {
+        return n >= 1 && n <= HeldSectors() ? TSectorStatus::ok : TSectorStatus::missing;
     }
 
     // Fills the first BytesPerSector() bytes of buf with sector n; a medium that

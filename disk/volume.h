@@ -171,6 +171,11 @@ public:
     virtual int CopyIn(const char* /*pcPath*/, const TAtariName& /*name*/, std::unique_ptr<TFile>* /*written*/) {
         return 0;
     }
+    // The same for bytes held in memory (a file of another disk).
+    virtual int CopyInBytes(const uchar* /*bytes*/, std::size_t /*n*/, const TAtariName& /*name*/,
+                            std::unique_ptr<TFile>* /*written*/) {
+        return 0;
+    }
     virtual int Delete(TFile& /*file*/) { return 0; }
     // 1 when a PC file of bytes bytes fits, counting what deleting replaced
     // (or null) gives back; nothing is changed.
@@ -180,6 +185,7 @@ public:
     virtual int RemoveDir(TFile& /*dir*/) { return 0; }
     virtual int Rename(TFile& /*file*/, const TAtariName& /*name*/) { return 0; }
     virtual int SetLocked(TFile& /*file*/, bool /*locked*/) { return 0; }
+    virtual int Undelete(TFile& /*file*/) { return 0; }
 
     // --- checking: the file system held against itself, by a witness of its
     // own that reads the disk independently of the volume's reading code.

@@ -200,6 +200,8 @@ TEST(Containers, AnImageCutShortIsReadOnlyAndSaysSo) {
     EXPECT_EQ(d.GetDir()->getCount(), 1) << "the directory is read";
     EXPECT_EQ(d.ReadSect(390), 1);
     EXPECT_EQ(d.ReadSect(391), 0) << "a sector past the end is a failed read, not zeros";
+    EXPECT_EQ(d.GetSectorStatus(390), TSectorStatus::ok);
+    EXPECT_EQ(d.GetSectorStatus(391), TSectorStatus::missing);
     EXPECT_EQ(d.GetCurSector(), 390);
     msgs.shown.clear();
     EXPECT_EQ(d.CopyInFileAs(pc.c_str(), "BIG.DAT"), 0);
