@@ -90,6 +90,7 @@ TEST(Containers, TheKindAndGeometryComeFromTheContent) {
     const DiskImage sd = numbered(128, 720);
     const DiskImage dd = numbered(256, 720);
     const DiskImage big = numbered(512, 720);
+    const DiskImage large = numbered(256, 5000);  // over 1 MB: the size needs byte 6
     Bytes strayHigh = sd.atr();
     strayHigh[6] = 0x16;  // claims megabytes; the low 16 bits give the file's size
     Bytes longer = sd.atr();
@@ -110,6 +111,7 @@ TEST(Containers, TheKindAndGeometryComeFromTheContent) {
         {"double density, each first sector in a slot of its own", doubleDensity(dd, TBootLayout::fullSlots),
          ".atr", {"ATR", 256, 720, 720}, &dd},
         {"sectors of 512 bytes", wholeSectors(big), ".atr", {"ATR", 512, 720, 720}, &big},
+        {"a size that needs its high byte", large.atr(), ".atr", {"ATR", 256, 5000, 5000}, &large},
         {"a stray high byte of the size", strayHigh, ".atr", {"ATR", 128, 720, 720}, &sd},
         {"bytes after the last sector", longer, ".atr", {"ATR", 128, 720, 720}, &sd},
     };

@@ -200,6 +200,16 @@ std::vector<Row> infoRows() {
              ",\"volume\":\"BIG\",\"read_only\":false}\n",
          "",
          0},
+        {"an ATR image named .img is an ATR",
+         [] { return AdosBuilder(AdosBuilder::Density::Single).atr(); },
+         {"info", "{img}"},
+         "Image:        {img}\nType:         ATR\nSectors:      720\nSector size:  128\nDOS:          Atari DOS 2.x\n"
+         "Free sectors: " +
+             std::to_string(AdosBuilder(AdosBuilder::Density::Single).freeSectors()) +
+             "\nVolume:       (none)\n",
+         "",
+         0,
+         "d.img"},
         {"a file that is no disk image is refused",
          [] { return kvrun::bytes("not an image at all"); },
          {"info", "{img}"},
