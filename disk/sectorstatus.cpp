@@ -41,10 +41,8 @@ const TSectorStatusSource* sectorStatusOf(const TSectorDevice& device) {
 
 TSectorStatusCounts countSectorStatus(const TSectorDevice& device) {
     TSectorStatusCounts c;
-    const TSectorStatusSource* source = sectorStatusOf(device);
-    if (source == nullptr) return c;
     for (unsigned n = 1; n <= device.SectorCount(); ++n) {
-        TSectorStatus s = source->SectorStatus(static_cast<ushort>(n));
+        TSectorStatus s = device.SectorStatus(static_cast<ushort>(n));
         c.missing += (s.flags & SectorFlags::missing) != 0;
         c.crcError += (s.flags & SectorFlags::crcError) != 0;
         c.deleted += (s.flags & SectorFlags::deleted) != 0;

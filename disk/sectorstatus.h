@@ -16,43 +16,16 @@
 #include <cstdint>
 #include <string>
 
-// Bits of TSectorStatus::flags.
-namespace SectorFlags {
-constexpr unsigned missing = 0x01;     // no copy has data: the drive finds no such sector
-constexpr unsigned crcError = 0x02;    // data stored, but the drive reports a CRC error
-constexpr unsigned deleted = 0x04;     // the data carry a deleted data mark
-constexpr unsigned weak = 0x08;        // bits from weakOffset on change from read to read
-constexpr unsigned longSector = 0x10;  // longer than the sector size (the drive loses data)
-constexpr unsigned driveError = 0x20;  // another error that the drive reported for it
-// A sector with any of these fails to read.
-constexpr unsigned unreadable = missing | crcError | deleted | weak | longSector | driveError;
-}  // namespace SectorFlags
-
-struct TSectorStatus {
-    unsigned flags = 0;       // SectorFlags of the copy that reading gives
-    unsigned copies = 1;      // copies of the sector number on its track; 0 when none is there
-    unsigned weakOffset = 0;  // first unstable byte, when flags has SectorFlags::weak
-
-    bool Plain() const { return flags == 0 && copies == 1; }
-    bool Readable() const { return (flags & SectorFlags::unreadable) == 0; }
-    bool operator==(const TSectorStatus& o) const {
-        return flags == o.flags && copies == o.copies && weakOffset == o.weakOffset;
-    }
-    bool operator!=(const TSectorStatus& o) const { return !(*this == o); }
-};
-
 // The status in the words the windows and kvdisk show, the flags first and the
 // count of copies last: "weak bits, CRC error, 2 copies"; "" for a plain sector.
 std::string sectorStatusText(const TSectorStatus& status);
 
-// The side interface of a device that keeps each sector's status and copies.
+// The side interface of a device that keeps every copy of each sector (its
+// status is the device's own SectorStatus).
 class TSectorStatusSource {
 public:
     virtual ~TSectorStatusSource() = default;
 
-    // Status of sector n, 1 <= n <= the device's SectorCount(); a plain status
-    // for any other n.
-    virtual TSectorStatus SectorStatus(ushort n) const = 0;
     // Fills the device's BytesPerSector() bytes of buf with copy k of sector n,
     // k from 0 to copies - 1 in the order the track holds them (which is not
     // always the order in which a drive reads them; CopyStatus says which one

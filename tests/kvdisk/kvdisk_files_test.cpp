@@ -41,6 +41,13 @@ Bytes adosImage() {
     return adosDisk().atr();
 }
 
+// A disk menu's title line in slot 4: no first sector, no sectors.
+Bytes titled() {
+    AdosBuilder b = adosDisk();
+    b.setEntry(4, 0x42, 0, 0, "========", "===");
+    return b.atr();
+}
+
 // GAME.COM's entry claims five sectors; its chain holds two.
 Bytes shortChain() {
     AdosBuilder b = adosDisk();
@@ -148,6 +155,17 @@ std::vector<Row> getRows() {
                          fileHolds("out/README.TXT", atasciiText)(d);
                          noFile("out/UTILS")(d);
                      }),
+        kvrun::Quiet("a mask passes title lines by", titled, {"get", "{img}", "*.*", "-C", "{dir}/out"}, {outDir},
+                     [](const TempDir& d) {
+                         fileHolds("out/GAME.COM", gameBytes)(d);
+                         noFile("out/========.===")(d);
+                     }),
+        {"a title line named as a file is not extracted",
+         titled,
+         {"get", "{img}", "========.===", "-C", "{dir}"},
+         "",
+         "kvdisk: {img}: ========.=== is a title line, not a file\n",
+         1},
         {"a subdirectory named as a file is not extracted",
          spartaImage,
          {"get", "{img}", "UTILS", "-C", "{dir}"},
