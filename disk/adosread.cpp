@@ -3,6 +3,7 @@
 #include "disk/adosvolume.h"
 
 #include "disk/adoslayout.h"
+#include "disk/adosvtoc.h"
 #include "disk/fscheck.h"
 #include "disk/report.h"
 #include "tv/strformat.h"
@@ -88,12 +89,42 @@ int AdosVolume::ReadVTOC() {
         }
         ++counter;
         if (k < counter || pos >= tableLen) {
+            if (!readVtoc2()) {
+                return 0;
+            }
             freeSect = readLe16(tabVTOC + ados::vtocFreeOfs);
             vtocLoaded = 1;
             return 1;
         }
         --sector;
     }
+}
+
+// The second VTOC of a disk whose sector 360 may be DOS 2.5's; whether the disk
+// is one is decided here, once per load of the VTOC.
+int AdosVolume::readVtoc2() {
+    dos25 = false;
+    dos25With720 = false;
+    if (!ados::mayBeDos25(tabVTOC, maxSect, bps)) {
+        return 1;
+    }
+    // Read aside: the current sector stays sector 360, as on every DOS 2.x disk.
+    uchar b[maxBPS];
+    if (!io.PeekSect(ados::vtoc2Sector, b)) {
+        putMessage("Error : Cannot read VTOC sector", mfError | mfOKButton);
+        return 0;
+    }
+    std::memcpy(tabVTOC2, b, vtoc2TableLen);
+    std::memcpy(vtoc2AsRead, tabVTOC2, vtoc2TableLen);
+    dos25 = ados::isDos25(tabVTOC, tabVTOC2, maxSect, bps);
+    dos25With720 = dos25 && ados::dos25Counts720(tabVTOC);
+    return 1;
+}
+
+// As DOS 2.5 shows it: sector 360's count of the sectors below 720 and the
+// second VTOC's of those above.
+unsigned AdosVolume::FreeCount() const {
+    return freeSect + (dos25 ? readLe16(tabVTOC2 + ados::vtoc2FreeOfs) : 0);
 }
 
 TSectInfo AdosVolume::linksOf(const uchar* b) const {
@@ -126,12 +157,42 @@ int AdosVolume::UsedSect(unsigned s) const {
     return (tabVTOC[byte] >> (7 - bit % 8)) & 1;
 }
 
+// The last sector of the file system (see ados::lastManagedSector).
+unsigned AdosVolume::managedEnd() const {
+    return ados::lastManagedSector(tabVTOC, ados::vtocSpan(tabVTOC[ados::vtocLengthOfs]), maxSect, bps, dos25);
+}
+
+// Sector 720 of a DOS 2.5 disk whose total does not count it: in no bitmap,
+// given to no file by DOS 2.5 (other programs set its bit, and one real disk
+// has a file there).
+bool AdosVolume::strayDos25Sector(unsigned s) const {
+    return dos25 && !dos25With720 && s == ados::vtoc2HighFirst;
+}
+
+// The bitmap that describes s says it is free: on DOS 2.5 the second VTOC for
+// sectors 720-1023 (sector 720 only where the total counts it); the sectors
+// outside the file system are in use.
 int AdosVolume::MapFree(unsigned s) const {
-    return vtocLoaded && s <= 0xFFFF && UsedSect(s) != 0 ? 1 : 0;
+    if (!vtocLoaded || s == 0 || s > managedEnd()) {
+        return 0;
+    }
+    if (dos25 && ados::inVtoc2High(s)) {
+        return strayDos25Sector(s) ? 0 : ados::bitmapBit(tabVTOC2, ados::vtoc2FirstSector, s) ? 1 : 0;
+    }
+    return UsedSect(s) != 0 ? 1 : 0;
 }
 
 int AdosVolume::IsDirectorySector(unsigned n) const {
     return n >= ados::mainDirSector && n < ados::mainDirSector + ados::dirSectorCount ? 1 : 0;
+}
+
+// On DOS 2.5 the flags of a closed file with a sector above 719 leave the bit
+// "in use" clear, so that DOS 2.0 passes it by: flags & 0xC3 of 0x03.
+bool AdosVolume::IsInUse(const TFile& f) const {
+    constexpr uchar formBits = 0xC3;
+    constexpr uchar closedAbove719 = 0x03;
+    const auto flags = static_cast<uchar>(f.State);
+    return TVolume::IsInUse(f) || (dos25 && (flags & formBits) == closedAbove719);
 }
 
 // Disk menus write lines of their own into the directory: entries in use with
@@ -198,13 +259,15 @@ std::string continuationRow(unsigned next, unsigned last, bool& continues) {
 bool AdosVolume::DescribeSector(unsigned n, const TSectInfo& link, TSectorDescription& rows) const {
     const unsigned fileCount = listing.fileCount;
     const unsigned usedBytes = link.FileNo > fileCount ? 0 : link.UsedBytes;
-    if (n == ados::vtocSector) {
+    const bool dataSector720 = dos25With720 && n == lastDos2Sector;
+    if (n == ados::vtocSector || (dos25 && n == ados::vtoc2Sector)) {
         rows.first = formatted("#%3.3X VTOC sector", n);
     } else if (n <= ados::bootSectorCount) {
         rows.first = formatted(" Boot sector no. %1d", static_cast<int>(n));
     } else if (IsDirectorySector(n)) {
         rows.first = formatted("#%3.3X Directory sector", n);
-    } else if (n == lastDos2Sector) {
+    } else if ((n == lastDos2Sector && !dataSector720) || n > managedEnd() ||
+               (dos25 && n > ados::vtoc2LastSector)) {
         rows.first = " Not a DOS 2.x sector";
     } else if (io.GetMaxSector() <= ados::smallDiskLimit && n <= ados::smallLinkMax) {
         // The links of these disks carry file numbers; the VTOC map and the file

@@ -7,18 +7,19 @@
 //  - the VTOC marks every sector of a file in use, and no other sector but the
 //    DOS's own; its free count is the number of sectors its bitmap marks free.
 // On DOS 2.5 the second VTOC describes sectors 720-1023, and sector 720 is the
-// DOS's own, never given to a file; on a larger disk whose one VTOC sector has
-// the DOS 2.0 layout (usable sectors of a 720-sector disk) the sectors from 720
-// on lie outside the file system. Only bits of sectors that exist count.
+// DOS's own, never given to a file and its bit not read (other programs set
+// it), unless the total of 1011 of DOS 2.5's work-alikes counts it; on a larger
+// disk whose one VTOC sector has the DOS 2.0 layout (usable sectors of a
+// 720-sector disk) the sectors from 720 on lie outside the file system. Only
+// bits of sectors that exist count.
 // Each finding has its severity: errors put data at risk (sectors shared, a
 // chain that leaves the disk, loops or crosses into another file, free bits on
 // a file's sectors, entries hidden after the directory's end), warnings are
-// the rest (sectors in use that belong to no file, title lines, counts). Its copy of the bitmap
-// of sectors 48-719 is not compared with sector 360's: disks written by other
-// tools leave it behind (Korvan changes both alike), and sector 360's is the
-// one that allocation follows. Nor is its count of free sectors from 720 up: a
-// DOS 2.5 disk formatted elsewhere keeps it one below the sectors its bitmap
-// marks free.
+// the rest (sectors in use that belong to no file, title lines, counts). The
+// second VTOC's copy of the bitmap of sectors 48-719 is not compared with
+// sector 360's: disks written by other tools and by DOS 2.0 leave it behind
+// (Korvan writes both alike), and sector 360's is the one that allocation
+// follows. Its count is of the sectors its bitmap marks free above 720.
 #include "disk/fscheck.h"
 
 #include "disk/adosvtoc.h"
@@ -36,10 +37,6 @@
 namespace {
 
 
-// DOS 2.0 formats a disk's VTOC with this many usable sectors at most (708 on
-// MyDOS disks of 720 sectors).
-constexpr unsigned dos20Usable = 708;
-constexpr unsigned dos20LastSector = 719;
 constexpr uchar flagNoFile = 0;
 
 class AdosChecker {
@@ -105,26 +102,27 @@ private:
             }
             table.insert(table.end(), sector(), sector() + bps);
         }
-        dos25 = ados::isDos25(table.data(), maxSect, bps);
-        // A VTOC of the DOS 2.0 layout on a larger disk manages sectors up to 719.
-        volumeEnd = maxSect;
-        if (!dos25 && span == 1 && maxSect > 720 && readLe16(table.data() + ados::vtocUsableOfs) <= dos20Usable) {
-            volumeEnd = dos20LastSector;
-        }
-        if (dos25) {
+        if (ados::mayBeDos25(table.data(), maxSect, bps)) {
             if (!read(ados::vtoc2Sector)) {
                 find("The second VTOC (sector 1024) cannot be read");
                 return false;
             }
             vtoc2.assign(sector(), sector() + bps);
+            dos25 = ados::isDos25(table.data(), vtoc2.data(), maxSect, bps);
+            with720 = dos25 && ados::dos25Counts720(table.data());
         }
+        // A VTOC of the DOS 2.0 layout on a larger disk manages sectors up to 719.
+        volumeEnd = ados::lastManagedSector(table.data(), span, maxSect, bps, dos25);
         return true;
     }
+
+    // Sector 720 of DOS 2.5 where the total does not count it.
+    bool stray720(unsigned s) const { return dos25 && !with720 && s == ados::vtoc2HighFirst; }
 
     // 1 free, 0 in use, -1 when no bitmap describes s.
     int isFree(unsigned s) const {
         if (dos25 && ados::inVtoc2High(s)) {
-            return ados::bitmapBit(vtoc2.data(), ados::vtoc2FirstSector, s);
+            return stray720(s) ? 0 : ados::bitmapBit(vtoc2.data(), ados::vtoc2FirstSector, s);
         }
         if (ados::vtocBitmapOfs + s / 8 >= table.size()) {
             return -1;
@@ -140,7 +138,7 @@ private:
     // and sectors that no 10-bit link can name.
     bool mayBeUnowned(unsigned s) const {
         bool small = maxSect <= ados::smallDiskLimit;
-        return isSystem(s) || (!dos25 && s == maxSect) || (dos25 && s == ados::vtoc2HighFirst) || s > volumeEnd ||
+        return isSystem(s) || (!dos25 && s == maxSect) || stray720(s) || s > volumeEnd ||
                (small && s > ados::smallLinkMax);
     }
 
@@ -319,6 +317,16 @@ private:
         if (count != marked) {
             warn(formatted("The VTOC gives %u free sectors, but its bitmap marks %u free", count, marked));
         }
+        if (dos25) {
+            unsigned high = 0;
+            for (unsigned s = ados::vtoc2HighFirst; s <= ados::vtoc2LastSector; ++s) {
+                high += isFree(s) == 1 ? 1 : 0;
+            }
+            const unsigned count2 = readLe16(vtoc2.data() + ados::vtoc2FreeOfs);
+            if (count2 != high) {
+                warn(formatted("The second VTOC gives %u free sectors, but its bitmap marks %u free", count2, high));
+            }
+        }
     }
 
     TSectorIO& disk;
@@ -327,6 +335,7 @@ private:
     unsigned bps;
     unsigned span = 1;
     bool dos25 = false;
+    bool with720 = false;
     std::vector<uchar> table;
     std::vector<uchar> vtoc2;
     std::vector<std::string> owner;  // who holds each sector; empty for no one

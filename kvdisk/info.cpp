@@ -33,7 +33,7 @@ void printJsonEntry(const TAtariDisk& disk, const TDirPlace& place, const TFile&
         "\"locked\":%s,\"subdir\":%s,\"start\":%u,\"length\":%lu,\"length_unit\":%s,\"date\":%s,\"time\":%s%s}\n",
         jsonString(entryPath(place, f)).c_str(), jsonString(place.path).c_str(), static_cast<unsigned>(f.Num),
         jsonString(fieldText(f.Name)).c_str(), jsonString(fieldText(f.Extn)).c_str(), state,
-        jsonBool(state & fsInUse).c_str(), jsonBool(state & fsDeleted).c_str(), jsonBool(state & fsLocked).c_str(),
+        jsonBool(disk.Volume().IsInUse(f)).c_str(), jsonBool(state & fsDeleted).c_str(), jsonBool(state & fsLocked).c_str(),
         jsonBool(state & fsSubDir).c_str(), static_cast<unsigned>(f.Start), static_cast<unsigned long>(f.Length),
         bytes ? "\"bytes\"" : "\"sectors\"", jsonStamp(disk, f.Date, '-').c_str(),
         jsonStamp(disk, f.Time, ':').c_str(), title);

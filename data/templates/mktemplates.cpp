@@ -6,7 +6,7 @@
 // FORMAT    disk                                          free sectors
 // dos2-sd   Atari DOS 2.0S, 720 sectors of 128 bytes      707
 // dos2-dd   Atari DOS 2.0D, 720 sectors of 256 bytes      707
-// dos25-ed  Atari DOS 2.5, 1040 sectors of 128 bytes      707 (+303 above 719)
+// dos25-ed  Atari DOS 2.5, 1040 sectors of 128 bytes      1010 (707 + 303 above 720)
 // sparta-sd SpartaDOS, 720 sectors of 128 bytes           713
 // sparta-dd SpartaDOS, 720 sectors of 256 bytes           713
 // sparta-hd SpartaDOS, 65535 sectors of 256 bytes         65497
@@ -129,11 +129,6 @@ constexpr unsigned dos2Sectors = 720;
 constexpr unsigned dos2Usable = 707;
 constexpr uchar vtocCodeDos2 = 2;
 
-// The DOS 2.5 second VTOC's count of free sectors from 720 up. Its bitmap marks
-// the 304 sectors 720-1023 free; DOS 2.5 formats the count one below that, so
-// that sector 360's 707 and this count together give the 1010 usable sectors.
-constexpr unsigned vtoc2HighFree = 303;
-
 void setBit(uchar* bitmap, unsigned first, unsigned s) {
     ados::setBitmapBit(bitmap, first, s, true);
 }
@@ -154,13 +149,15 @@ void formatAdos(Disk& d, bool dos25) {
     if (!dos25) {
         return;
     }
+    // As the DOS 2.5 master: its copy of sectors 48-719, sectors 721-1023 free
+    // and counted (303), sector 720 in use, never given to a file.
     uchar* vtoc2 = d.sector(ados::vtoc2Sector);
     for (unsigned s = ados::vtoc2FirstSector; s <= ados::vtoc2LastSector; ++s) {
-        if (s >= ados::vtoc2HighFirst || ados::bitmapBit(vtoc + ados::vtocBitmapOfs, 0, s)) {
+        if (s > ados::vtoc2HighFirst || (s < ados::vtoc2HighFirst && ados::bitmapBit(vtoc + ados::vtocBitmapOfs, 0, s))) {
             setBit(vtoc2, ados::vtoc2FirstSector, s);
         }
     }
-    writeLe16(vtoc2 + ados::vtoc2FreeOfs, vtoc2HighFree);
+    writeLe16(vtoc2 + ados::vtoc2FreeOfs, ados::vtoc2HighFree);
 }
 
 // --- SpartaDOS ----------------------------------------------------------------------

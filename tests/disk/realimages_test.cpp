@@ -35,7 +35,8 @@ TEST(RealImages, ListAndReadEveryFile) {
     KORVAN_SKIP_WITHOUT_FIXTURES();
     const RealCase cases[] = {
         {"dos_sd_test1.atr", 128, 720, 655},
-        {"dos_ed_test1.atr", 128, 1040, 655},
+        // DOS 2.5 shows both VTOCs' counts: 655 below sector 720, 303 above.
+        {"dos_ed_test1.atr", 128, 1040, 958},
         {"dos_dd_test1.atr", 256, 720, 679},
     };
     const char* names[] = {"A128", "A256", "A512", "A1024", "A4096"};

@@ -98,8 +98,8 @@ private:
 
 // The builder's 1040-sector disk laid out as DOS 2.5 lays out enhanced density:
 // 1010 usable sectors, sector 360's bitmap ending at 719, and the second VTOC in
-// sector 1024 with its copy of the bits of sectors 48-719 and every sector from
-// 720 to 1023 free. Pre: the files lie below 720.
+// sector 1024 with its copy of the bits of sectors 48-719, sector 720 in use and
+// every sector from 721 to 1023 free and counted (303). Pre: the files lie below 720.
 inline imgbuild::DiskImage dos25Image(const imgbuild::AdosBuilder& b) {
     imgbuild::DiskImage img = b.image();
     std::uint8_t* v = img.sector(360);
@@ -115,7 +115,8 @@ inline imgbuild::DiskImage dos25Image(const imgbuild::AdosBuilder& b) {
     std::uint8_t* v2 = img.sector(1024);
     std::copy(v + 16, v + 100, v2);
     std::fill(v2 + 84, v2 + 122, 0xFF);
-    img.setLe16(1024, 122, 304);
+    v2[84] = 0x7F;
+    img.setLe16(1024, 122, 303);
     return img;
 }
 

@@ -113,19 +113,31 @@ bool DiskModel::adosFromDisk(TAtariDisk& d, const TMemoryDevice& dev, DiskModel*
         table.insert(table.end(), s, s + m->bps_);
     }
     table.resize(len);
-    const bool dos25 = ados::isDos25(table.data(), m->maxSect_, m->bps_);
+    // DOS 2.5 enhanced density: sectors 721-1023 (and 720 where the total is
+    // 1011) in the second VTOC, whose count adds to the free count.
+    const uchar* vtoc2 = m->maxSect_ >= ados::vtoc2Sector ? dev.Sector(ados::vtoc2Sector) : nullptr;
+    const bool dos25 = vtoc2 != nullptr && ados::isDos25(table.data(), vtoc2, m->maxSect_, m->bps_);
+    const bool with720 = dos25 && ados::dos25Counts720(table.data());
     const bool small = m->maxSect_ <= ados::smallDiskLimit;
+    const unsigned end = ados::lastManagedSector(table.data(), span, m->maxSect_, m->bps_, dos25);
+    auto inHighArea = [&](unsigned s) { return dos25 && ados::inVtoc2High(s); };
     auto allocatable = [&](unsigned s) {
-        return s >= 1 && s <= m->maxSect_ && !(small && s > ados::smallLinkMax) &&
-               !(dos25 && s >= ados::vtoc2HighFirst) && !ados::isSystemSector(s, span, dos25) &&
-               ados::vtocBitmapOfs + s / 8 < len;
+        if (s < 1 || s > end || (small && s > ados::smallLinkMax) || ados::isSystemSector(s, span, dos25)) {
+            return false;
+        }
+        if (dos25 && s >= ados::vtoc2HighFirst) return inHighArea(s) && (with720 || s != ados::vtoc2HighFirst);
+        return ados::vtocBitmapOfs + s / 8 < len;
+    };
+    auto free = [&](unsigned s) {
+        return inHighArea(s) ? ados::bitmapBit(vtoc2, ados::vtoc2FirstSector, s)
+                       : ados::bitmapBit(table.data() + ados::vtocBitmapOfs, 0, s);
     };
     for (unsigned s = 1; s <= m->maxSect_; ++s) {
-        if (allocatable(s) && ados::bitmapBit(table.data() + ados::vtocBitmapOfs, 0, s)) {
+        if (allocatable(s) && free(s)) {
             ++m->available_;
         }
     }
-    m->free_ = le16(table.data() + ados::vtocFreeOfs);
+    m->free_ = le16(table.data() + ados::vtocFreeOfs) + (dos25 ? le16(vtoc2 + ados::vtoc2FreeOfs) : 0);
 
     for (unsigned slot = 0; slot < ados::dirSlotCount; ++slot) {
         const uchar* sector = dev.Sector(static_cast<ushort>(ados::mainDirSector + slot / ados::entriesPerDirSector));
@@ -152,7 +164,7 @@ bool DiskModel::adosFromDisk(TAtariDisk& d, const TMemoryDevice& dev, DiskModel*
         std::vector<bool> seen(m->maxSect_ + 1u, false);
         for (unsigned s = f.Start; s != 0 && s <= m->maxSect_ && !seen[s];) {
             seen[s] = true;
-            mf.freedCount += dos25 && ados::inVtoc2High(s) ? 0 : 1;
+            mf.freedCount += allocatable(s) ? 1 : 0;
             mf.freedAvailable += allocatable(s) ? 1 : 0;
             const uchar* b = dev.Sector(static_cast<ushort>(s));
             const unsigned high = b[m->bps_ - ados::linkControlBack];
