@@ -4,6 +4,7 @@
 
 #include "disk/adoslayout.h"
 #include "disk/adosvtoc.h"
+#include "disk/dos2family.h"
 #include "disk/fscheck.h"
 #include "disk/report.h"
 #include "tv/strformat.h"
@@ -24,48 +25,10 @@ int AdosVolume::ReadDir(int showDeleted, unsigned firstSector) {
         first = ados::mainDirSector;
     }
     listing.first = static_cast<ushort>(first);
-    int ended = 0;
-    for (unsigned i = 0; i < ados::dirSectorCount && !ended; ++i) {
-        bool last = i == ados::dirSectorCount - 1;
-        if (!readDirSector(first + i, showDeleted, &ended) && !last) {
-            return 0;
-        }
+    if (!dos2::listDirectory(io, listing, first, showDeleted)) {
+        return 0;
     }
     ReadVTOC();
-    return 1;
-}
-
-// Lists the entries of one directory sector; *ended becomes 1 at a never-used slot.
-int AdosVolume::readDirSector(unsigned n, int showDeleted, int* ended) {
-    if (n > maxSect || !io.ReadSect(static_cast<ushort>(n))) {
-        *ended = 1;
-        return 0;
-    }
-    for (unsigned e = 0; e < ados::entriesPerDirSector; ++e) {
-        if (!listDirEntry(io.SectorBuffer() + e * ados::entryLen, showDeleted)) {
-            *ended = 1;
-            return 1;
-        }
-    }
-    return 1;
-}
-
-// Returns 0 at the end of the directory. Every slot up to there counts in
-// the listing's file count, listed or not, so that Num is always the slot number.
-int AdosVolume::listDirEntry(const uchar* entry, int showDeleted) {
-    uchar flags = entry[ados::entFlagsOfs];
-    if (flags == 0) {
-        return 0;
-    }
-    if (!(flags & ados::flagDeleted) || showDeleted == 1) {
-        TFile* f = newEntryFile(static_cast<char>(flags), entry + ados::entNameOfs, entry + ados::entExtOfs,
-                                listing.fileCount, readLe16(entry + ados::entCountOfs),
-                                static_cast<ushort>(readLe16(entry + ados::entStartOfs)));
-        if (listing.entries->insert(f) < 0) {
-            delete f;
-        }
-    }
-    ++listing.fileCount;
     return 1;
 }
 
@@ -127,23 +90,13 @@ unsigned AdosVolume::FreeCount() const {
     return freeSect + (dos25 ? readLe16(tabVTOC2 + ados::vtoc2FreeOfs) : 0);
 }
 
-TSectInfo AdosVolume::linksOf(const uchar* b) const {
-    TSectInfo info{};
-    DecodeLinks(b, info);
-    return info;
+// The form of the design: file numbers on disks up to 1040 sectors.
+dos2::LinkForm AdosVolume::linkForm() const {
+    return maxSect <= ados::smallDiskLimit ? dos2::LinkForm::fileNumbers : dos2::LinkForm::long16;
 }
 
 void AdosVolume::DecodeLinks(const uchar* b, TSectInfo& info) const {
-    uchar c = b[bps - ados::linkControlBack];
-    uchar n = b[bps - ados::linkNextLowBack];
-    if (maxSect <= ados::smallDiskLimit) {
-        info.FileNo = static_cast<ushort>(c >> ados::linkFileNoShift);
-        info.Next = static_cast<ushort>((c & ados::linkNextHighMask) << 8 | n);
-    } else {
-        info.FileNo = 0;
-        info.Next = static_cast<ushort>(c << 8 | n);
-    }
-    info.UsedBytes = b[bps - ados::linkUsedBack];
+    dos2::decodeLinks(b, bps, linkForm(), info);
 }
 
 // Sector 720 has no bit of its own in the DOS 2.0 bitmap: it is reported through
@@ -202,43 +155,12 @@ bool AdosVolume::IsTitle(const TFile& f) const {
     return !(state & (ados::flagDeleted | ados::flagSubDir)) && f.Start == 0 && f.Length == 0;
 }
 
-// Reads the chain from the file's first sector and gives out each sector's
-// data bytes, as many as its link bytes declare but never more than the
-// sector's data area. The chain ends at a next link of 0 or above the last
-// sector; a sector met a second time means a chain that would never end,
-// which is a failed read. The bytes a sector declares count only when its
-// file number is one of the listed directory's (as GetUsedBytes reads them).
+// The chain from the file's first sector, as dos2::readChain reads it; the
+// bytes a sector declares count only when its file number is one of the listed
+// directory's (as GetUsedBytes reads them).
 TFileRead AdosVolume::ReadFile(const TFile& file, TByteSink& out,
                                const std::function<void(std::uint32_t)>& progress) {
-    const unsigned dataArea = bps - ados::linkLen;
-    const unsigned last = io.GetMaxSector();
-    std::vector<bool> seen(static_cast<std::size_t>(last) + 1, false);
-    TFileRead r{0, TReadEnd::done};
-    unsigned sector = file.Start;
-    do {
-        if (sector <= last && seen[sector]) {
-            r.end = TReadEnd::readFailed;
-            return r;
-        }
-        if (!io.ReadSect(static_cast<ushort>(sector))) {
-            r.end = TReadEnd::readFailed;
-            return r;
-        }
-        seen[sector] = true;
-        ++r.count;
-        if (progress) {
-            progress(r.count);
-        }
-        TSectInfo link = links();
-        unsigned used = link.FileNo > listing.fileCount ? 0 : link.UsedBytes;
-        used = std::min(used, dataArea);
-        if (!out.write(io.SectorBuffer(), used)) {
-            r.end = TReadEnd::writeFailed;
-            return r;
-        }
-        sector = link.Next;
-    } while (sector != 0 && sector <= last);
-    return r;
+    return dos2::readChain(io, file.Start, linkForm(), listing.fileCount, out, progress);
 }
 
 namespace {

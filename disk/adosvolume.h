@@ -7,6 +7,7 @@
 // both VTOCs'. The facade's ReadVTOC, UsedSect and ADos_* delegate here.
 #pragma once
 
+#include "disk/dos2family.h"
 #include "disk/volume.h"
 #include "disk/volumes.h"
 
@@ -63,10 +64,7 @@ public:
     int FitsFile(std::uint64_t bytes, const TFile* replaced);
 
 private:
-    TSectInfo linksOf(const uchar* sector) const;
-    TSectInfo links() const { return linksOf(io.SectorBuffer()); }
-    int readDirSector(unsigned n, int showDeleted, int* ended);
-    int listDirEntry(const uchar* entry, int showDeleted);
+    dos2::LinkForm linkForm() const;
 
     int loadVtoc();
     int readVtoc2();
@@ -81,12 +79,10 @@ private:
     uchar flagsOfChain(const std::vector<ushort>& chain) const;
     unsigned nextAllocatable(unsigned from) const;
     unsigned available() const;
-    int hasFreeSlot();
     unsigned chainWalk(unsigned start, int fileNo, bool release, int* readFailed);
     int dirFind(const char* name, uchar* original);
     int readEntry(int slot, uchar* entry);
     int putEntry(int slot, const uchar* entry);
-    int writeChain(const uchar* data, std::size_t size, const std::vector<ushort>& chain, int slot);
     int writeVtocSectors();
     int copyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written);
 

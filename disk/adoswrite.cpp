@@ -27,7 +27,6 @@ constexpr uchar flagWritten = 0x42;       // a file written here
 constexpr uchar flagWrittenHigh = 0x03;   // the same on DOS 2.5, with a sector above 719
 
 const char* const noSectorsText = "No more sectors available\n";
-const char* const noDirText = "Unable to read ROOT directory for updating! Program aborted!\n";
 const char* const vtocReadText = "Error : Cannot read VTOC sector";
 
 uchar* entryIn(uchar* sector, int slot) {
@@ -160,34 +159,17 @@ int AdosVolume::Alloc() {
 // as it is. Returns the sectors that Alloc can hand out afterwards; *readFailed
 // is 1 when a sector of the chain could not be read.
 unsigned AdosVolume::chainWalk(unsigned start, int fileNo, bool release, int* readFailed) {
-    *readFailed = 0;
-    const bool small = maxSect <= ados::smallDiskLimit;
-    std::vector<bool> met(maxSect + 1u, false);
     unsigned reusable = 0;
-    for (unsigned s = start; s != 0 && s <= maxSect && !met[s];) {
-        const bool mapped = allocatable(s);
-        if (mapped ? isFree(s) != 0 : !strayDos25Sector(s)) {
-            break;
-        }
-        if (!io.ReadSect(static_cast<ushort>(s))) {
-            *readFailed = 1;
-            break;
-        }
-        if (small && fileNo < 0) {
-            fileNo = links().FileNo;
-        }
-        if (small && links().FileNo != fileNo) {
-            break;
-        }
-        met[s] = true;
-        if (mapped) {
+    auto enter = [&](unsigned s) { return allocatable(s) ? isFree(s) == 0 : strayDos25Sector(s); };
+    auto visit = [&](unsigned s) {
+        if (allocatable(s)) {
             ++reusable;
             if (release) {
                 markSector(s, true);
             }
         }
-        s = links().Next;
-    }
+    };
+    *readFailed = dos2::walkChain(io, start, linkForm(), fileNo, enter, visit) ? 0 : 1;
     if (release) {
         freeSect = static_cast<ushort>(readLe16(tabVTOC + ados::vtocFreeOfs));
     }
@@ -260,38 +242,9 @@ int AdosVolume::DirFind(const char* name) {
 int AdosVolume::dirFind(const char* name, uchar* original) {
     char full[nameFieldLen + extFieldLen + 1];
     fullFName(name, full);
-    int r = -1;
     bool matched = false;
-    for (unsigned i = 0; i < ados::dirSectorCount && !matched; ++i) {
-        unsigned n = listing.first + i;
-        if (n > maxSect || !io.ReadSect(static_cast<ushort>(n))) {
-            putMessage(noDirText, mfError | mfCancelButton);
-            return -1;
-        }
-        bool ended = false;
-        for (unsigned e = 0; e < ados::entriesPerDirSector && !ended; ++e) {
-            const uchar* entry = io.SectorBuffer() + e * ados::entryLen;
-            int slot = static_cast<int>(i * ados::entriesPerDirSector + e);
-            uchar flags = entry[ados::entFlagsOfs];
-            if (sameNameFields(reinterpret_cast<const char*>(entry + ados::entNameOfs), full)) {
-                r = slot;
-                matched = ended = true;
-            } else if (flags == 0) {
-                r = r < 0 ? slot : r;
-                ended = true;
-            } else if ((flags & ados::flagDeleted) && r < 0) {
-                r = slot;
-            }
-        }
-        if (ended) break;
-    }
+    const int r = dos2::findSlot(io, listing.first, full, &matched);
     if (r < 0) {
-        putMessage("No directory entries free\n", mfError | mfCancelButton);
-        return -1;
-    }
-    auto sector = static_cast<ushort>(listing.first + static_cast<unsigned>(r) / ados::entriesPerDirSector);
-    if (io.GetCurSector() != sector && !io.ReadSect(sector)) {
-        putMessage(noDirText, mfError | mfCancelButton);
         return -1;
     }
     uchar* entry = entryIn(io.SectorBuffer(), r);
@@ -306,70 +259,14 @@ int AdosVolume::dirFind(const char* name, uchar* original) {
 }
 
 int AdosVolume::readEntry(int slot, uchar* entry) {
-    auto sector = static_cast<unsigned>(listing.first) + static_cast<unsigned>(slot) / ados::entriesPerDirSector;
-    if (slot < 0 || slot >= static_cast<int>(ados::dirSlotCount) || sector > maxSect ||
-        !io.ReadSect(static_cast<ushort>(sector))) {
-        return 0;
-    }
-    std::memcpy(entry, entryIn(io.SectorBuffer(), slot), ados::entryLen);
-    return 1;
+    return dos2::readEntry(io, listing.first, slot, entry);
 }
 
-// Reads the slot's directory sector, puts the 16 bytes of entry into it and
-// writes it back: the other entries of the sector are kept as the disk has them.
 int AdosVolume::putEntry(int slot, const uchar* entry) {
-    uchar scratch[ados::entryLen];
-    if (!readEntry(slot, scratch)) {
-        return 0;
-    }
-    std::memcpy(entryIn(io.SectorBuffer(), slot), entry, ados::entryLen);
-    return io.WriteSect(static_cast<ushort>(listing.first + static_cast<unsigned>(slot) / ados::entriesPerDirSector));
-}
-
-// A never-used or deleted slot in the listed directory.
-int AdosVolume::hasFreeSlot() {
-    for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
-        unsigned n = listing.first + i;
-        if (n > maxSect || !io.ReadSect(static_cast<ushort>(n))) {
-            return 0;
-        }
-        for (unsigned e = 0; e < ados::entriesPerDirSector; ++e) {
-            uchar flags = io.SectorBuffer()[e * ados::entryLen + ados::entFlagsOfs];
-            if (flags == 0 || (flags & ados::flagDeleted)) {
-                return 1;
-            }
-        }
-    }
-    return 0;
+    return dos2::putEntry(io, listing.first, slot, entry);
 }
 
 // --- copy-in --------------------------------------------------------------------------
-
-// Sectors chain[0..], data bytes size: each sector bps - 3 of them and its link.
-// The sector buffer keeps what it held.
-int AdosVolume::writeChain(const uchar* data, std::size_t size, const std::vector<ushort>& chain, int slot) {
-    const std::size_t per = bps - ados::linkLen;
-    const bool small = maxSect <= ados::smallDiskLimit;
-    uchar kept[maxBPS];
-    std::memcpy(kept, io.SectorBuffer(), bps);
-    int ok = 1;
-    for (std::size_t i = 0; i < chain.size() && ok; ++i) {
-        std::size_t from = std::min(i * per, size);
-        std::size_t used = std::min(per, size - from);
-        unsigned next = i + 1 < chain.size() ? chain[i + 1] : 0;
-        std::memset(io.SectorBuffer(), 0, bps);
-        if (used > 0) {
-            std::memcpy(io.SectorBuffer(), data + from, used);
-        }
-        io.SectorBuffer()[bps - ados::linkControlBack] =
-            static_cast<uchar>(small ? static_cast<unsigned>(slot) << ados::linkFileNoShift | next >> 8 : next >> 8);
-        io.SectorBuffer()[bps - ados::linkNextLowBack] = static_cast<uchar>(next & 0xFF);
-        io.SectorBuffer()[bps - ados::linkUsedBack] = static_cast<uchar>(used);
-        ok = io.WriteSect(chain[i]);
-    }
-    std::memcpy(io.SectorBuffer(), kept, bps);
-    return ok;
-}
 
 // The flags of a closed file of these sectors: on DOS 2.5 those that hide a
 // file with a sector above 719 from DOS 2.0, which cannot reach it.
@@ -456,7 +353,7 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
     }
     entry[ados::entFlagsOfs] = flagsOfChain(chain);
     writeLe16(entry + ados::entCountOfs, static_cast<unsigned>(chain.size()));
-    if (!writeChain(data.data(), stored, chain, slot) || !putEntry(slot, entry) || !writeVtocSectors()) {
+    if (!dos2::writeChain(io, data.data(), stored, chain, linkForm(), static_cast<unsigned>(slot)) || !putEntry(slot, entry) || !writeVtocSectors()) {
         putEntry(slot, original);
         restoreVtoc();
         return 0;
@@ -485,7 +382,7 @@ int AdosVolume::FitsFile(std::uint64_t bytes, const TFile* replaced) {
     if (replaced != nullptr) {
         int readFailed = 0;
         have += chainWalk(replaced->Start, replaced->Num, false, &readFailed);
-    } else if (!hasFreeSlot()) {
+    } else if (!dos2::hasFreeSlot(io, listing.first)) {
         return 0;
     }
     return need <= have ? 1 : 0;
