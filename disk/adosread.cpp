@@ -19,13 +19,7 @@ AdosVolume::AdosVolume(TSectorIO& sectors, TListing& l)
     : io(sectors), listing(l), bps(sectors.GetBPS()), maxSect(sectors.GetMaxSector()) {}
 
 int AdosVolume::ReadDir(int showDeleted, unsigned firstSector) {
-    unsigned first = firstSector;
-    if (firstSector == 0) {
-        listing.setName("MAIN");
-        first = ados::mainDirSector;
-    }
-    listing.first = static_cast<ushort>(first);
-    if (!dos2::listDirectory(io, listing, first, showDeleted)) {
+    if (!dos2::listDirectory(io, listing, firstSector, showDeleted)) {
         return 0;
     }
     ReadVTOC();

@@ -126,10 +126,11 @@ int TAtariDisk::ReadSect(ushort n) {
         return 0;
     }
     bufferCurrent = 1;
+    // The volume decodes the links of the sector now current.
+    SetCurSector(n);
     if (volume != nullptr) {
         volume->DecodeLinks(SectBuf, SectInfo);
     }
-    SetCurSector(n);
     return 1;
 }
 

@@ -70,7 +70,13 @@ void encodeLinks(uchar* b, unsigned bps, LinkForm form, unsigned fileNo, unsigne
     b[bps - ados::linkUsedBack] = static_cast<uchar>(used);
 }
 
-int listDirectory(TSectorIO& io, TListing& listing, unsigned first, int showDeleted) {
+int listDirectory(TSectorIO& io, TListing& listing, unsigned firstSector, int showDeleted) {
+    unsigned first = firstSector;
+    if (firstSector == 0) {
+        listing.setName("MAIN");
+        first = ados::mainDirSector;
+    }
+    listing.first = static_cast<ushort>(first);
     for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
         if (!readDirSector(io, first + i)) {
             return i == ados::dirSectorCount - 1 ? 1 : 0;
@@ -82,6 +88,33 @@ int listDirectory(TSectorIO& io, TListing& listing, unsigned first, int showDele
         }
     }
     return 1;
+}
+
+TRootSigns rootSigns(TSectorIO& io, const std::function<void(const uchar* entry)>& each) {
+    constexpr uchar flagNoDos2 = 0x08;  // a flag bit that no DOS of the family writes
+    TRootSigns signs;
+    const unsigned sectors = io.MediumSectors();
+    uchar b[maxBPS];
+    for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
+        if (!io.PeekSect(static_cast<ushort>(ados::mainDirSector + i), b)) {
+            return signs;
+        }
+        for (unsigned e = 0; e < ados::entriesPerDirSector; ++e) {
+            const uchar* entry = b + e * ados::entryLen;
+            const uchar flags = entry[ados::entFlagsOfs];
+            if (flags == 0) {
+                return signs;
+            }
+            // Names may hold any character: ATASCII shows them all.
+            const bool ok = !(flags & flagNoDos2) && readLe16(entry + ados::entStartOfs) <= sectors &&
+                            readLe16(entry + ados::entCountOfs) <= sectors;
+            ++(ok ? signs.plausible : signs.implausible);
+            if (ok && each) {
+                each(entry);
+            }
+        }
+    }
+    return signs;
 }
 
 int findSlot(TSectorIO& io, unsigned first, const char* full, bool* named) {

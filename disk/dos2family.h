@@ -25,11 +25,21 @@ void encodeLinks(uchar* sector, unsigned bps, LinkForm form, unsigned fileNo, un
 
 // --- directories: first is the first of the directory's 8 sectors
 
-// Lists the directory into listing, with deleted entries when showDeleted is
-// 1: every slot up to the first never-used one counts in fileCount, listed or
-// not, so that an entry's Num is its slot. 0 when one of the first seven
+// Lists the directory of first (0: the main one, 361-368, named "MAIN"; the
+// caller names the others) into listing, with deleted entries when showDeleted
+// is 1: every slot up to the first never-used one counts in fileCount, listed
+// or not, so that an entry's Num is its slot. 0 when one of the first seven
 // sectors cannot be read; an eighth that cannot be read ends the directory.
 int listDirectory(TSectorIO& io, TListing& listing, unsigned first, int showDeleted);
+
+// The entries of the main directory up to its end, for a probe (read aside):
+// those whose flags a DOS of the family writes and whose first sector and
+// count lie on the disk, and the others. each is given every plausible entry.
+struct TRootSigns {
+    unsigned plausible = 0;
+    unsigned implausible = 0;
+};
+TRootSigns rootSigns(TSectorIO& io, const std::function<void(const uchar* entry)>& each = nullptr);
 
 // The slot for a new file of the full name (11 bytes, padded): the one that
 // carries the name, else the first deleted one before the directory's end,

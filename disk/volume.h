@@ -154,7 +154,8 @@ public:
     // Free sectors as the DOS shows them, and those that allocation can hand out.
     virtual unsigned FreeCount() const = 0;
     virtual unsigned Allocatable() { return 0; }
-    // The link bytes of a sector just read, for the info line and Trace file.
+    // The link bytes of a sector just read (the current sector), for the info
+    // line and Trace file.
     virtual void DecodeLinks(const uchar* /*sector*/, TSectInfo& /*info*/) const {}
     // The sector map (vfSectorMap): loads it again; whether it is loaded whole;
     // 1 when sector s is marked free in it, 0 when in use or not described.

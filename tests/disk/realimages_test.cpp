@@ -134,10 +134,10 @@ const ProbeCase probeCases[] = {
     {"dos_ed_test1.atr", "ATR", 128, 1040, 1040, "Atari DOS 2.x", "", 5},
     {"dos_sd_test1.atr", "ATR", 128, 720, 720, "Atari DOS 2.x", "", 5},
     {"epi_512.atr", "ATR", 512, 720, 720, "SpartaDOS", "", 2},
-    {"mydos455.atr", "ATR", 128, 720, 720, "Atari DOS 2.x", "", -1},
-    {"mydos_1040.atr", "ATR", 128, 1040, 1040, "Atari DOS 2.x", "", -1},
-    {"mydos_3132.atr", "ATR", 256, 3132, 3132, "Atari DOS 2.x", "", -1},
-    {"mydos_dirs.atr", "ATR", 128, 720, 720, "Atari DOS 2.x", "", -1},
+    {"mydos455.atr", "ATR", 128, 720, 720, "MyDOS", "", 3},
+    {"mydos_1040.atr", "ATR", 128, 1040, 1040, "MyDOS", "", 4},
+    {"mydos_3132.atr", "ATR", 256, 3132, 3132, "MyDOS", "", 22},
+    {"mydos_dirs.atr", "ATR", 128, 720, 720, "MyDOS", "", 4},
     {"noheader.atr", "XFD", 128, 720, 720, "No DOS file system", "No DOS file system (a boot disk)", 0},
     {"sd_sd_test1.atr", "ATR", 128, 720, 720, "SpartaDOS", "", 5},
     {"sdx_1440_dirs.atr", "ATR", 256, 1440, 1440, "SpartaDOS", "", -1},
@@ -173,12 +173,11 @@ TEST(RealImages, EachOpensAsTheProbeTableSays) {
 
 // The genuine DOS 2.0S and 2.5 masters hold nothing that the checker finds,
 // not even a warning; and no real disk of a file system Korvan reads has an
-// error but the MyDOS disk whose files have 16-bit links, which are read as
-// MyDOS reads them only once MyDOS is a volume of its own.
+// error.
 TEST(RealImages, TheGenuineDisksCheckWithoutErrors) {
     KORVAN_SKIP_WITHOUT_FIXTURES();
     for (const ProbeCase& c : probeCases) {
-        if (*c.kind == '\0' || std::string(c.file) == "mydos_1040.atr") {
+        if (*c.kind == '\0') {
             continue;
         }
         ScriptedMessages msgs;
