@@ -77,7 +77,7 @@ const std::vector<TCommand>& allCommands() {
         {"rm",
          "IMAGE NAME... [-f]",
          "delete files",
-         "  NAME         as for get; an empty SpartaDOS directory is deleted as a file\n"
+         "  NAME         as for get; an empty SpartaDOS or MyDOS directory is deleted as a file\n"
          "  -f, --force  delete locked files too\n",
          {optForce},
          2,
@@ -85,10 +85,12 @@ const std::vector<TCommand>& allCommands() {
          runRm},
         {"new",
          "FORMAT OUT.atr [-f]",
-         "a new image from a shipped template",
-         "  FORMAT       dos2-sd, dos2-dd, dos25-ed, sparta-sd, sparta-dd or sparta-hd:\n"
-         "               the template DOS2SD.ATR, DOS2DD.ATR, DOS25ED.ATR, SPARTASD.ATR,\n"
-         "               SPARTADD.ATR or SPARTAHD.ATR of the TEMPLATE directory beside kvdisk\n"
+         "a new image from a shipped template, or a blank MyDOS hard disk",
+         "  FORMAT       dos2-sd, dos2-dd, dos25-ed, mydos-sd, mydos-dd, sparta-sd,\n"
+         "               sparta-dd or sparta-hd: the template DOS2SD.ATR, DOS2DD.ATR,\n"
+         "               DOS25ED.ATR, MYDOSSD.ATR, MYDOSDD.ATR, SPARTASD.ATR, SPARTADD.ATR\n"
+         "               or SPARTAHD.ATR of the TEMPLATE directory beside kvdisk;\n"
+         "               mydos-hd: a MyDOS disk of 65535 sectors of 256 bytes, made here\n"
          "  -f, --force  replace OUT.atr when it exists\n",
          {optForce},
          2,

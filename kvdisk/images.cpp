@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "convert/exepath.h"
@@ -17,7 +18,10 @@
 #include "convert/privatedir.h"
 #include "convert/tempfile.h"
 #include "disk/atrwrite.h"
+#include "disk/blankdisk.h"
+#include "disk/disk.h"
 #include "disk/imagelayout.h"
+#include "disk/memdev.h"
 #include "kvdisk/commands.h"
 #include "kvdisk/diskpath.h"
 #include "kvdisk/messages.h"
@@ -25,15 +29,34 @@
 
 namespace {
 
+// A format of kvdisk new: the template file of the TEMPLATE directory that it
+// copies, or a blank disk that the disk layer makes when it is chosen (a large
+// one that no template need hold).
 struct TFormat {
     const char* name;
-    const char* templateFile;
+    const char* templateFile;  // null for a disk made here
+    unsigned bps;
+    unsigned sectors;
+    int (*format)(TSectorDevice&);
 };
 
 const TFormat formats[] = {
-    {"dos2-sd", "DOS2SD.ATR"},     {"dos2-dd", "DOS2DD.ATR"},     {"dos25-ed", "DOS25ED.ATR"},
-    {"sparta-sd", "SPARTASD.ATR"}, {"sparta-dd", "SPARTADD.ATR"}, {"sparta-hd", "SPARTAHD.ATR"},
+    {"dos2-sd", "DOS2SD.ATR", 0, 0, nullptr},
+    {"dos2-dd", "DOS2DD.ATR", 0, 0, nullptr},
+    {"dos25-ed", "DOS25ED.ATR", 0, 0, nullptr},
+    {"mydos-sd", "MYDOSSD.ATR", 0, 0, nullptr},
+    {"mydos-dd", "MYDOSDD.ATR", 0, 0, nullptr},
+    {"mydos-hd", nullptr, 256, 65535, &formatMydos},
+    {"sparta-sd", "SPARTASD.ATR", 0, 0, nullptr},
+    {"sparta-dd", "SPARTADD.ATR", 0, 0, nullptr},
+    {"sparta-hd", "SPARTAHD.ATR", 0, 0, nullptr},
 };
+
+std::string formatNames() {
+    std::string names;
+    for (const TFormat& f : formats) names += (names.empty() ? "" : ", ") + std::string(f.name);
+    return names;
+}
 
 const char* const templateDir = "TEMPLATE";
 const char* const dcmTool = "UTILS/dcmtoatr";
@@ -160,6 +183,23 @@ unsigned xfdableSectors(const std::string& path) {
     return size;
 }
 
+// The blank disk of the format, made in memory and written as an ATR image.
+int makeBlank(const TFormat& f, const std::string& out, const TArgs& args) {
+    if (!mayWrite(out, args)) return exitFailed;
+    auto dev = std::make_unique<TMemoryDevice>(static_cast<ushort>(f.bps), static_cast<ushort>(f.sectors));
+    if (!f.format(*dev)) {
+        tell("new: the %s disk cannot be made", f.name);
+        return exitFailed;
+    }
+    TAtariDisk disk(std::move(dev), out.c_str());
+    TAtrWrite r = WriteAtrImage(disk, out);
+    if (r.end != AtrWriteEnd::done) {
+        tell("%s: %s", out.c_str(), std::strerror(r.error != 0 ? r.error : EIO));
+        return exitFailed;
+    }
+    return exitOk;
+}
+
 }  // namespace
 
 int runNew(const TArgs& args) {
@@ -170,8 +210,11 @@ int runNew(const TArgs& args) {
         if (format == f.name) chosen = &f;
     }
     if (chosen == nullptr) {
-        tell("new: no format %s (dos2-sd, dos2-dd, dos25-ed, sparta-sd, sparta-dd, sparta-hd)", format.c_str());
+        tell("new: no format %s (%s)", format.c_str(), formatNames().c_str());
         return exitUsage;
+    }
+    if (chosen->templateFile == nullptr) {
+        return makeBlank(*chosen, out, args);
     }
     const std::string dir = _exePath + templateDir;
     const std::string from = findInDirectory(dir, chosen->templateFile);

@@ -7,14 +7,18 @@
 // dos2-sd   Atari DOS 2.0S, 720 sectors of 128 bytes      707
 // dos2-dd   Atari DOS 2.0D, 720 sectors of 256 bytes      707
 // dos25-ed  Atari DOS 2.5, 1040 sectors of 128 bytes      1010 (707 + 303 above 720)
+// mydos-sd  MyDOS, 720 sectors of 128 bytes               708
+// mydos-dd  MyDOS, 720 sectors of 256 bytes               708
 // sparta-sd SpartaDOS, 720 sectors of 128 bytes           713
 // sparta-dd SpartaDOS, 720 sectors of 256 bytes           713
 // sparta-hd SpartaDOS, 65535 sectors of 256 bytes         65497
 //
 // The structures are those of disk/adoslayout.h and disk/spartalayout.h, which
-// the readers, the writers and the checker share. The boot sectors hold a boot
-// record of a few bytes of our own that loads one sector and returns at once:
-// the disks carry no DOS.
+// the readers, the writers and the checker share; MyDOS disks are formatted by
+// the disk layer itself (disk/blankdisk.h), which makes the larger ones when
+// they are asked for. The boot sectors hold a boot record of a few bytes of
+// our own that loads one sector and returns at once: the disks carry no DOS.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +28,9 @@
 
 #include "disk/adoslayout.h"
 #include "disk/adosvtoc.h"
+#include "disk/blankdisk.h"
 #include "disk/bytes.h"
+#include "disk/memdev.h"
 #include "disk/spartalayout.h"
 
 namespace {
@@ -91,14 +97,7 @@ constexpr uchar opJmp = 0x4C;
 
 // Atari DOS 2.x: CLC, RTS at once; the initialisation address is the RTS.
 void writeAdosBoot(Disk& d) {
-    constexpr unsigned load = 0x0700;
-    uchar* b = d.sector(1);
-    b[bootFlagsOfs] = 0;
-    b[bootCountOfs] = 1;
-    writeLe16(b + bootLoadOfs, load);
-    writeLe16(b + bootInitOfs, load + bootCodeOfs + 1);
-    b[bootCodeOfs] = opClc;
-    b[bootCodeOfs + 1] = opRts;
+    writeBlankBoot(d.sector(1));
 }
 
 // SpartaDOS keeps its volume fields from byte 7 on, byte 7 being 0x80: the code
@@ -219,6 +218,18 @@ void formatSparta(Disk& d) {
     b[sparta::bootRevisionOfs] = spartaRevision;
 }
 
+// --- MyDOS --------------------------------------------------------------------------
+
+// The disk layer's own blank MyDOS disk, sector by sector.
+void formatMydosDisk(Disk& d) {
+    TMemoryDevice dev(static_cast<ushort>(d.bps()), static_cast<ushort>(d.sectors()));
+    formatMydos(dev);
+    for (unsigned n = 1; n <= d.sectors(); ++n) {
+        const uchar* s = dev.Sector(static_cast<ushort>(n));
+        std::copy(s, s + d.bps(), d.sector(n));
+    }
+}
+
 // --- the image file -----------------------------------------------------------------
 
 void writeAtrHeader(std::FILE* f, const Disk& d) {
@@ -262,6 +273,8 @@ const Format formats[] = {
     {"dos2-sd", 128, 720, [](Disk& d) { formatAdos(d, false); }},
     {"dos2-dd", 256, 720, [](Disk& d) { formatAdos(d, false); }},
     {"dos25-ed", 128, ados::vtoc2DiskSectors, [](Disk& d) { formatAdos(d, true); }},
+    {"mydos-sd", 128, 720, formatMydosDisk},
+    {"mydos-dd", 256, 720, formatMydosDisk},
     {"sparta-sd", 128, 720, formatSparta},
     {"sparta-dd", 256, 720, formatSparta},
     {"sparta-hd", 256, 65535, formatSparta},

@@ -381,6 +381,8 @@ const TemplateRow templateRows[] = {
     {"DOS25ED.ATR", "DOS 2.5 enhanced density (1040x128)", 'A', 1040},
     {"DOS2DD.ATR", "DOS 2.0D double density (720x256)", 'A', 720},
     {"DOS2SD.ATR", "DOS 2.0S single density (720x128)", 'A', 720},
+    {"MYDOSDD.ATR", "MyDOS double density (720x256)", 'A', 720},
+    {"MYDOSSD.ATR", "MyDOS single density (720x128)", 'A', 720},
     {"SPARTADD.ATR", "SpartaDOS double density (720x256)", 'S', 720},
     {"SPARTAHD.ATR", "SpartaDOS hard disk (65535x256)", 'S', 65535},
     {"SPARTASD.ATR", "SpartaDOS single density (720x128)", 'S', 720},

@@ -34,12 +34,13 @@ struct Template {
 };
 
 // Atari DOS 2.x: sectors 4-719 but the VTOC (360) and the directory (361-368);
-// DOS 2.5 adds 721-1023.
+// DOS 2.5 adds 721-1023, MyDOS sector 720.
 // SpartaDOS: all but the boot sectors, the bitmap, the main directory's map and
 // data sector, and the volume's last sector.
 const Template templates[] = {
     {"DOS2SD.ATR", 'A', 128, 720, 707},   {"DOS2DD.ATR", 'A', 256, 720, 707},
-    {"DOS25ED.ATR", 'A', 128, 1040, 1010}, {"SPARTASD.ATR", 'S', 128, 720, 713},
+    {"DOS25ED.ATR", 'A', 128, 1040, 1010}, {"MYDOSSD.ATR", 'A', 128, 720, 708},
+    {"MYDOSDD.ATR", 'A', 256, 720, 708},    {"SPARTASD.ATR", 'S', 128, 720, 713},
     {"SPARTADD.ATR", 'S', 256, 720, 713}, {"SPARTAHD.ATR", 'S', 256, 65535, 65535 - 38},
 };
 
