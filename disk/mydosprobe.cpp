@@ -1,9 +1,9 @@
 // Telling a MyDOS disk from Atari DOS 2.0 and 2.5 (layouts in mydoslayout.h).
 // Its VTOC has the DOS 2.x shape (bytes 5-9 zero, no more free sectors than
-// usable ones, the bits of the DOS's own sectors clear), and one of MyDOS's
-// own signs holds: the usable count that MyDOS formats for the disk's size
-// (708 on 720 sectors, where DOS 2.0 has 707), a format code of 3 or more on a
-// disk that needs more than one VTOC sector, or root directory entries of a
+// usable ones), and one of MyDOS's own signs holds: the usable count that
+// MyDOS formats for the disk's size (708 on 720 sectors, where DOS 2.0 has
+// 707), a format code of 3 or more on a disk that needs more than one VTOC
+// sector, with those sectors in use, or root directory entries of a
 // subdirectory or of 16-bit links whose first sectors the VTOC has in use. A
 // format code of 3 on a 720-sector disk alone (Top DOS writes one) and the
 // boot record's 'M' alone decide nothing.
@@ -24,18 +24,16 @@ bool firstSectorInUse(const uchar* vtoc, unsigned bps, unsigned first) {
     return mydos::bitmapOfs + first / 8 >= bps || !bitOf(vtoc, first);
 }
 
-// Sector 360 as a MyDOS VTOC of v sectors begins: the header's shape, and the
-// bits of sector 0, the boot sectors, the VTOC and the root directory clear.
-bool vtocShape(const uchar* v, unsigned vtocSectors) {
+// Sector 360's header as MyDOS writes it.
+bool vtocShape(const uchar* v) {
     const bool zero = std::all_of(v + mydos::zeroFirst, v + mydos::zeroLast + 1, [](uchar c) { return c == 0; });
-    if (!zero || readLe16(v + mydos::freeOfs) > readLe16(v + mydos::usableOfs) || v[mydos::codeOfs] < 2) {
-        return false;
-    }
-    for (unsigned s = 0; s <= ados::bootSectorCount; ++s) {
-        if (bitOf(v, s)) return false;
-    }
-    const unsigned rootLast = ados::mainDirSector + ados::dirSectorCount - 1;
-    for (unsigned s = mydos::vtocLast(vtocSectors); s <= rootLast; ++s) {
+    return zero && readLe16(v + mydos::freeOfs) <= readLe16(v + mydos::usableOfs) && v[mydos::codeOfs] >= 2;
+}
+
+// The VTOC sectors below 360 are in use, as they are on a disk whose VTOC
+// they are (and not on a DOS 2.x disk whose code only says so).
+bool lowerVtocInUse(const uchar* v, unsigned vtocSectors) {
+    for (unsigned s = mydos::vtocLast(vtocSectors); s < mydos::vtocFirst; ++s) {
         if (bitOf(v, s)) return false;
     }
     return true;
@@ -55,11 +53,12 @@ TConfidence MydosVolume::Probe(TSectorIO& io) {
     }
     const unsigned code = v[mydos::codeOfs];
     const unsigned vtocSectors = mydos::vtocSectorsOf(code, medium, bps);
-    if (vtocSectors > mydos::vtocSectorsFor(mydos::maxSectors, bps) || !vtocShape(v, vtocSectors)) {
+    if (vtocSectors > mydos::vtocSectorsFor(mydos::maxSectors, bps) || !vtocShape(v)) {
         return 0;
     }
     const bool total = readLe16(v + mydos::usableOfs) == mydos::usableFor(medium, vtocSectors);
-    const bool severalSectors = code > mydos::codeOneSector && !mydos::oneVtocSector(medium, bps);
+    const bool severalSectors =
+        code > mydos::codeOneSector && !mydos::oneVtocSector(medium, bps) && lowerVtocInUse(v, vtocSectors);
     // Subdirectories and files of 16-bit links, which DOS 2.x does not write.
     unsigned mydosOnly = 0;
     const dos2::TRootSigns root = dos2::rootSigns(io, [&](const uchar* entry) {

@@ -3,6 +3,7 @@
 // sector (layouts in mydoslayout.h).
 #include "disk/mydosvolume.h"
 
+#include "disk/atarinames.h"
 #include "disk/fscheck.h"
 #include "disk/mydoslayout.h"
 #include "disk/report.h"
@@ -236,7 +237,9 @@ bool MydosVolume::DescribeSector(unsigned n, const TSectInfo& /*links*/, TSector
     const Owner* owner = ownerOf(n);
     const TFile* user = owner != nullptr ? listed(listing, owner->slot) : nullptr;
     if (user != nullptr && owner->directory) {
-        rows.first = formatted("#%3.3X Directory sector of %s", n, user->Name != nullptr ? user->Name : "");
+        char compact[nameFieldLen + extFieldLen + 2];
+        compactFName(compact, user->Name != nullptr ? user->Name : "", user->Extn != nullptr ? user->Extn : "");
+        rows.first = formatted("#%3.3X Directory sector of %s", n, compact);
         return true;
     }
     // The current sector's links, in its owner's form.

@@ -1,5 +1,6 @@
 #include "views/vtocwin.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "disk/disk.h"
@@ -30,23 +31,33 @@ bool TVTOCBox::SectorFree(const TAtariDisk& disk, unsigned s) {
     return disk.Volume().MapFree(s) != 0;
 }
 
+unsigned TVTOCBox::PageFirst() const {
+    const unsigned current = std::max<unsigned>(AtariDisk->GetCurSector(), 1);
+    return (current - 1) / pageSectors * pageSectors + 1;
+}
+
 void TVTOCBox::draw() {
     const unsigned current = AtariDisk->GetCurSector();
+    const unsigned last = AtariDisk->GetMaxSector();
+    const unsigned pageFirst = PageFirst();
+    // Numbers of four digits take the blank column beside the cells.
+    const int digits = pageFirst + pageSectors - 1 > 0xFFF ? 4 : 3;
     for (int k = 0; k < size.y; ++k) {
         TDrawBuffer b;
         b.moveChar(0, ' ', mapColor(cNormal), size.x);
-        if (k < mapRows) {
-            unsigned first = static_cast<unsigned>(k * cellsPerRow) + 1;
+        const unsigned first = pageFirst + static_cast<unsigned>(k * cellsPerRow);
+        if (k < mapRows && first <= last) {
             char label[8];
-            std::snprintf(label, sizeof label, "%3X", first);
+            std::snprintf(label, sizeof label, "%*X", digits, first);
             b.moveStr(0, label, mapColor(cNormal));
             for (int j = 0; j < cellsPerRow; ++j) {
                 unsigned s = first + static_cast<unsigned>(j);
+                if (s > last) break;
                 char mark = SectorFree(*AtariDisk, s) ? freeMark : usedMark;
                 b.moveChar(firstCellColumn + j, mark, mapColor(s == current ? cCurrent : cNormal), 1);
             }
-            std::snprintf(label, sizeof label, "%3X", first + cellsPerRow - 1);
-            b.moveStr(lastLabelColumn, label, mapColor(cNormal));
+            std::snprintf(label, sizeof label, "%*X", digits, std::min(first + cellsPerRow - 1, last));
+            b.moveStr(lastLabelColumn + 3 - digits, label, mapColor(cNormal));
         }
         writeLine(0, k, size.x, 1, b);
     }
@@ -89,6 +100,19 @@ void TVTOCWin::handleEvent(TEvent& event) {
         TWindow::handleEvent(event);
         return;
     }
+    if (event.what == evKeyDown && (event.keyDown.keyCode == kbPgDn || event.keyDown.keyCode == kbPgUp)) {
+        TAtariDisk* disk = VTOCBox->AtariDisk;
+        const unsigned now = disk->GetCurSector();
+        const unsigned last = disk->GetMaxSector();
+        const unsigned to = event.keyDown.keyCode == kbPgDn
+                                ? std::min(now + TVTOCBox::pageSectors, last)
+                                : (now > TVTOCBox::pageSectors ? now - TVTOCBox::pageSectors : 1);
+        if (to != now && disk->ReadSect(static_cast<ushort>(to))) {
+            putEvent(TEvent::command(cmdGoto));
+        }
+        clearEvent(event);
+        return;
+    }
     if (event.what != evMouseDown) {
         TWindow::handleEvent(event);
         return;
@@ -97,9 +121,11 @@ void TVTOCWin::handleEvent(TEvent& event) {
     // close icon); then a press on a cell makes its sector current.
     TPoint at = makeLocal(event.mouse.where);
     TWindow::handleEvent(event);
-    unsigned s = sectorAt(at, size.y);
-    if (s != 0) {
-        VTOCBox->AtariDisk->ReadSect(static_cast<ushort>(s));
+    const unsigned cell = sectorAt(at, size.y);
+    if (cell != 0) {
+        // A cell past the disk's last sector reads nothing.
+        const unsigned s = VTOCBox->PageFirst() + cell - 1;
+        if (s <= VTOCBox->AtariDisk->GetMaxSector()) VTOCBox->AtariDisk->ReadSect(static_cast<ushort>(s));
         putEvent(TEvent::command(cmdGoto));
         clearEvent(event);
     }

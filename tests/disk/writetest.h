@@ -164,11 +164,30 @@ inline Bytes readAdosFile(TAtariDisk& d, const TFile* f) {
     return out;
 }
 
-// The file of that name after a fresh listing, read back; empty when there is none.
-inline Bytes readBack(TAtariDisk& d, const std::string& name, const std::string& ext) {
-    d.ReadDir(1, 0);
+// What the volume's reader gives of a file, as copy-out reads it.
+class BytesSink final : public TByteSink {
+public:
+    Bytes bytes;
+    bool write(const uchar* b, std::size_t n) override {
+        bytes.insert(bytes.end(), b, b + n);
+        return true;
+    }
+};
+
+inline Bytes readWithVolume(TAtariDisk& d, const TFile& f) {
+    BytesSink sink;
+    return d.Volume().ReadFile(f, sink, nullptr).end == TReadEnd::done ? sink.bytes : Bytes{};
+}
+
+// The file of that name after a fresh listing of the directory of first (0 the
+// main one), read back; empty when there is none. MyDOS files are read by the
+// volume, in the link form of each; DOS 2.x files along the chain as the
+// design's readers follow it.
+inline Bytes readBack(TAtariDisk& d, const std::string& name, const std::string& ext, int first = 0) {
+    d.ReadDir(1, first);
     const TFile* f = entryNamed(d, name, ext);
     if (f == nullptr) return {};
+    if (d.GetDosType() == 'A' && d.Volume().Has(vfSubdirs)) return readWithVolume(d, *f);
     if (d.GetDosType() == 'A') return readAdosFile(d, f);
     kvtest::TempDir out("korvan-readback");
     if (!d.Sparta_CopyOutFile(f->Start, f->Length, 0, 1, out.file("f").c_str())) return {};
