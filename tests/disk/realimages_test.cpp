@@ -6,6 +6,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/imagebuilder.h"
 #include "messages.h"
+#include "writetest.h"
 
 #include <gtest/gtest.h>
 
@@ -280,15 +281,6 @@ struct RelativeCase {
     unsigned dirs;         // subdirectories
 };
 
-class BytesOut final : public TByteSink {
-public:
-    Bytes bytes;
-    bool write(const uchar* b, std::size_t n) override {
-        bytes.insert(bytes.end(), b, b + n);
-        return true;
-    }
-};
-
 // The DOS 2.5 and MyDOS disks that other programs wrote: every file of every
 // directory is listed with the length of its chain and read with the bytes its
 // chain holds, the free count is the DOS's, and the checker finds nothing, not
@@ -331,9 +323,7 @@ TEST(RealImages, Dos25AndMyDosDisksReadExactly) {
             }
             ASSERT_NE(listed, nullptr);
             EXPECT_EQ(listed->Length, f.count);
-            BytesOut out;
-            EXPECT_EQ(d.Volume().ReadFile(*listed, out, nullptr).end, TReadEnd::done);
-            EXPECT_EQ(out.bytes, f.bytes);
+            EXPECT_EQ(writetest::readWithVolume(d, *listed), f.bytes);
         }
         // mydos_dirs holds twelve directories, three deep, and one file.
         if (c.dirs > 0) {
