@@ -182,9 +182,11 @@ int TAtariDisk::ReadDir(int showDeleted, int firstSector) {
     return volume->ReadDir(showDeleted, static_cast<unsigned>(firstSector));
 }
 
+// The VTOC of Atari DOS 2.x as the design loads it; on another volume its
+// sector map, where it has one.
 int TAtariDisk::ReadVTOC() {
     AdosVolume* a = ados();
-    return a != nullptr ? a->ReadVTOC() : 0;
+    return a != nullptr ? a->ReadVTOC() : volume->LoadMap();
 }
 
 const uchar* TAtariDisk::GetVTOC() const {
