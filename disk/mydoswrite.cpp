@@ -21,7 +21,6 @@
 namespace {
 
 const char* const noSectorsText = "No more sectors available\n";
-const char* const vtocReadText = "Error : Cannot read VTOC sector";
 
 constexpr unsigned bootCountOfs = 1;  // the boot record's count of boot sectors
 
