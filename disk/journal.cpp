@@ -237,7 +237,7 @@ std::string pendingText(const std::string& name, int err) {
 }
 
 std::string busyText(const std::string& name) {
-    return name + " is being written by another program.";
+    return "Another program is writing " + name + ".";
 }
 
 TCommitReport failure(int err, std::string text, bool restored = true) {
@@ -481,14 +481,15 @@ TRecoveryReport TRollbackJournal::Recover(TSectorDevice& medium) {
     using Kind = TRecoveryReport::Kind;
     using Verdict = Examined::Verdict;
     if (!place.mediumFile.empty() && mediumFd < 0) {
-        return recovery(Kind::Failed, place.name + " cannot be checked for a command that did not finish: " +
-                                          reason(openError) + ".", openError);
+        return recovery(Kind::Failed,
+                        "Cannot check " + place.name + " for a command that did not finish: " + reason(openError) + ".",
+                        openError);
     }
     Lock lock;
     if (!lock.take(mediumFd, false)) {
         const int err = errno;
         return recovery(Kind::Failed, err == EWOULDBLOCK ? busyText(place.name)
-                                                         : place.name + " cannot be locked: " + reason(err) + ".",
+                                                         : "Cannot lock " + place.name + ": " + reason(err) + ".",
                         err);
     }
     std::vector<Location> at = locationsOf(place);
@@ -530,7 +531,7 @@ TRecoveryReport TRollbackJournal::Recover(TSectorDevice& medium) {
         if (!restore(medium, mediumFd, journal.first.contents, &err)) {
             state = State::Pending;
             return recovery(Kind::Failed,
-                            place.name + " could not be restored after its last command, which did not finish: " +
+                            "Could not restore " + place.name + " after its last command, which did not finish: " +
                                 reason(err) + ".",
                             err);
         }
@@ -541,8 +542,8 @@ TRecoveryReport TRollbackJournal::Recover(TSectorDevice& medium) {
             const int err = errno;
             state = State::Pending;
             return recovery(Kind::Failed,
-                            place.name + " was restored as it was before its last command, but " + loc.path() +
-                                " could not be removed: " + reason(err) + ".",
+                            "Restored " + place.name + " as it was before its last command, but could not remove " +
+                                loc.path() + ": " + reason(err) + ".",
                             err);
         }
         syncDirectory(loc.dirFd.get());
@@ -550,7 +551,7 @@ TRecoveryReport TRollbackJournal::Recover(TSectorDevice& medium) {
     state = State::Clean;
     if (!ours.empty()) {
         return recovery(Kind::RolledBack,
-                        place.name + " was restored as it was before its last command, which did not finish.");
+                        "Restored " + place.name + " as it was before its last command, which did not finish.");
     }
     if (!foreignText.empty()) {
         return recovery(Kind::Foreign, foreignText);
@@ -567,10 +568,12 @@ TCommitReport TRollbackJournal::Commit(TSectorDevice& medium, const TSectorChang
         return TCommitReport{};
     }
     if (state == State::Unchecked) {
-        return failure(EINVAL, place.name + " was not checked for a command that did not finish; it was not changed.");
+        return failure(EINVAL, "Nothing was written to " + place.name +
+                                   ": it was not checked for a command that did not finish.");
     }
     if (state == State::Pending) {
-        return failure(EBUSY, place.name + " waits to be restored after a command that did not finish; open it again.");
+        return failure(EBUSY, "Nothing was written to " + place.name +
+                                  ": it waits to be restored after a command that did not finish; open it again.");
     }
     if (!place.mediumFile.empty() && mediumFd < 0) {
         return failure(openError, unchangedText(place.name, openError));

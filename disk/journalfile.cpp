@@ -82,6 +82,9 @@ void TJournalSum::stripe(const uchar* p) {
 }
 
 void TJournalSum::Add(const uchar* p, std::size_t n) {
+    if (n == 0) {
+        return;
+    }
     total += n;
     if (tailLen > 0) {
         std::size_t take = std::min(n, sizeof tail - tailLen);
@@ -145,6 +148,9 @@ int TJournalWriter::flush() {
 }
 
 int TJournalWriter::put(const uchar* p, std::size_t n) {
+    if (n == 0) {
+        return 1;
+    }
     out.insert(out.end(), p, p + n);
     sum.Add(p, n);
     length += n;
@@ -295,7 +301,7 @@ std::uint64_t journalNewSum(const TJournalRun& run, unsigned i) {
 }
 
 bool begunAsJournal(const uchar* p, std::size_t n) {
-    if (std::memcmp(p, journalMagic, std::min(n, journalMagicLen)) == 0) {
+    if (n == 0 || std::memcmp(p, journalMagic, std::min(n, journalMagicLen)) == 0) {
         return true;
     }
     const std::size_t head = std::min(n, journalHeaderLen);

@@ -51,8 +51,8 @@ int TWriteBack::ReadSectors(ushort first, unsigned count, uchar* buf) {
     return 1;
 }
 
-int TWriteBack::store(ushort n, const uchar* buf) {
-    if (n == 0 || n > SectorCount()) {
+int TWriteBack::admit(ushort first, unsigned count) {
+    if (first == 0 || count == 0 || count > SectorCount() || first - 1u > SectorCount() - count) {
         return fail(EINVAL);
     }
     if (base.IsReadOnly()) {
@@ -61,6 +61,10 @@ int TWriteBack::store(ushort n, const uchar* buf) {
     if (doomed) {
         return fail(ECANCELED);
     }
+    return 1;
+}
+
+void TWriteBack::store(ushort n, const uchar* buf) {
     const std::size_t bps = BytesPerSector();
     auto it = slots.find(n);
     if (it == slots.end()) {
@@ -68,30 +72,25 @@ int TWriteBack::store(ushort n, const uchar* buf) {
         pool.resize(pool.size() + bps);
     }
     std::memcpy(pool.data() + it->second, buf, bps);
-    return 1;
 }
 
 int TWriteBack::WriteSector(ushort n, const uchar* buf) {
     return WriteSectors(n, 1, buf);
 }
 
+// A call that fails keeps none of its sectors.
 int TWriteBack::WriteSectors(ushort first, unsigned count, const uchar* buf) {
+    if (!admit(first, count)) {
+        return 0;
+    }
     const bool own = depth == 0;
     if (own) {
         Begin();
     }
-    int ok = 1;
-    for (unsigned i = 0; i < count && ok; ++i) {
-        ok = store(static_cast<ushort>(first + i), buf + std::size_t{i} * BytesPerSector());
+    for (unsigned i = 0; i < count; ++i) {
+        store(static_cast<ushort>(first + i), buf + std::size_t{i} * BytesPerSector());
     }
-    if (own) {
-        if (!ok) {
-            Abort();
-            return 0;
-        }
-        return Commit();
-    }
-    return ok;
+    return own ? Commit() : 1;
 }
 
 void TWriteBack::Begin() {

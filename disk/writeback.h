@@ -52,8 +52,8 @@ public:
     int ReadSector(ushort n, uchar* buf) override;
     int ReadSectors(ushort first, unsigned count, uchar* buf) override;
     // Keeps the contents for the transaction (outside one: commits them at once).
-    // Fails at once on a read-only medium, a sector out of range and in a
-    // transaction that an inner Abort doomed (ECANCELED).
+    // Fails at once, keeping nothing of the call, on a read-only medium, a sector
+    // out of range and in a transaction that an inner Abort doomed (ECANCELED).
     int WriteSector(ushort n, const uchar* buf) override;
     int WriteSectors(ushort first, unsigned count, const uchar* buf) override;
     int LastError() const override { return error; }
@@ -75,7 +75,8 @@ public:
 
 private:
     int fail(int err);
-    int store(ushort n, const uchar* buf);
+    int admit(ushort first, unsigned count);
+    void store(ushort n, const uchar* buf);
     const uchar* pending(ushort n) const;
     void forget();
 

@@ -1,0 +1,173 @@
+// The write-back layer: a transaction's writes stay in memory and reads see them,
+// the medium gets nothing before the commit, the commit step gets each changed
+// sector once, in order, with its last contents; aborts, nested levels and
+// writes outside a transaction.
+#include "disk/memdev.h"
+#include "disk/writeback.h"
+#include "journaltest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using journaltest::Bytes;
+
+// A commit step that writes the changes straight and remembers them.
+class RecordingStep final : public TCommitStep {
+public:
+    TCommitReport Commit(TSectorDevice& medium, const TSectorChanges& changes) override {
+        std::vector<std::pair<ushort, Bytes>> got;
+        for (const TSectorChange& c : changes) {
+            got.emplace_back(c.sector, Bytes(c.data, c.data + medium.BytesPerSector()));
+            medium.WriteSector(c.sector, c.data);
+        }
+        commits.push_back(got);
+        TCommitReport r;
+        if (failWith != 0) {
+            r.ok = 0;
+            r.error = failWith;
+            r.text = "failed";
+        }
+        return r;
+    }
+    TRecoveryReport Recover(TSectorDevice&) override { return {}; }
+
+    std::vector<std::vector<std::pair<ushort, Bytes>>> commits;
+    int failWith = 0;
+};
+
+Bytes filled(unsigned len, std::uint8_t b) {
+    return Bytes(len, b);
+}
+
+Bytes sectorOf(TSectorDevice& d, ushort n) {
+    Bytes b(d.BytesPerSector());
+    d.ReadSector(n, b.data());
+    return b;
+}
+
+TEST(WriteBack, ReadsSeeTheTransactionWhileTheMediumGetsNothingBeforeTheCommit) {
+    TMemoryDevice medium(512, 65535);
+    RecordingStep step;
+    TWriteBack layer(medium, step);
+    std::memset(medium.Sector(65535), 0x11, 512);
+
+    layer.Begin();
+    ASSERT_TRUE(layer.WriteSector(65535, filled(512, 0xAA).data()));
+    ASSERT_TRUE(layer.WriteSector(3, filled(512, 0x33).data()));
+    ASSERT_TRUE(layer.WriteSector(5, filled(512, 0x55).data()));
+    ASSERT_TRUE(layer.WriteSector(3, filled(512, 0x34).data()));  // written again: held once
+    EXPECT_EQ(medium.Writes(), 0u);
+    EXPECT_EQ(layer.Changed(), 3u);
+    EXPECT_EQ(sectorOf(layer, 65535), filled(512, 0xAA));
+    EXPECT_EQ(sectorOf(medium, 65535), filled(512, 0x11));
+
+    // A run read across written and unwritten sectors: 2 and 4 from the medium.
+    std::memset(medium.Sector(4), 0x44, 512);
+    Bytes run(4 * 512);
+    ASSERT_TRUE(layer.ReadSectors(2, 4, run.data()));
+    EXPECT_EQ(Bytes(run.begin(), run.begin() + 512), filled(512, 0));
+    EXPECT_EQ(Bytes(run.begin() + 512, run.begin() + 1024), filled(512, 0x34));
+    EXPECT_EQ(Bytes(run.begin() + 1024, run.begin() + 1536), filled(512, 0x44));
+    EXPECT_EQ(Bytes(run.begin() + 1536, run.end()), filled(512, 0x55));
+
+    ASSERT_TRUE(layer.Commit());
+    ASSERT_EQ(step.commits.size(), 1u);
+    const auto& c = step.commits[0];
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0].first, 3);
+    EXPECT_EQ(c[0].second, filled(512, 0x34));
+    EXPECT_EQ(c[1].first, 5);
+    EXPECT_EQ(c[2].first, 65535);
+    EXPECT_EQ(layer.Changed(), 0u);
+    EXPECT_EQ(sectorOf(medium, 65535), filled(512, 0xAA));
+}
+
+TEST(WriteBack, AnAbortForgetsTheTransactionAndAnInnerAbortDoomsTheWhole) {
+    TMemoryDevice medium(128, 720);
+    RecordingStep step;
+    TWriteBack layer(medium, step);
+
+    layer.Begin();
+    layer.WriteSector(10, filled(128, 1).data());
+    layer.Abort();
+    EXPECT_FALSE(layer.InTransaction());
+    EXPECT_EQ(sectorOf(layer, 10), filled(128, 0));
+
+    // An inner commit closes its level only; an inner abort makes the outer commit write nothing.
+    layer.Begin();
+    layer.WriteSector(10, filled(128, 1).data());
+    layer.Begin();
+    layer.WriteSector(11, filled(128, 2).data());
+    EXPECT_TRUE(layer.Commit());
+    EXPECT_TRUE(step.commits.empty());
+    layer.Begin();
+    layer.WriteSector(12, filled(128, 3).data());
+    layer.Abort();
+    EXPECT_FALSE(layer.WriteSector(13, filled(128, 4).data()));
+    EXPECT_EQ(layer.LastError(), ECANCELED);
+    EXPECT_FALSE(layer.Commit());
+    EXPECT_TRUE(step.commits.empty());
+    EXPECT_EQ(medium.Writes(), 0u);
+
+    // The next transaction starts whole again.
+    {
+        TTransaction tx(layer);
+        layer.WriteSector(20, filled(128, 5).data());
+        EXPECT_TRUE(tx.Commit());
+    }
+    ASSERT_EQ(step.commits.size(), 1u);
+    EXPECT_EQ(step.commits[0].size(), 1u);
+
+    // A scope left without a commit aborts.
+    {
+        TTransaction tx(layer);
+        layer.WriteSector(21, filled(128, 6).data());
+    }
+    EXPECT_FALSE(layer.InTransaction());
+    EXPECT_EQ(step.commits.size(), 1u);
+}
+
+TEST(WriteBack, AWriteOutsideATransactionIsCommittedAtOnce) {
+    TMemoryDevice medium(256, 720);
+    RecordingStep step;
+    TWriteBack layer(medium, step);
+    ASSERT_TRUE(layer.WriteSector(7, filled(256, 7).data()));
+    ASSERT_TRUE(layer.WriteSectors(8, 2, filled(512, 8).data()));
+    ASSERT_EQ(step.commits.size(), 2u);
+    EXPECT_EQ(step.commits[1].size(), 2u);
+    EXPECT_EQ(sectorOf(medium, 9), filled(256, 8));
+
+    step.failWith = ENOSPC;
+    EXPECT_FALSE(layer.WriteSector(7, filled(256, 9).data()));
+    EXPECT_EQ(layer.LastError(), ENOSPC);
+    EXPECT_EQ(layer.LastCommit().text, "failed");
+}
+
+TEST(WriteBack, WritesThatCannotLandFailAtOnce) {
+    TMemoryDevice medium(128, 720);
+    RecordingStep step;
+    TWriteBack layer(medium, step);
+    layer.Begin();
+    EXPECT_FALSE(layer.WriteSector(0, filled(128, 1).data()));
+    EXPECT_EQ(layer.LastError(), EINVAL);
+    EXPECT_FALSE(layer.WriteSector(721, filled(128, 1).data()));
+    EXPECT_FALSE(layer.WriteSectors(720, 2, filled(256, 1).data()));
+    medium.SetReadOnly(true);
+    EXPECT_FALSE(layer.WriteSector(1, filled(128, 1).data()));
+    EXPECT_EQ(layer.LastError(), EACCES);
+    medium.SetReadOnly(false);
+    EXPECT_EQ(layer.Changed(), 0u);  // the run that reached past the end kept nothing
+    EXPECT_TRUE(layer.Commit());
+    EXPECT_TRUE(step.commits.empty());
+
+    medium.FailRead(1, EIO);
+    Bytes b(128);
+    EXPECT_FALSE(layer.ReadSector(5, b.data()));
+    EXPECT_EQ(layer.LastError(), EIO);
+}
+
+}  // namespace
