@@ -6,6 +6,7 @@
 #include "disk/journal.h"
 #include "disk/journalfile.h"
 #include "journaltest.h"
+#include "recovered.h"
 #include "tests/support/crashharness.h"
 #include "tests/support/unprivileged.h"
 

@@ -101,15 +101,4 @@ struct Rig {
     std::string stateJournal() const { return stateDir() + "/" + stateJournalName(imageJournalPlace(image).identity); }
 };
 
-// Opens the image, rolls back what a commit left, and gives the file's bytes.
-inline Bytes recoveredImage(const std::string& image, TRecoveryReport* report = nullptr) {
-    {
-        TImageFile file(image.c_str());
-        TRollbackJournal journal(imageJournalPlace(image));
-        TRecoveryReport r = journal.Recover(file);
-        if (report != nullptr) *report = r;
-    }
-    return imgbuild::readFileBytes(image);
-}
-
 }  // namespace journaltest

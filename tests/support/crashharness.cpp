@@ -113,6 +113,7 @@ Ending runChild(const Plan& plan, const std::vector<std::string>& watched, const
         close(pipeFds[0]);
         arm(plan, watched);
         int result = body();
+        finish();
         unsigned long ops = operations();
         disarm();
         ssize_t put = ::write(pipeFds[1], &ops, sizeof ops);
@@ -198,13 +199,16 @@ int TCrashDevice::ReadSectors(ushort first, unsigned count, uchar* buf) {
 }
 
 int TCrashDevice::WriteSectors(ushort first, unsigned count, const uchar* buf) {
-    switch (operation("sector write")) {
+    const Verdict v = operation("sector write");
+    switch (v) {
         case Verdict::Go:
             break;
         case Verdict::Fail:
             error = errno;
             return 0;
-        case Verdict::Part: {
+        case Verdict::Part:
+        case Verdict::Short: {
+            const int err = errno;
             const std::size_t bps = BytesPerSector();
             if (count >= 2) {
                 medium.WriteSectors(first, count / 2, buf);
@@ -214,7 +218,11 @@ int TCrashDevice::WriteSectors(ushort first, unsigned count, const uchar* buf) {
                 std::memcpy(half.data(), buf, bps / 2);
                 medium.WriteSector(first, half.data());
             }
-            die();
+            if (v == Verdict::Part) {
+                die();
+            }
+            error = err;
+            return 0;
         }
     }
     if (!medium.WriteSectors(first, count, buf)) {
@@ -299,7 +307,9 @@ SweepResult sweep(const Bytes& before, const std::vector<Plan>& plans,
         }
     }
     for (Plan plan : plans) {
-        for (unsigned long k = 1; k <= r.operations; ++k) {
+        // A power loss may also come once the command has ended.
+        const unsigned long last = r.operations + (plan.mode == Mode::PowerLoss ? 1 : 0);
+        for (unsigned long k = 1; k <= last; ++k) {
             plan.at = k;
             plan.seed = static_cast<unsigned>(k * 7919u + 1);
             const Landing l = attempt(plan);

@@ -7,7 +7,7 @@
 // preloaded (runProgram: kvdisk, Korvan). sweep() first runs it counting, which
 // gives the number of operations n and the state after; then, for every plan of
 // the list and every k from 1 to n, it runs it again with the plan hitting the
-// k-th operation. The caller's attempt puts the state before in place, runs the
+// k-th operation (a power loss also at n + 1: once the command has ended). The caller's attempt puts the state before in place, runs the
 // command, reopens the medium (which rolls back what the command left) and
 // returns the medium's bytes.
 //
@@ -67,7 +67,8 @@ Ending runProgram(const std::string& path, const std::vector<std::string>& argv,
 
 // A sector device whose every write call is an operation of the plan: the
 // medium in memory of a child run. A torn call writes the first half of its
-// sectors (of its one sector's bytes) before the process dies.
+// sectors (of its one sector's bytes) before the process dies; a short one
+// writes as much and fails.
 class TCrashDevice final : public TSectorDevice {
 public:
     explicit TCrashDevice(TSectorDevice& inner) : medium(inner), error(0) {}

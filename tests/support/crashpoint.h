@@ -23,7 +23,8 @@ enum class Mode {
     Count,      // nothing happens: the operations are counted (and logged)
     Kill,       // SIGKILL before the k-th operation
     Torn,       // the k-th operation, a write, is made in part (half its bytes), then SIGKILL
-    PowerLoss,  // the machine stops before the k-th: writes and directory changes not yet synced are lost
+    PowerLoss,  // the machine stops before the k-th (or, for the one after the last, once the
+                // run ends): writes and directory changes not yet synced are lost
     Fail,       // the k-th operation fails with the errno and does nothing
     Short,      // the k-th operation, a write, takes half its bytes and says so; any other fails
 };
@@ -36,13 +37,18 @@ struct Plan {
     bool loseAll = true;    // PowerLoss: every change not yet synced is lost; false: each by chance
     unsigned seed = 1;      // PowerLoss with loseAll false
     std::string log;        // a file that gets one line per operation ("7 sync /path 0"); empty for none
+    // Syncs of watched files reach the disk. Off, they are counted (and fail
+    // when the plan says so) but return at once: kills keep what the system
+    // caches, and power losses are modelled, so only the time would differ.
+    bool realSyncs = false;
 };
 
 // How an operation on a medium in memory is to go on.
 enum class Verdict {
-    Go,    // do it
-    Fail,  // do nothing and fail with errno
-    Part,  // do half of it, then call die()
+    Go,     // do it
+    Fail,   // do nothing and fail with errno
+    Part,   // do half of it, then call die()
+    Short,  // do half of it and fail with errno
 };
 
 // Arms the plan for the operations on what lies below the watched paths
@@ -59,6 +65,9 @@ void onDeath(std::function<void()> last);
 Verdict operation(const char* what);
 // Ends the process as the plan says (after onDeath). For a Part verdict.
 [[noreturn]] void die();
+// The end of a run: a power loss planned for the operation after the last one
+// comes now (a preloaded shim does this when the program exits).
+void finish();
 
 // The variables that arm the preloaded shim in a program started with them.
 std::vector<std::string> planVariables(const Plan& plan, const std::vector<std::string>& watched);

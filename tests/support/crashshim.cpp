@@ -50,6 +50,7 @@ constexpr const char* varLoseAll = "KORVAN_CRASH_LOSE_ALL";
 constexpr const char* varSeed = "KORVAN_CRASH_SEED";
 constexpr const char* varWatch = "KORVAN_CRASH_WATCH";
 constexpr const char* varLog = "KORVAN_CRASH_LOG";
+constexpr const char* varRealSyncs = "KORVAN_CRASH_REAL_SYNCS";
 
 const char* const modeNames[] = {"count", "kill", "torn", "powerloss", "fail", "short"};
 
@@ -361,11 +362,8 @@ crashtest::Verdict decide(Op op, const std::string& what, std::size_t bytes) {
             }
             return crashtest::Verdict::Part;
         case crashtest::Mode::Short:
-            if (isWrite && bytes >= 2) {
-                return crashtest::Verdict::Part;
-            }
             errno = p.error;
-            return crashtest::Verdict::Fail;
+            return isWrite && bytes >= 2 ? crashtest::Verdict::Short : crashtest::Verdict::Fail;
         case crashtest::Mode::Fail:
             errno = p.error;
             return crashtest::Verdict::Fail;
@@ -398,9 +396,9 @@ ssize_t countedWrite(int fd, std::size_t len, off_t offset, Full full) {
         }
         noteBytes(fd, at, len);
     }
-    if (v == crashtest::Verdict::Part) {
+    if (v == crashtest::Verdict::Part || v == crashtest::Verdict::Short) {
         ssize_t done = full(len / 2);
-        if (shim().plan.mode == crashtest::Mode::Torn) {
+        if (v == crashtest::Verdict::Part) {
             endProcess();
         }
         return done;
@@ -416,9 +414,11 @@ std::size_t iovLength(const struct iovec* iov, int n) {
     return len;
 }
 
+// -1 (errno set) when the sync is to fail, 1 when it is to be made, 0 when it
+// is only counted.
 int countedSync(int fd, Op op) {
     if (!active() || !watchedFd(fd)) {
-        return 0;
+        return 1;
     }
     Inside in;
     if (decide(op, fdPath(fd), 0) == crashtest::Verdict::Fail) {
@@ -427,7 +427,13 @@ int countedSync(int fd, Op op) {
     if (modelsPower() && op == Op::Sync) {
         noteSync(fd);
     }
-    return 0;
+    return shim().plan.realSyncs ? 1 : 0;
+}
+
+template <class Call>
+int syncCall(int fd, Op op, Call call) {
+    const int how = countedSync(fd, op);
+    return how < 0 ? -1 : how == 0 ? 0 : call();
 }
 
 // Before a call that changes a directory entry: -1 (errno set) when it is to fail.
@@ -564,9 +570,15 @@ __attribute__((constructor)) void armFromEnvironment() {
     p.loseAll = std::getenv(varLoseAll) != nullptr;
     const char* seed = std::getenv(varSeed);
     p.seed = seed != nullptr ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 1;
+    p.realSyncs = std::getenv(varRealSyncs) != nullptr;
     const char* log = std::getenv(varLog);
     p.log = log != nullptr ? log : "";
     crashtest::arm(p, split(std::getenv(varWatch)));
+}
+
+// A program that exits: the power may still go before what it left unsynced is on the disk.
+__attribute__((destructor)) void finishAtExit() {
+    crashtest::finish();
 }
 
 }  // namespace
@@ -617,6 +629,13 @@ void die() {
     endProcess();
 }
 
+void finish() {
+    Shim& s = shim();
+    if (s.armed && !s.dying && s.plan.mode == Mode::PowerLoss && s.plan.at == s.count + 1) {
+        endProcess();
+    }
+}
+
 std::vector<std::string> planVariables(const Plan& plan, const std::vector<std::string>& watched) {
     std::vector<std::string> v;
     v.push_back(std::string(varMode) + "=" + modeNames[static_cast<int>(plan.mode)]);
@@ -636,6 +655,9 @@ std::vector<std::string> planVariables(const Plan& plan, const std::vector<std::
     v.push_back(std::string(varWatch) + "=" + list);
     if (!plan.log.empty()) {
         v.push_back(std::string(varLog) + "=" + plan.log);
+    }
+    if (plan.realSyncs) {
+        v.push_back(std::string(varRealSyncs) + "=1");
     }
     return v;
 }
@@ -740,16 +762,16 @@ ssize_t pwritev2(int fd, const struct iovec* iov, int n, off_t offset, int flags
 }
 
 int fsync(int fd) {
-    return countedSync(fd, Op::Sync) != 0 ? -1 : REAL(fsync)(fd);
+    return syncCall(fd, Op::Sync, [&] { return REAL(fsync)(fd); });
 }
 
 int fdatasync(int fd) {
-    return countedSync(fd, Op::Sync) != 0 ? -1 : REAL(fdatasync)(fd);
+    return syncCall(fd, Op::Sync, [&] { return REAL(fdatasync)(fd); });
 }
 
 int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
     // Starts or waits for writing, but makes nothing final: counted, not a sync.
-    return countedSync(fd, Op::Write) != 0 ? -1 : REAL(sync_file_range)(fd, offset, count, flags);
+    return syncCall(fd, Op::Write, [&] { return REAL(sync_file_range)(fd, offset, count, flags); });
 }
 
 int ftruncate(int fd, off_t length) noexcept {
