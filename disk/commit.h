@@ -2,17 +2,27 @@
 // none, whatever stops the program or the machine on the way.
 //
 // TWriteBack (writeback.h) collects a transaction's writes in memory and hands
-// them, when the transaction commits, to a TCommitStep. A step makes them the
-// medium's contents in a way that survives a kill or a power loss at any
-// instant, with what it leaves for the next open to finish: the rollback journal
-// (journal.h) writes the old contents aside, then the new ones in place; an image
-// that is stored packed (a compressed one) would write a whole new file beside
-// the old and rename it over. The open that follows such an interruption calls
-// Recover before anything reads the medium.
+// them, when the transaction commits, to a TCommitStep, which makes them the
+// medium's contents, all or none:
+//   - TRollbackJournal (journal.h), for media that outlive the program (image
+//     files, diskettes): the old contents aside in a journal, then the new ones
+//     in place; a kill or a power loss at any instant leaves what the next open's
+//     Recover finishes.
+//   - TInPlaceCommit (below), for a medium that does not outlive the program (a
+//     test medium in memory): the new contents in place, the old ones written
+//     back from memory when a write fails.
+//   - An image kept packed (a compressed one, whose container holds the sectors
+//     in memory) takes a step of its own: Commit reads every sector through medium
+//     with the changes laid over, writes the packed image to a new file beside the
+//     old (a TSideFile), syncs it, renames it over the old one, syncs the
+//     directory, and only then writes the changes into medium; Recover removes a
+//     new file that a kill left beside the image. The rename is the instant the
+//     change happens: before it the old file is whole, after it the new one.
 #pragma once
 
 #include "disk/sectordev.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -63,4 +73,16 @@ public:
     // it (or as after it). To be called when the medium is opened, before it is
     // read.
     virtual TRecoveryReport Recover(TSectorDevice& medium) = 0;
+};
+
+// The changes written in place, adjacent sectors in one call; only those whose
+// indexes chosen lists (ascending), or all when chosen is null. 1 on success; 0
+// with *err set to the medium's error.
+int writeChanges(TSectorDevice& medium, const TSectorChanges& changes, const std::vector<std::size_t>* chosen,
+                 int* err);
+
+class TInPlaceCommit final : public TCommitStep {
+public:
+    TCommitReport Commit(TSectorDevice& medium, const TSectorChanges& changes) override;
+    TRecoveryReport Recover(TSectorDevice&) override { return TRecoveryReport{}; }
 };

@@ -271,36 +271,6 @@ void readOld(TSectorDevice& medium, ushort first, unsigned count, uchar* buf, st
     }
 }
 
-// The new contents of the chosen changes (indexes into changes, ascending),
-// adjacent sectors in one call.
-int writeInPlace(TSectorDevice& medium, const TSectorChanges& changes, const std::vector<std::size_t>& chosen,
-                 int* err) {
-    const std::size_t bps = medium.BytesPerSector();
-    std::vector<uchar> run;
-    for (std::size_t i = 0; i < chosen.size();) {
-        std::size_t j = i + 1;
-        while (j < chosen.size() && j - i < journalRunSectors &&
-               changes[chosen[j]].sector == changes[chosen[j - 1]].sector + 1) {
-            ++j;
-        }
-        const TSectorChange& first = changes[chosen[i]];
-        const uchar* data = first.data;
-        if (j - i > 1) {
-            run.resize((j - i) * bps);
-            for (std::size_t k = i; k < j; ++k) {
-                std::memcpy(run.data() + (k - i) * bps, changes[chosen[k]].data, bps);
-            }
-            data = run.data();
-        }
-        if (!medium.WriteSectors(first.sector, static_cast<unsigned>(j - i), data)) {
-            *err = medium.LastError();
-            return 0;
-        }
-        i = j;
-    }
-    return 1;
-}
-
 // Writes a journal's old contents back and makes them last.
 int restore(TSectorDevice& medium, int mediumFd, const TJournalContents& c, int* err) {
     const std::size_t bps = c.header.bps;
@@ -648,7 +618,7 @@ TCommitReport TRollbackJournal::commitLocked(TSectorDevice& medium, const TSecto
 
     // 3-5: the new contents in place, on the disk, and the journal gone.
     int err = 0;
-    bool done = writeInPlace(medium, changes, chosen, &err);
+    bool done = writeChanges(medium, changes, &chosen, &err);
     if (done && mediumFd >= 0 && !syncData(mediumFd)) {
         err = errno;
         done = false;

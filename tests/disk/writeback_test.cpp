@@ -170,4 +170,39 @@ TEST(WriteBack, WritesThatCannotLandFailAtOnce) {
     EXPECT_EQ(layer.LastError(), EIO);
 }
 
+// A medium in memory commits in place: a write that fails at any point puts
+// back what the earlier ones changed.
+TEST(InPlaceCommit, AWriteThatFailsAnywhereLeavesTheMediumAsItWas) {
+    imgbuild::DiskImage img = journaltest::randomDisk(256, 720, 3);
+    TMemoryDevice start(256, 720);
+    for (unsigned n = 1; n <= 720; ++n) std::copy(img.sector(n), img.sector(n) + 256, start.Sector(static_cast<ushort>(n)));
+    TMemoryDevice probe = start;
+    const journaltest::Writes writes = journaltest::randomWrites(probe, 3, 40);
+    auto same = [](const TMemoryDevice& a, const TMemoryDevice& b) {
+        return std::equal(a.Sector(1), a.Sector(1) + 720 * 256, b.Sector(1));
+    };
+    TInPlaceCommit step;
+    TMemoryDevice counted = start;
+    ASSERT_TRUE(journaltest::commitWrites(counted, step, writes));
+    const std::uint64_t calls = counted.Writes();
+    ASSERT_GT(calls, 2u);
+    for (unsigned k = 1; k <= calls; ++k) {
+        for (bool andAfter : {false, true}) {
+            TMemoryDevice medium = start;
+            medium.FailWrite(k, ENOSPC, andAfter);
+            TWriteBack layer(medium, step);
+            TTransaction tx(layer);
+            for (const auto& w : writes) layer.WriteSector(w.first, w.second.data());
+            EXPECT_FALSE(tx.Commit()) << "write " << k;
+            // A medium that fails every write from then on cannot be put back.
+            EXPECT_EQ(layer.LastCommit().restored, !andAfter) << "write " << k;
+            if (!andAfter) {
+                EXPECT_TRUE(same(medium, start)) << "write " << k;
+                EXPECT_EQ(layer.LastCommit().text,
+                          "Writing failed (No space left on device); the disk is as it was before the command.");
+            }
+        }
+    }
+}
+
 }  // namespace
