@@ -5,27 +5,49 @@
 #include <cerrno>
 #include <cstring>
 
+namespace {
+
+// Contents that lie one after another in memory this long are written from
+// where they lie; shorter pieces of a run are gathered into one buffer first.
+constexpr std::size_t directRun = 16;
+
+}  // namespace
+
 int writeChanges(TSectorDevice& medium, const TSectorChanges& changes, const std::vector<std::size_t>* chosen,
                  int* err) {
     const std::size_t bps = medium.BytesPerSector();
     const std::size_t count = chosen != nullptr ? chosen->size() : changes.size();
     auto at = [&](std::size_t i) -> const TSectorChange& { return changes[chosen != nullptr ? (*chosen)[i] : i]; };
-    std::vector<uchar> run;
+    auto write = [&](std::size_t from, std::size_t to, const uchar* data) {
+        if (medium.WriteSectors(at(from).sector, static_cast<unsigned>(to - from), data)) {
+            return true;
+        }
+        *err = medium.LastError();
+        return false;
+    };
+    std::vector<uchar> gathered;
     for (std::size_t i = 0; i < count;) {
+        // Adjacent sectors, and how far their contents also lie one after another.
         std::size_t j = i + 1;
         while (j < count && j - i < journalRunSectors && at(j).sector == at(j - 1).sector + 1) {
             ++j;
         }
-        const uchar* data = at(i).data;
-        if (j - i > 1) {
-            run.resize((j - i) * bps);
-            for (std::size_t k = i; k < j; ++k) {
-                std::memcpy(run.data() + (k - i) * bps, at(k).data, bps);
-            }
-            data = run.data();
+        std::size_t flat = i + 1;
+        while (flat < j && at(flat).data == at(flat - 1).data + bps) {
+            ++flat;
         }
-        if (!medium.WriteSectors(at(i).sector, static_cast<unsigned>(j - i), data)) {
-            *err = medium.LastError();
+        if (flat == j || flat - i >= directRun) {
+            if (!write(i, flat, at(i).data)) {
+                return 0;
+            }
+            i = flat;
+            continue;
+        }
+        gathered.resize((j - i) * bps);
+        for (std::size_t k = i; k < j; ++k) {
+            std::memcpy(gathered.data() + (k - i) * bps, at(k).data, bps);
+        }
+        if (!write(i, j, gathered.data())) {
             return 0;
         }
         i = j;

@@ -145,7 +145,13 @@ public:
         if (!fd.ok() && !create()) {
             return 0;
         }
-        return writeAll(fd.get(), data, n) ? 1 : fail(errno);
+        if (!writeAll(fd.get(), data, n)) {
+            return fail(errno);
+        }
+        // The system starts writing it now, so that the sync at the end has less to wait for.
+        sync_file_range(fd.get(), static_cast<off_t>(length), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+        length += n;
+        return 1;
     }
     // The journal and its name in its directory on the disk.
     int Sync() { return syncData(fd.get()) && syncDirectory(dirFd.get()) ? 1 : fail(errno); }
@@ -219,6 +225,7 @@ private:
     Fd dirFd;
     Fd fd;
     std::string name;
+    std::uint64_t length = 0;
     bool made = false;
     int error = 0;
 };

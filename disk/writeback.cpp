@@ -1,11 +1,48 @@
 #include "disk/writeback.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+namespace {
+
+constexpr std::uint32_t firstBlockSlots = 16;
+constexpr unsigned doublings = 8;  // 16 << 8 = 4096 slots: the largest block
+constexpr std::uint32_t largestBlockSlots = firstBlockSlots << doublings;
+// The slots of the blocks that grow: 16 + 32 + ... + 4096.
+constexpr std::uint32_t growingSlots = firstBlockSlots * ((1u << (doublings + 1)) - 1);
+
+// The block of a slot, and the slot's place in it.
+void blockOf(std::uint32_t slot, std::size_t* block, std::uint32_t* place) {
+    if (slot >= growingSlots) {
+        *block = doublings + 1 + (slot - growingSlots) / largestBlockSlots;
+        *place = (slot - growingSlots) % largestBlockSlots;
+        return;
+    }
+    std::size_t b = 0;
+    std::uint32_t start = 0;
+    while (slot >= start + (firstBlockSlots << b)) {
+        start += firstBlockSlots << b;
+        ++b;
+    }
+    *block = b;
+    *place = slot - start;
+}
+
+std::uint32_t blockSlots(std::size_t block) {
+    return block <= doublings ? firstBlockSlots << block : largestBlockSlots;
+}
+
+}  // namespace
+
 TWriteBack::TWriteBack(TSectorDevice& baseDevice, TCommitStep& commitStep)
-    : base(baseDevice), step(commitStep), depth(0), doomed(false), error(0) {}
+    : base(baseDevice), step(commitStep), depth(0), doomed(false), error(0), slots(0) {}
+
+uchar* TWriteBack::slotData(std::uint32_t slot) const {
+    std::size_t block;
+    std::uint32_t place;
+    blockOf(slot, &block, &place);
+    return blocks[block].get() + std::size_t{place} * BytesPerSector();
+}
 
 int TWriteBack::fail(int err) {
     error = err != 0 ? err : EIO;
@@ -13,8 +50,9 @@ int TWriteBack::fail(int err) {
 }
 
 const uchar* TWriteBack::pending(ushort n) const {
-    auto it = slots.find(n);
-    return it == slots.end() ? nullptr : pool.data() + it->second;
+    const std::uint32_t* page = pages[n / pageSectors].get();
+    const std::uint32_t entry = page != nullptr ? page[n % pageSectors] : 0;
+    return entry != 0 ? slotData(entry - 1) : nullptr;
 }
 
 int TWriteBack::ReadSector(ushort n, uchar* buf) {
@@ -65,13 +103,21 @@ int TWriteBack::admit(ushort first, unsigned count) {
 }
 
 void TWriteBack::store(ushort n, const uchar* buf) {
-    const std::size_t bps = BytesPerSector();
-    auto it = slots.find(n);
-    if (it == slots.end()) {
-        it = slots.emplace(n, pool.size()).first;
-        pool.resize(pool.size() + bps);
+    std::unique_ptr<std::uint32_t[]>& page = pages[n / pageSectors];
+    if (page == nullptr) {
+        page = std::make_unique<std::uint32_t[]>(pageSectors);  // zeros: no sector changed
     }
-    std::memcpy(pool.data() + it->second, buf, bps);
+    std::uint32_t& entry = page[n % pageSectors];
+    if (entry == 0) {
+        std::size_t block;
+        std::uint32_t place;
+        blockOf(slots, &block, &place);
+        if (block == blocks.size()) {
+            blocks.emplace_back(new uchar[std::size_t{blockSlots(block)} * BytesPerSector()]);
+        }
+        entry = ++slots;
+    }
+    std::memcpy(slotData(entry - 1), buf, BytesPerSector());
 }
 
 int TWriteBack::WriteSector(ushort n, const uchar* buf) {
@@ -97,10 +143,13 @@ void TWriteBack::Begin() {
     ++depth;
 }
 
+// A large transaction's memory goes back when it ends.
 void TWriteBack::forget() {
-    slots.clear();
-    // A large transaction's memory goes back when it ends.
-    std::vector<uchar>().swap(pool);
+    for (auto& page : pages) {
+        page.reset();
+    }
+    blocks.clear();
+    slots = 0;
 }
 
 int TWriteBack::Commit() {
@@ -115,15 +164,19 @@ int TWriteBack::Commit() {
         forget();
         return fail(ECANCELED);
     }
-    if (slots.empty()) {
+    if (slots == 0) {
         return 1;
     }
-    std::vector<std::pair<ushort, std::size_t>> order(slots.begin(), slots.end());
-    std::sort(order.begin(), order.end());
+    // The pages in order give the sectors in order.
     TSectorChanges changes;
-    changes.reserve(order.size());
-    for (const auto& entry : order) {
-        changes.push_back(TSectorChange{entry.first, pool.data() + entry.second});
+    changes.reserve(slots);
+    for (unsigned p = 0; p < pageCount; ++p) {
+        const std::uint32_t* page = pages[p].get();
+        for (unsigned i = 0; page != nullptr && i < pageSectors; ++i) {
+            if (page[i] != 0) {
+                changes.push_back(TSectorChange{static_cast<ushort>(p * pageSectors + i), slotData(page[i] - 1)});
+            }
+        }
     }
     report = step.Commit(base, changes);
     forget();

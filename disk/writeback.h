@@ -34,7 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 class TWriteBack final : public TSectorDevice {
@@ -69,14 +69,18 @@ public:
 
     bool InTransaction() const { return depth > 0; }
     // Sectors that the open transaction changed.
-    std::size_t Changed() const { return slots.size(); }
+    std::size_t Changed() const { return slots; }
     // The report of the last commit that reached the commit step.
     const TCommitReport& LastCommit() const { return report; }
 
 private:
     int fail(int err);
+    static constexpr unsigned pageSectors = 256;
+    static constexpr unsigned pageCount = 65536 / pageSectors;
+
     int admit(ushort first, unsigned count);
     void store(ushort n, const uchar* buf);
+    uchar* slotData(std::uint32_t slot) const;
     const uchar* pending(ushort n) const;
     void forget();
 
@@ -85,9 +89,14 @@ private:
     unsigned depth;
     bool doomed;
     int error;
-    // Sector number to its contents' offset in pool.
-    std::unordered_map<ushort, std::size_t> slots;
-    std::vector<uchar> pool;
+    // For every 256 sector numbers of which the transaction changed one, a page
+    // of 256 entries: 0 for a sector not changed, else its slot + 1.
+    std::unique_ptr<std::uint32_t[]> pages[pageCount];
+    // The slots' contents, one after another in blocks that double in size (16
+    // sectors, 32, ... up to 4096): memory follows the sectors changed, grows
+    // without copying, and sectors written in order lie one after another.
+    std::vector<std::unique_ptr<uchar[]>> blocks;
+    std::uint32_t slots;
     TCommitReport report;
 };
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -84,6 +86,39 @@ TEST(WriteBack, ReadsSeeTheTransactionWhileTheMediumGetsNothingBeforeTheCommit) 
     EXPECT_EQ(c[2].first, 65535);
     EXPECT_EQ(layer.Changed(), 0u);
     EXPECT_EQ(sectorOf(medium, 65535), filled(512, 0xAA));
+}
+
+TEST(WriteBack, EverySectorOfTheLargestVolumeWrittenInAnyOrderReachesTheCommitOnceInOrder) {
+    TMemoryDevice medium(128, 65535);
+    RecordingStep step;
+    TWriteBack layer(medium, step);
+    std::vector<ushort> order;
+    for (unsigned n = 1; n <= 65535; ++n) order.push_back(static_cast<ushort>(n));
+    std::mt19937 rng(5);
+    std::shuffle(order.begin(), order.end(), rng);
+    auto contents = [](ushort n, unsigned round) {
+        Bytes b(128);
+        for (unsigned i = 0; i < 128; ++i) b[i] = static_cast<uchar>(n * 3 + i + round);
+        return b;
+    };
+    layer.Begin();
+    for (ushort n : order) ASSERT_TRUE(layer.WriteSector(n, contents(n, 0).data()));
+    for (std::size_t i = 0; i < order.size(); i += 7) ASSERT_TRUE(layer.WriteSector(order[i], contents(order[i], 1).data()));
+    EXPECT_EQ(layer.Changed(), 65535u);
+    EXPECT_EQ(medium.Writes(), 0u);
+    std::vector<unsigned> round(65536, 0);
+    for (std::size_t i = 0; i < order.size(); i += 7) round[order[i]] = 1;
+    for (unsigned n = 1; n <= 65535; n += 97) {
+        EXPECT_EQ(sectorOf(layer, static_cast<ushort>(n)), contents(static_cast<ushort>(n), round[n])) << n;
+    }
+    ASSERT_TRUE(layer.Commit());
+    ASSERT_EQ(step.commits.size(), 1u);
+    const auto& c = step.commits[0];
+    ASSERT_EQ(c.size(), 65535u);
+    for (unsigned n = 1; n <= 65535; ++n) {
+        ASSERT_EQ(c[n - 1].first, n);
+        ASSERT_EQ(c[n - 1].second, contents(static_cast<ushort>(n), round[n])) << n;
+    }
 }
 
 TEST(WriteBack, AnAbortForgetsTheTransactionAndAnInnerAbortDoomsTheWhole) {

@@ -1,6 +1,6 @@
 // Crash points for the tests of writing commands: the operations that a process
-// makes on the files below chosen paths (creating, writing, syncing, truncating,
-// removing and renaming them) and on a test medium in memory are counted, and
+// makes on the files below chosen paths (creating, writing, syncing, starting the
+// writing back with sync_file_range, truncating, removing and renaming them) and on a test medium in memory are counted, and
 // the k-th of them kills the process, tears it, loses the machine's power, or
 // fails with an errno.
 //

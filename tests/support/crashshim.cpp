@@ -61,8 +61,8 @@ F next(const char* name) {
 
 #define REAL(fn) (*[] { static auto f = next<decltype(&::fn)>(#fn); return f; }())
 
-enum class Op { Create, Write, Sync, Truncate, Remove, Rename, Device };
-const char* const opNames[] = {"create", "write", "sync", "truncate", "remove", "rename", "device"};
+enum class Op { Create, Write, Sync, Truncate, Remove, Rename, Device, Flush };
+const char* const opNames[] = {"create", "write", "sync", "truncate", "remove", "rename", "device", "flush"};
 
 // What undoes one change that is not yet final.
 struct Undo {
@@ -771,7 +771,7 @@ int fdatasync(int fd) {
 
 int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
     // Starts or waits for writing, but makes nothing final: counted, not a sync.
-    return syncCall(fd, Op::Write, [&] { return REAL(sync_file_range)(fd, offset, count, flags); });
+    return syncCall(fd, Op::Flush, [&] { return REAL(sync_file_range)(fd, offset, count, flags); });
 }
 
 int ftruncate(int fd, off_t length) noexcept {
