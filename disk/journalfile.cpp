@@ -135,7 +135,10 @@ TJournalWriter::TJournalWriter(const TJournalHeader& h, Sink s)
       runKind(TJournalRunKind::Contents),
       runFill(0),
       headerDone(false) {
-    out.reserve(flushLen + journalRunSectors * 520);
+    // The identity's length has 16 bits.
+    if (header.identity.size() > 0xFFFF) {
+        header.identity.resize(0xFFFF);
+    }
 }
 
 int TJournalWriter::flush() {
