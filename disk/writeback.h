@@ -1,32 +1,54 @@
 // TWriteBack: the sector device that the file systems write through, over the
 // container of an image or a diskette. A transaction's writes stay in memory
 // (reads see them) and nothing reaches the medium before the transaction
-// commits; then a commit step (commit.h, the rollback journal of journal.h)
-// makes all of them the medium's contents, or none. Memory grows with the
-// sectors changed, not with the medium: a sector written twice is held once.
+// commits; then a commit step (commit.h) makes all of them the medium's
+// contents, or none. Memory grows with the sectors changed, not with the
+// medium: a sector written twice is held once. Sectors of 128, 256 or 512
+// bytes, up to 65535 of them.
 //
-// How the disk object uses it (one container, one layer, one commit step):
+// The contract of the disk object (the facade) that uses it, step by step:
 //
-//   open:    TRollbackJournal journal(imageJournalPlace(path));   // or a diskette's place
-//            TRecoveryReport r = journal.Recover(container);       // before the first read
-//            show r.text when it is not empty; r.kind == Failed: open read-only
-//            TWriteBack layer(container, journal);                 // volumes read and write `layer`
-//   command: TTransaction tx(layer);        // every writing command, outermost first
-//            ... the volume's reads and writes through layer ...
-//            on failure: tx.Abort() (or leave the scope), reload the volume's
-//                        tables from the medium, report;
-//            else:       if (!tx.Commit()) { report layer.LastCommit().text; reload the volume }
-//   nested:  a command made of commands (an overwrite: delete, then copy in) opens
-//            its own TTransaction around the inner ones; an inner Commit only
-//            closes its level, an inner Abort dooms the whole transaction (later
-//            writes fail, the outer Commit returns 0 having written nothing).
-//   outside a transaction, each write is a transaction of its own (committed at
-//   once), so that no write is ever held back and lost.
-//
-// After Abort or a failed Commit the medium is as it was before the transaction
-// (or, when LastCommit().restored is false, the next open restores it), while a
-// volume's tables in memory still hold the transaction's view: the volume must
-// read them again.
+// 1. Open. One container, one commit step, one layer, in this order, and the
+//    recovery before anything reads the medium (the probes of the file systems
+//    included: they must see the medium as restored):
+//      image file:         TRollbackJournal step(imageJournalPlace(path));
+//      diskette:           TRollbackJournal step(mediumJournalPlace("diskette /dev/fd0",
+//                                                "the diskette in /dev/fd0"));
+//      simulated diskette: TRollbackJournal step(mediumJournalPlace("simulated diskette " + medium,
+//                                                "the diskette in /dev/fd0", medium, false));
+//                          (a file: its identity, not its sectors, tells its journal apart)
+//      medium in memory:   TInPlaceCommit step;   // nothing outlives the program
+//      TRecoveryReport r = step.Recover(container);
+//      show r.text in one line when it is not empty; r.kind == Failed: the disk
+//      is opened read-only (the step refuses every commit until it recovers).
+//      TWriteBack layer(container, step);
+// 2. Every sector the volumes read or write goes through layer (the facade's one
+//    sector-write function calls layer.WriteSector), never to the container.
+// 3. Every writing command is one transaction, opened where the command begins:
+//      TTransaction tx(layer);
+//      ... the volume's reads and writes ...
+//      on a failure: tx.Abort() (or leave the scope), read the volume's tables
+//                    again from the medium, report the failure;
+//      else:         if (!tx.Commit()) { report layer.LastCommit().text; read the
+//                    volume's tables again }
+//    A command made of commands (an overwrite: delete, then copy in; "From
+//    directory": many copies) opens its own TTransaction around the inner ones:
+//    an inner Commit only closes its level, an inner Abort dooms the whole
+//    transaction (later writes fail with ECANCELED, the outer Commit returns 0
+//    having written nothing). Outside a transaction each write is a transaction
+//    of its own, committed at once, so that no write is ever held back and lost.
+// 4. After Abort or a failed Commit the medium is as it was before the
+//    transaction (or, when LastCommit().restored is false, the next open restores
+//    it), while a volume's tables in memory still hold the transaction's view:
+//    the volume reads them again. The hand-written restores of the writers are
+//    not needed any more.
+// 5. A container whose sectors lie one after another in a file overrides
+//    ReadSectors and WriteSectors (one pread or pwrite per run): the commit moves
+//    the changes in runs, and the default of one call per sector costs ten times
+//    more on a large copy (see bench_journal).
+// 6. Tests and kvdisk's crash tests point XDG_STATE_HOME at a directory of their
+//    own: journals that cannot lie beside their image, and every diskette's, go
+//    there.
 #pragma once
 
 #include "disk/commit.h"
