@@ -192,6 +192,11 @@ TRecoveryReport TRollbackJournal::Recover(TSectorDevice& medium) {
     return TRecoveryReport{};
 }
 
+TRecoveryReport recoverJournal(const TJournalPlace& place, TSectorDevice& medium) {
+    TRollbackJournal journal(place);
+    return journal.Recover(medium);
+}
+
 TCommitReport TRollbackJournal::Commit(TSectorDevice& medium, const TSectorChanges& changes) {
     if (changes.empty()) {
         return TCommitReport{};

@@ -62,6 +62,10 @@ std::string journalStateDirectory();
 // The journal's file name under the state directory for a medium of that identity.
 std::string stateJournalName(const std::string& identity);
 
+// What an open does first, for a caller that keeps no journal object: the
+// journal of the medium at place rolled back onto medium (see Recover).
+TRecoveryReport recoverJournal(const TJournalPlace& place, TSectorDevice& medium);
+
 class TRollbackJournal final : public TCommitStep {
 public:
     explicit TRollbackJournal(TJournalPlace place);

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,6 +177,13 @@ TEST(CrashHarness, APreloadedShimCountsAndKillsAProgram) {
     e = crashtest::runProgram("/bin/dd", dd, plan, {dir.path()});
     EXPECT_TRUE(e.killed);
     EXPECT_EQ(kvtest::readFile(out).size(), 1024u);
+}
+
+TEST(CrashHarness, APlanCanStopTheClock) {
+    crashtest::Plan plan;
+    plan.clock = 1234567890;
+    const crashtest::Ending e = crashtest::runChild(plan, {}, [] { return std::time(nullptr) == 1234567890 ? 0 : 1; });
+    EXPECT_EQ(e.status, 0);
 }
 
 // --- sweeps ---

@@ -14,8 +14,7 @@ inline Bytes recoveredImage(const std::string& image, TRecoveryReport* report = 
         const TJournalPlace place = imageJournalPlace(image);
         crashtest::arm(crashtest::Plan{}, {place.besideDir, journalStateDirectory()});
         TImageFile file(image.c_str());
-        TRollbackJournal journal(place);
-        TRecoveryReport r = journal.Recover(file);
+        TRecoveryReport r = recoverJournal(place, file);
         crashtest::disarm();
         if (report != nullptr) *report = r;
     }

@@ -287,6 +287,7 @@ SweepResult sweep(const Bytes& before, const std::vector<Plan>& plans,
     kvtest::TempDir dir("korvan-crash-sweep");
     Plan counting;
     counting.log = dir.file("log");
+    counting.clock = plans.empty() ? 0 : plans.front().clock;
     const Landing plain = attempt(counting);
     if (plain.ending.killed || plain.ending.status != 0) {
         r.faults.push_back("the command fails without a plan: status " + std::to_string(plain.ending.status) + " " +

@@ -41,6 +41,10 @@ struct Plan {
     // when the plan says so) but return at once: kills keep what the system
     // caches, and power losses are modelled, so only the time would differ.
     bool realSyncs = false;
+    // Not 0: what time() answers (seconds since 1970), so that a command that
+    // stamps what it writes (a SpartaDOS directory entry) writes the same bytes
+    // in every run. The sweep's counting run takes the clock of the first plan.
+    long long clock = 0;
 };
 
 // How an operation on a medium in memory is to go on.

@@ -1,7 +1,8 @@
 // The crash shim: the C library's file functions that change files (open with
 // O_CREAT, write, pwrite, writev, pwritev, fsync, fdatasync, sync_file_range,
-// ftruncate, unlink, unlinkat, rename, renameat, renameat2) and close, defined
-// here so that every call of the program reaches them first; each passes the
+// ftruncate, unlink, unlinkat, rename, renameat, renameat2), close, and time
+// (which a plan may stop), defined here so that every call of the program
+// reaches them first; each passes the
 // call on to the library (dlsym RTLD_NEXT) after counting it when it touches a
 // watched file. Built twice from this one source: an object linked into a test
 // program, and a library preloaded into a program under test (armed from its
@@ -21,6 +22,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +53,7 @@ constexpr const char* varSeed = "KORVAN_CRASH_SEED";
 constexpr const char* varWatch = "KORVAN_CRASH_WATCH";
 constexpr const char* varLog = "KORVAN_CRASH_LOG";
 constexpr const char* varRealSyncs = "KORVAN_CRASH_REAL_SYNCS";
+constexpr const char* varClock = "KORVAN_CRASH_CLOCK";
 
 const char* const modeNames[] = {"count", "kill", "torn", "powerloss", "fail", "short"};
 
@@ -571,6 +574,8 @@ __attribute__((constructor)) void armFromEnvironment() {
     const char* seed = std::getenv(varSeed);
     p.seed = seed != nullptr ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 1;
     p.realSyncs = std::getenv(varRealSyncs) != nullptr;
+    const char* clock = std::getenv(varClock);
+    p.clock = clock != nullptr ? std::strtoll(clock, nullptr, 10) : 0;
     const char* log = std::getenv(varLog);
     p.log = log != nullptr ? log : "";
     crashtest::arm(p, split(std::getenv(varWatch)));
@@ -658,6 +663,9 @@ std::vector<std::string> planVariables(const Plan& plan, const std::vector<std::
     }
     if (plan.realSyncs) {
         v.push_back(std::string(varRealSyncs) + "=1");
+    }
+    if (plan.clock != 0) {
+        v.push_back(std::string(varClock) + "=" + std::to_string(plan.clock));
     }
     return v;
 }
@@ -802,6 +810,15 @@ int rename(const char* from, const char* to) noexcept {
 
 int renameat(int olddir, const char* from, int newdir, const char* to) noexcept {
     return countedRename(olddir, from, newdir, to) != 0 ? -1 : REAL(renameat)(olddir, from, newdir, to);
+}
+
+time_t time(time_t* out) noexcept {
+    const Shim& s = shim();
+    const time_t now = s.armed && s.plan.clock != 0 ? static_cast<time_t>(s.plan.clock) : REAL(time)(nullptr);
+    if (out != nullptr) {
+        *out = now;
+    }
+    return now;
 }
 
 int renameat2(int olddir, const char* from, int newdir, const char* to, unsigned int flags) noexcept {
