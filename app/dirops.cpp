@@ -66,7 +66,9 @@ void TKvApp::DirWindow() {
         return;
     }
     listDirectory(0);
-    TRect bounds = AtariDisk->GetDosType() == 'S' ? spartaDirBounds : adosDirBounds;
+    // Dates, or the one line of a disk without a file system, need the wider window.
+    const TVolume& volume = AtariDisk->Volume();
+    TRect bounds = volume.Has(vfDates) || !volume.Found().empty() ? spartaDirBounds : adosDirBounds;
     DirWin = new TDirWin(bounds, AtariDisk.get(), this);
     deskTop->insert(DirWin);
     presWin |= wpDirWin;

@@ -56,7 +56,8 @@ std::string outputDirectoryOf(const std::string& typed) {
 void importFile(void* entry, void* prms) {
     TFile* f = entryOf(entry);
     auto* p = static_cast<SImportPrms*>(prms);
-    if ((p->chkMark == 1 && f->mark == 0) || isDirectory(*f)) {
+    // Title lines that disk menus write hold no file to extract.
+    if ((p->chkMark == 1 && f->mark == 0) || isDirectory(*f) || p->AtariDisk->Volume().IsTitle(*f)) {
         return;
     }
     const std::string out = extractPath(p->outDir, f->Name, f->Extn);

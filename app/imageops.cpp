@@ -20,6 +20,8 @@
 #include "convert/pcfile.h"
 #include "disk/atrwrite.h"
 #include "disk/disk.h"
+#include "disk/report.h"
+#include "disk/sidefile.h"
 #include "tv/button.h"
 #include "tv/desktop.h"
 #include "tv/msgbox.h"
@@ -58,6 +60,10 @@ bool protectedFile(const std::string& path) {
 bool overwriteAgreed(const std::string& path) {
     if (!nameTaken(path)) {
         return true;
+    }
+    if (!mayReplaceTarget(path)) {
+        putMessage(mfError | mfOKButton, "Error: %s %s", path.c_str(), notRegularFileText);
+        return false;
     }
     if (protectedFile(path)) {
         messageBox(readOnlyText, mfError | mfOKButton);

@@ -11,7 +11,6 @@
 #include "app/paths.h"
 #include "app/shell.h"
 #include "convert/atascii.h"
-#include "disk/adoslayout.h"
 #include "disk/disk.h"
 #include "tv/codepage.h"
 #include "tv/desktop.h"
@@ -39,9 +38,6 @@ const TRect vtocWindowBounds(30, 1, 80, 21);
 TRect sectWindowBounds(int bps) {
     return TRect(7, 23, 73, bps / 16 + 25);
 }
-
-// Sector 720, which has no bit of its own in the DOS 2.0 bitmap.
-constexpr unsigned lastDos2Sector = 720;
 
 
 }  // namespace
@@ -188,7 +184,7 @@ void TKvApp::openViews(int which) {
     if (which & wpDirWin) {
         message(this, evCommand, cmShowDir, nullptr);
     }
-    if (AtariDisk != nullptr && AtariDisk->GetDosType() != 'S' && (which & wpVTOCWin)) {
+    if (AtariDisk != nullptr && AtariDisk->Volume().Has(vfSectorMap) && (which & wpVTOCWin)) {
         message(this, evCommand, cmShowVTOC, nullptr);
     }
     if (which & wpSectWin) {
@@ -283,7 +279,7 @@ void TKvApp::handleEvent(TEvent& event) {
 // --- the VTOC and sector windows -------------------------------------------------
 
 void TKvApp::VTOCWindow() {
-    if (AtariDisk == nullptr || !*AtariDisk || AtariDisk->GetDosType() == 'S' || (presWin & wpVTOCWin)) {
+    if (AtariDisk == nullptr || !*AtariDisk || !AtariDisk->Volume().Has(vfSectorMap) || (presWin & wpVTOCWin)) {
         return;
     }
     AtariDisk->ReadVTOC();
@@ -385,16 +381,17 @@ void TKvApp::commandsControl() {
 // Every command is set once by its rule, so that only a real change of the set
 // is announced.
 void TKvApp::commandsControl(const std::optional<SectorInfoRows>& info) {
-    const bool dos2 = AtariDisk != nullptr && AtariDisk->GetDosType() != 'S';
+    const bool sectorMap = AtariDisk != nullptr && AtariDisk->Volume().Has(vfSectorMap);
+    const bool fileLinks = AtariDisk != nullptr && AtariDisk->Volume().Has(vfFileLinks);
     const bool dirWin = (presWin & wpDirWin) != 0;
     const bool sectorView = (presWin & (wpVTOCWin | wpSectWin)) != 0;
     setCommandState(cmShowDir, DiskOpened && !dirWin);
-    setCommandState(cmShowVTOC, DiskOpened && dos2 && !(presWin & wpVTOCWin));
+    setCommandState(cmShowVTOC, DiskOpened && sectorMap && !(presWin & wpVTOCWin));
     setCommandState(cmShowSect, DiskOpened && !(presWin & wpSectWin));
     for (ushort c : {cmPrintDir, cmImpoDisk}) {
         setCommandState(c, DiskOpened);
     }
-    setCommandState(cmGotoFile, dirWin && dos2 && sectorView);
+    setCommandState(cmGotoFile, dirWin && fileLinks && sectorView);
     for (ushort c : {cmImpoFile, cmViewFile, cmViewFileCust}) {
         setCommandState(c, dirWin);
     }
@@ -415,60 +412,19 @@ void TKvApp::updateDeskTop(const std::optional<SectorInfoRows>& info) {
     }
 }
 
-// A link to sector 0 ends the file; so does one beyond the disk, which no
-// trace can follow.
-std::string TKvApp::continuationRow(bool& continues) const {
-    unsigned next = AtariDisk->GetNextFileSect();
-    continues = next != 0 && next <= AtariDisk->GetMaxSector();
-    return continues ? formatted(" File continuation at : %3.3X", next) : std::string(" Last file sector");
-}
-
+// The volume describes its sectors; one that says nothing of them leaves the
+// info line as it is.
 std::optional<TKvApp::SectorInfoRows> TKvApp::describeSector() const {
-    if (AtariDisk == nullptr || AtariDisk->GetDosType() == 'S' || !(presWin & (wpVTOCWin | wpSectWin))) {
+    if (AtariDisk == nullptr || !(presWin & (wpVTOCWin | wpSectWin))) {
+        return std::nullopt;
+    }
+    TSectorDescription d;
+    if (!AtariDisk->DescribeCurrentSector(d)) {
         return std::nullopt;
     }
     SectorInfoRows rows;
-    const TAtariDisk& d = *AtariDisk;
-    const unsigned n = d.GetCurSector();
-    if (n == ados::vtocSector) {
-        rows.first = formatted("#%3.3X VTOC sector", n);
-    } else if (n <= ados::bootSectorCount) {
-        rows.first = formatted(" Boot sector no. %1d", static_cast<int>(n));
-    } else if (d.InDirectory()) {
-        rows.first = formatted("#%3.3X Directory sector", n);
-    } else if (n == lastDos2Sector) {
-        rows.first = " Not a DOS 2.x sector";
-    } else if (d.GetMaxSector() <= ados::smallDiskLimit && n <= ados::smallLinkMax) {
-        // The links of these disks carry file numbers; the VTOC map and the file
-        // numbers describe the sectors that a link can name (below 1024).
-        if (TVTOCBox::SectorFree(d, n)) {
-            rows.first = formatted("#%3.3X Free sector", n);
-            return rows;
-        }
-        const ushort f = d.GetFileNo();
-        const TDirColl* dir = d.GetDir();
-        const TFile* user = nullptr;
-        // A sector that no listed file owns has a number no entry carries: the
-        // search finds none.
-        for (ccIndex i = 0; dir != nullptr && i < dir->getCount(); ++i) {
-            if (dir->at(i)->Num == f) {
-                user = dir->at(i);
-                break;
-            }
-        }
-        if (user == nullptr) {
-            return rows;
-        }
-        rows.first = formatted(" Sector no. : %3.3X    Used by file : %s.%s    Bytes used by file : %3.3d", n,
-                               user->Name != nullptr ? user->Name : "", user->Extn != nullptr ? user->Extn : "",
-                               d.GetUsedBytes());
-        rows.second = continuationRow(rows.continues);
-    } else if (d.GetUsedBytes() != 0) {
-        rows.first = formatted(" Sector no. : %3.3X                                   Bytes used by file : %3.3d", n,
-                               d.GetUsedBytes());
-        rows.second = continuationRow(rows.continues);
-    } else {
-        rows.first = formatted(" Sector no. : %3.3X", n);
-    }
+    rows.first = d.first;
+    rows.second = d.second;
+    rows.continues = d.continues;
     return rows;
 }

@@ -152,7 +152,6 @@ private:
     // Shows the description on the info line, drawn again only when its rows
     // change; without one the line keeps what it shows.
     void updateDeskTop(const std::optional<SectorInfoRows>& info);
-    std::string continuationRow(bool& continues) const;
 
     // The image side (imageops.cpp): the name proposed for a new image and the
     // template chooser.

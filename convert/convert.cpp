@@ -16,6 +16,7 @@
 #include "convert/tempfile.h"
 #include "disk/disk.h"
 #include "disk/report.h"
+#include "disk/sidefile.h"
 #include "tv/desktop.h"
 #include "views/tools.h"
 
@@ -33,6 +34,10 @@ TRect progressBounds() {
 bool mayWrite(const char* outName) {
     if (!pathExists(outName)) {
         return true;
+    }
+    if (!mayReplaceTarget(outName)) {
+        putMessage(mfError | mfOKButton, "Error: %s %s", outName, notRegularFileText);
+        return false;
     }
     std::string question = std::string("File ") + outName + " already exists. Press OK to overwrite it.";
     if (putMessage(question.c_str(), mfWarning | mfOKButton | mfCancelButton) != cmOK) {
@@ -85,7 +90,7 @@ CopyEnd finish(TPcFileWriter& out, CopyEnd end) {
     return end;
 }
 
-// Step 6 for Atari DOS 2.x: the number of sectors read, 0 after a failure (the
+// Step 6 for a volume whose lengths are sectors (Atari DOS 2.x): the number of sectors read, 0 after a failure (the
 // remembered sector is then read again).
 std::uint32_t readAdos(TAtariDisk& disk, const TFile& file, TPcFileWriter& out, TTempFile* temp, const char* outName,
                        const std::string& text, ushort remembered, TDeskTop* deskTop) {
@@ -94,7 +99,7 @@ std::uint32_t readAdos(TAtariDisk& disk, const TFile& file, TPcFileWriter& out, 
     if (!openOutput(out, temp, outName)) {
         return 0;
     }
-    TCopyOut r = copyAdosChain(disk, file.Start, out, [&thermo](std::uint32_t count) {
+    TCopyOut r = copyFile(disk, file, out, [&thermo](std::uint32_t count) {
         if (thermo.window != nullptr) {
             thermo.window->makeProgress(static_cast<int>(count));
         }
@@ -108,7 +113,7 @@ std::uint32_t readAdos(TAtariDisk& disk, const TFile& file, TPcFileWriter& out, 
     return r.count;
 }
 
-// Step 6 for SpartaDOS: 1 when the whole file was copied. After a failed read the
+// Step 6 for a volume whose lengths are bytes (SpartaDOS): 1 when the whole file was copied. After a failed read the
 // disk's current sector stays where the read failed.
 bool readSparta(TAtariDisk& disk, const TFile& file, TPcFileWriter& out, TTempFile* temp, const char* outName,
                 const std::string& text, ushort remembered, TDeskTop* deskTop) {
@@ -119,7 +124,7 @@ bool readSparta(TAtariDisk& disk, const TFile& file, TPcFileWriter& out, TTempFi
     if (!openOutput(out, temp, outName)) {
         return false;
     }
-    TCopyOut r = copySpartaFile(disk, file.Start, file.Length, out);
+    TCopyOut r = copyFile(disk, file, out, nullptr);
     CopyEnd end = finish(out, r.end);
     if (end != CopyEnd::done) {
         discard(out, temp, end);
@@ -151,12 +156,10 @@ int TConv::Convert(TAtariDisk* disk, TFile* file, const char* converter, const c
     const ushort remembered = disk->GetCurSector();
     TPcFileWriter out;
     std::uint32_t count = 0;
-    switch (disk->GetDosType()) {
-        case 'A': count = readAdos(*disk, *file, out, temp.get(), outName, text, remembered, deskTop); break;
-        case 'S':
-            count = readSparta(*disk, *file, out, temp.get(), outName, text, remembered, deskTop) ? file->Length : 0;
-            break;
-        default: break;
+    if (!disk->Volume().Has(vfByteLengths)) {
+        count = readAdos(*disk, *file, out, temp.get(), outName, text, remembered, deskTop);
+    } else {
+        count = readSparta(*disk, *file, out, temp.get(), outName, text, remembered, deskTop) ? file->Length : 0;
     }
     if (count == 0) {
         return 0;

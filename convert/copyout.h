@@ -7,6 +7,7 @@
 #include "disk/bytes.h"
 
 class TAtariDisk;
+class TFile;
 class TPcFileWriter;
 
 enum class CopyEnd {
@@ -19,6 +20,12 @@ struct TCopyOut {
     std::uint32_t count;  // Atari DOS 2.x: sectors read; SpartaDOS: bytes copied
     CopyEnd end;
 };
+
+// The bytes of a file of the disk's listing, as its volume reads them; count
+// as the volume's lengths go (sectors or bytes). progress(count) is called as
+// the copy goes on.
+TCopyOut copyFile(TAtariDisk& disk, const TFile& file, TPcFileWriter& out,
+                  const std::function<void(std::uint32_t)>& progress);
 
 // Atari DOS 2.x: reads the chain from sector first and appends each sector's data
 // bytes to out, as many as its link bytes declare but never more than the sector's

@@ -6,7 +6,9 @@
 // can be undone: the directory entry is put back as it was read and the VTOC
 // sectors already written are written again as they were read, so that a disk
 // that refuses a write is left as the operation found it.
-#include "disk/disk.h"
+#include "disk/adosvolume.h"
+
+#include "disk/adoslayout.h"
 
 #include "disk/adosvtoc.h"
 #include "disk/atarinames.h"
@@ -39,97 +41,97 @@ bool sameNameFields(const char* a, const char* b) {
 // --- the VTOC in memory -------------------------------------------------------------
 
 // Loads the VTOC for an operation that changes it, keeping a copy as read.
-int TAtariDisk::adosLoadVtoc() {
-    adosForgetVtoc();
+int AdosVolume::loadVtoc() {
+    forgetVtoc();
     if (!ReadVTOC()) {
         return 0;
     }
-    std::memcpy(vtocAsRead, TabVTOC, sizeof vtocAsRead);
+    std::memcpy(vtocAsRead, tabVTOC, sizeof vtocAsRead);
     vtocAsReadValid = true;
-    return !adosDos25() || adosLoadVtoc2();
+    return !isDos25Disk() || loadVtoc2();
 }
 
-int TAtariDisk::adosLoadVtoc2() {
-    if (!ReadSect(ados::vtoc2Sector)) {
+int AdosVolume::loadVtoc2() {
+    if (!io.ReadSect(ados::vtoc2Sector)) {
         putMessage(vtocReadText, mfError | mfOKButton);
         return 0;
     }
-    std::memcpy(TabVTOC2, SectBuf, BPS);
-    std::memcpy(vtoc2AsRead, SectBuf, BPS);
+    std::memcpy(tabVTOC2, io.SectorBuffer(), bps);
+    std::memcpy(vtoc2AsRead, io.SectorBuffer(), bps);
     vtoc2Loaded = true;
     return 1;
 }
 
 // The copies belong to one operation: the next one reads the disk again.
-void TAtariDisk::adosForgetVtoc() {
+void AdosVolume::forgetVtoc() {
     vtocAsReadValid = false;
     vtoc2Loaded = false;
 }
 
 // Back to the VTOC as the operation read it.
-void TAtariDisk::adosRestoreVtoc() {
+void AdosVolume::restoreVtoc() {
     if (vtocAsReadValid) {
-        std::memcpy(TabVTOC, vtocAsRead, sizeof TabVTOC);
-        FreeSect = static_cast<ushort>(readLe16(TabVTOC + ados::vtocFreeOfs));
+        std::memcpy(tabVTOC, vtocAsRead, sizeof tabVTOC);
+        freeSect = static_cast<ushort>(readLe16(tabVTOC + ados::vtocFreeOfs));
     }
-    adosForgetVtoc();
+    forgetVtoc();
 }
 
-// Bytes of TabVTOC that the length code has ReadVTOC load.
-unsigned TAtariDisk::adosVtocLen() const {
-    return std::min(ados::vtocSpan(TabVTOC[ados::vtocLengthOfs]) * BPS, vtocTableLen);
+// Bytes of tabVTOC that the length code has ReadVTOC load.
+unsigned AdosVolume::vtocLen() const {
+    return std::min(ados::vtocSpan(tabVTOC[ados::vtocLengthOfs]) * bps, tableLen);
 }
 
-bool TAtariDisk::adosDos25() const {
-    return ados::isDos25(TabVTOC, MaxSect, BPS);
+bool AdosVolume::isDos25Disk() const {
+    return ados::isDos25(tabVTOC, maxSect, bps);
 }
 
 // A sector that a file may be given: on the disk, named by a link (10 bits on
 // disks up to 1040 sectors), described by the loaded bitmap, not one of the
 // DOS's own; on DOS 2.5 below 720, where both VTOCs describe it.
-bool TAtariDisk::adosAllocatable(unsigned s) const {
-    bool dos25 = adosDos25();
-    if (s == 0 || s > MaxSect || (MaxSect <= ados::smallDiskLimit && s > ados::smallLinkMax)) {
+bool AdosVolume::allocatable(unsigned s) const {
+    bool dos25 = isDos25Disk();
+    if (s == 0 || s > maxSect || (maxSect <= ados::smallDiskLimit && s > ados::smallLinkMax)) {
         return false;
     }
     if ((dos25 && s >= ados::vtoc2HighFirst) ||
-        ados::isSystemSector(s, ados::vtocSpan(TabVTOC[ados::vtocLengthOfs]), dos25)) {
+        ados::isSystemSector(s, ados::vtocSpan(tabVTOC[ados::vtocLengthOfs]), dos25)) {
         return false;
     }
-    return ados::vtocBitmapOfs + s / 8 < adosVtocLen();
+    return ados::vtocBitmapOfs + s / 8 < vtocLen();
 }
 
 // 1 when the bitmap that describes s marks it free, 0 when in use, -1 when none
 // describes it (on DOS 2.5 sectors 720-1023 are the second VTOC's).
-int TAtariDisk::adosIsFree(unsigned s) const {
-    if (adosDos25() && ados::inVtoc2High(s)) {
-        return vtoc2Loaded ? ados::bitmapBit(TabVTOC2, ados::vtoc2FirstSector, s) : -1;
+int AdosVolume::isFree(unsigned s) const {
+    if (isDos25Disk() && ados::inVtoc2High(s)) {
+        return vtoc2Loaded ? ados::bitmapBit(tabVTOC2, ados::vtoc2FirstSector, s) : -1;
     }
-    if (ados::vtocBitmapOfs + s / 8 >= adosVtocLen()) {
+    if (ados::vtocBitmapOfs + s / 8 >= vtocLen()) {
         return -1;
     }
-    return ados::bitmapBit(TabVTOC + ados::vtocBitmapOfs, 0, s);
+    return ados::bitmapBit(tabVTOC + ados::vtocBitmapOfs, 0, s);
 }
 
-// The lowest sector from on that the bitmap of TabVTOC marks free and that a
-// file may be given (adosAllocatable); 0 when there is none.
-unsigned TAtariDisk::adosNextAllocatable(unsigned from) const {
-    const unsigned len = adosVtocLen();
-    const uchar* bitmap = TabVTOC + ados::vtocBitmapOfs;
+// The lowest sector from on that the bitmap of tabVTOC marks free and that a
+// file may be given (allocatable); 0 when there is none.
+unsigned AdosVolume::nextAllocatable(unsigned from) const {
+    const unsigned len = vtocLen();
+    const uchar* bitmap = tabVTOC + ados::vtocBitmapOfs;
     for (unsigned s = from; ados::vtocBitmapOfs + s / 8 < len; ++s) {
         if (bitmap[s / 8] == 0) {
             s |= 7;  // a byte of sectors in use: on to the next byte
-        } else if (ados::bitmapBit(bitmap, 0, s) && adosAllocatable(s)) {
+        } else if (ados::bitmapBit(bitmap, 0, s) && allocatable(s)) {
             return s;
         }
     }
     return 0;
 }
 
-// Free sectors that ADos_Alloc can hand out.
-unsigned TAtariDisk::adosAvailable() const {
+// Free sectors that Alloc can hand out.
+unsigned AdosVolume::available() const {
     unsigned count = 0;
-    for (unsigned s = adosNextAllocatable(0); s != 0; s = adosNextAllocatable(s + 1)) {
+    for (unsigned s = nextAllocatable(0); s != 0; s = nextAllocatable(s + 1)) {
         ++count;
     }
     return count;
@@ -139,14 +141,14 @@ unsigned TAtariDisk::adosAvailable() const {
 // file may be given are passed over, so that a damaged VTOC cannot hand out the
 // directory or a sector beyond the disk, and a free sector above 1023 on a disk
 // of 10-bit links does not count.
-int TAtariDisk::ADos_Alloc() {
-    unsigned s = adosNextAllocatable(0);
+int AdosVolume::Alloc() {
+    unsigned s = nextAllocatable(0);
     if (s == 0) {
         return 0;
     }
-    ados::setBitmapBit(TabVTOC + ados::vtocBitmapOfs, 0, s, false);
-    unsigned count = readLe16(TabVTOC + ados::vtocFreeOfs);
-    writeLe16(TabVTOC + ados::vtocFreeOfs, count > 0 ? count - 1 : 0);
+    ados::setBitmapBit(tabVTOC + ados::vtocBitmapOfs, 0, s, false);
+    unsigned count = readLe16(tabVTOC + ados::vtocFreeOfs);
+    writeLe16(tabVTOC + ados::vtocFreeOfs, count > 0 ? count - 1 : 0);
     return static_cast<int>(s);
 }
 
@@ -156,144 +158,144 @@ int TAtariDisk::ADos_Alloc() {
 // free or that the walk has met, and on disks of 10-bit links at a sector of
 // another file number than fileNo (the first sector's when fileNo < 0). What
 // follows such a place belongs to no one the walk can tell, and stays as it is.
-// Returns the sectors that ADos_Alloc can hand out afterwards; *readFailed is 1
+// Returns the sectors that Alloc can hand out afterwards; *readFailed is 1
 // when a sector of the chain could not be read.
-unsigned TAtariDisk::adosChainWalk(unsigned start, int fileNo, bool release, int* readFailed) {
+unsigned AdosVolume::chainWalk(unsigned start, int fileNo, bool release, int* readFailed) {
     *readFailed = 0;
-    const bool dos25 = adosDos25();
-    if (release && dos25 && !vtoc2Loaded && !adosLoadVtoc2()) {
+    const bool dos25 = isDos25Disk();
+    if (release && dos25 && !vtoc2Loaded && !loadVtoc2()) {
         *readFailed = 1;
         return 0;
     }
-    const bool small = MaxSect <= ados::smallDiskLimit;
-    std::vector<bool> met(MaxSect + 1u, false);
+    const bool small = maxSect <= ados::smallDiskLimit;
+    std::vector<bool> met(maxSect + 1u, false);
     unsigned reusable = 0;
     unsigned freedLow = 0;
     unsigned freedHigh = 0;
-    for (unsigned s = start; s != 0 && s <= MaxSect && !met[s];) {
+    for (unsigned s = start; s != 0 && s <= maxSect && !met[s];) {
         bool high = dos25 && ados::inVtoc2High(s);
-        if ((!adosAllocatable(s) && !high) || adosIsFree(s) != 0) {
+        if ((!allocatable(s) && !high) || isFree(s) != 0) {
             break;
         }
-        if (!ReadSect(static_cast<ushort>(s))) {
+        if (!io.ReadSect(static_cast<ushort>(s))) {
             *readFailed = 1;
             break;
         }
         if (small && fileNo < 0) {
-            fileNo = SectInfo.FileNo;
+            fileNo = links().FileNo;
         }
-        if (small && SectInfo.FileNo != fileNo) {
+        if (small && links().FileNo != fileNo) {
             break;
         }
         met[s] = true;
         reusable += high ? 0 : 1;
         if (release) {
             if (high) {
-                ados::setBitmapBit(TabVTOC2, ados::vtoc2FirstSector, s, true);
+                ados::setBitmapBit(tabVTOC2, ados::vtoc2FirstSector, s, true);
                 ++freedHigh;
             } else {
-                ados::setBitmapBit(TabVTOC + ados::vtocBitmapOfs, 0, s, true);
+                ados::setBitmapBit(tabVTOC + ados::vtocBitmapOfs, 0, s, true);
                 ++freedLow;
             }
         }
-        s = SectInfo.Next;
+        s = links().Next;
     }
     if (release) {
-        FreeSect = static_cast<ushort>(readLe16(TabVTOC + ados::vtocFreeOfs) + freedLow);
-        writeLe16(TabVTOC + ados::vtocFreeOfs, FreeSect);
+        freeSect = static_cast<ushort>(readLe16(tabVTOC + ados::vtocFreeOfs) + freedLow);
+        writeLe16(tabVTOC + ados::vtocFreeOfs, freeSect);
         if (freedHigh > 0) {
-            writeLe16(TabVTOC2 + ados::vtoc2FreeOfs, readLe16(TabVTOC2 + ados::vtoc2FreeOfs) + freedHigh);
+            writeLe16(tabVTOC2 + ados::vtoc2FreeOfs, readLe16(tabVTOC2 + ados::vtoc2FreeOfs) + freedHigh);
         }
     }
     return reusable;
 }
 
-int TAtariDisk::ADos_WriteVTOC() {
-    int ok = adosWriteVtocSectors();
-    adosForgetVtoc();
+int AdosVolume::WriteVTOC() {
+    int ok = writeVtocSectors();
+    forgetVtoc();
     return ok;
 }
 
-// Writes TabVTOC to sector 360 and down, and on DOS 2.5 sector 1024, where every
+// Writes tabVTOC to sector 360 and down, and on DOS 2.5 sector 1024, where every
 // bit of sectors 48-719 that the operation changed is changed the same way, so
 // that the two copies stay in step (bits that disagreed before are left as they
 // were). A write that fails has the sectors written before it put back as they
 // were read. Without the VTOC as read for this operation (a caller that loaded
 // it with ReadVTOC), the disk's sectors are read first: nothing has written them
 // since. The sector buffer keeps what it held, unless sectors had to be read.
-int TAtariDisk::adosWriteVtocSectors() {
-    const bool dos25 = adosDos25();
-    const unsigned span = adosVtocLen() / BPS;
+int AdosVolume::writeVtocSectors() {
+    const bool dos25 = isDos25Disk();
+    const unsigned span = vtocLen() / bps;
     if (!vtocAsReadValid) {
         for (unsigned i = 0; i < span; ++i) {
-            if (!ReadSect(static_cast<ushort>(ados::vtocSector - i))) {
+            if (!io.ReadSect(static_cast<ushort>(ados::vtocSector - i))) {
                 putMessage(vtocReadText, mfError | mfOKButton);
                 return 0;
             }
-            std::memcpy(vtocAsRead + i * BPS, SectBuf, BPS);
+            std::memcpy(vtocAsRead + i * bps, io.SectorBuffer(), bps);
         }
         vtocAsReadValid = true;
     }
-    if (dos25 && !vtoc2Loaded && !adosLoadVtoc2()) {
+    if (dos25 && !vtoc2Loaded && !loadVtoc2()) {
         return 0;
     }
     uchar kept[maxBPS];
-    std::memcpy(kept, SectBuf, BPS);
+    std::memcpy(kept, io.SectorBuffer(), bps);
     std::vector<std::pair<ushort, const uchar*>> writes;
     std::vector<const uchar*> before;
     for (unsigned i = 0; i < span; ++i) {
-        writes.emplace_back(static_cast<ushort>(ados::vtocSector - i), TabVTOC + i * BPS);
-        before.push_back(vtocAsRead + i * BPS);
+        writes.emplace_back(static_cast<ushort>(ados::vtocSector - i), tabVTOC + i * bps);
+        before.push_back(vtocAsRead + i * bps);
     }
     if (dos25) {
-        const uchar* now = TabVTOC + ados::vtocBitmapOfs;
+        const uchar* now = tabVTOC + ados::vtocBitmapOfs;
         const uchar* was = vtocAsRead + ados::vtocBitmapOfs;
         for (unsigned s = ados::vtoc2FirstSector; s < ados::vtoc2HighFirst; ++s) {
             bool free = ados::bitmapBit(now, 0, s);
             if (free != ados::bitmapBit(was, 0, s)) {
-                ados::setBitmapBit(TabVTOC2, ados::vtoc2FirstSector, s, free);
+                ados::setBitmapBit(tabVTOC2, ados::vtoc2FirstSector, s, free);
             }
         }
-        writes.emplace_back(static_cast<ushort>(ados::vtoc2Sector), TabVTOC2);
+        writes.emplace_back(static_cast<ushort>(ados::vtoc2Sector), tabVTOC2);
         before.push_back(vtoc2AsRead);
     }
     int ok = 1;
     for (std::size_t i = 0; i < writes.size() && ok; ++i) {
-        std::memcpy(SectBuf, writes[i].second, BPS);
-        if (WriteSect(writes[i].first)) {
+        std::memcpy(io.SectorBuffer(), writes[i].second, bps);
+        if (io.WriteSect(writes[i].first)) {
             continue;
         }
         ok = 0;
         for (std::size_t j = 0; j < i; ++j) {
-            std::memcpy(SectBuf, before[j], BPS);
-            WriteSect(writes[j].first);
+            std::memcpy(io.SectorBuffer(), before[j], bps);
+            io.WriteSect(writes[j].first);
         }
     }
-    std::memcpy(SectBuf, kept, BPS);
+    std::memcpy(io.SectorBuffer(), kept, bps);
     return ok;
 }
 
 // --- directory entries --------------------------------------------------------------
 
-int TAtariDisk::ADos_DirFind(const char* name) {
-    return adosDirFind(name, nullptr);
+int AdosVolume::DirFind(const char* name) {
+    return dirFind(name, nullptr);
 }
 
-// As ADos_DirFind; original receives the slot's 16 bytes as they were on the disk.
-int TAtariDisk::adosDirFind(const char* name, uchar* original) {
+// As DirFind; original receives the slot's 16 bytes as they were on the disk.
+int AdosVolume::dirFind(const char* name, uchar* original) {
     char full[nameFieldLen + extFieldLen + 1];
     fullFName(name, full);
     int r = -1;
     bool matched = false;
     for (unsigned i = 0; i < ados::dirSectorCount && !matched; ++i) {
-        unsigned n = dirSect + i;
-        if (n > MaxSect || !ReadSect(static_cast<ushort>(n))) {
+        unsigned n = listing.first + i;
+        if (n > maxSect || !io.ReadSect(static_cast<ushort>(n))) {
             putMessage(noDirText, mfError | mfCancelButton);
             return -1;
         }
         bool ended = false;
         for (unsigned e = 0; e < ados::entriesPerDirSector && !ended; ++e) {
-            const uchar* entry = SectBuf + e * ados::entryLen;
+            const uchar* entry = io.SectorBuffer() + e * ados::entryLen;
             int slot = static_cast<int>(i * ados::entriesPerDirSector + e);
             uchar flags = entry[ados::entFlagsOfs];
             if (sameNameFields(reinterpret_cast<const char*>(entry + ados::entNameOfs), full)) {
@@ -312,12 +314,12 @@ int TAtariDisk::adosDirFind(const char* name, uchar* original) {
         putMessage("No directory entries free\n", mfError | mfCancelButton);
         return -1;
     }
-    auto sector = static_cast<ushort>(dirSect + static_cast<unsigned>(r) / ados::entriesPerDirSector);
-    if (CurrentSector != sector && !ReadSect(sector)) {
+    auto sector = static_cast<ushort>(listing.first + static_cast<unsigned>(r) / ados::entriesPerDirSector);
+    if (io.GetCurSector() != sector && !io.ReadSect(sector)) {
         putMessage(noDirText, mfError | mfCancelButton);
         return -1;
     }
-    uchar* entry = entryIn(SectBuf, r);
+    uchar* entry = entryIn(io.SectorBuffer(), r);
     if (original != nullptr) {
         std::memcpy(original, entry, ados::entryLen);
     }
@@ -328,36 +330,36 @@ int TAtariDisk::adosDirFind(const char* name, uchar* original) {
     return r;
 }
 
-int TAtariDisk::adosReadEntry(int slot, uchar* entry) {
-    auto sector = static_cast<unsigned>(dirSect) + static_cast<unsigned>(slot) / ados::entriesPerDirSector;
-    if (slot < 0 || slot >= static_cast<int>(ados::dirSlotCount) || sector > MaxSect ||
-        !ReadSect(static_cast<ushort>(sector))) {
+int AdosVolume::readEntry(int slot, uchar* entry) {
+    auto sector = static_cast<unsigned>(listing.first) + static_cast<unsigned>(slot) / ados::entriesPerDirSector;
+    if (slot < 0 || slot >= static_cast<int>(ados::dirSlotCount) || sector > maxSect ||
+        !io.ReadSect(static_cast<ushort>(sector))) {
         return 0;
     }
-    std::memcpy(entry, entryIn(SectBuf, slot), ados::entryLen);
+    std::memcpy(entry, entryIn(io.SectorBuffer(), slot), ados::entryLen);
     return 1;
 }
 
 // Reads the slot's directory sector, puts the 16 bytes of entry into it and
 // writes it back: the other entries of the sector are kept as the disk has them.
-int TAtariDisk::adosPutEntry(int slot, const uchar* entry) {
+int AdosVolume::putEntry(int slot, const uchar* entry) {
     uchar scratch[ados::entryLen];
-    if (!adosReadEntry(slot, scratch)) {
+    if (!readEntry(slot, scratch)) {
         return 0;
     }
-    std::memcpy(entryIn(SectBuf, slot), entry, ados::entryLen);
-    return WriteSect(static_cast<ushort>(dirSect + static_cast<unsigned>(slot) / ados::entriesPerDirSector));
+    std::memcpy(entryIn(io.SectorBuffer(), slot), entry, ados::entryLen);
+    return io.WriteSect(static_cast<ushort>(listing.first + static_cast<unsigned>(slot) / ados::entriesPerDirSector));
 }
 
 // A never-used or deleted slot in the listed directory.
-int TAtariDisk::adosHasFreeSlot() {
+int AdosVolume::hasFreeSlot() {
     for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
-        unsigned n = dirSect + i;
-        if (n > MaxSect || !ReadSect(static_cast<ushort>(n))) {
+        unsigned n = listing.first + i;
+        if (n > maxSect || !io.ReadSect(static_cast<ushort>(n))) {
             return 0;
         }
         for (unsigned e = 0; e < ados::entriesPerDirSector; ++e) {
-            uchar flags = SectBuf[e * ados::entryLen + ados::entFlagsOfs];
+            uchar flags = io.SectorBuffer()[e * ados::entryLen + ados::entFlagsOfs];
             if (flags == 0 || (flags & ados::flagDeleted)) {
                 return 1;
             }
@@ -368,33 +370,33 @@ int TAtariDisk::adosHasFreeSlot() {
 
 // --- copy-in --------------------------------------------------------------------------
 
-// Sectors chain[0..], data bytes size: each sector BPS - 3 of them and its link.
+// Sectors chain[0..], data bytes size: each sector bps - 3 of them and its link.
 // The sector buffer keeps what it held.
-int TAtariDisk::adosWriteChain(const uchar* data, std::size_t size, const std::vector<ushort>& chain, int slot) {
-    const std::size_t per = BPS - ados::linkLen;
-    const bool small = MaxSect <= ados::smallDiskLimit;
+int AdosVolume::writeChain(const uchar* data, std::size_t size, const std::vector<ushort>& chain, int slot) {
+    const std::size_t per = bps - ados::linkLen;
+    const bool small = maxSect <= ados::smallDiskLimit;
     uchar kept[maxBPS];
-    std::memcpy(kept, SectBuf, BPS);
+    std::memcpy(kept, io.SectorBuffer(), bps);
     int ok = 1;
     for (std::size_t i = 0; i < chain.size() && ok; ++i) {
         std::size_t from = std::min(i * per, size);
         std::size_t used = std::min(per, size - from);
         unsigned next = i + 1 < chain.size() ? chain[i + 1] : 0;
-        std::memset(SectBuf, 0, BPS);
+        std::memset(io.SectorBuffer(), 0, bps);
         if (used > 0) {
-            std::memcpy(SectBuf, data + from, used);
+            std::memcpy(io.SectorBuffer(), data + from, used);
         }
-        SectBuf[BPS - ados::linkControlBack] =
+        io.SectorBuffer()[bps - ados::linkControlBack] =
             static_cast<uchar>(small ? static_cast<unsigned>(slot) << ados::linkFileNoShift | next >> 8 : next >> 8);
-        SectBuf[BPS - ados::linkNextLowBack] = static_cast<uchar>(next & 0xFF);
-        SectBuf[BPS - ados::linkUsedBack] = static_cast<uchar>(used);
-        ok = WriteSect(chain[i]);
+        io.SectorBuffer()[bps - ados::linkNextLowBack] = static_cast<uchar>(next & 0xFF);
+        io.SectorBuffer()[bps - ados::linkUsedBack] = static_cast<uchar>(used);
+        ok = io.WriteSect(chain[i]);
     }
-    std::memcpy(SectBuf, kept, BPS);
+    std::memcpy(io.SectorBuffer(), kept, bps);
     return ok;
 }
 
-// Pre: the VTOC is loaded (adosLoadVtoc, or ReadVTOC for a table that the disk
+// Pre: the VTOC is loaded (loadVtoc, or ReadVTOC for a table that the disk
 // has). The PC file is read first; then the entry is written with its first
 // sector and the state 0x03, the data sectors in chain order, the entry with
 // 0x42 and its count, and the VTOC. A file that the free sectors cannot hold
@@ -402,26 +404,26 @@ int TAtariDisk::adosWriteChain(const uchar* data, std::size_t size, const std::v
 // fails, the entry is put back as it was and the VTOC in memory too; the
 // failure is left in GetWriteError for the command to report. *written, when
 // given, receives the entry of the file stored, whole or not.
-int TAtariDisk::adosCopyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written) {
+int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written) {
     if (!vtocAsReadValid) {
-        std::memcpy(vtocAsRead, TabVTOC, sizeof vtocAsRead);
+        std::memcpy(vtocAsRead, tabVTOC, sizeof vtocAsRead);
         vtocAsReadValid = true;
     }
-    const std::size_t per = BPS - ados::linkLen;
+    const std::size_t per = bps - ados::linkLen;
     // No disk holds more than this; a byte more tells that the file is longer.
-    const std::size_t limit = (static_cast<std::size_t>(MaxSect) + 1) * per;
+    const std::size_t limit = (static_cast<std::size_t>(maxSect) + 1) * per;
     std::vector<uchar> data;
     bool more = false;
     int err = 0;
     if (!readPcFile(pcPath, limit, data, &more, &err)) {
         putMessage(mfError | mfCancelButton, "%s: %s", pcPath, std::strerror(err));
-        adosRestoreVtoc();
+        restoreVtoc();
         return 0;
     }
     uchar original[ados::entryLen];
-    int slot = adosDirFind(name, original);
+    int slot = dirFind(name, original);
     if (slot < 0) {
-        adosRestoreVtoc();
+        restoreVtoc();
         return 0;
     }
     char full[nameFieldLen + extFieldLen + 1];
@@ -433,28 +435,28 @@ int TAtariDisk::adosCopyIn(const char* pcPath, const char* name, std::unique_ptr
         sameNameFields(reinterpret_cast<const char*>(original + ados::entNameOfs), full)) {
         TFile old(static_cast<char>(oldFlags), nullptr, nullptr, static_cast<ushort>(slot),
                   readLe16(original + ados::entCountOfs), static_cast<ushort>(readLe16(original + ados::entStartOfs)));
-        if (!ADos_DeleteFile(&old)) {
-            adosRestoreVtoc();
+        if (!DeleteFile(&old)) {
+            restoreVtoc();
             return 0;
         }
-        std::memcpy(vtocAsRead, TabVTOC, sizeof vtocAsRead);
+        std::memcpy(vtocAsRead, tabVTOC, sizeof vtocAsRead);
         vtocAsReadValid = true;
-        slot = adosDirFind(name, original);
+        slot = dirFind(name, original);
         if (slot < 0) {
-            adosRestoreVtoc();
+            restoreVtoc();
             return 0;
         }
     }
     std::size_t want = data.empty() ? 1 : (data.size() + per - 1) / per;
     std::vector<ushort> chain;
     while (chain.size() < want) {
-        int s = ADos_Alloc();
+        int s = Alloc();
         if (s == 0) break;
         chain.push_back(static_cast<ushort>(s));
     }
     if (chain.empty()) {
         putMessage(noSectorsText, mfError | mfCancelButton);
-        adosRestoreVtoc();
+        restoreVtoc();
         return 0;
     }
     bool whole = chain.size() == want && !more;
@@ -465,19 +467,19 @@ int TAtariDisk::adosCopyIn(const char* pcPath, const char* name, std::unique_ptr
     entry[ados::entFlagsOfs] = flagWriting;
     std::memcpy(entry + ados::entNameOfs, full, nameFieldLen + extFieldLen);
     writeLe16(entry + ados::entStartOfs, chain[0]);
-    if (!adosPutEntry(slot, entry)) {
-        adosRestoreVtoc();
+    if (!putEntry(slot, entry)) {
+        restoreVtoc();
         return 0;
     }
     entry[ados::entFlagsOfs] = flagWritten;
     writeLe16(entry + ados::entCountOfs, static_cast<unsigned>(chain.size()));
-    if (!adosWriteChain(data.data(), stored, chain, slot) || !adosPutEntry(slot, entry) || !adosWriteVtocSectors()) {
-        adosPutEntry(slot, original);
-        adosRestoreVtoc();
+    if (!writeChain(data.data(), stored, chain, slot) || !putEntry(slot, entry) || !writeVtocSectors()) {
+        putEntry(slot, original);
+        restoreVtoc();
         return 0;
     }
-    FreeSect = static_cast<ushort>(readLe16(TabVTOC + ados::vtocFreeOfs));
-    adosForgetVtoc();
+    freeSect = static_cast<ushort>(readLe16(tabVTOC + ados::vtocFreeOfs));
+    forgetVtoc();
     if (written != nullptr) {
         written->reset(newEntryFile(static_cast<char>(flagWritten), entry + ados::entNameOfs, entry + ados::entExtOfs,
                                     static_cast<ushort>(slot), static_cast<std::uint32_t>(chain.size()), chain[0]));
@@ -489,18 +491,18 @@ int TAtariDisk::adosCopyIn(const char* pcPath, const char* name, std::unique_ptr
     return 1;
 }
 
-// 1 when a file of bytes bytes can be stored: it needs (bytes + BPS - 4) / (BPS - 3)
-// sectors, at least one, against those ADos_Alloc can hand out and those that
+// 1 when a file of bytes bytes can be stored: it needs (bytes + bps - 4) / (bps - 3)
+// sectors, at least one, against those Alloc can hand out and those that
 // deleting replaced gives back; and a slot, replaced's own or a free one.
 // Pre: the VTOC is loaded.
-int TAtariDisk::ADos_Fits(std::uint64_t bytes, const TFile* replaced) {
-    const std::uint64_t per = BPS - ados::linkLen;
+int AdosVolume::FitsFile(std::uint64_t bytes, const TFile* replaced) {
+    const std::uint64_t per = bps - ados::linkLen;
     std::uint64_t need = bytes == 0 ? 1 : (bytes + per - 1) / per;
-    std::uint64_t have = adosAvailable();
+    std::uint64_t have = available();
     if (replaced != nullptr) {
         int readFailed = 0;
-        have += adosChainWalk(replaced->Start, replaced->Num, false, &readFailed);
-    } else if (!adosHasFreeSlot()) {
+        have += chainWalk(replaced->Start, replaced->Num, false, &readFailed);
+    } else if (!hasFreeSlot()) {
         return 0;
     }
     return need <= have ? 1 : 0;
@@ -513,38 +515,52 @@ int TAtariDisk::ADos_Fits(std::uint64_t bytes, const TFile* replaced) {
 // subdirectory, whose sectors are no chain, is refused. The chain is freed as
 // far as it is the file's, then the entry is marked deleted and the VTOC
 // written; a failed write puts back what was written before it.
-int TAtariDisk::ADos_DeleteFile(TFile* file) {
-    if (!adosLoadVtoc()) {
+int AdosVolume::DeleteFile(TFile* file) {
+    if (!loadVtoc()) {
         return 0;
     }
     const int slot = file->Num;
     uchar original[ados::entryLen];
-    if (!adosReadEntry(slot, original) || original[ados::entFlagsOfs] == 0 ||
+    if (!readEntry(slot, original) || original[ados::entFlagsOfs] == 0 ||
         (original[ados::entFlagsOfs] & (ados::flagDeleted | ados::flagSubDir)) ||
         readLe16(original + ados::entStartOfs) != file->Start) {
-        adosRestoreVtoc();
+        restoreVtoc();
         return 0;
     }
     int readFailed = 0;
-    adosChainWalk(file->Start, slot, true, &readFailed);
+    chainWalk(file->Start, slot, true, &readFailed);
     if (readFailed) {
-        adosRestoreVtoc();
+        restoreVtoc();
         return 0;
     }
     uchar entry[ados::entryLen];
     std::memcpy(entry, original, ados::entryLen);
     entry[ados::entFlagsOfs] = ados::flagDeleted;
     writeLe16(entry + ados::entCountOfs, file->Length & 0xFFFF);
-    if (!adosPutEntry(slot, entry)) {
-        adosRestoreVtoc();
+    if (!putEntry(slot, entry)) {
+        restoreVtoc();
         return 0;
     }
-    if (!adosWriteVtocSectors()) {
-        adosPutEntry(slot, original);
-        adosRestoreVtoc();
+    if (!writeVtocSectors()) {
+        putEntry(slot, original);
+        restoreVtoc();
         return 0;
     }
-    adosForgetVtoc();
+    forgetVtoc();
     file->State = static_cast<signed char>(ados::flagDeleted);
     return 1;
+}
+
+// --- the volume's writing commands ------------------------------------------------------
+
+int AdosVolume::CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) {
+    return loadVtoc() && copyIn(pcPath, name.compact().c_str(), written);
+}
+
+int AdosVolume::Fits(std::uint64_t bytes, const TFile* replaced) {
+    return loadVtoc() && FitsFile(bytes, replaced);
+}
+
+unsigned AdosVolume::Allocatable() {
+    return available();
 }

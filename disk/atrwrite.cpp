@@ -15,7 +15,7 @@ constexpr unsigned paragraph = 16;
 }  // namespace
 
 void atrHeaderFor(uchar* header, unsigned bps, unsigned sectors) {
-    if (bps != 256) bps = shortSectorLen;
+    if (bps != 256 && bps != 512) bps = shortSectorLen;
     std::memset(header, 0, atrHeaderSize);
     writeLe16(header + atrMagicOfs, atrMagic);
     std::uint64_t bytes = 0;

@@ -5,11 +5,11 @@
 //   offset size  field
 //   0      2     magic 0x0296
 //   2      2     size of the sector data in 16-byte units, bits 0-15
-//   4      2     sector size: 128 or 256
+//   4      2     sector size: 128, 256 or 512
 //   6      1     size of the sector data in 16-byte units, bits 16-23
 //   7      9     zero
-// The sector data is sectors 1 to 3 with 128 bytes each, then the others with
-// the disk's sector size.
+// The sector data is sectors 1 to 3 with 128 bytes each (with 512 bytes on a
+// disk of 512-byte sectors), then the others with the disk's sector size.
 #pragma once
 
 #include "disk/bytes.h"
@@ -21,8 +21,8 @@ class TAtariDisk;
 
 constexpr unsigned atrHeaderSize = 16;
 
-// The header of an image of `sectors` sectors of bps bytes; a size other than 256
-// gets the header of a 128-byte disk.
+// The header of an image of `sectors` sectors of bps bytes; a size other than
+// 256 and 512 gets the header of a 128-byte disk.
 void atrHeaderFor(uchar* header, unsigned bps, unsigned sectors);
 
 enum class AtrWriteEnd {

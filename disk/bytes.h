@@ -24,3 +24,12 @@ inline void writeLe24(uchar* p, std::uint32_t v) {
     writeLe16(p, v & 0xFFFF);
     p[2] = static_cast<uchar>((v >> 16) & 0xFF);
 }
+
+inline std::uint32_t readLe32(const uchar* p) {
+    return readLe16(p) | static_cast<std::uint32_t>(readLe16(p + 2)) << 16;
+}
+
+// PRO images keep their few 16-bit numbers high byte first.
+inline unsigned readBe16(const uchar* p) {
+    return static_cast<unsigned>(p[0]) << 8 | static_cast<unsigned>(p[1]);
+}

@@ -11,13 +11,15 @@
 //   - TInPlaceCommit (below), for a medium that does not outlive the program (a
 //     test medium in memory): the new contents in place, the old ones written
 //     back from memory when a write fails.
-//   - An image kept packed (a compressed one, whose container holds the sectors
-//     in memory) takes a step of its own: Commit reads every sector through medium
-//     with the changes laid over, writes the packed image to a new file beside the
-//     old (a TSideFile), syncs it, renames it over the old one, syncs the
-//     directory, and only then writes the changes into medium; Recover removes a
-//     new file that a kill left beside the image. The rename is the instant the
-//     change happens: before it the old file is whole, after it the new one.
+//   - An image kept packed (a compressed one: TGzipImage of gzimage.h holds its
+//     sectors in memory and writes the whole file anew, beside the old one, then
+//     renamed over it) takes a step of its own, over that container: Commit
+//     writes the changes into the container's memory, then has it write the file
+//     (TGzipImage::Commit); when that fails, it puts the old contents back into
+//     memory. Recover has nothing to roll back (the rename is the instant the
+//     change happens: before it the old file is whole, after it the new one) and
+//     at most removes a new file that a kill left beside the image. The file
+//     should be synced before the rename and its directory after it.
 #pragma once
 
 #include "disk/sectordev.h"

@@ -1,5 +1,5 @@
-// Copy-in and delete, the layer above both file systems: it chooses Atari DOS 2.x
-// or SpartaDOS and talks to the user.
+// Copy-in and delete, the layer above every file system: it hands the work to
+// the disk's volume and talks to the user.
 //
 // A read-only image is refused before anything is asked or changed. A write that
 // the disk refuses ends the command with the disk layer's one message; the
@@ -55,10 +55,31 @@ TFile* existingEntry(TDirColl* listing, const TAtariName& a, std::vector<TCopied
 }  // namespace
 
 // The disk layer's one message for a write refused, here before anything is done.
+// An image cut short is never written, and says why.
 void TAtariDisk::refuseReadOnly() {
+    if (HeldSectors() < MediumSectors()) {
+        putMessage(mfError | mfOKButton, "The image %s holds %u of its %u sectors: it is not written",
+                   imgFileName.c_str(), static_cast<unsigned>(HeldSectors()), static_cast<unsigned>(MediumSectors()));
+        return;
+    }
     writeErrno = EACCES;
     ReportWriteError();
     ClearWriteError();
+}
+
+// 1 when the command may change files: a volume that writes them, on a medium
+// that may be written; else 0 once told why.
+int TAtariDisk::MayWriteFiles() {
+    ClearWriteError();
+    if (!volume->Has(vfWrite)) {
+        putMessage("Unknown DOS - cannot copy in.", mfError | mfCancelButton);
+        return 0;
+    }
+    if (IsReadOnly()) {
+        refuseReadOnly();
+        return 0;
+    }
+    return 1;
 }
 
 // A command that a failed write ended says so once: an image here, a diskette in
@@ -72,9 +93,7 @@ void TAtariDisk::reportFailedWrite() {
 }
 
 int TAtariDisk::CopyInFile(const char* pattern) {
-    ClearWriteError();
-    if (IsReadOnly()) {
-        refuseReadOnly();
+    if (!MayWriteFiles()) {
         return 0;
     }
     TPcFiles found = searchPcFiles(pattern);
@@ -111,9 +130,7 @@ int TAtariDisk::CopyInFile(const char* pattern) {
 }
 
 int TAtariDisk::CopyInFileAs(const char* pcPath, const char* pcName) {
-    ClearWriteError();
-    if (IsReadOnly()) {
-        refuseReadOnly();
+    if (!MayWriteFiles()) {
         return 0;
     }
     TBusyWindow busy(TRect(0, 0, 35, 5), "Please wait");
@@ -140,13 +157,13 @@ int TAtariDisk::copyOneFile(const char* path, const char* pcName, std::vector<TC
         putMessage(mfError | mfCancelButton, "%s: %s", path, std::strerror(err));
         return copyFailed;
     }
-    TFile* existing = existingEntry(dirColl.get(), an, copied);
+    TFile* existing = existingEntry(listing.entries.get(), an, copied);
     if (existing != nullptr) {
         if (putMessage(mfConfirmation | mfYesButton | mfNoButton,
                        "File %s already exists on the disk. Do you want to overwrite it ?", pcName) != cmYes) {
             return copyStop;
         }
-        if (!fitsInstead(size, existing)) {
+        if (!volume->Fits(size, existing)) {
             putMessage("No more sectors available\n", mfError | mfCancelButton);
             return copyFailed;
         }
@@ -156,41 +173,26 @@ int TAtariDisk::copyOneFile(const char* path, const char* pcName, std::vector<TC
         }
     }
     std::unique_ptr<TFile> written;
-    int ok = 0;
-    switch (dosType) {
-        case 'A': ok = adosLoadVtoc() && adosCopyIn(path, an.compact().c_str(), &written); break;
-        case 'S': ok = spartaAddFile(path, an.padded().c_str(), &written); break;
-        default: putMessage("Unknown DOS - cannot copy in.", mfError | mfCancelButton); return copyStop;
-    }
+    int ok = volume->CopyIn(path, an, &written);
     if (written != nullptr) {
         copied.push_back(TCopiedFile{std::move(written)});
     }
     return ok ? copyDone : copyFailed;
 }
 
-int TAtariDisk::fitsInstead(std::uint64_t bytes, const TFile* replaced) {
-    switch (dosType) {
-        case 'A': return adosLoadVtoc() && ADos_Fits(bytes, replaced);
-        case 'S': return Sparta_Fits(bytes, replaced);
-        default: return 0;
-    }
-}
-
 int TAtariDisk::DeleteFile(TFile* file) {
     if (file->State & fsDeleted) {
         return 1;
+    }
+    if (!volume->Has(vfWrite)) {
+        return 0;
     }
     ClearWriteError();
     if (IsReadOnly()) {
         refuseReadOnly();
         return 0;
     }
-    int result = 0;
-    switch (dosType) {
-        case 'A': result = ADos_DeleteFile(file); break;
-        case 'S': result = Sparta_DeleteFile(file); break;
-        default: break;
-    }
+    int result = volume->Delete(*file);
     if (!result && GetWriteError() != 0) {
         reportFailedWrite();
     }

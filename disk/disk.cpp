@@ -1,9 +1,11 @@
-// TAtariDisk: opening a disk, its geometry, and sector access through its device.
+// TAtariDisk: opening a disk, its volume, and sector access through its device.
 #include "disk/disk.h"
 
-#include "disk/dostype.h"
-#include "disk/imagefile.h"
+#include "disk/adosvolume.h"
+#include "disk/container.h"
 #include "disk/report.h"
+#include "disk/spartavolume.h"
+#include "disk/volumes.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,80 +13,132 @@
 TAtariDisk::TAtariDisk(const char* path) : TAtariDisk(openImage(path), path) {}
 
 TAtariDisk::TAtariDisk(std::unique_ptr<TSectorDevice> dev, const char* name)
-    : SectBuf{}, TabVTOC{}, DriveNo(0), device(std::move(dev)), imgFileName(name != nullptr ? name : ""),
-      DiskType(dtNoDisk), dirColl(std::make_unique<TDirColl>(dirEntryCount, 1)), FreeSect(0), FileCount(0),
-      CurrentSector(1), SectInfo{0, 0, 0}, MaxSect(0), BPS(128), dirName{}, dosType('A'), Sparta{}, dirSect(0),
-      vtocLoaded(0), bufferCurrent(0), writeErrno(0), sectorReads(0) {
-    // The sector buffer holds the two sizes that Atari disks have.
-    if (device == nullptr || (device->BytesPerSector() != 128 && device->BytesPerSector() != 256)) {
+    : SectBuf{}, DriveNo(0), device(std::move(dev)), imgFileName(name != nullptr ? name : ""), DiskType(dtNoDisk),
+      CurrentSector(1), SectInfo{0, 0, 0}, MaxSect(0), BPS(128), bufferCurrent(0), writeErrno(0), sectorReads(0) {
+    listing.entries = std::make_unique<TDirColl>(dirEntryCount, 1);
+    const unsigned size = device != nullptr ? device->BytesPerSector() : 0;
+    if (size != 128 && size != 256 && size != maxBPS) {
         device.reset();
+        volume = openVolume(*this, listing);
         return;
     }
     BPS = device->BytesPerSector();
     MaxSect = device->SectorCount();
     SetDriveType(dtDiskImage);
-    decideDosType();
+    openVolumeOfDisk();
 }
 
 TAtariDisk::~TAtariDisk() {
     restoreDriveParams();
 }
 
-// The image file's device, or null after the failure has been shown.
+// The image file's device, or null after the failure has been shown. An image
+// cut short is said to be so once, here.
 std::unique_ptr<TSectorDevice> TAtariDisk::openImage(const char* path) {
-    auto image = std::make_unique<TImageFile>(path);
-    switch (image->GetStatus()) {
-        case TImageFile::Status::Opened: return image;
-        case TImageFile::Status::CannotOpen:
-            putMessage(mfError | mfOKButton, "Error %d: Cannot open image file %s", image->LastError(), path);
+    TContainerOpen opened = openContainer(path);
+    switch (opened.status) {
+        case TContainerOpen::Status::opened: break;
+        case TContainerOpen::Status::cannotOpen:
+            putMessage(mfError | mfOKButton, "Error %d: Cannot open image file %s", opened.error, path);
             return nullptr;
-        case TImageFile::Status::NotAtr: break;
+        case TContainerOpen::Status::badHeader:
+            putMessage("Error: Not a valid ATR Image !", mfError | mfOKButton);
+            return nullptr;
+        case TContainerOpen::Status::notDiskImage:
+            putMessage(mfError | mfOKButton, "Error: %s is not a disk image", path);
+            return nullptr;
     }
-    putMessage(mfError | mfOKButton, "Error: Not a valid ATR Image !");
-    return nullptr;
+    const TSectorDevice& dev = *opened.device;
+    if (dev.HeldSectors() < dev.SectorCount()) {
+        putMessage(mfWarning | mfOKButton, "The image %s holds %u of its %u sectors: it is opened read-only", path,
+                   static_cast<unsigned>(dev.HeldSectors()), static_cast<unsigned>(dev.SectorCount()));
+    }
+    return std::move(opened.device);
 }
 
-// An Atari DOS 2.x disk has its main directory listed now; a SpartaDOS one when
+// The registry decides the file system from sector 1 on; a volume that lists
+// its main directory at once (Atari DOS 2.x) does so now, a SpartaDOS one when
 // the application asks for it.
-void TAtariDisk::decideDosType() {
+void TAtariDisk::openVolumeOfDisk() {
     ReadSect(1);
-    dosType = dosTypeOf(SectBuf, device->SectorCount());
-    if (dosType == 'A') {
+    volume = openVolume(*this, listing);
+    if (volume->DosType() == 'A') {
         ReadDir(1, 0);
     }
+}
+
+AdosVolume* TAtariDisk::ados() const {
+    return dynamic_cast<AdosVolume*>(volume.get());
+}
+
+SpartaVolume* TAtariDisk::sparta() const {
+    return dynamic_cast<SpartaVolume*>(volume.get());
+}
+
+ushort TAtariDisk::MediumSectors() const {
+    return device != nullptr ? device->SectorCount() : 0;
+}
+
+ushort TAtariDisk::HeldSectors() const {
+    return device != nullptr ? device->HeldSectors() : 0;
+}
+
+const char* TAtariDisk::GetImageKind() const {
+    return device != nullptr ? device->KindName() : "";
+}
+
+void TAtariDisk::LimitSectors(ushort n) {
+    MaxSect = device != nullptr && n > device->SectorCount() ? device->SectorCount() : n;
 }
 
 void TAtariDisk::ClrBuffer() {
     std::memset(SectBuf, 0, BPS);
 }
 
+// A read given up on a diskette has changed the buffer; one accepted with
+// Ignore is the sector as the user took it.
+int TAtariDisk::readMedium(ushort n, uchar* buf) {
+    if (DiskType == dtRealDisk) {
+        return ReadDiskSect(n, buf);
+    }
+    std::memset(buf, 0, BPS);
+    ++sectorReads;
+    return device->ReadSector(n, buf);
+}
+
+int TAtariDisk::writeMedium(ushort n, const uchar* buf) {
+    if (DiskType == dtRealDisk) {
+        return WriteDiskSect(n, buf);
+    }
+    if (!device->WriteSector(n, buf)) {
+        writeErrno = device->LastError() != 0 ? device->LastError() : EIO;
+        return 0;
+    }
+    return 1;
+}
+
 int TAtariDisk::ReadSect(ushort n) {
     if (n == 0 || n > MaxSect || device == nullptr) {
         return 0;
     }
-    if (DiskType == dtRealDisk) {
-        // A read given up has changed the buffer; one accepted with Ignore is
-        // the sector as the user took it.
-        bufferCurrent = 0;
-        if (!ReadDiskSect(n)) {
-            return 0;
-        }
-        bufferCurrent = 1;
-        SetCurSector(n);
-        return 1;
-    }
-    ClrBuffer();
-    ++sectorReads;
     bufferCurrent = 0;
-    if (!device->ReadSector(n, SectBuf)) {
+    if (!readMedium(n, SectBuf)) {
         return 0;
     }
     bufferCurrent = 1;
-    if (dosType == 'A') {
-        GetSectInfo();
+    if (volume != nullptr) {
+        volume->DecodeLinks(SectBuf, SectInfo);
     }
     SetCurSector(n);
     return 1;
+}
+
+int TAtariDisk::PeekSect(ushort n, uchar* buf) {
+    if (n == 0 || n > MaxSect || device == nullptr) {
+        std::memset(buf, 0, BPS);
+        return 0;
+    }
+    return readMedium(n, buf);
 }
 
 int TAtariDisk::ReadNext() {
@@ -99,23 +153,174 @@ int TAtariDisk::WriteSect(ushort n) {
     if (n == 0 || n > MaxSect || device == nullptr) {
         return 0;
     }
-    if (DiskType == dtRealDisk) {
-        return WriteDiskSect(n);
-    }
-    if (!device->WriteSector(n, SectBuf)) {
-        writeErrno = device->LastError() != 0 ? device->LastError() : EIO;
-        return 0;
-    }
-    return 1;
+    return writeMedium(n, SectBuf);
 }
 
 void TAtariDisk::ReportWriteError() const {
     putMessage(mfError | mfOKButton, "Error %d: Cannot write image file %s", writeErrno, imgFileName.c_str());
 }
 
-// Takes f into the listing; an entry that the collection refuses is not kept.
-void TAtariDisk::insertEntry(TFile* f) {
-    if (dirColl->insert(f) < 0) {
-        delete f;
-    }
+std::vector<TFinding> TAtariDisk::CheckVolume() {
+    TSectorState kept = SaveSectorState();
+    std::vector<TFinding> findings = volume->Check();
+    RestoreSectorState(kept);
+    return findings;
+}
+
+bool TAtariDisk::DescribeCurrentSector(TSectorDescription& out) const {
+    out = TSectorDescription{};
+    return volume->DescribeSector(CurrentSector, SectInfo, out);
+}
+
+// --- reading, by the volume -------------------------------------------------------
+
+int TAtariDisk::ReadDir(int showDeleted, int firstSector) {
+    listing.entries->freeAll();
+    listing.entries->pack();
+    listing.fileCount = 0;
+    return volume->ReadDir(showDeleted, static_cast<unsigned>(firstSector));
+}
+
+int TAtariDisk::ReadVTOC() {
+    AdosVolume* a = ados();
+    return a != nullptr ? a->ReadVTOC() : 0;
+}
+
+const uchar* TAtariDisk::GetVTOC() const {
+    static const uchar none[vtocTableLen] = {};
+    AdosVolume* a = ados();
+    return a != nullptr ? a->VTOC() : none;
+}
+
+int TAtariDisk::UsedSect(ushort s) const {
+    AdosVolume* a = ados();
+    return a != nullptr ? a->UsedSect(s) : 0;
+}
+
+int TAtariDisk::TraceFile() {
+    return SectInfo.Next == 0 ? 0 : ReadSect(SectInfo.Next);
+}
+
+ushort TAtariDisk::GetFileNo() const {
+    return SectInfo.FileNo < listing.fileCount ? SectInfo.FileNo : static_cast<ushort>(dirEntryCount);
+}
+
+ushort TAtariDisk::GetUsedBytes() const {
+    return SectInfo.FileNo > listing.fileCount ? 0 : SectInfo.UsedBytes;
+}
+
+int TAtariDisk::InDirectory() const {
+    return volume->IsDirectorySector(CurrentSector);
+}
+
+// --- Atari DOS 2.x writing, by its volume ---------------------------------------------
+
+int TAtariDisk::ADos_Alloc() {
+    AdosVolume* a = ados();
+    return a != nullptr ? a->Alloc() : 0;
+}
+
+int TAtariDisk::ADos_WriteVTOC() {
+    AdosVolume* a = ados();
+    return a != nullptr ? a->WriteVTOC() : 0;
+}
+
+int TAtariDisk::ADos_DirFind(const char* name) {
+    AdosVolume* a = ados();
+    return a != nullptr ? a->DirFind(name) : -1;
+}
+
+int TAtariDisk::ADos_DeleteFile(TFile* file) {
+    AdosVolume* a = ados();
+    return a != nullptr ? a->DeleteFile(file) : 0;
+}
+
+int TAtariDisk::ADos_Fits(std::uint64_t bytes, const TFile* replaced) {
+    AdosVolume* a = ados();
+    return a != nullptr ? a->FitsFile(bytes, replaced) : 0;
+}
+
+// --- SpartaDOS, by its volume ------------------------------------------------------------
+
+const TSpartaInfo& TAtariDisk::GetSparta() const {
+    static const TSpartaInfo none{};
+    SpartaVolume* s = sparta();
+    return s != nullptr ? s->Info() : none;
+}
+
+int TAtariDisk::Sparta_ReadBootSectors() {
+    SpartaVolume* s = sparta();
+    return s != nullptr ? s->ReadBootSectors() : 0;
+}
+
+int TAtariDisk::Sparta_ReadDir(int showDeleted, int firstSector) {
+    SpartaVolume* s = sparta();
+    return s != nullptr ? s->ReadDir(showDeleted, static_cast<unsigned>(firstSector)) : 0;
+}
+
+int TAtariDisk::Sparta_ReadFileChunk(ushort map, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
+                                     uchar* buf) {
+    SpartaVolume* s = sparta();
+    return s != nullptr ? s->ReadFileChunk(map, length, offset, count, buf) : 0;
+}
+
+int TAtariDisk::Sparta_CopyOutFile(ushort map, std::uint32_t length, int /*text*/, int /*toFile*/,
+                                   const char* path) {
+    SpartaVolume* s = sparta();
+    return s != nullptr ? s->CopyOutFile(map, length, path) : 0;
+}
+
+void TAtariDisk::Sparta_NormalizeFn(const char* src, char* name, char* ext) {
+    SpartaVolume::NormalizeFn(src, name, ext);
+}
+
+ushort TAtariDisk::Sparta_AllocSector(int dataFlag) {
+    SpartaVolume* s = sparta();
+    return s != nullptr ? s->AllocSector(dataFlag) : 0;
+}
+
+int TAtariDisk::Sparta_FreeSect(ushort sector) {
+    SpartaVolume* s = sparta();
+    return s != nullptr ? s->FreeSect(sector) : 0;
+}
+
+int TAtariDisk::Sparta_ReleaseSectors(ushort map) {
+    SpartaVolume* s = sparta();
+    return s != nullptr ? s->ReleaseSectors(map) : 0;
+}
+
+int TAtariDisk::Sparta_ExpandMap(ushort map, std::uint32_t length, std::uint32_t added) {
+    SpartaVolume* s = sparta();
+    return s != nullptr ? s->ExpandMap(map, length, added) : 0;
+}
+
+int TAtariDisk::Sparta_WriteFileChunk(ushort map, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
+                                      const uchar* buf) {
+    SpartaVolume* s = sparta();
+    return s != nullptr ? s->WriteFileChunk(map, length, offset, count, buf) : 0;
+}
+
+int TAtariDisk::Sparta_CopyInFile(ushort* map, std::uint32_t* length, int /*text*/, int /*fromFile*/,
+                                  const char* pcPath) {
+    SpartaVolume* s = sparta();
+    return s != nullptr ? s->CopyInFile(map, length, pcPath) : 0;
+}
+
+void TAtariDisk::Sparta_UpdateTime(uchar* entry) {
+    SpartaVolume::UpdateTime(entry);
+}
+
+int TAtariDisk::Sparta_AddFile(const char* pcPath, const char* name) {
+    SpartaVolume* s = sparta();
+    return s != nullptr ? s->AddFile(pcPath, name) : 0;
+}
+
+int TAtariDisk::Sparta_DeleteFile(TFile* file) {
+    SpartaVolume* s = sparta();
+    return s != nullptr ? s->DeleteFile(file) : 0;
+}
+
+int TAtariDisk::Sparta_Fits(std::uint64_t bytes, const TFile* replaced) {
+    SpartaVolume* s = sparta();
+    return s != nullptr ? s->FitsFile(bytes, replaced) : 0;
 }

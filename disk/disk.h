@@ -1,16 +1,20 @@
-// TAtariDisk: the one opened Atari disk. Every other part of the system reaches
-// the disk through it. It holds exactly one sector in memory (the sector buffer),
-// the number of that sector, and the state of the file system on the disk: the
-// directory listed last, the Atari DOS 2.x VTOC and the SpartaDOS volume
-// parameters. Operations return 1 for success and 0 for failure; failures that
-// the user must hear of are shown through putMessage where they are met.
+// TAtariDisk: the one opened Atari disk, the facade that every other part of the
+// system reaches the disk through. It holds exactly one sector in memory (the
+// sector buffer), the number of that sector, the directory listed last and the
+// volume: the file system that the registry found on the disk (volumes.h),
+// which owns every table of it. The design's operations (ReadDir, CopyInFile,
+// ADos_*, Sparta_*) delegate to the volume; every sector that a volume reads or
+// writes passes through ReadSect and WriteSect here. Operations return 1 for
+// success and 0 for failure; failures that the user must hear of are shown
+// through putMessage where they are met.
 #pragma once
 
-#include "disk/adoslayout.h"
 #include "disk/bytes.h"
 #include "disk/filecoll.h"
 #include "disk/floppy.h"
 #include "disk/sectordev.h"
+#include "disk/spartainfo.h"
+#include "disk/volume.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,46 +29,23 @@ enum eDiskType : ushort {
     dtDiskImage = 2,  // an image file
 };
 
-// Decoded link bytes of the current sector (Atari DOS 2.x).
-struct TSectInfo {
-    ushort FileNo;     // file number from the link; 0 on disks above 1040 sectors
-    ushort Next;       // next sector of the chain, 0 for none
-    ushort UsedBytes;  // data bytes used in the sector
-};
-
-// SpartaDOS volume parameters from the boot sector, and the directory listed last.
-struct TSpartaInfo {
-    ushort main_sect_map;
-    ushort num_bit_maps;
-    ushort first_bit_map;
-    ushort data_sect_1st;
-    ushort dir_sect_1st;
-    char vol_name[8];  // not zero-terminated
-    ushort tracks;
-    ushort sect_size_flag;
-    ushort sd_rev;
-    ushort default_drive;
-    ushort vol_seq_num;
-    ushort vol_ran_num;
-    ushort boot_sect_map;
-    ushort dl;         // length in bytes of the directory listed last
-    ushort firstfree;  // byte offset of a free slot in it, 0 when there is none
-};
-
 struct TCopiedFile;
 
-constexpr unsigned maxBPS = 256;
-constexpr unsigned vtocTableLen = ados::vtocTableLen;
-constexpr unsigned dirEntryCount = ados::dirSlotCount;
+class AdosVolume;
+class SpartaVolume;
 
-class TAtariDisk {
+// The Atari DOS 2.x VTOC table and the slots of a directory.
+constexpr unsigned vtocTableLen = 1280;
+constexpr unsigned dirEntryCount = 64;
+
+class TAtariDisk : public TSectorIO {
 public:
     // Opens an image file: read-write, else read-only when access is denied. On
     // failure a message has been shown and the object converts to false.
     explicit TAtariDisk(const char* path);
     // A disk on the given device, its geometry the device's and its file system
     // decided as for an image file; name stands for the disk in messages. A null
-    // device, or one whose sectors are neither 128 nor 256 bytes, gives an
+    // device, or one whose sectors are not 128, 256 or 512 bytes, gives an
     // object that converts to false.
     explicit TAtariDisk(std::unique_ptr<TSectorDevice> device, const char* name = "");
     // Opens the diskette in PC drive `drive` (0 = A:, 1 = B:) through
@@ -76,26 +57,40 @@ public:
     // false. The drive's parameter table is set to the Atari format here and
     // restored by the destructor.
     TAtariDisk(std::unique_ptr<TDisketteService> drive, uchar driveNo);
-    ~TAtariDisk();
+    ~TAtariDisk() override;
     TAtariDisk(const TAtariDisk&) = delete;
     TAtariDisk& operator=(const TAtariDisk&) = delete;
 
     // Sector access. ReadSect makes n current only when the read succeeds.
-    int ReadSect(ushort n);
+    int ReadSect(ushort n) override;
     // 1 while the sector buffer holds what the last read of the current sector
     // gave (edits aside); 0 after a read that failed on the medium, which leaves
     // the buffer as the failure did: written back, it would replace the sector.
-    int SectorBufferCurrent() const { return bufferCurrent; }
+    int SectorBufferCurrent() const override { return bufferCurrent; }
     int ReadNext();
     int ReadPrev();
     // Writes the sector buffer to sector n. 0 when n is out of range, the image
     // is read-only or the write did not reach the file whole (see GetWriteError).
-    int WriteSect(ushort n);
+    int WriteSect(ushort n) override;
 
-    char GetDosType() const { return dosType; }
-    ushort GetCurSector() const { return CurrentSector; }
-    ushort GetMaxSector() const { return MaxSect; }
-    ushort GetBPS() const { return BPS; }
+    // The disk's file system: what it can do is asked of it (TVolume::Has).
+    TVolume& Volume() const { return *volume; }
+    // 'A' or 'S' as the design has them; a volume of neither kind answers 'A'.
+    char GetDosType() const { return volume->DosType(); }
+    ushort GetCurSector() const override { return CurrentSector; }
+    ushort GetMaxSector() const override { return MaxSect; }
+    ushort GetBPS() const override { return BPS; }
+    // The sectors that the medium has, and those it really holds: an image cut
+    // short holds fewer, is opened read-only and fails reads of the others.
+    ushort MediumSectors() const override;
+    ushort HeldSectors() const override;
+    // "ATR", "XFD", "diskette", "memory": the kind of the medium.
+    const char* GetImageKind() const;
+    // What the medium knows of sector n besides its bytes (missing from an
+    // image cut short).
+    TSectorStatus GetSectorStatus(ushort n) const {
+        return device != nullptr ? device->SectorStatus(n) : missingSector;
+    }
     const uchar* GetSectCont() const { return SectBuf; }
     // Bytes 0 to BPS - 1 of the sector; any other index reads 0 and stores nothing.
     uchar GetSectByte(int i) const { return i >= 0 && i < BPS ? SectBuf[i] : 0; }
@@ -105,20 +100,23 @@ public:
     eDiskType GetDiskType() const { return DiskType; }
     int DiskInserted() const { return DiskType != dtNoDisk ? 1 : 0; }
     explicit operator bool() const { return DiskInserted() != 0; }
-    TDirColl* GetDir() const { return dirColl.get(); }
-    const char* GetDirName() const { return dirName; }
-    ushort GetFree() const { return FreeSect; }
-    ushort GetFileCount() const { return FileCount; }
-    ushort GetDirSect() const { return dirSect; }
-    const uchar* GetVTOC() const { return TabVTOC; }
-    const TSpartaInfo& GetSparta() const { return Sparta; }
+    TDirColl* GetDir() const { return listing.entries.get(); }
+    const char* GetDirName() const { return listing.name; }
+    ushort GetFree() const { return static_cast<ushort>(volume->FreeCount()); }
+    ushort GetFileCount() const { return listing.fileCount; }
+    ushort GetDirSect() const { return listing.first; }
+    // The Atari DOS 2.x VTOC table as loaded (zeros on other volumes) and the
+    // SpartaDOS volume parameters (zeros on other volumes).
+    const uchar* GetVTOC() const;
+    const TSpartaInfo& GetSparta() const;
     const TSectInfo& GetSectInfoRec() const { return SectInfo; }
     const char* GetImageName() const { return imgFileName.c_str(); }
 
     // Writing commands ask first and report once: a read-only image refuses
     // every write; a failed write leaves its errno until ClearWriteError.
     int IsReadOnly() const { return device == nullptr || device->IsReadOnly() ? 1 : 0; }
-    int GetWriteError() const { return writeErrno; }
+    int GetWriteError() const override { return writeErrno; }
+    void SetWriteError(int err) override { writeErrno = err; }
     void ClearWriteError() { writeErrno = 0; }
     // Shows "Error %d: Cannot write image file %s" for the last failed write.
     void ReportWriteError() const;
@@ -157,20 +155,28 @@ public:
     // cancelled, at "Prepare printer" or at "Error : Printer is not ready".
     int PrintDir(const char* printer);
 
-    // Atari DOS 2.x reading.
+    // The findings of the volume's checker; the sector buffer, the current
+    // sector and its links are put back as they were.
+    std::vector<TFinding> CheckVolume();
+    // The info line's rows for the current sector; false when the volume says
+    // nothing of its sectors.
+    bool DescribeCurrentSector(TSectorDescription& out) const;
+
+    // Reading, for every volume: lists a directory (firstSector 0: the main one).
     int ReadDir(int showDeleted, int firstSector);
+    // Atari DOS 2.x reading.
     int ReadVTOC();
     // 1 while the VTOC table holds a whole VTOC: the last ReadVTOC succeeded.
     // After a failed one the table keeps what was copied, and the views show
     // every sector as in use.
-    int VTOCLoaded() const { return vtocLoaded; }
+    int VTOCLoaded() const { return volume->MapLoaded(); }
     int UsedSect(ushort s) const;
     ushort GetNextFileSect() const { return SectInfo.Next; }
     int TraceFile();
     ushort GetFileNo() const;
     ushort GetUsedBytes() const;
     int InDirectory() const;
-    void SetDirName(const char* name);
+    void SetDirName(const char* name) { listing.setName(name); }
 
     // SpartaDOS reading.
     int Sparta_ReadBootSectors();
@@ -189,6 +195,9 @@ public:
     // file named pcName would get; 1 when it was copied whole.
     int CopyInFileAs(const char* pcPath, const char* pcName);
     int DeleteFile(TFile* file);
+    // 1 when files may be copied in and deleted: the volume writes files and
+    // the medium may be written; else 0 once the user has been told why.
+    int MayWriteFiles();
 
     // Atari DOS 2.x writing, used by the copy-in and delete commands.
     int ADos_Alloc();
@@ -230,17 +239,27 @@ public:
     // in the listed directory).
     int Sparta_Fits(std::uint64_t bytes, const TFile* replaced);
 
-private:
-    struct MapCursor;
+    // TSectorIO, for the volumes.
+    int PeekSect(ushort n, uchar* buf) override;
+    uchar* SectorBuffer() override { return SectBuf; }
+    void LimitSectors(ushort n) override;
 
+private:
     void ClrBuffer();
     void SetCurSector(ushort n) { CurrentSector = n; }
     void SetDriveType(eDiskType t) { DiskType = t; }
-    void GetSectInfo();
+    AdosVolume* ados() const;
+    SpartaVolume* sparta() const;
+    void openVolumeOfDisk();
+
+    // The one read and the one write of the medium: every sector that anything
+    // reads or writes goes through them (the diskette asks the user here).
+    int readMedium(ushort n, uchar* buf);
+    int writeMedium(ushort n, const uchar* buf);
 
     // The diskette (diskette.cpp).
-    int ReadDiskSect(ushort n);
-    int WriteDiskSect(ushort n);
+    int ReadDiskSect(ushort n, uchar* buf);
+    int WriteDiskSect(ushort n, const uchar* buf);
     int HandleError(ushort status, ushort n);
     void useAtariParams();
     void restoreDriveParams();
@@ -248,101 +267,26 @@ private:
     std::vector<std::string> printedListing() const;
 
     static std::unique_ptr<TSectorDevice> openImage(const char* path);
-    void decideDosType();
-    int readDirSector(unsigned n, int showDeleted, int* ended);
-    int listDirEntry(const uchar* entry, int showDeleted);
-    void listSpartaEntry(const uchar* entry, ushort slot);
-    void insertEntry(TFile* f);
-    MapCursor mapCursor(ushort map, std::uint32_t length) const;
-    int mapSeek(MapCursor& cur, std::uint32_t mapIndex);
-    int readMappedSector(MapCursor& cur, std::uint32_t sectorIndex);
-    int readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t count, uchar* buf);
-
-    // SpartaDOS writing steps (spartawrite*.cpp). Each write operation runs in
-    // a SpartaScope: a sector that cannot be read or written fails it, and a
-    // failed operation puts back every sector it changed, so the volume is left
-    // as it was found.
-    struct SpartaUndo;
-    class SpartaScope;
-    int spartaRead(ushort n);
-    int spartaWrite(ushort n);
-    void spartaFail();
-    bool spartaAllocatedNow(ushort n) const;
-    void spartaRollback(SpartaUndo& undo);
-    unsigned spartaLastAllocatable() const;
-    ushort spartaFindFree(ushort start);
-    int spartaFreeSectors(std::vector<ushort> sectors);
-    int spartaCollectChain(ushort map, std::vector<ushort>* sectors);
-    std::uint32_t spartaAllocatableFree();
-    MapCursor spartaWriteCursor(ushort map, std::uint32_t length) const;
-    ushort spartaMappedSector(MapCursor& cur, std::uint32_t index);
-    int spartaAppendMap(MapCursor& cur, std::uint32_t mapIndex);
-    int spartaAddSector(MapCursor& cur, std::uint32_t index);
-    int spartaGrow(MapCursor& cur, std::uint32_t have, std::uint32_t need);
-    int spartaWriteChunk(MapCursor& cur, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
-                         const uchar* buf);
-    int spartaCopyIn(std::FILE* in, ushort* map, std::uint32_t* length);
-    std::uint32_t spartaTakeSlot(MapCursor& dir);
-    int spartaAddFile(const char* pcPath, const char* name, std::unique_ptr<TFile>* written);
-    int spartaDirEmpty(ushort map);
-
-    // Atari DOS 2.x writing, its steps (adoswrite.cpp).
-    int adosLoadVtoc();
-    int adosLoadVtoc2();
-    void adosForgetVtoc();
-    void adosRestoreVtoc();
-    unsigned adosVtocLen() const;
-    bool adosDos25() const;
-    bool adosAllocatable(unsigned s) const;
-    int adosIsFree(unsigned s) const;
-    unsigned adosNextAllocatable(unsigned from) const;
-    unsigned adosAvailable() const;
-    int adosHasFreeSlot();
-    unsigned adosChainWalk(unsigned start, int fileNo, bool release, int* readFailed);
-    int adosDirFind(const char* name, uchar* original);
-    int adosReadEntry(int slot, uchar* entry);
-    int adosPutEntry(int slot, const uchar* entry);
-    int adosWriteChain(const uchar* data, std::size_t size, const std::vector<ushort>& chain, int slot);
-    int adosWriteVtocSectors();
-    int adosCopyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written);
 
     // Copy-in, its steps (copyin.cpp).
     int copyOneFile(const char* path, const char* pcName, std::vector<TCopiedFile>& copied);
-    int fitsInstead(std::uint64_t bytes, const TFile* replaced);
     void refuseReadOnly();
     void reportFailedWrite();
 
     uchar SectBuf[maxBPS];
-    uchar TabVTOC[vtocTableLen];
     signed char DriveNo;
     std::unique_ptr<TSectorDevice> device;  // the medium; null when none could be opened
     std::string imgFileName;
     eDiskType DiskType;
-    std::unique_ptr<TDirColl> dirColl;
-    ushort FreeSect;
-    ushort FileCount;
+    TListing listing;
     ushort CurrentSector;
     TSectInfo SectInfo;
     ushort MaxSect;
     ushort BPS;
-    char dirName[13];
-    char dosType;
-    TSpartaInfo Sparta;
-    ushort dirSect;
-    int vtocLoaded;
+    std::unique_ptr<TVolume> volume;  // never null
     int bufferCurrent;
     int writeErrno;
     std::uint64_t sectorReads;
-    SpartaUndo* spartaUndo = nullptr;  // the SpartaDOS write under way, or null
-
-
-    // Atari DOS 2.x writing: the VTOC as the operation under way read it, put
-    // back when one of its writes fails; the second VTOC of a DOS 2.5 disk.
-    uchar vtocAsRead[vtocTableLen] = {};
-    uchar TabVTOC2[maxBPS] = {};
-    uchar vtoc2AsRead[maxBPS] = {};
-    bool vtocAsReadValid = false;
-    bool vtoc2Loaded = false;
     // The diskette only: its drive (owned by the device), the drive's parameter
     // table as found, and the silent repeats of the request under way.
     TDisketteService* diskDrive = nullptr;

@@ -4,6 +4,7 @@
 
 #include "disk/disk.h"
 #include "disk/report.h"
+#include "disk/volumes.h"
 
 #include <cerrno>
 #include <cstring>
@@ -85,8 +86,8 @@ TAtariDisk::TAtariDisk(std::unique_ptr<TDisketteService> drive, uchar driveNo)
     BPS = disketteBPS;
     MaxSect = disketteSectors;
     CurrentSector = 1;
-    dosType = 'A';
     SetDriveType(dtRealDisk);
+    volume = makeAdosVolume(*this, listing);
     ReadVTOC();
     ReadDir(1, 0);
 }
@@ -112,20 +113,18 @@ void TAtariDisk::restoreDriveParams() {
     }
 }
 
-// Pre: DiskType is dtRealDisk. The link bytes are decoded when the sector is
-// taken (read, or accepted with Ignore); after Cancel they keep describing the
-// current sector.
-int TAtariDisk::ReadDiskSect(ushort n) {
+// Pre: DiskType is dtRealDisk. A sector is taken when it was read or accepted
+// with Ignore; after Cancel the buffer holds what the failure left.
+int TAtariDisk::ReadDiskSect(ushort n, uchar* buf) {
     silentRepeats = 0;
     for (;;) {
         ++sectorReads;
-        if (device->ReadSector(n, SectBuf)) {
-            GetSectInfo();
+        if (device->ReadSector(n, buf)) {
             return 1;
         }
         switch (HandleError(static_cast<ushort>(device->LastError()), n)) {
             case -1: return 0;
-            case 1: GetSectInfo(); return 1;
+            case 1: return 1;
             default: break;
         }
     }
@@ -133,10 +132,10 @@ int TAtariDisk::ReadDiskSect(ushort n) {
 
 // Pre: DiskType is dtRealDisk. Retry sends the same data again; Cancel and Ignore
 // give the write up, and the failure stays for the command (GetWriteError).
-int TAtariDisk::WriteDiskSect(ushort n) {
+int TAtariDisk::WriteDiskSect(ushort n, const uchar* buf) {
     silentRepeats = 0;
     for (;;) {
-        if (device->WriteSector(n, SectBuf)) {
+        if (device->WriteSector(n, buf)) {
             return 1;
         }
         ushort status = static_cast<ushort>(device->LastError());

@@ -35,6 +35,7 @@ public:
     ushort BytesPerSector() const override { return disketteBPS; }
     // A write-protected diskette is found out only by writing to it.
     bool IsReadOnly() const override { return false; }
+    const char* KindName() const override { return "diskette"; }
     // The buffer holds the complement of what the drive transferred, whatever
     // the status: all 0xFF when it transferred nothing.
     int ReadSector(ushort n, uchar* buf) override;

@@ -3,9 +3,12 @@
 // the one owner that it may have: the boot sectors, the bitmap, a directory or
 // a file. Then it holds the bitmap and the boot sector's free count against
 // what it found. The volume's last sector is never handed out, so the bitmap
-// may mark it either way.
-#include "disk/disk.h"
+// may mark it either way. Errors put data at risk (sectors shared, maps that
+// leave the disk or loop, free bits on owned sectors, structures that cannot
+// be read); warnings are the rest (lengths and maps that disagree, sparse maps,
+// sectors in use that belong to nothing, the free count).
 #include "disk/fscheck.h"
+#include "disk/volume.h"
 
 #include "disk/atarinames.h"
 #include "disk/spartalayout.h"
@@ -21,7 +24,10 @@
 
 namespace {
 
+// The boot sectors: three, as on every Atari disk, but one alone on a volume
+// of 512-byte sectors, which holds the whole loader.
 constexpr unsigned bootSectors = 3;
+constexpr unsigned bootSectors512 = 1;
 constexpr int nobody = -1;
 
 
@@ -41,9 +47,9 @@ struct PendingDir {
 
 class SpartaChecker {
 public:
-    explicit SpartaChecker(TAtariDisk& d) : disk(d), bps(d.GetBPS()), perMap(sparta::entriesPerMap(d.GetBPS())) {}
+    explicit SpartaChecker(TSectorIO& d) : disk(d), bps(d.GetBPS()), perMap(sparta::entriesPerMap(d.GetBPS())) {}
 
-    std::vector<std::string> run();
+    std::vector<TFinding> run();
 
 private:
     int readBoot();
@@ -58,7 +64,14 @@ private:
     void checkBitmap();
     void tellRuns(const std::vector<unsigned>& sectors, int who);
 
-    TAtariDisk& disk;
+    void error(const std::string& text, std::vector<unsigned> at = {}, int who = nobody) {
+        findings.push_back({TSeverity::error, text, std::move(at), who == nobody ? "" : names[who]});
+    }
+    void warning(const std::string& text, std::vector<unsigned> at = {}, int who = nobody) {
+        findings.push_back({TSeverity::warning, text, std::move(at), who == nobody ? "" : names[who]});
+    }
+
+    TSectorIO& disk;
     unsigned bps;
     unsigned perMap;
     unsigned sectors = 0;  // the volume's sectors that the disk holds
@@ -72,10 +85,10 @@ private:
     std::vector<bool> dirWalked;  // by sector: the first map of a directory walked
     unsigned walkNo = 0;
     std::vector<std::string> names;
-    std::vector<std::string> findings;
+    std::vector<TFinding> findings;
 };
 
-std::vector<std::string> SpartaChecker::run() {
+std::vector<TFinding> SpartaChecker::run() {
     if (!readBoot()) {
         return findings;
     }
@@ -85,7 +98,7 @@ std::vector<std::string> SpartaChecker::run() {
     claimSystemAreas();
     std::deque<PendingDir> pending;
     if (mainMap == 0 || mainMap > sectors) {
-        findings.push_back(formatted("The main directory's first sector map, sector %u, lies outside the disk", mainMap));
+        error(formatted("The main directory's first sector map, sector %u, lies outside the disk", mainMap));
     } else {
         dirWalked[mainMap] = true;
         pending.push_back({mainMap, "", ownerNamed("the main directory")});
@@ -101,10 +114,10 @@ std::vector<std::string> SpartaChecker::run() {
 
 int SpartaChecker::readBoot() {
     if (!disk.ReadSect(1)) {
-        findings.push_back("The boot sector cannot be read");
+        error("The boot sector cannot be read");
         return 0;
     }
-    const uchar* b = disk.GetSectCont();
+    const uchar* b = disk.SectorBuffer();
     unsigned claimed = readLe16(b + sparta::bootSectorsOfs);
     mainMap = readLe16(b + sparta::bootMainMapOfs);
     freeCount = readLe16(b + sparta::bootFreeOfs);
@@ -112,20 +125,20 @@ int SpartaChecker::readBoot() {
     bitmapCount = sparta::bitmapSectors(b[sparta::bootBitMapsOfs]);
     sectors = std::min<unsigned>(claimed, disk.GetMaxSector());
     if (claimed > sectors) {
-        findings.push_back(formatted("The boot sector gives %u sectors; the disk holds %u", claimed, sectors));
+        warning(formatted("The boot sector gives %u sectors; the disk holds %u", claimed, sectors));
     }
     return 1;
 }
 
 void SpartaChecker::claimSystemAreas() {
     int boot = ownerNamed("the boot sectors");
-    for (unsigned s = 1; s <= bootSectors && s <= sectors; ++s) {
+    const unsigned count = bps == 512 ? bootSectors512 : bootSectors;
+    for (unsigned s = 1; s <= count && s <= sectors; ++s) {
         claim(s, boot);
     }
     bitmapInside = bitmapFirst >= 1 && bitmapFirst + bitmapCount - 1 <= sectors;
     if (!bitmapInside) {
-        findings.push_back(
-            formatted("The bitmap, sectors %u to %u, lies outside the disk", bitmapFirst, bitmapFirst + bitmapCount - 1));
+        error(formatted("The bitmap, sectors %u to %u, lies outside the disk", bitmapFirst, bitmapFirst + bitmapCount - 1));
         return;
     }
     int bitmap = ownerNamed("the bitmap");
@@ -144,9 +157,9 @@ void SpartaChecker::claim(unsigned s, int who) {
     if (owner[s] == nobody) {
         owner[s] = who;
     } else if (owner[s] == who) {
-        findings.push_back(formatted("Sector %u is listed twice by %s", s, names[who].c_str()));
+        error(formatted("Sector %u is listed twice by %s", s, names[who].c_str()));
     } else {
-        findings.push_back(formatted("Sector %u belongs to %s and to %s", s, names[owner[s]].c_str(), names[who].c_str()));
+        error(formatted("Sector %u belongs to %s and to %s", s, names[owner[s]].c_str(), names[who].c_str()));
     }
 }
 
@@ -156,12 +169,12 @@ Chain SpartaChecker::walk(unsigned firstMap, int who) {
     ++walkNo;
     for (unsigned map = firstMap; map != 0;) {
         if (map > sectors) {
-            findings.push_back(formatted("The sector maps of %s lead to sector %u, outside the disk", name, map));
+            error(formatted("The sector maps of %s lead to sector %u, outside the disk", name, map));
             chain.whole = false;
             break;
         }
         if (stamp[map] == walkNo) {
-            findings.push_back(formatted("The sector maps of %s come round to sector %u again", name, map));
+            error(formatted("The sector maps of %s come round to sector %u again", name, map));
             chain.whole = false;
             break;
         }
@@ -169,15 +182,15 @@ Chain SpartaChecker::walk(unsigned firstMap, int who) {
         claim(map, who);
         chain.maps.push_back(map);
         if (!disk.ReadSect(static_cast<ushort>(map))) {
-            findings.push_back(formatted("Sector %u, a sector map of %s, cannot be read", map, name));
+            error(formatted("Sector %u, a sector map of %s, cannot be read", map, name));
             chain.whole = false;
             break;
         }
-        const uchar* words = disk.GetSectCont();
+        const uchar* words = disk.SectorBuffer();
         for (unsigned e = 0; e < perMap; ++e) {
             unsigned s = readLe16(words + 2 * (sparta::mapFirstEntryWord + e));
             if (s > sectors) {
-                findings.push_back(formatted("The sector map of %s lists sector %u, outside the disk", name, s));
+                error(formatted("The sector map of %s lists sector %u, outside the disk", name, s));
             } else if (s != 0) {
                 claim(s, who);
             }
@@ -201,12 +214,12 @@ void SpartaChecker::checkLength(const Chain& chain, std::uint32_t length, int wh
     }
     const char* name = names[who].c_str();
     if (end > filled) {
-        findings.push_back(formatted("The sector maps of %s leave data sector %zu empty before others", name, filled + 1));
+        warning(formatted("The sector maps of %s leave data sector %zu empty before others", name, filled + 1));
         return;
     }
     std::size_t needed = (std::size_t{length} + bps - 1) / bps;
     if (chain.whole && filled != needed) {
-        findings.push_back(formatted("The length of %s, %u bytes, needs %zu data sectors; its sector maps list %zu", name,
+        warning(formatted("The length of %s, %u bytes, needs %zu data sectors; its sector maps list %zu", name,
                                   static_cast<unsigned>(length), needed, filled));
     }
 }
@@ -220,10 +233,10 @@ std::vector<uchar> SpartaChecker::directoryBytes(const Chain& chain, int who) {
             break;
         }
         if (!disk.ReadSect(static_cast<ushort>(s))) {
-            findings.push_back(formatted("Sector %u of %s cannot be read", s, names[who].c_str()));
+            error(formatted("Sector %u of %s cannot be read", s, names[who].c_str()));
             break;
         }
-        bytes.insert(bytes.end(), disk.GetSectCont(), disk.GetSectCont() + bps);
+        bytes.insert(bytes.end(), disk.SectorBuffer(), disk.SectorBuffer() + bps);
     }
     return bytes;
 }
@@ -232,7 +245,7 @@ void SpartaChecker::checkDirectory(const PendingDir& dir, std::deque<PendingDir>
     Chain chain = walk(dir.map, dir.owner);
     std::vector<uchar> bytes = directoryBytes(chain, dir.owner);
     if (bytes.size() < sparta::headerLen) {
-        findings.push_back(formatted("The header of %s cannot be read", names[dir.owner].c_str()));
+        error(formatted("The header of %s cannot be read", names[dir.owner].c_str()));
         return;
     }
     std::uint32_t length = readLe24(bytes.data() + sparta::hdrLengthOfs);
@@ -256,7 +269,7 @@ void SpartaChecker::checkEntry(const uchar* entry, const PendingDir& dir, std::d
     int who = ownerNamed(subDir ? "the directory " + path : path);
     unsigned map = readLe16(entry + sparta::entMapOfs);
     if (map == 0 || map > sectors) {
-        findings.push_back(formatted("The entry of %s names sector map %u, outside the disk", names[who].c_str(), map));
+        error(formatted("The entry of %s names sector map %u, outside the disk", names[who].c_str(), map));
         return;
     }
     if (!subDir) {
@@ -276,14 +289,14 @@ void SpartaChecker::checkBitmap() {
     std::vector<uchar> bits;
     for (unsigned i = 0; i < bitmapCount; ++i) {
         if (!disk.ReadSect(static_cast<ushort>(bitmapFirst + i))) {
-            findings.push_back(formatted("Sector %u of the bitmap cannot be read", bitmapFirst + i));
+            error(formatted("Sector %u of the bitmap cannot be read", bitmapFirst + i));
             return;
         }
-        bits.insert(bits.end(), disk.GetSectCont(), disk.GetSectCont() + bps);
+        bits.insert(bits.end(), disk.SectorBuffer(), disk.SectorBuffer() + bps);
     }
     unsigned covered = static_cast<unsigned>(bits.size()) * 8 - 1;
     if (covered < sectors) {
-        findings.push_back(formatted("The bitmap holds sectors up to %u; the disk has %u", covered, sectors));
+        warning(formatted("The bitmap holds sectors up to %u; the disk has %u", covered, sectors));
     }
     unsigned last = std::min(covered, sectors);
     unsigned marked = 0;
@@ -303,8 +316,7 @@ void SpartaChecker::checkBitmap() {
     }
     tellRuns(lost, nobody);
     if (marked != freeCount) {
-        findings.push_back(
-            formatted("The boot sector counts %u free sectors; the bitmap marks %u free", freeCount, marked));
+        warning(formatted("The boot sector counts %u free sectors; the bitmap marks %u free", freeCount, marked));
     }
 }
 
@@ -319,9 +331,11 @@ void SpartaChecker::tellRuns(const std::vector<unsigned>& list, int who) {
         std::string where = i == j ? formatted("Sector %u", list[i]) : formatted("Sectors %u to %u", list[i], list[j]);
         const char* verb = i == j ? "is" : "are";
         if (who == nobody) {
-            findings.push_back(where + " " + verb + " marked in use but belong" + (i == j ? "s" : "") + " to nothing");
+            warning(where + " " + verb + " marked in use but belong" + (i == j ? "s" : "") + " to nothing",
+                    std::vector<unsigned>(list.begin() + i, list.begin() + j + 1));
         } else {
-            findings.push_back(where + " of " + names[who] + " " + verb + " marked free");
+            error(where + " of " + names[who] + " " + verb + " marked free",
+                  std::vector<unsigned>(list.begin() + i, list.begin() + j + 1), who);
         }
         i = j + 1;
     }
@@ -329,11 +343,6 @@ void SpartaChecker::tellRuns(const std::vector<unsigned>& list, int who) {
 
 }  // namespace
 
-// The disk's sector buffer, current sector and its link information are put
-// back as they were, edits not yet written included.
-std::vector<std::string> CheckSpartaFileSystem(TAtariDisk& disk) {
-    TAtariDisk::TSectorState kept = disk.SaveSectorState();
-    std::vector<std::string> findings = SpartaChecker(disk).run();
-    disk.RestoreSectorState(kept);
-    return findings;
+std::vector<TFinding> CheckSpartaVolume(TSectorIO& io) {
+    return SpartaChecker(io).run();
 }

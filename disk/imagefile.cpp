@@ -1,37 +1,34 @@
 #include "disk/imagefile.h"
 
-#include "disk/imagelayout.h"
-#include "disk/mediumfile.h"
+#include "disk/container.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 
-TImageFile::TImageFile(const char* path)
-    : fd(-1),
-      status(Status::CannotOpen),
-      readOnly(false),
-      headLen(0),
-      bps(shortSectorLen),
-      sectors(0),
-      error(0) {
-    if (!openFile(path)) {
+TImageFile::TImageFile(int file, bool ro, const TImageGeometry& geometry, const char* kindName)
+    : fd(file), status(Status::Opened), readOnly(ro || geometry.held < geometry.sectors), geo(geometry),
+      kind(kindName), error(0) {}
+
+TImageFile::TImageFile(const char* path) : fd(-1), status(Status::CannotOpen), readOnly(true), kind(""), error(0) {
+    TContainerOpen opened = openContainer(path);
+    switch (opened.status) {
+        case TContainerOpen::Status::opened: break;
+        case TContainerOpen::Status::cannotOpen: fail(opened.error); return;
+        case TContainerOpen::Status::badHeader: status = Status::NotAtr; return;
+        case TContainerOpen::Status::notDiskImage: status = Status::NotDiskImage; return;
+    }
+    // The container is an image file: this object takes its file over.
+    auto* image = dynamic_cast<TImageFile*>(opened.device.get());
+    if (image == nullptr) {
+        status = Status::NotDiskImage;
         return;
     }
-    if (isAtrPath(path)) {
-        headLen = atrHeaderLen;
-        uchar head[atrHeaderLen];
-        unsigned size = readBytes(0, head, atrHeaderLen) ? atrSectorSize(head) : 0;
-        if (size == 0) {
-            status = Status::NotAtr;
-            return;
-        }
-        bps = static_cast<ushort>(size);
-    }
-    // A file whose size cannot be taken holds no sector that could be read.
-    struct stat st;
-    sectors = fstat(fd, &st) == 0 ? sectorCountOf(static_cast<std::uint64_t>(st.st_size), headLen, bps) : 0;
+    fd = image->fd;
+    image->fd = -1;
+    readOnly = image->readOnly;
+    geo = image->geo;
+    kind = image->kind;
     status = Status::Opened;
 }
 
@@ -39,14 +36,6 @@ TImageFile::~TImageFile() {
     if (fd >= 0) {
         close(fd);
     }
-}
-
-int TImageFile::openFile(const char* path) {
-    fd = openMediumFile(path, 0, &readOnly);
-    if (fd < 0) {
-        return fail(errno);
-    }
-    return 1;
 }
 
 int TImageFile::fail(int err) {
@@ -71,26 +60,29 @@ int TImageFile::readBytes(std::uint64_t offset, uchar* buf, unsigned len) {
 }
 
 int TImageFile::ReadSector(ushort n, uchar* buf) {
-    std::memset(buf, 0, bps);
-    if (status != Status::Opened || n == 0 || n > sectors) {
+    std::memset(buf, 0, geo.bps);
+    if (status != Status::Opened || n == 0 || n > geo.sectors) {
         return fail(EINVAL);
     }
-    SectorPlace place = sectorPlace(n, headLen, bps);
+    if (n > geo.held) {
+        return fail(EIO);
+    }
+    SectorPlace place = sectorPlace(n, geo);
     if (!readBytes(place.offset, buf, place.length)) {
-        std::memset(buf, 0, bps);
+        std::memset(buf, 0, geo.bps);
         return 0;
     }
     return 1;
 }
 
 int TImageFile::WriteSector(ushort n, const uchar* buf) {
-    if (status != Status::Opened || n == 0 || n > sectors) {
+    if (status != Status::Opened || n == 0 || n > geo.sectors) {
         return fail(EINVAL);
     }
     if (readOnly) {
         return fail(EACCES);
     }
-    SectorPlace place = sectorPlace(n, headLen, bps);
+    SectorPlace place = sectorPlace(n, geo);
     unsigned done = 0;
     while (done < place.length) {
         ssize_t put = pwrite(fd, buf + done, place.length - done, static_cast<off_t>(place.offset + done));

@@ -1,45 +1,49 @@
-// TImageFile: a disk image file as a sector device, in the ATR layout (16-byte
-// header) or the raw XFD layout (see imagelayout.h for where sectors lie). The
-// file is opened once and kept open for the device's life; every read and write
-// goes to the file at once.
+// TImageFile: an ATR or XFD image file as a sector device (imagelayout.h says
+// where sectors lie). The file is opened once and kept open for the device's
+// life; every read and write goes to the file at once. Sectors that an image
+// cut short does not hold fail every read, and such an image is never written.
 #pragma once
 
+#include "disk/imagelayout.h"
 #include "disk/sectordev.h"
 
 class TImageFile final : public TSectorDevice {
 public:
     enum class Status {
-        Opened,      // ready
-        CannotOpen,  // the file could not be opened; LastError() tells why
-        NotAtr,      // an ATR path whose header is not valid
+        Opened,        // ready
+        CannotOpen,    // the file could not be opened; LastError() tells why
+        NotAtr,        // the ATR magic with a header that is not valid
+        NotDiskImage,  // no image of a kind that this device reads
     };
 
-    // Opens path read-write, else read-only when write access is denied. A path
-    // that contains ".atr" in any letter case is an ATR image, any other a raw one.
+    // Opens path as openContainer does, for an ATR or XFD file.
     explicit TImageFile(const char* path);
+    // The open file fd (owned from now on) of the given geometry; kind is "ATR"
+    // or "XFD". An image cut short is read-only whatever readOnly says.
+    TImageFile(int fd, bool readOnly, const TImageGeometry& geometry, const char* kind);
     ~TImageFile() override;
     TImageFile(const TImageFile&) = delete;
     TImageFile& operator=(const TImageFile&) = delete;
 
     Status GetStatus() const { return status; }
 
-    ushort SectorCount() const override { return sectors; }
-    ushort BytesPerSector() const override { return bps; }
+    ushort SectorCount() const override { return static_cast<ushort>(geo.sectors); }
+    ushort HeldSectors() const override { return static_cast<ushort>(geo.held); }
+    ushort BytesPerSector() const override { return static_cast<ushort>(geo.bps); }
     bool IsReadOnly() const override { return readOnly; }
+    const char* KindName() const override { return kind; }
     int ReadSector(ushort n, uchar* buf) override;
     int WriteSector(ushort n, const uchar* buf) override;
     int LastError() const override { return error; }
 
 private:
-    int openFile(const char* path);
     int readBytes(std::uint64_t offset, uchar* buf, unsigned len);
     int fail(int err);
 
     int fd;  // -1 when none
     Status status;
     bool readOnly;
-    unsigned headLen;  // 16 for ATR, 0 for raw
-    ushort bps;
-    ushort sectors;
+    TImageGeometry geo;
+    const char* kind;
     int error;
 };

@@ -27,10 +27,6 @@ enum : std::size_t {
 constexpr std::size_t flushLen = 1 << 20;
 constexpr std::size_t sumLen = 8;
 
-std::uint32_t readLe32(const uchar* p) {
-    return static_cast<std::uint32_t>(readLe16(p)) | static_cast<std::uint32_t>(readLe16(p + 2)) << 16;
-}
-
 std::uint64_t readLe64(const uchar* p) {
     return static_cast<std::uint64_t>(readLe32(p)) | static_cast<std::uint64_t>(readLe32(p + 4)) << 32;
 }

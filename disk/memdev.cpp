@@ -2,6 +2,7 @@
 
 #include "disk/imagelayout.h"
 
+#include <algorithm>
 #include <cstring>
 
 TMemoryDevice::TMemoryDevice(ushort bpsValue, ushort sectorCount)
@@ -14,27 +15,24 @@ TMemoryDevice::TMemoryDevice(ushort bpsValue, ushort sectorCount)
       medium(std::size_t{bpsValue} * sectorCount, 0) {}
 
 std::unique_ptr<TMemoryDevice> TMemoryDevice::FromImage(const uchar* bytes, std::size_t size, bool atr) {
-    unsigned headLen = 0;
-    unsigned sectorSize = shortSectorLen;
+    TImageGeometry geo;
     if (atr) {
-        headLen = atrHeaderLen;
-        sectorSize = size >= atrHeaderLen ? atrSectorSize(bytes) : 0;
-        if (sectorSize == 0) {
+        auto read = [bytes, size](std::uint64_t offset, uchar* buf, unsigned len) {
+            if (offset > size || size - offset < len) return false;
+            std::memcpy(buf, bytes + offset, len);
+            return true;
+        };
+        if (probeImage(read, size, &geo) != TImageKind::atr) {
             return nullptr;
         }
+    } else {
+        geo.sectors = geo.held = static_cast<unsigned>(std::min<std::size_t>(size / shortSectorLen, maxSectorNumber));
     }
     // Only sectors that the bytes hold whole: a file read would fail on the others.
-    ushort count = sectorCountOf(size, headLen, sectorSize);
-    while (count > 0) {
-        SectorPlace last = sectorPlace(count, headLen, sectorSize);
-        if (last.offset + last.length <= size) {
-            break;
-        }
-        --count;
-    }
-    auto dev = std::make_unique<TMemoryDevice>(static_cast<ushort>(sectorSize), count);
+    const unsigned count = geo.held;
+    auto dev = std::make_unique<TMemoryDevice>(static_cast<ushort>(geo.bps), static_cast<ushort>(count));
     for (unsigned n = 1; n <= count; ++n) {
-        SectorPlace place = sectorPlace(n, headLen, sectorSize);
+        SectorPlace place = sectorPlace(n, geo);
         std::memcpy(dev->Sector(static_cast<ushort>(n)), bytes + place.offset, place.length);
     }
     return dev;

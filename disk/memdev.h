@@ -14,16 +14,18 @@
 
 class TMemoryDevice final : public TSectorDevice {
 public:
-    // A blank medium of the given geometry. Pre: bps is 128 or 256.
+    // A blank medium of the given geometry. Pre: bps is 128, 256 or 512.
     TMemoryDevice(ushort bps, ushort sectors);
     // The sectors of an image file's bytes, ATR (atr true) or raw, as opening
-    // the file would give them; a last sector that the bytes do not hold whole is
-    // left out. Null when an ATR header is not valid.
+    // the file would give them, in any of the ATR layouts; sectors that the
+    // bytes do not hold whole are left out. Null when the bytes have no valid
+    // ATR header.
     static std::unique_ptr<TMemoryDevice> FromImage(const uchar* bytes, std::size_t size, bool atr);
 
     ushort SectorCount() const override { return sectors; }
     ushort BytesPerSector() const override { return bps; }
     bool IsReadOnly() const override { return readOnly; }
+    const char* KindName() const override { return "memory"; }
     int ReadSector(ushort n, uchar* buf) override;
     int WriteSector(ushort n, const uchar* buf) override;
     int LastError() const override { return error; }

@@ -101,9 +101,9 @@ int TAtariDisk::PrintDir(const char* printerSetting) {
 // The listing after the first line end, one piece per line.
 std::vector<std::string> TAtariDisk::printedListing() const {
     std::vector<std::string> out;
-    out.push_back(formatted("\n\rDirectory %s of %s\n\r\n\r", dirName, imgFileName.c_str()));
-    for (ccIndex i = 0; i < dirColl->getCount(); ++i) {
-        const TFile* f = dirColl->at(i);
+    out.push_back(formatted("\n\rDirectory %s of %s\n\r\n\r", listing.name, imgFileName.c_str()));
+    for (ccIndex i = 0; i < listing.entries->getCount(); ++i) {
+        const TFile* f = listing.entries->at(i);
         if (static_cast<uchar>(f->State) & fsDeleted) {
             continue;
         }
@@ -112,6 +112,6 @@ std::vector<std::string> TAtariDisk::printedListing() const {
         out.push_back(formatted((static_cast<uchar>(f->State) & fsLocked) ? "*%s.%s " : " %s.%s ", name, extn) +
                       formatted("%3.3lu\n\r", static_cast<unsigned long>(f->Length)));
     }
-    out.push_back(formatted("\n\r%3d FREE SECTORS\n\r", FreeSect));
+    out.push_back(formatted("\n\r%3d FREE SECTORS\n\r", GetFree()));
     return out;
 }

@@ -1,12 +1,48 @@
 // TSectorDevice: the medium under a TAtariDisk, seen as numbered sectors of one
-// size. An image file, a diskette and a test medium held in memory are
-// interchangeable below the file systems; TAtariDisk keeps the sector buffer,
-// the current sector and every message, a device only moves bytes.
+// size: the container of one kind of image (an ATR or XFD file), a diskette, a
+// test medium held in memory. They are interchangeable below the file systems;
+// TAtariDisk keeps the sector buffer, the current sector and every message, a
+// device only moves bytes.
 #pragma once
 
 #include "disk/bytes.h"
 
 #include <cstddef>
+
+// The largest sector that any medium has.
+constexpr unsigned maxBPS = 512;
+
+// What a device knows of one sector besides its bytes. Images of copy-protected
+// disks (ATX, PRO) record, for each sector number, every copy that the drive's
+// controller found on the track and the status it gave (sectorstatus.h); an image
+// cut short lacks its last sectors; any other medium's sectors are plain.
+namespace SectorFlags {
+constexpr unsigned missing = 0x01;     // no copy has data: the drive finds no such sector
+constexpr unsigned crcError = 0x02;    // data stored, but the drive reports a CRC error
+constexpr unsigned deleted = 0x04;     // the data carry a deleted data mark
+constexpr unsigned weak = 0x08;        // bits from weakOffset on change from read to read
+constexpr unsigned longSector = 0x10;  // longer than the sector size (the drive loses data)
+constexpr unsigned driveError = 0x20;  // another error that the drive reported for it
+// A sector with any of these fails to read.
+constexpr unsigned unreadable = missing | crcError | deleted | weak | longSector | driveError;
+}  // namespace SectorFlags
+
+struct TSectorStatus {
+    unsigned flags = 0;       // SectorFlags of the copy that reading gives
+    unsigned copies = 1;      // copies of the sector number on its track; 0 when none is there
+    unsigned weakOffset = 0;  // first unstable byte, when flags has SectorFlags::weak
+
+    bool Plain() const { return flags == 0 && copies == 1; }
+    bool Readable() const { return (flags & SectorFlags::unreadable) == 0; }
+    bool Missing() const { return (flags & SectorFlags::missing) != 0; }
+    bool operator==(const TSectorStatus& o) const {
+        return flags == o.flags && copies == o.copies && weakOffset == o.weakOffset;
+    }
+    bool operator!=(const TSectorStatus& o) const { return !(*this == o); }
+};
+
+// The status of a sector that the medium does not hold.
+constexpr TSectorStatus missingSector{SectorFlags::missing, 0, 0};
 
 class TSectorDevice {
 public:
@@ -14,10 +50,20 @@ public:
 
     // Sectors 1 to SectorCount() exist; the count is fixed for the device's life.
     virtual ushort SectorCount() const = 0;
-    // 128 or 256.
+    // Of those, the sectors that the container really holds, 1 to HeldSectors();
+    // fewer than SectorCount() on an image cut short, whose other sectors fail
+    // every read.
+    virtual ushort HeldSectors() const { return SectorCount(); }
+    // 128, 256 or 512.
     virtual ushort BytesPerSector() const = 0;
     // Nothing can be written: every WriteSector fails.
     virtual bool IsReadOnly() const = 0;
+    // "ATR", "XFD", "diskette", "memory".
+    virtual const char* KindName() const { return "medium"; }
+    // Status of sector n, 1 <= n <= SectorCount(); a plain status for any other n.
+    virtual TSectorStatus SectorStatus(ushort n) const {
+        return n > HeldSectors() && n <= SectorCount() ? missingSector : TSectorStatus{};
+    }
 
     // Fills the first BytesPerSector() bytes of buf with sector n; a medium that
     // stores the sector shorter (the first three sectors of a double-density ATR

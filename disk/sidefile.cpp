@@ -42,7 +42,22 @@ mode_t modeFor(const std::string& target, TSideFile::Permissions permissions) {
 
 }  // namespace
 
+const char* const notRegularFileText = "is not a regular file";
+
+bool mayReplaceTarget(const std::string& target) {
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR;
+    }
+    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+}
+
 TSideFile::TSideFile(const std::string& target, Permissions permissions) : target_(target) {
+    if (!mayReplaceTarget(target)) {
+        struct stat st;
+        fail(lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+        return;
+    }
     std::string name = directoryOf(target) + "/." + baseOf(target) + ".XXXXXX";
     int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {

@@ -4,12 +4,20 @@
 // it while it is being written, renamed over the target only when it is complete
 // and on the disk. Whatever fails, the target is as it was and the temporary file
 // is gone. A symbolic link at the target is replaced itself, never written
-// through: what it leads to is left as it was.
+// through: what it leads to is left as it was. Only a regular file (or a link)
+// is ever replaced: mayReplaceTarget is the one policy of every output.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+// Whether an output may be put where target names: nothing is there, or a
+// regular file, or a symbolic link (replaced itself). A directory, a device, a
+// FIFO or a socket of that name never is replaced.
+bool mayReplaceTarget(const std::string& target);
+// What the refusal says after the target's name.
+extern const char* const notRegularFileText;
 
 class TSideFile {
 public:
@@ -19,7 +27,9 @@ public:
         newFile,  // those that the umask leaves of 0666, whatever was there before
     };
 
-    // Makes the temporary file beside target; see ok() and error().
+    // Makes the temporary file beside target; see ok() and error(). A target
+    // that mayReplaceTarget refuses gets none (error() EISDIR for a directory,
+    // else EEXIST).
     TSideFile(const std::string& target, Permissions permissions);
     // Removes the temporary file unless it was put in place.
     ~TSideFile();

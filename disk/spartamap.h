@@ -2,7 +2,7 @@
 // writers walk (layout in spartalayout.h).
 #pragma once
 
-#include "disk/disk.h"
+#include "disk/spartavolume.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,7 +11,7 @@
 // that the file's length needs, nor to a map that it has met before: a chain
 // that loops or runs on ends as a failed read. A writer that grows the file
 // raises the limit and appends the maps that it links to the walk.
-struct TAtariDisk::MapCursor {
+struct SpartaVolume::MapCursor {
     ushort firstMap;
     std::uint32_t mapLimit;  // maps that the file's length needs, at least 1
     std::uint32_t mapIndex;  // index of the map held in words; valid only when loaded

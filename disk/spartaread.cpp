@@ -1,6 +1,8 @@
 // SpartaDOS reading: boot sector, directories and files through their sector
 // maps (layouts in spartalayout.h).
-#include "disk/disk.h"
+#include "disk/spartavolume.h"
+
+#include "disk/fscheck.h"
 
 #include "disk/atarinames.h"
 #include "disk/spartalayout.h"
@@ -25,51 +27,52 @@ char translateStatus(uchar status) {
 
 } // namespace
 
-int TAtariDisk::Sparta_ReadBootSectors() {
-    if (!ReadSect(1)) {
-        Sparta.main_sect_map = sparta::defaultMainMap;
-        Sparta.first_bit_map = sparta::defaultFirstBitMap;
+int SpartaVolume::ReadBootSectors() {
+    if (!io.ReadSect(1)) {
+        sparta.main_sect_map = sparta::defaultMainMap;
+        sparta.first_bit_map = sparta::defaultFirstBitMap;
         return 0;
     }
-    const uchar* b = SectBuf;
-    Sparta.main_sect_map = static_cast<ushort>(readLe16(b + sparta::bootMainMapOfs));
+    const uchar* b = io.SectorBuffer();
+    sparta.main_sect_map = static_cast<ushort>(readLe16(b + sparta::bootMainMapOfs));
     // A boot sector may claim more sectors than the image holds; those could
     // never be read.
-    MaxSect = static_cast<ushort>(std::min<unsigned>(readLe16(b + sparta::bootSectorsOfs), device->SectorCount()));
-    FreeSect = static_cast<ushort>(readLe16(b + sparta::bootFreeOfs));
-    Sparta.num_bit_maps = b[sparta::bootBitMapsOfs];
-    Sparta.first_bit_map = static_cast<ushort>(readLe16(b + sparta::bootFirstBitMapOfs));
-    Sparta.data_sect_1st = static_cast<ushort>(readLe16(b + sparta::bootDataSectOfs));
-    Sparta.dir_sect_1st = static_cast<ushort>(readLe16(b + sparta::bootDirSectOfs));
-    std::memcpy(Sparta.vol_name, b + sparta::bootVolNameOfs, sizeof Sparta.vol_name);
-    Sparta.tracks = b[sparta::bootTracksOfs];
-    Sparta.sect_size_flag = b[sparta::bootSectSizeOfs];
-    Sparta.sd_rev = b[sparta::bootRevisionOfs];
-    Sparta.default_drive = b[sparta::bootDefDriveOfs];
-    Sparta.vol_seq_num = b[sparta::bootSeqNumOfs];
-    Sparta.vol_ran_num = b[sparta::bootRanNumOfs];
-    Sparta.boot_sect_map = static_cast<ushort>(readLe16(b + sparta::bootBootMapOfs));
+    maxSect = std::min<unsigned>(readLe16(b + sparta::bootSectorsOfs), io.MediumSectors());
+    freeSect = readLe16(b + sparta::bootFreeOfs);
+    sparta.num_bit_maps = b[sparta::bootBitMapsOfs];
+    sparta.first_bit_map = static_cast<ushort>(readLe16(b + sparta::bootFirstBitMapOfs));
+    sparta.data_sect_1st = static_cast<ushort>(readLe16(b + sparta::bootDataSectOfs));
+    sparta.dir_sect_1st = static_cast<ushort>(readLe16(b + sparta::bootDirSectOfs));
+    std::memcpy(sparta.vol_name, b + sparta::bootVolNameOfs, sizeof sparta.vol_name);
+    sparta.tracks = b[sparta::bootTracksOfs];
+    sparta.sect_size_flag = b[sparta::bootSectSizeOfs];
+    sparta.sd_rev = b[sparta::bootRevisionOfs];
+    sparta.default_drive = b[sparta::bootDefDriveOfs];
+    sparta.vol_seq_num = b[sparta::bootSeqNumOfs];
+    sparta.vol_ran_num = b[sparta::bootRanNumOfs];
+    sparta.boot_sect_map = static_cast<ushort>(readLe16(b + sparta::bootBootMapOfs));
+    io.LimitSectors(static_cast<ushort>(maxSect));
     return 1;
 }
 
-int TAtariDisk::Sparta_ReadDir(int /*showDeleted*/, int firstSector) {
-    Sparta_ReadBootSectors();
-    ushort map = firstSector != 0 ? static_cast<ushort>(firstSector) : Sparta.main_sect_map;
-    dirSect = map;
-    Sparta.firstfree = 0;
+int SpartaVolume::ReadDir(int /*showDeleted*/, unsigned firstSector) {
+    ReadBootSectors();
+    ushort map = firstSector != 0 ? static_cast<ushort>(firstSector) : sparta.main_sect_map;
+    listing.first = map;
+    sparta.firstfree = 0;
     uchar header[sparta::headerLen];
-    if (!Sparta_ReadFileChunk(map, sparta::headerLen, 0, sparta::headerLen, header)) {
+    if (!ReadFileChunk(map, sparta::headerLen, 0, sparta::headerLen, header)) {
         return 1;
     }
-    Sparta.dl = static_cast<ushort>(readLe24(header + sparta::hdrLengthOfs) & 0xFFFF);
+    sparta.dl = static_cast<ushort>(readLe24(header + sparta::hdrLengthOfs) & 0xFFFF);
     char name[13];
     // Some writers leave the name's extension field as zero bytes: no extension.
     const char* ext = reinterpret_cast<const char*>(header + sparta::hdrExtOfs);
     compactFName(name, reinterpret_cast<const char*>(header + sparta::hdrNameOfs), ext[0] == '\0' ? "   " : ext);
-    SetDirName(name);
-    MapCursor cur = mapCursor(map, Sparta.dl);
+    listing.setName(name);
+    MapCursor cur = mapCursor(map, sparta.dl);
     uchar entry[sparta::entryLen];
-    for (std::uint32_t o = sparta::headerLen; o < Sparta.dl; o += sparta::entryLen) {
+    for (std::uint32_t o = sparta::headerLen; o < sparta.dl; o += sparta::entryLen) {
         if (!readChunk(cur, o, sparta::entryLen, entry)) {
             break;
         }
@@ -77,38 +80,41 @@ int TAtariDisk::Sparta_ReadDir(int /*showDeleted*/, int firstSector) {
         if (entry[sparta::entStatusOfs] & sparta::stInUse) {
             listSpartaEntry(entry, slot);
         } else {
-            Sparta.firstfree = static_cast<ushort>(o);
+            sparta.firstfree = static_cast<ushort>(o);
         }
-        FileCount = static_cast<ushort>(slot + 1);
+        listing.fileCount = static_cast<ushort>(slot + 1);
     }
     return 1;
 }
 
-void TAtariDisk::listSpartaEntry(const uchar* entry, ushort slot) {
+void SpartaVolume::listSpartaEntry(const uchar* entry, ushort slot) {
     uchar status = entry[sparta::entStatusOfs];
     std::uint32_t length = (status & sparta::stSubDir) ? 0 : readLe24(entry + sparta::entLengthOfs);
-    insertEntry(newEntryFile(translateStatus(status), entry + sparta::entNameOfs, entry + sparta::entExtOfs, slot,
-                             length, static_cast<ushort>(readLe16(entry + sparta::entMapOfs)),
-                             entry + sparta::entDateOfs, entry + sparta::entTimeOfs));
+    TFile* f = newEntryFile(translateStatus(status), entry + sparta::entNameOfs, entry + sparta::entExtOfs, slot, length,
+                            static_cast<ushort>(readLe16(entry + sparta::entMapOfs)), entry + sparta::entDateOfs,
+                            entry + sparta::entTimeOfs);
+    if (listing.entries->insert(f) < 0) {
+        delete f;
+    }
 }
 
-TAtariDisk::MapCursor TAtariDisk::mapCursor(ushort map, std::uint32_t length) const {
-    const std::uint32_t perMap = sparta::entriesPerMap(BPS);
-    std::uint32_t sectors = length / BPS + (length % BPS != 0 ? 1 : 0);
+SpartaVolume::MapCursor SpartaVolume::mapCursor(ushort map, std::uint32_t length) const {
+    const std::uint32_t perMap = sparta::entriesPerMap(bps);
+    std::uint32_t sectors = length / bps + (length % bps != 0 ? 1 : 0);
     std::uint32_t maps = sectors / perMap + (sectors % perMap != 0 ? 1 : 0);
     return MapCursor{map, std::max<std::uint32_t>(maps, 1), 0, false, {}, {}};
 }
 
 // Brings the map of the given index into cur, walking forward from the map held,
 // or from the first map when the wanted one lies behind.
-int TAtariDisk::mapSeek(MapCursor& cur, std::uint32_t mapIndex) {
+int SpartaVolume::mapSeek(MapCursor& cur, std::uint32_t mapIndex) {
     if (!cur.loaded || mapIndex < cur.mapIndex) {
         cur.loaded = false;
         cur.walked.clear();
-        if (!ReadSect(cur.firstMap)) {
+        if (!io.ReadSect(cur.firstMap)) {
             return 0;
         }
-        std::memcpy(cur.words, SectBuf, BPS);
+        std::memcpy(cur.words, io.SectorBuffer(), bps);
         cur.mapIndex = 0;
         cur.loaded = true;
         cur.walked.push_back(cur.firstMap);
@@ -120,10 +126,10 @@ int TAtariDisk::mapSeek(MapCursor& cur, std::uint32_t mapIndex) {
             return 0;
         }
         cur.loaded = false;
-        if (!ReadSect(next)) {
+        if (!io.ReadSect(next)) {
             return 0;
         }
-        std::memcpy(cur.words, SectBuf, BPS);
+        std::memcpy(cur.words, io.SectorBuffer(), bps);
         ++cur.mapIndex;
         cur.loaded = true;
         cur.walked.push_back(next);
@@ -131,26 +137,26 @@ int TAtariDisk::mapSeek(MapCursor& cur, std::uint32_t mapIndex) {
     return 1;
 }
 
-// Reads data sector number sectorIndex of the file into SectBuf. A file has
+// Reads data sector number sectorIndex of the file into io.SectorBuffer(). A file has
 // fewer data sectors than its volume has sectors.
-int TAtariDisk::readMappedSector(MapCursor& cur, std::uint32_t sectorIndex) {
-    const std::uint32_t perMap = sparta::entriesPerMap(BPS);
-    if (sectorIndex >= MaxSect || !mapSeek(cur, sectorIndex / perMap)) {
+int SpartaVolume::readMappedSector(MapCursor& cur, std::uint32_t sectorIndex) {
+    const std::uint32_t perMap = sparta::entriesPerMap(bps);
+    if (sectorIndex >= maxSect || !mapSeek(cur, sectorIndex / perMap)) {
         return 0;
     }
     unsigned word = sparta::mapFirstEntryWord + sectorIndex % perMap;
-    return ReadSect(static_cast<ushort>(readLe16(cur.words + 2 * word)));
+    return io.ReadSect(static_cast<ushort>(readLe16(cur.words + 2 * word)));
 }
 
-int TAtariDisk::readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t count, uchar* buf) {
-    std::uint32_t k = offset / BPS;
-    std::uint32_t p = offset % BPS;
+int SpartaVolume::readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t count, uchar* buf) {
+    std::uint32_t k = offset / bps;
+    std::uint32_t p = offset % bps;
     while (count > 0) {
         if (!readMappedSector(cur, k)) {
             return 0;
         }
-        std::uint32_t n = count < BPS - p ? count : BPS - p;
-        std::memcpy(buf, SectBuf + p, n);
+        std::uint32_t n = count < bps - p ? count : bps - p;
+        std::memcpy(buf, io.SectorBuffer() + p, n);
         buf += n;
         count -= n;
         p = 0;
@@ -160,19 +166,19 @@ int TAtariDisk::readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t co
 }
 
 // length bounds the walk: no map beyond those that length needs is read.
-int TAtariDisk::Sparta_ReadFileChunk(ushort map, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
+int SpartaVolume::ReadFileChunk(ushort map, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
                                      uchar* buf) {
     // The map that holds the offset is reached first, even when nothing is to be
     // copied; it is the current sector after a read of no bytes.
     MapCursor cur = mapCursor(map, length);
-    const std::uint32_t perMap = sparta::entriesPerMap(BPS);
-    return mapSeek(cur, offset / BPS / perMap) && readChunk(cur, offset, count, buf);
+    const std::uint32_t perMap = sparta::entriesPerMap(bps);
+    return mapSeek(cur, offset / bps / perMap) && readChunk(cur, offset, count, buf);
 }
 
 // Copies the file one sector at a time; the map chain is walked once for the
 // whole file. A failed read or write ends in 0 and leaves the partial file for
 // the caller to delete.
-int TAtariDisk::Sparta_CopyOutFile(ushort map, std::uint32_t length, int /*text*/, int /*toFile*/, const char* path) {
+int SpartaVolume::CopyOutFile(ushort map, std::uint32_t length, const char* path) {
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) {
         return 0;
@@ -180,10 +186,10 @@ int TAtariDisk::Sparta_CopyOutFile(ushort map, std::uint32_t length, int /*text*
     MapCursor cur = mapCursor(map, length);
     uchar buffer[maxBPS];
     int ok = 1;
-    for (std::uint32_t pos = 0; pos < length && ok; pos += BPS) {
-        std::uint32_t n = length - pos < BPS ? length - pos : BPS;
-        ok = readChunk(cur, pos, BPS, buffer) && std::fwrite(buffer, 1, n, out) == n;
-        if (length - pos <= BPS) {
+    for (std::uint32_t pos = 0; pos < length && ok; pos += bps) {
+        std::uint32_t n = length - pos < bps ? length - pos : bps;
+        ok = readChunk(cur, pos, bps, buffer) && std::fwrite(buffer, 1, n, out) == n;
+        if (length - pos <= bps) {
             break;
         }
     }
@@ -193,7 +199,7 @@ int TAtariDisk::Sparta_CopyOutFile(ushort map, std::uint32_t length, int /*text*
     return ok;
 }
 
-void TAtariDisk::Sparta_NormalizeFn(const char* src, char* name, char* ext) {
+void SpartaVolume::NormalizeFn(const char* src, char* name, char* ext) {
     std::memset(name, ' ', nameFieldLen);
     std::memset(ext, ' ', extFieldLen);
     char* field = name;
@@ -210,4 +216,50 @@ void TAtariDisk::Sparta_NormalizeFn(const char* src, char* name, char* ext) {
             field[pos++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*src)));
         }
     }
+}
+
+SpartaVolume::SpartaVolume(TSectorIO& sectors, TListing& l)
+    : io(sectors), listing(l), bps(sectors.GetBPS()), maxSect(sectors.GetMaxSector()) {}
+
+SpartaVolume::~SpartaVolume() = default;
+
+std::string SpartaVolume::Label() const {
+    std::string name(sparta.vol_name, sizeof sparta.vol_name);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) {
+        name.pop_back();
+    }
+    return name;
+}
+
+// Copies length bytes of the file, a chunk of whole sectors at a time.
+TFileRead SpartaVolume::ReadFile(const TFile& file, TByteSink& out,
+                                 const std::function<void(std::uint32_t)>& progress) {
+    // No file holds more than its disk, so a damaged entry's length does not size
+    // the buffer; a chunk stays a whole number of sectors.
+    constexpr std::uint32_t chunkLimit = 1 << 20;
+    const std::uint32_t length = file.Length;
+    const std::uint32_t diskBytes = std::max<std::uint32_t>(maxSect, 1) * bps;
+    const std::uint32_t chunk = std::min(chunkLimit, diskBytes);
+    std::vector<uchar> buffer(std::min(length, chunk));
+    TFileRead r{0, TReadEnd::done};
+    while (r.count < length) {
+        std::uint32_t n = std::min(length - r.count, chunk);
+        if (!ReadFileChunk(file.Start, length, r.count, n, buffer.data())) {
+            r.end = TReadEnd::readFailed;
+            return r;
+        }
+        if (!out.write(buffer.data(), n)) {
+            r.end = TReadEnd::writeFailed;
+            return r;
+        }
+        r.count += n;
+        if (progress) {
+            progress(r.count);
+        }
+    }
+    return r;
+}
+
+std::vector<TFinding> SpartaVolume::Check() {
+    return CheckSpartaVolume(io);
 }

@@ -7,13 +7,13 @@
 // bytes are nobody's and are not kept. Every write still goes to the disk at once.
 #pragma once
 
-#include "disk/disk.h"
+#include "disk/spartavolume.h"
 
 #include <memory>
 #include <utility>
 #include <vector>
 
-struct TAtariDisk::SpartaUndo {
+struct SpartaVolume::SpartaUndo {
     std::vector<std::pair<ushort, std::vector<uchar>>> saved;  // in the order first written
     std::vector<bool> kept;                                    // by sector: saved, or allocated by this operation
     std::vector<bool> allocated;                               // by sector: allocated by this operation
@@ -26,16 +26,16 @@ struct TAtariDisk::SpartaUndo {
 // The outermost scope owns the record; scopes opened inside it (an allocation
 // within a copy-in) join it, and only the outermost one decides. Unless it was
 // committed, the outermost scope puts the volume back when it ends.
-class TAtariDisk::SpartaScope {
+class SpartaVolume::SpartaScope {
 public:
-    explicit SpartaScope(TAtariDisk& d) : disk(d) {
+    explicit SpartaScope(SpartaVolume& d) : disk(d) {
         if (disk.spartaUndo == nullptr) {
             own = std::make_unique<SpartaUndo>();
-            own->kept.assign(std::size_t{disk.MaxSect} + 1, false);
-            own->allocated.assign(std::size_t{disk.MaxSect} + 1, false);
-            own->freed.assign(std::size_t{disk.MaxSect} + 1, false);
-            own->sparta = disk.Sparta;
-            own->freeSect = disk.FreeSect;
+            own->kept.assign(std::size_t{disk.maxSect} + 1, false);
+            own->allocated.assign(std::size_t{disk.maxSect} + 1, false);
+            own->freed.assign(std::size_t{disk.maxSect} + 1, false);
+            own->sparta = disk.sparta;
+            own->freeSect = disk.freeSect;
             disk.spartaUndo = own.get();
         }
     }
@@ -55,7 +55,7 @@ public:
     bool failed() const { return disk.spartaUndo->failed; }
 
 private:
-    TAtariDisk& disk;
+    SpartaVolume& disk;
     std::unique_ptr<SpartaUndo> own;
     bool committed = false;
 };

@@ -1,7 +1,7 @@
 // SpartaDOS writing, the volume's bookkeeping: the bitmap and the boot sector's
 // counters, allocating and freeing sectors, the time stamp of an entry, and the
 // record that lets a failed write operation put the volume back.
-#include "disk/disk.h"
+#include "disk/spartavolume.h"
 
 #include "disk/spartalayout.h"
 #include "disk/spartamap.h"
@@ -13,45 +13,45 @@
 
 // ---- The operation's record --------------------------------------------------
 
-int TAtariDisk::spartaRead(ushort n) {
-    if (ReadSect(n)) {
+int SpartaVolume::spartaRead(ushort n) {
+    if (io.ReadSect(n)) {
         return 1;
     }
     spartaFail();
     return 0;
 }
 
-// Pre: SectBuf holds the new contents of sector n.
-int TAtariDisk::spartaWrite(ushort n) {
+// Pre: io.SectorBuffer() holds the new contents of sector n.
+int SpartaVolume::spartaWrite(ushort n) {
     SpartaUndo* undo = spartaUndo;
     if (undo != nullptr && n < undo->kept.size() && !undo->kept[n]) {
         uchar contents[maxBPS];
-        std::memcpy(contents, SectBuf, BPS);
-        int read = ReadSect(n);
+        std::memcpy(contents, io.SectorBuffer(), bps);
+        int read = io.ReadSect(n);
         if (read) {
-            undo->saved.emplace_back(n, std::vector<uchar>(SectBuf, SectBuf + BPS));
+            undo->saved.emplace_back(n, std::vector<uchar>(io.SectorBuffer(), io.SectorBuffer() + bps));
             undo->kept[n] = true;
         }
-        std::memcpy(SectBuf, contents, BPS);
+        std::memcpy(io.SectorBuffer(), contents, bps);
         if (!read) {
             spartaFail();
             return 0;
         }
     }
-    if (!WriteSect(n)) {
+    if (!io.WriteSect(n)) {
         spartaFail();
         return 0;
     }
     return 1;
 }
 
-void TAtariDisk::spartaFail() {
+void SpartaVolume::spartaFail() {
     if (spartaUndo != nullptr) {
         spartaUndo->failed = true;
     }
 }
 
-bool TAtariDisk::spartaAllocatedNow(ushort n) const {
+bool SpartaVolume::spartaAllocatedNow(ushort n) const {
     return spartaUndo != nullptr && n < spartaUndo->allocated.size() && spartaUndo->allocated[n];
 }
 
@@ -59,36 +59,36 @@ bool TAtariDisk::spartaAllocatedNow(ushort n) const {
 // stays the one to report, whatever these writes meet. An operation that gave
 // up for another reason (no room) has written nothing that failed: a write
 // that fails here is then the one to report, as the volume is not put back.
-void TAtariDisk::spartaRollback(SpartaUndo& undo) {
-    int failedWrite = writeErrno;
+void SpartaVolume::spartaRollback(SpartaUndo& undo) {
+    int failedWrite = io.GetWriteError();
     for (auto it = undo.saved.rbegin(); it != undo.saved.rend(); ++it) {
-        std::memcpy(SectBuf, it->second.data(), BPS);
-        WriteSect(it->first);
+        std::memcpy(io.SectorBuffer(), it->second.data(), bps);
+        io.WriteSect(it->first);
     }
     if (failedWrite != 0) {
-        writeErrno = failedWrite;
+        io.SetWriteError(failedWrite);
     }
-    Sparta = undo.sparta;
-    FreeSect = undo.freeSect;
+    sparta = undo.sparta;
+    freeSect = undo.freeSect;
 }
 
 // ---- The bitmap ---------------------------------------------------------------
 
 // The highest sector that may be handed out, 0 when the bitmap does not lie
 // inside the volume.
-unsigned TAtariDisk::spartaLastAllocatable() const {
-    unsigned maps = sparta::bitmapSectors(Sparta.num_bit_maps);
-    unsigned first = Sparta.first_bit_map;
-    if (MaxSect < 2 || first == 0 || first + maps - 1 > MaxSect) {
+unsigned SpartaVolume::spartaLastAllocatable() const {
+    unsigned maps = sparta::bitmapSectors(sparta.num_bit_maps);
+    unsigned first = sparta.first_bit_map;
+    if (maxSect < 2 || first == 0 || first + maps - 1 > maxSect) {
         return 0;
     }
-    return std::min<unsigned>(MaxSect - 1u, sparta::bitmapBits(Sparta.num_bit_maps, BPS) - 1);
+    return std::min<unsigned>(maxSect - 1u, sparta::bitmapBits(sparta.num_bit_maps, bps) - 1);
 }
 
 // The first free sector from start upwards, else from sector 1 up to start; 0
 // when there is none (or a bitmap sector cannot be read, which fails the
-// operation). On success SectBuf holds the bitmap sector of the sector found.
-ushort TAtariDisk::spartaFindFree(ushort start) {
+// operation). On success io.SectorBuffer() holds the bitmap sector of the sector found.
+ushort SpartaVolume::spartaFindFree(ushort start) {
     unsigned last = spartaLastAllocatable();
     if (last == 0) {
         spartaFail();
@@ -103,16 +103,16 @@ ushort TAtariDisk::spartaFindFree(ushort start) {
         unsigned from = pass == 0 ? start : 1;
         unsigned to = pass == 0 ? last : start - 1u;
         for (unsigned s = from; s <= to; ++s) {
-            unsigned index = sparta::bitmapSectorIndex(s, BPS);
+            unsigned index = sparta::bitmapSectorIndex(s, bps);
             if (index != held) {
-                if (!spartaRead(static_cast<ushort>(Sparta.first_bit_map + index))) {
+                if (!spartaRead(static_cast<ushort>(sparta.first_bit_map + index))) {
                     return 0;
                 }
-                std::memcpy(bits, SectBuf, BPS);
+                std::memcpy(bits, io.SectorBuffer(), bps);
                 held = index;
             }
-            if (bits[sparta::bitmapByteOfs(s, BPS)] & sparta::bitmapMask(s)) {
-                std::memcpy(SectBuf, bits, BPS);
+            if (bits[sparta::bitmapByteOfs(s, bps)] & sparta::bitmapMask(s)) {
+                std::memcpy(io.SectorBuffer(), bits, bps);
                 return static_cast<ushort>(s);
             }
         }
@@ -121,49 +121,49 @@ ushort TAtariDisk::spartaFindFree(ushort start) {
 }
 
 // Free sectors that may still be handed out; 0 when the bitmap cannot be read.
-std::uint32_t TAtariDisk::spartaAllocatableFree() {
+std::uint32_t SpartaVolume::spartaAllocatableFree() {
     unsigned last = spartaLastAllocatable();
     std::uint32_t count = 0;
     unsigned held = ~0u;
     for (unsigned s = 1; s <= last; ++s) {
-        unsigned index = sparta::bitmapSectorIndex(s, BPS);
+        unsigned index = sparta::bitmapSectorIndex(s, bps);
         if (index != held) {
-            if (!ReadSect(static_cast<ushort>(Sparta.first_bit_map + index))) {
+            if (!io.ReadSect(static_cast<ushort>(sparta.first_bit_map + index))) {
                 return 0;
             }
             held = index;
         }
-        if (SectBuf[sparta::bitmapByteOfs(s, BPS)] & sparta::bitmapMask(s)) {
+        if (io.SectorBuffer()[sparta::bitmapByteOfs(s, bps)] & sparta::bitmapMask(s)) {
             ++count;
         }
     }
     return count;
 }
 
-ushort TAtariDisk::Sparta_AllocSector(int dataFlag) {
+ushort SpartaVolume::AllocSector(int dataFlag) {
     SpartaScope op(*this);
-    ushort s = spartaFindFree(dataFlag ? Sparta.data_sect_1st : Sparta.dir_sect_1st);
+    ushort s = spartaFindFree(dataFlag ? sparta.data_sect_1st : sparta.dir_sect_1st);
     if (s == 0) {
         return 0;
     }
-    ushort bitmapSector = static_cast<ushort>(Sparta.first_bit_map + sparta::bitmapSectorIndex(s, BPS));
-    SectBuf[sparta::bitmapByteOfs(s, BPS)] &= static_cast<uchar>(~sparta::bitmapMask(s));
+    ushort bitmapSector = static_cast<ushort>(sparta.first_bit_map + sparta::bitmapSectorIndex(s, bps));
+    io.SectorBuffer()[sparta::bitmapByteOfs(s, bps)] &= static_cast<uchar>(~sparta::bitmapMask(s));
     if (!spartaWrite(bitmapSector) || !spartaRead(1)) {
         return 0;
     }
-    unsigned free = readLe16(SectBuf + sparta::bootFreeOfs);
+    unsigned free = readLe16(io.SectorBuffer() + sparta::bootFreeOfs);
     free = free > 0 ? free - 1 : 0;
-    ushort dataStart = dataFlag ? s : Sparta.data_sect_1st;
-    ushort dirStart = dataFlag ? Sparta.dir_sect_1st : s;
-    writeLe16(SectBuf + sparta::bootFreeOfs, free);
-    writeLe16(SectBuf + sparta::bootDataSectOfs, dataStart);
-    writeLe16(SectBuf + sparta::bootDirSectOfs, dirStart);
+    ushort dataStart = dataFlag ? s : sparta.data_sect_1st;
+    ushort dirStart = dataFlag ? sparta.dir_sect_1st : s;
+    writeLe16(io.SectorBuffer() + sparta::bootFreeOfs, free);
+    writeLe16(io.SectorBuffer() + sparta::bootDataSectOfs, dataStart);
+    writeLe16(io.SectorBuffer() + sparta::bootDirSectOfs, dirStart);
     if (!spartaWrite(1)) {
         return 0;
     }
-    FreeSect = static_cast<ushort>(free);
-    Sparta.data_sect_1st = dataStart;
-    Sparta.dir_sect_1st = dirStart;
+    freeSect = static_cast<ushort>(free);
+    sparta.data_sect_1st = dataStart;
+    sparta.dir_sect_1st = dirStart;
     if (spartaUndo != nullptr && s < spartaUndo->allocated.size()) {
         spartaUndo->allocated[s] = true;
         if (!spartaUndo->freed[s]) {
@@ -177,8 +177,8 @@ ushort TAtariDisk::Sparta_AllocSector(int dataFlag) {
 // Marks the sectors free: each bitmap sector is read and written once, and the
 // boot sector's count rises by the sectors that were in use. Sectors outside
 // the bitmap's range are passed over.
-int TAtariDisk::spartaFreeSectors(std::vector<ushort> sectors) {
-    unsigned limit = std::min<unsigned>(MaxSect, sparta::bitmapBits(Sparta.num_bit_maps, BPS) - 1);
+int SpartaVolume::spartaFreeSectors(std::vector<ushort> sectors) {
+    unsigned limit = std::min<unsigned>(maxSect, sparta::bitmapBits(sparta.num_bit_maps, bps) - 1);
     if (spartaLastAllocatable() == 0) {
         spartaFail();
         return 0;
@@ -193,14 +193,14 @@ int TAtariDisk::spartaFreeSectors(std::vector<ushort> sectors) {
             ++i;
             continue;
         }
-        unsigned index = sparta::bitmapSectorIndex(s, BPS);
-        ushort bitmapSector = static_cast<ushort>(Sparta.first_bit_map + index);
+        unsigned index = sparta::bitmapSectorIndex(s, bps);
+        ushort bitmapSector = static_cast<ushort>(sparta.first_bit_map + index);
         if (!spartaRead(bitmapSector)) {
             return 0;
         }
         bool changed = false;
-        for (; i < sectors.size() && sectors[i] <= limit && sparta::bitmapSectorIndex(sectors[i], BPS) == index; ++i) {
-            uchar& byte = SectBuf[sparta::bitmapByteOfs(sectors[i], BPS)];
+        for (; i < sectors.size() && sectors[i] <= limit && sparta::bitmapSectorIndex(sectors[i], bps) == index; ++i) {
+            uchar& byte = io.SectorBuffer()[sparta::bitmapByteOfs(sectors[i], bps)];
             uchar mask = sparta::bitmapMask(sectors[i]);
             if (!(byte & mask)) {
                 byte = static_cast<uchar>(byte | mask);
@@ -221,17 +221,17 @@ int TAtariDisk::spartaFreeSectors(std::vector<ushort> sectors) {
     if (!spartaRead(1)) {
         return 0;
     }
-    unsigned free = std::min<unsigned>(readLe16(SectBuf + sparta::bootFreeOfs) + freed, 0xFFFF);
-    writeLe16(SectBuf + sparta::bootFreeOfs, free);
+    unsigned free = std::min<unsigned>(readLe16(io.SectorBuffer() + sparta::bootFreeOfs) + freed, 0xFFFF);
+    writeLe16(io.SectorBuffer() + sparta::bootFreeOfs, free);
     if (!spartaWrite(1)) {
         return 0;
     }
-    FreeSect = static_cast<ushort>(free);
+    freeSect = static_cast<ushort>(free);
     return 1;
 }
 
-int TAtariDisk::Sparta_FreeSect(ushort s) {
-    if (s == 0 || s > MaxSect || s >= sparta::bitmapBits(Sparta.num_bit_maps, BPS)) {
+int SpartaVolume::FreeSect(ushort s) {
+    if (s == 0 || s > maxSect || s >= sparta::bitmapBits(sparta.num_bit_maps, bps)) {
         return 0;
     }
     SpartaScope op(*this);
@@ -245,29 +245,29 @@ int TAtariDisk::Sparta_FreeSect(ushort s) {
 // Every sector of the chain from map: the maps and the data sectors that they
 // list inside the volume. 0 when a map cannot be read, lies outside the volume
 // or comes round again.
-int TAtariDisk::spartaCollectChain(ushort map, std::vector<ushort>* sectors) {
-    const unsigned perMap = sparta::entriesPerMap(BPS);
-    std::vector<bool> met(std::size_t{MaxSect} + 1, false);
+int SpartaVolume::spartaCollectChain(ushort map, std::vector<ushort>* sectors) {
+    const unsigned perMap = sparta::entriesPerMap(bps);
+    std::vector<bool> met(std::size_t{maxSect} + 1, false);
     while (map != 0) {
-        if (map > MaxSect || met[map] || !spartaRead(map)) {
+        if (map > maxSect || met[map] || !spartaRead(map)) {
             spartaFail();
             return 0;
         }
         met[map] = true;
         sectors->push_back(map);
         for (unsigned e = 0; e < perMap; ++e) {
-            unsigned s = readLe16(SectBuf + 2 * (sparta::mapFirstEntryWord + e));
-            if (s != 0 && s <= MaxSect) {
+            unsigned s = readLe16(io.SectorBuffer() + 2 * (sparta::mapFirstEntryWord + e));
+            if (s != 0 && s <= maxSect) {
                 sectors->push_back(static_cast<ushort>(s));
             }
         }
-        map = static_cast<ushort>(readLe16(SectBuf + 2 * sparta::mapNextWord));
+        map = static_cast<ushort>(readLe16(io.SectorBuffer() + 2 * sparta::mapNextWord));
     }
     return 1;
 }
 
 // The maps go with the data sectors: a deleted file leaves nothing in use.
-int TAtariDisk::Sparta_ReleaseSectors(ushort map) {
+int SpartaVolume::ReleaseSectors(ushort map) {
     SpartaScope op(*this);
     std::vector<ushort> sectors;
     if (!spartaCollectChain(map, &sectors) || !spartaFreeSectors(std::move(sectors))) {
@@ -278,7 +278,7 @@ int TAtariDisk::Sparta_ReleaseSectors(ushort map) {
 }
 
 // Real disks keep the year's last two digits (17 for 2017).
-void TAtariDisk::Sparta_UpdateTime(uchar* entry) {
+void SpartaVolume::UpdateTime(uchar* entry) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -3,9 +3,10 @@
 // deleting a file from it (layouts in spartalayout.h). A file is written with
 // one walk of its map chain; every operation changes the volume whole or not at
 // all (spartascope.h).
-#include "disk/disk.h"
+#include "disk/spartavolume.h"
 
 #include "disk/atarinames.h"
+#include "disk/pcfiles.h"
 #include "disk/report.h"
 #include "disk/spartalayout.h"
 #include "disk/spartamap.h"
@@ -42,21 +43,21 @@ std::uint32_t sectorsFor(std::uint64_t length, unsigned bps) {
 // ---- Sector maps and byte ranges -------------------------------------------
 
 // A walk for writing: it may go as far as the volume has sectors.
-TAtariDisk::MapCursor TAtariDisk::spartaWriteCursor(ushort map, std::uint32_t length) const {
+SpartaVolume::MapCursor SpartaVolume::spartaWriteCursor(ushort map, std::uint32_t length) const {
     MapCursor cur = mapCursor(map, length);
-    cur.mapLimit = std::max<std::uint32_t>(cur.mapLimit, MaxSect);
+    cur.mapLimit = std::max<std::uint32_t>(cur.mapLimit, maxSect);
     return cur;
 }
 
 // The data sector of the given index, 0 when the chain does not list one.
-ushort TAtariDisk::spartaMappedSector(MapCursor& cur, std::uint32_t index) {
-    const std::uint32_t perMap = sparta::entriesPerMap(BPS);
+ushort SpartaVolume::spartaMappedSector(MapCursor& cur, std::uint32_t index) {
+    const std::uint32_t perMap = sparta::entriesPerMap(bps);
     if (!mapSeek(cur, index / perMap)) {
         spartaFail();
         return 0;
     }
     unsigned s = readLe16(cur.words + 2 * (sparta::mapFirstEntryWord + index % perMap));
-    if (s == 0 || s > MaxSect) {
+    if (s == 0 || s > maxSect) {
         spartaFail();
         return 0;
     }
@@ -66,30 +67,30 @@ ushort TAtariDisk::spartaMappedSector(MapCursor& cur, std::uint32_t index) {
 // Links a new map, holding the first data sector of its own, after the map
 // that cur holds (the last of the chain) and makes it the map held. A disk
 // that has no room for both gets neither.
-int TAtariDisk::spartaAppendMap(MapCursor& cur, std::uint32_t mapIndex) {
-    ushort map = Sparta_AllocSector(0);
+int SpartaVolume::spartaAppendMap(MapCursor& cur, std::uint32_t mapIndex) {
+    ushort map = AllocSector(0);
     if (map == 0) {
         return 0;
     }
-    ushort data = Sparta_AllocSector(1);
+    ushort data = AllocSector(1);
     if (data == 0) {
-        Sparta_FreeSect(map);
+        FreeSect(map);
         return 0;
     }
     ushort prev = cur.walked.back();
     uchar fresh[maxBPS] = {};
     writeLe16(fresh + 2 * sparta::mapPrevWord, prev);
     writeLe16(fresh + 2 * sparta::mapFirstEntryWord, data);
-    std::memcpy(SectBuf, fresh, BPS);
+    std::memcpy(io.SectorBuffer(), fresh, bps);
     if (!spartaWrite(map)) {
         return 0;
     }
     writeLe16(cur.words + 2 * sparta::mapNextWord, map);
-    std::memcpy(SectBuf, cur.words, BPS);
+    std::memcpy(io.SectorBuffer(), cur.words, bps);
     if (!spartaWrite(prev)) {
         return 0;
     }
-    std::memcpy(cur.words, fresh, BPS);
+    std::memcpy(cur.words, fresh, bps);
     cur.mapIndex = mapIndex;
     cur.loaded = true;
     cur.walked.push_back(map);
@@ -98,8 +99,8 @@ int TAtariDisk::spartaAppendMap(MapCursor& cur, std::uint32_t mapIndex) {
 
 // Gives the file its data sector of the given index, the one after its last.
 // An entry that already names a sector is a damaged map: it is not overwritten.
-int TAtariDisk::spartaAddSector(MapCursor& cur, std::uint32_t index) {
-    const std::uint32_t perMap = sparta::entriesPerMap(BPS);
+int SpartaVolume::spartaAddSector(MapCursor& cur, std::uint32_t index) {
+    const std::uint32_t perMap = sparta::entriesPerMap(bps);
     std::uint32_t mapIndex = index / perMap;
     unsigned word = sparta::mapFirstEntryWord + index % perMap;
     if (index % perMap == 0 && mapIndex > 0) {
@@ -115,17 +116,17 @@ int TAtariDisk::spartaAddSector(MapCursor& cur, std::uint32_t index) {
         spartaFail();
         return 0;
     }
-    ushort s = Sparta_AllocSector(1);
+    ushort s = AllocSector(1);
     if (s == 0) {
         return 0;
     }
     writeLe16(cur.words + 2 * word, s);
-    std::memcpy(SectBuf, cur.words, BPS);
+    std::memcpy(io.SectorBuffer(), cur.words, bps);
     return spartaWrite(cur.walked.back());
 }
 
 // From have data sectors to need.
-int TAtariDisk::spartaGrow(MapCursor& cur, std::uint32_t have, std::uint32_t need) {
+int SpartaVolume::spartaGrow(MapCursor& cur, std::uint32_t have, std::uint32_t need) {
     for (std::uint32_t i = have; i < need; ++i) {
         if (!spartaAddSector(cur, i)) {
             return 0;
@@ -134,33 +135,33 @@ int TAtariDisk::spartaGrow(MapCursor& cur, std::uint32_t have, std::uint32_t nee
     return 1;
 }
 
-int TAtariDisk::spartaWriteChunk(MapCursor& cur, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
+int SpartaVolume::spartaWriteChunk(MapCursor& cur, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
                                  const uchar* buf) {
     std::uint64_t end = std::uint64_t{offset} + count;
     if (end > sparta::maxFileLength) {
         spartaFail();
         return 0;
     }
-    if (end > length && !spartaGrow(cur, sectorsFor(length, BPS), sectorsFor(end, BPS))) {
+    if (end > length && !spartaGrow(cur, sectorsFor(length, bps), sectorsFor(end, bps))) {
         return 0;
     }
-    std::uint32_t k = offset / BPS;
-    std::uint32_t p = offset % BPS;
+    std::uint32_t k = offset / bps;
+    std::uint32_t p = offset % bps;
     while (count > 0) {
-        std::uint32_t n = std::min<std::uint32_t>(BPS - p, count);
+        std::uint32_t n = std::min<std::uint32_t>(bps - p, count);
         ushort s = spartaMappedSector(cur, k);
         if (s == 0) {
             return 0;
         }
-        if (n < BPS) {
+        if (n < bps) {
             // A sector just allocated holds nobody's bytes: its rest is cleared.
             if (spartaAllocatedNow(s)) {
-                std::memset(SectBuf, 0, BPS);
+                std::memset(io.SectorBuffer(), 0, bps);
             } else if (!spartaRead(s)) {
                 return 0;
             }
         }
-        std::memcpy(SectBuf + p, buf, n);
+        std::memcpy(io.SectorBuffer() + p, buf, n);
         if (!spartaWrite(s)) {
             return 0;
         }
@@ -172,21 +173,21 @@ int TAtariDisk::spartaWriteChunk(MapCursor& cur, std::uint32_t length, std::uint
     return 1;
 }
 
-int TAtariDisk::Sparta_ExpandMap(ushort map, std::uint32_t length, std::uint32_t added) {
+int SpartaVolume::ExpandMap(ushort map, std::uint32_t length, std::uint32_t added) {
     std::uint64_t end = std::uint64_t{length} + added;
     if (end > sparta::maxFileLength) {
         return 0;
     }
     SpartaScope op(*this);
     MapCursor cur = spartaWriteCursor(map, length);
-    if (!spartaGrow(cur, sectorsFor(length, BPS), sectorsFor(end, BPS))) {
+    if (!spartaGrow(cur, sectorsFor(length, bps), sectorsFor(end, bps))) {
         return 0;
     }
     op.commit();
     return 1;
 }
 
-int TAtariDisk::Sparta_WriteFileChunk(ushort map, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
+int SpartaVolume::WriteFileChunk(ushort map, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
                                       const uchar* buf) {
     SpartaScope op(*this);
     MapCursor cur = spartaWriteCursor(map, length);
@@ -204,15 +205,15 @@ int TAtariDisk::Sparta_WriteFileChunk(ushort map, std::uint32_t length, std::uin
 // chain. *length receives the file's length. 1 when all of in was stored; 0
 // when the volume ran out of sectors, in could not be read to its end, or a
 // sector failed (the operation has then failed).
-int TAtariDisk::spartaCopyIn(std::FILE* in, ushort* map, std::uint32_t* length) {
+int SpartaVolume::spartaCopyIn(std::FILE* in, ushort* map, std::uint32_t* length) {
     std::uint32_t len = *map != 0 ? *length : 0;
     if (*map == 0) {
         *length = 0;
-        ushort first = Sparta_AllocSector(0);
+        ushort first = AllocSector(0);
         if (first == 0) {
             return 0;
         }
-        std::memset(SectBuf, 0, BPS);
+        std::memset(io.SectorBuffer(), 0, bps);
         if (!spartaWrite(first)) {
             return 0;
         }
@@ -223,7 +224,7 @@ int TAtariDisk::spartaCopyIn(std::FILE* in, ushort* map, std::uint32_t* length) 
     std::uint32_t pos = 0;
     int whole = 0;
     for (;;) {
-        std::size_t n = std::fread(buf, 1, BPS, in);
+        std::size_t n = std::fread(buf, 1, bps, in);
         if (n == 0) {
             whole = std::ferror(in) ? 0 : 1;
             break;
@@ -238,8 +239,7 @@ int TAtariDisk::spartaCopyIn(std::FILE* in, ushort* map, std::uint32_t* length) 
     return whole;
 }
 
-int TAtariDisk::Sparta_CopyInFile(ushort* map, std::uint32_t* length, int /*text*/, int /*fromFile*/,
-                                  const char* pcPath) {
+int SpartaVolume::CopyInFile(ushort* map, std::uint32_t* length, const char* pcPath) {
     const ushort givenMap = *map;
     const std::uint32_t givenLength = *length;
     if (givenMap == 0) {
@@ -264,10 +264,10 @@ int TAtariDisk::Sparta_CopyInFile(ushort* map, std::uint32_t* length, int /*text
 
 // The offset of a free slot of the directory that dir walks: the one that the
 // listing found, if it is still free, else a new one at the directory's end. 0
-// when the directory cannot grow. Pre: Sparta.dl is the directory's length.
-std::uint32_t TAtariDisk::spartaTakeSlot(MapCursor& dir) {
-    const std::uint32_t dl = Sparta.dl;
-    const std::uint32_t ofs = Sparta.firstfree;
+// when the directory cannot grow. Pre: sparta.dl is the directory's length.
+std::uint32_t SpartaVolume::spartaTakeSlot(MapCursor& dir) {
+    const std::uint32_t dl = sparta.dl;
+    const std::uint32_t ofs = sparta.firstfree;
     uchar entry[sparta::entryLen];
     if (ofs >= sparta::headerLen && (ofs - sparta::headerLen) % sparta::entryLen == 0 && ofs + sparta::entryLen <= dl) {
         if (!readChunk(dir, ofs, sparta::entryLen, entry)) {
@@ -296,27 +296,24 @@ std::uint32_t TAtariDisk::spartaTakeSlot(MapCursor& dir) {
     if (!spartaWriteChunk(dir, dl + sparta::entryLen, 0, sparta::headerLen, header)) {
         return 0;
     }
-    Sparta.dl = static_cast<ushort>(dl + sparta::entryLen);
+    sparta.dl = static_cast<ushort>(dl + sparta::entryLen);
     return dl;
 }
 
-int TAtariDisk::Sparta_AddFile(const char* pcPath, const char* name) {
-    return spartaAddFile(pcPath, name, nullptr);
-}
 
 // The listed directory's header must still give the length of the listing:
 // otherwise the listing is not this directory's, and nothing is written.
 // *written, when given, receives the entry of the file stored, whole or not.
-int TAtariDisk::spartaAddFile(const char* pcPath, const char* name, std::unique_ptr<TFile>* written) {
+int SpartaVolume::AddFile(const char* pcPath, const char* name, std::unique_ptr<TFile>* written) {
     PcFile in = openPcFile(pcPath);
     if (in == nullptr) {
         return 0;
     }
     SpartaScope op(*this);
-    MapCursor dir = spartaWriteCursor(dirSect, Sparta.dl);
+    MapCursor dir = spartaWriteCursor(listing.first, sparta.dl);
     uchar header[sparta::headerLen];
-    if (Sparta.dl < sparta::headerLen || !readChunk(dir, 0, sparta::headerLen, header) ||
-        readLe24(header + sparta::hdrLengthOfs) != Sparta.dl) {
+    if (sparta.dl < sparta::headerLen || !readChunk(dir, 0, sparta::headerLen, header) ||
+        readLe24(header + sparta::hdrLengthOfs) != sparta.dl) {
         return 0;
     }
     std::uint32_t slot = spartaTakeSlot(dir);
@@ -325,7 +322,7 @@ int TAtariDisk::spartaAddFile(const char* pcPath, const char* name, std::unique_
     }
     uchar entry[sparta::entryLen] = {};
     entry[sparta::entStatusOfs] = sparta::stInUse;
-    Sparta_NormalizeFn(name, reinterpret_cast<char*>(entry + sparta::entNameOfs),
+    NormalizeFn(name, reinterpret_cast<char*>(entry + sparta::entNameOfs),
                        reinterpret_cast<char*>(entry + sparta::entExtOfs));
     ushort map = 0;
     std::uint32_t length = 0;
@@ -335,11 +332,11 @@ int TAtariDisk::spartaAddFile(const char* pcPath, const char* name, std::unique_
     }
     writeLe16(entry + sparta::entMapOfs, map);
     writeLe24(entry + sparta::entLengthOfs, length);
-    Sparta_UpdateTime(entry);
-    if (!spartaWriteChunk(dir, Sparta.dl, slot, sparta::entryLen, entry)) {
+    UpdateTime(entry);
+    if (!spartaWriteChunk(dir, sparta.dl, slot, sparta::entryLen, entry)) {
         return 0;
     }
-    Sparta.firstfree = 0;
+    sparta.firstfree = 0;
     op.commit();
     if (written != nullptr) {
         written->reset(newEntryFile(static_cast<char>(fsInUse), entry + sparta::entNameOfs, entry + sparta::entExtOfs,
@@ -349,9 +346,9 @@ int TAtariDisk::spartaAddFile(const char* pcPath, const char* name, std::unique_
 }
 
 // 1 when the directory whose first map is map lists no file.
-int TAtariDisk::spartaDirEmpty(ushort map) {
+int SpartaVolume::spartaDirEmpty(ushort map) {
     uchar header[sparta::headerLen];
-    if (!Sparta_ReadFileChunk(map, sparta::headerLen, 0, sparta::headerLen, header)) {
+    if (!ReadFileChunk(map, sparta::headerLen, 0, sparta::headerLen, header)) {
         spartaFail();
         return 0;
     }
@@ -373,7 +370,7 @@ int TAtariDisk::spartaDirEmpty(ushort map) {
 // The entry is written as deleted first and the file's sectors freed after;
 // a subdirectory goes only when it is empty, so that no file is cut off from
 // the directory tree with its sectors still in use.
-int TAtariDisk::Sparta_DeleteFile(TFile* file) {
+int SpartaVolume::DeleteFile(TFile* file) {
     if (file == nullptr) {
         return 0;
     }
@@ -381,11 +378,11 @@ int TAtariDisk::Sparta_DeleteFile(TFile* file) {
         return 1;
     }
     const std::uint32_t ofs = (std::uint32_t{file->Num} + 1) * sparta::entryLen;
-    if (ofs + sparta::entryLen > Sparta.dl) {
+    if (ofs + sparta::entryLen > sparta.dl) {
         return 0;
     }
     SpartaScope op(*this);
-    MapCursor dir = spartaWriteCursor(dirSect, Sparta.dl);
+    MapCursor dir = spartaWriteCursor(listing.first, sparta.dl);
     uchar entry[sparta::entryLen];
     if (!readChunk(dir, ofs, sparta::entryLen, entry)) {
         return 0;
@@ -406,12 +403,12 @@ int TAtariDisk::Sparta_DeleteFile(TFile* file) {
     entry[sparta::entStatusOfs] = sparta::stDeleted;
     std::memset(entry + sparta::entNameOfs, ' ', nameFieldLen);
     std::memset(entry + sparta::entExtOfs, ' ', extFieldLen);
-    Sparta_UpdateTime(entry);
-    if (!spartaWriteChunk(dir, Sparta.dl, ofs, sparta::entryLen, entry) || !spartaFreeSectors(std::move(sectors))) {
+    UpdateTime(entry);
+    if (!spartaWriteChunk(dir, sparta.dl, ofs, sparta::entryLen, entry) || !spartaFreeSectors(std::move(sectors))) {
         return 0;
     }
-    if (Sparta.firstfree == 0) {
-        Sparta.firstfree = static_cast<ushort>(ofs);
+    if (sparta.firstfree == 0) {
+        sparta.firstfree = static_cast<ushort>(ofs);
     }
     file->State = static_cast<signed char>(fsDeleted);
     op.commit();
@@ -423,20 +420,20 @@ int TAtariDisk::Sparta_DeleteFile(TFile* file) {
 // Changes nothing on the disk. The sectors counted are those that allocation
 // can hand out; a replaced file gives back its maps and data sectors and its
 // slot.
-int TAtariDisk::Sparta_Fits(std::uint64_t bytes, const TFile* replaced) {
+int SpartaVolume::FitsFile(std::uint64_t bytes, const TFile* replaced) {
     if (bytes > sparta::maxFileLength) {
         return 0;
     }
-    const std::uint32_t perMap = sparta::entriesPerMap(BPS);
-    std::uint32_t data = sectorsFor(bytes, BPS);
+    const std::uint32_t perMap = sparta::entriesPerMap(bps);
+    std::uint32_t data = sectorsFor(bytes, bps);
     std::uint64_t need = data + std::max<std::uint32_t>(1, (data + perMap - 1) / perMap);
-    if (replaced == nullptr && Sparta.firstfree == 0) {
-        std::uint32_t dl = Sparta.dl;
+    if (replaced == nullptr && sparta.firstfree == 0) {
+        std::uint32_t dl = sparta.dl;
         if (dl + sparta::entryLen > sparta::maxDirLength) {
             return 0;
         }
-        std::uint32_t have = sectorsFor(dl, BPS);
-        if (sectorsFor(dl + sparta::entryLen, BPS) > have) {
+        std::uint32_t have = sectorsFor(dl, bps);
+        if (sectorsFor(dl + sparta::entryLen, bps) > have) {
             need += have > 0 && have % perMap == 0 ? 2 : 1;
         }
     }
@@ -451,18 +448,26 @@ int TAtariDisk::Sparta_Fits(std::uint64_t bytes, const TFile* replaced) {
         unsigned last = spartaLastAllocatable();
         unsigned held = ~0u;
         for (ushort s : sectors) {
-            unsigned index = sparta::bitmapSectorIndex(s, BPS);
+            unsigned index = sparta::bitmapSectorIndex(s, bps);
             if (s > last) {
                 break;
             }
             if (index != held) {
-                if (!ReadSect(static_cast<ushort>(Sparta.first_bit_map + index))) {
+                if (!io.ReadSect(static_cast<ushort>(sparta.first_bit_map + index))) {
                     return 0;
                 }
                 held = index;
             }
-            available += (SectBuf[sparta::bitmapByteOfs(s, BPS)] & sparta::bitmapMask(s)) ? 0 : 1;
+            available += (io.SectorBuffer()[sparta::bitmapByteOfs(s, bps)] & sparta::bitmapMask(s)) ? 0 : 1;
         }
     }
     return need <= available ? 1 : 0;
+}
+
+int SpartaVolume::CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) {
+    return AddFile(pcPath, name.padded().c_str(), written);
+}
+
+unsigned SpartaVolume::Allocatable() {
+    return spartaAllocatableFree();
 }

@@ -22,8 +22,12 @@
 //      show r.text in one line when it is not empty; r.kind == Failed: the disk
 //      is opened read-only (the step refuses every commit until it recovers).
 //      TWriteBack layer(container, step);
-// 2. Every sector the volumes read or write goes through layer (the facade's one
-//    sector-write function calls layer.WriteSector), never to the container.
+// 2. Every sector the volumes read or write goes through layer (the facade's
+//    readMedium and writeMedium call layer.ReadSector and layer.WriteSector),
+//    never to the container. The diskette's Retry / Ignore / Cancel questions
+//    (ReadDiskSect, WriteDiskSect) move below the layer, into a device over the
+//    diskette's, so that the commit's writes ask them too; a write given up
+//    fails the commit, which puts the diskette back as it was.
 // 3. Every writing command is one transaction, opened where the command begins:
 //      TTransaction tx(layer);
 //      ... the volume's reads and writes ...
@@ -68,8 +72,12 @@ public:
     TWriteBack& operator=(const TWriteBack&) = delete;
 
     ushort SectorCount() const override { return base.SectorCount(); }
+    ushort HeldSectors() const override { return base.HeldSectors(); }
     ushort BytesPerSector() const override { return base.BytesPerSector(); }
     bool IsReadOnly() const override { return base.IsReadOnly(); }
+    const char* KindName() const override { return base.KindName(); }
+    // The medium's: a sector written in the transaction keeps the status it has there.
+    TSectorStatus SectorStatus(ushort n) const override { return base.SectorStatus(n); }
     // The transaction's contents of a sector it wrote, else the medium's.
     int ReadSector(ushort n, uchar* buf) override;
     int ReadSectors(ushort first, unsigned count, uchar* buf) override;

@@ -21,6 +21,7 @@ std::string jsonList(const std::vector<std::string>& items) {
 
 int runCheck(const TArgs& args) {
     const bool json = args.has("json");
+    const bool strict = args.has("strict");
     int status = exitOk;
     for (const std::string& image : args.operands) {
         clearLastMessage();
@@ -34,17 +35,29 @@ int runCheck(const TArgs& args) {
             continue;
         }
         // Findings name files as the disk stores them; they are shown as the windows show names.
-        std::vector<std::string> findings = CheckFileSystem(*disk);
-        for (std::string& f : findings) f = screenText(f);
-        if (!findings.empty()) status = exitFailed;
+        std::vector<std::string> errors;
+        std::vector<std::string> warnings;
+        for (const TFinding& f : CheckDisk(*disk)) {
+            (f.severity == TSeverity::error ? errors : warnings).push_back(screenText(f.text));
+        }
+        const bool failed = !errors.empty() || (strict && !warnings.empty());
+        if (failed) status = exitFailed;
+        const std::string found = disk->Volume().Found();
         if (json) {
-            std::printf("{\"image\":%s,\"dos\":\"%s\",\"clean\":%s,\"findings\":%s}\n", jsonString(image).c_str(),
-                        disk->GetDosType() == 'S' ? "SpartaDOS" : "Atari DOS 2.x", findings.empty() ? "true" : "false",
-                        jsonList(findings).c_str());
+            std::printf("{\"image\":%s,\"dos\":%s,\"clean\":%s,\"findings\":%s,\"warnings\":%s%s}\n",
+                        jsonString(image).c_str(), jsonString(disk->Volume().Name()).c_str(),
+                        failed ? "false" : "true", jsonList(errors).c_str(), jsonList(warnings).c_str(),
+                        found.empty() ? "" : (",\"found\":" + jsonString(found)).c_str());
             continue;
         }
-        for (const std::string& f : findings) std::printf("%s: %s\n", image.c_str(), f.c_str());
-        if (findings.empty()) std::printf("%s: clean\n", image.c_str());
+        if (!found.empty()) std::printf("%s: %s\n", image.c_str(), found.c_str());
+        for (const std::string& f : errors) std::printf("%s: %s\n", image.c_str(), f.c_str());
+        for (const std::string& f : warnings) std::printf("%s: warning: %s\n", image.c_str(), f.c_str());
+        if (errors.empty() && warnings.empty()) {
+            if (found.empty()) std::printf("%s: clean\n", image.c_str());
+        } else if (errors.empty()) {
+            std::printf("%s: no errors\n", image.c_str());
+        }
     }
     return status;
 }

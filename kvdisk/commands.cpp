@@ -121,11 +121,13 @@ const std::vector<TCommand>& allCommands() {
          2,
          runXfd},
         {"check",
-         "IMAGE... [--json]",
+         "IMAGE... [--strict] [--json]",
          "the file-system checker",
-         "  One line per finding; status 0 when every image is consistent, else 1.\n"
+         "  One line per finding, warnings marked so; status 0 when no image has an\n"
+         "  error (a fault that puts data at risk), else 1.\n"
+         "  --strict    warnings count as errors\n"
          "  --json      one JSON object per image, one a line\n",
-         {optJson},
+         {{0, "strict", false}, optJson},
          1,
          unlimitedOperands,
          runCheck},

@@ -50,8 +50,8 @@ bool converterPath(const std::string& given, std::string& path) {
 // of sectors than the entry says (the bytes read are kept).
 int copyOut(TAtariDisk& disk, const std::string& image, const TNamed& n, TPcFileWriter& out, bool* whole) {
     const TFile& f = *n.entry;
-    const bool sparta = disk.GetDosType() == 'S';
-    TCopyOut r = sparta ? copySpartaFile(disk, f.Start, f.Length, out) : copyAdosChain(disk, f.Start, out, nullptr);
+    const bool bytes = disk.Volume().Has(vfByteLengths);
+    TCopyOut r = copyFile(disk, f, out, nullptr);
     if (r.end == CopyEnd::readFailed) {
         tell("%s: %s cannot be read whole: a sector of it cannot be read, or its chain leads nowhere", image.c_str(),
              n.shown.c_str());
@@ -61,7 +61,7 @@ int copyOut(TAtariDisk& disk, const std::string& image, const TNamed& n, TPcFile
         tell("%s: %s", out.path().c_str(), std::strerror(out.error()));
         return 0;
     }
-    *whole = sparta || r.count == f.Length;
+    *whole = bytes || r.count == f.Length;
     if (!*whole) {
         tell("%s: %s: its chain holds %u sectors, its entry says %u", image.c_str(), n.shown.c_str(),
              static_cast<unsigned>(r.count), static_cast<unsigned>(f.Length));
@@ -185,6 +185,14 @@ std::vector<TNamed> namedFiles(TAtariDisk& disk, const std::string& image, const
             // A mask passes directories by; a name that means one is an error.
             if (!hasWildcards(mask)) {
                 tell("%s: %s is a directory", image.c_str(), entryPath(place, *f).c_str());
+                *allFound = false;
+            }
+            continue;
+        }
+        if (disk.Volume().IsTitle(*f)) {
+            // A title line that a disk menu wrote holds no file.
+            if (!hasWildcards(mask)) {
+                tell("%s: %s is a title line, not a file", image.c_str(), entryPath(place, *f).c_str());
                 *allFound = false;
             }
             continue;

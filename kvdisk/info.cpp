@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <string>
 
-#include "disk/imagelayout.h"
 #include "kvdisk/commands.h"
 #include "kvdisk/diskpath.h"
 #include "kvdisk/messages.h"
@@ -11,16 +10,10 @@
 
 namespace {
 
-constexpr std::size_t volNameLen = 8;
-
-const char* dosName(const TAtariDisk& disk) {
-    return disk.GetDosType() == 'S' ? "SpartaDOS" : "Atari DOS 2.x";
-}
-
 // The date or time of an entry as the directory window shows it, or null on
-// Atari DOS 2.x, whose entries carry none.
+// a volume whose entries carry none.
 std::string jsonStamp(const TAtariDisk& disk, const uchar* b, char sep) {
-    if (disk.GetDosType() != 'S') return "null";
+    if (!disk.Volume().Has(vfDates)) return "null";
     char text[16];
     std::snprintf(text, sizeof text, "%02d%c%02d%c%02d", b[0], sep, b[1], sep, b[2]);
     return jsonString(text);
@@ -32,16 +25,18 @@ std::string jsonBool(bool b) {
 
 void printJsonEntry(const TAtariDisk& disk, const TDirPlace& place, const TFile& f) {
     const auto state = static_cast<unsigned char>(f.State);
-    const bool sparta = disk.GetDosType() == 'S';
+    const bool bytes = disk.Volume().Has(vfByteLengths);
+    // A title line that a disk menu wrote is named so; it holds no file.
+    const char* title = disk.Volume().IsTitle(f) ? ",\"title\":true" : "";
     std::printf(
         "{\"path\":%s,\"dir\":%s,\"slot\":%u,\"name\":%s,\"ext\":%s,\"state\":%u,\"in_use\":%s,\"deleted\":%s,"
-        "\"locked\":%s,\"subdir\":%s,\"start\":%u,\"length\":%lu,\"length_unit\":%s,\"date\":%s,\"time\":%s}\n",
+        "\"locked\":%s,\"subdir\":%s,\"start\":%u,\"length\":%lu,\"length_unit\":%s,\"date\":%s,\"time\":%s%s}\n",
         jsonString(entryPath(place, f)).c_str(), jsonString(place.path).c_str(), static_cast<unsigned>(f.Num),
         jsonString(fieldText(f.Name)).c_str(), jsonString(fieldText(f.Extn)).c_str(), state,
         jsonBool(state & fsInUse).c_str(), jsonBool(state & fsDeleted).c_str(), jsonBool(state & fsLocked).c_str(),
         jsonBool(state & fsSubDir).c_str(), static_cast<unsigned>(f.Start), static_cast<unsigned long>(f.Length),
-        sparta ? "\"bytes\"" : "\"sectors\"", jsonStamp(disk, f.Date, '-').c_str(),
-        jsonStamp(disk, f.Time, ':').c_str());
+        bytes ? "\"bytes\"" : "\"sectors\"", jsonStamp(disk, f.Date, '-').c_str(),
+        jsonStamp(disk, f.Time, ':').c_str(), title);
 }
 
 // The rows as the directory window shows them, one column in from its header:
@@ -66,27 +61,38 @@ int runInfo(const TArgs& args) {
     auto disk = openImage(image);
     if (disk == nullptr) return exitFailed;
     const unsigned sectors = disk->GetMaxSector();
+    const unsigned held = disk->HeldSectors();
     // A SpartaDOS volume's parameters come with its first listing.
     disk->ReadDir(0, 0);
-    const bool sparta = disk->GetDosType() == 'S';
-    std::string volume = sparta ? fieldText(std::string(disk->GetSparta().vol_name, volNameLen).c_str()) : "";
-    const char* type = isAtrPath(image.c_str()) ? "ATR" : "XFD";
+    const TVolume& volume = disk->Volume();
+    const bool named = volume.Has(vfVolumeName);
+    const std::string label = fieldText(volume.Label().c_str());
+    const std::string found = volume.Found();
+    const char* type = disk->GetImageKind();
+    const bool cut = held < disk->MediumSectors();
     if (args.has("json")) {
+        std::string extra;
+        if (cut) extra += ",\"held_sectors\":" + std::to_string(held);
+        if (!found.empty()) extra += ",\"found\":" + jsonString(found);
         std::printf(
-            "{\"image\":%s,\"type\":\"%s\",\"sectors\":%u,\"sector_size\":%u,\"dos\":\"%s\",\"free_sectors\":%u,"
-            "\"volume\":%s,\"read_only\":%s}\n",
-            jsonString(image).c_str(), type, sectors, static_cast<unsigned>(disk->GetBPS()), dosName(*disk),
-            static_cast<unsigned>(disk->GetFree()), sparta ? jsonString(volume).c_str() : "null",
-            jsonBool(disk->IsReadOnly() != 0).c_str());
+            "{\"image\":%s,\"type\":\"%s\",\"sectors\":%u,\"sector_size\":%u,\"dos\":%s,\"free_sectors\":%u,"
+            "\"volume\":%s,\"read_only\":%s%s}\n",
+            jsonString(image).c_str(), type, sectors, static_cast<unsigned>(disk->GetBPS()),
+            jsonString(volume.Name()).c_str(), static_cast<unsigned>(disk->GetFree()),
+            named ? jsonString(label).c_str() : "null", jsonBool(disk->IsReadOnly() != 0).c_str(), extra.c_str());
         return exitOk;
     }
     std::printf("Image:        %s\n", image.c_str());
     std::printf("Type:         %s\n", type);
-    std::printf("Sectors:      %u\n", sectors);
+    if (cut) {
+        std::printf("Sectors:      %u (the image holds %u)\n", sectors, held);
+    } else {
+        std::printf("Sectors:      %u\n", sectors);
+    }
     std::printf("Sector size:  %u\n", static_cast<unsigned>(disk->GetBPS()));
-    std::printf("DOS:          %s\n", dosName(*disk));
+    std::printf("DOS:          %s\n", found.empty() ? volume.Name() : found.c_str());
     std::printf("Free sectors: %u\n", static_cast<unsigned>(disk->GetFree()));
-    std::printf("Volume:       %s\n", sparta ? volume.c_str() : "(none)");
+    std::printf("Volume:       %s\n", named ? label.c_str() : "(none)");
     if (disk->IsReadOnly()) std::printf("Read-only:    yes\n");
     return exitOk;
 }
@@ -100,11 +106,15 @@ int runLs(const TArgs& args) {
     if (!enterDirectory(*disk, image, args.operands.size() > 1 ? args.operands[1] : "", showDeleted, place)) {
         return exitFailed;
     }
+    const std::string found = disk->Volume().Found();
     if (args.has("json")) {
+        if (!found.empty()) tell("%s: %s", image.c_str(), found.c_str());
         TDirColl* listing = disk->GetDir();
         for (ccIndex i = 0; i < listing->getCount(); ++i) printJsonEntry(*disk, place, *listing->at(i));
+    } else if (!found.empty()) {
+        std::printf("%s\n", found.c_str());
     } else {
-        printListing(*disk, args.has("long") && disk->GetDosType() == 'S');
+        printListing(*disk, args.has("long") && disk->Volume().Has(vfDates));
     }
     return exitOk;
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "disk/sidefile.h"
 #include "kvdisk/messages.h"
 
 bool mayWrite(const std::string& path, const TArgs& args) {
@@ -12,6 +13,10 @@ bool mayWrite(const std::string& path, const TArgs& args) {
     if (lstat(path.c_str(), &st) != 0) return true;
     if (S_ISDIR(st.st_mode) || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
         tell("%s is a directory", path.c_str());
+        return false;
+    }
+    if (!mayReplaceTarget(path)) {
+        tell("%s %s", path.c_str(), notRegularFileText);
         return false;
     }
     if (args.has("force") || args.has("yes")) return true;

@@ -11,7 +11,8 @@
 #include "kvdisk/args.h"
 
 // Whether path may be written: nothing has that name, or -f or -y allows
-// replacing it (a directory never). Tells why not.
+// replacing it; a directory, a device, a FIFO or a socket never (the one
+// policy of mayReplaceTarget). Tells why not.
 bool mayWrite(const std::string& path, const TArgs& args);
 
 // A TSideFile written through a TPcFileWriter.

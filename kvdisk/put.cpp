@@ -109,7 +109,7 @@ int runRm(const TArgs& args) {
             if ((f->State & fsLocked) && !force) {
                 tell("%s: %s is locked (-f deletes it)", image.c_str(), shown.c_str());
                 status = exitFailed;
-            } else if (subdir && disk->GetDosType() != 'S') {
+            } else if (subdir && !disk->Volume().Has(vfRemoveDirs)) {
                 tell("%s: %s is a directory", image.c_str(), shown.c_str());
                 status = exitFailed;
             } else if (!disk->DeleteFile(f)) {

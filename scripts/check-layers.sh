@@ -3,7 +3,8 @@
 #   tv/        the framework: only itself;
 #   tv base    (geometry, collections, message-box options, UTF-8 text, screen codes'
 #              characters, file-name patterns): only itself;
-#   disk/      only itself and the framework's base;
+#   disk/      only itself, the framework's base and the DCM codec that it shares
+#              with dcmtoatr (which includes nothing of Korvan);
 #   views/     the framework, the disk layer and itself; its row text (rowtext) only
 #              the disk layer and the base;
 #   convert/   the framework, the disk layer, views and itself; its plain part (the
@@ -12,7 +13,12 @@
 #   app/       everything but the tests;
 #   kvdisk/    the command line: the disk layer, the base, the row text, the plain
 #              part of convert and itself, never the framework's screen;
-#   tools/X/   nothing of Korvan (only the tools' own shared helpers);
+#   tools/X/   nothing of Korvan (only the tools' own shared steps in tools/common/
+#              and the analysis of binary load files in tools/loadfile/);
+#   volumes    a file system's layout and state headers (its on-disk layout, its
+#              map walks, its write record) are included by that file system's
+#              own files only (disk/ados*, disk/sparta* and its checker); its
+#              class header by the disk layer only: everything else asks TVolume;
 # the terminal library is included by the terminal backend only, the floppy
 # driver's interface by the floppy backend only and the console font interface
 # by the console-font backend only.
@@ -23,6 +29,7 @@ status=0
 base='tv/(geometry|collection|sortedcoll|msgopts|utf8|codepage|strformat|wildmatch)\.h'
 rowtext='views/rowtext\.h'
 convertbase='convert/(copyout|exepath|launch|pcfile|privatedir|tempfile)\.h'
+dcmcodec='tools/dcmtoatr/dcm(decode|encode|format)\.h'
 
 # quoted includes of FILE as repository paths (a bare "x.h" is a file of its own folder)
 includes() {
@@ -54,7 +61,7 @@ for f in tv/geometry.h tv/collection.h tv/collection.cpp tv/sortedcoll.h tv/sort
     [[ $inc =~ ^($base)$ ]] || { echo "$f includes $inc: the framework's base includes only itself"; status=1; }
   done < <(includes "$f")
 done
-check disk "disk/[^/]+|$base" "the disk layer includes only itself and the framework's base"
+check disk "disk/[^/]+|$base|$dcmcodec" "the disk layer includes only itself, the framework's base and the DCM codec"
 check views 'tv/[^/]+|disk/[^/]+|views/[^/]+' "views include the framework, the disk layer and themselves"
 check convert 'tv/[^/]+|disk/[^/]+|views/[^/]+|convert/[^/]+' "convert includes no application"
 check app '(tv|disk|views|convert|app)/[^/]+' "the application includes no tests"
@@ -75,9 +82,32 @@ plain() {  # ALLOWED-REGEX WHAT FILE...
 plain "disk/[^/]+|$base|$rowtext" "the row text has no screen" views/rowtext.h views/rowtext.cpp
 plain "disk/[^/]+|$base|$convertbase" "the plain part of convert has no screen" \
   convert/{copyout,exepath,launch,pcfile,privatedir,tempfile}.{h,cpp}
+# A volume's internals stay its own: FAMILY is the files' prefix, HEADERS its
+# internal headers.
+volume_internals() {  # FAMILY HEADER...
+  local family=$1 f inc h base
+  shift
+  while IFS= read -r -d '' f; do
+    base=$(basename "$f")
+    case $base in "$family"*|fscheck_"$family"*) [[ $f == disk/* ]] && continue ;; esac
+    while read -r inc; do
+      for h in "$@"; do
+        [ "$inc" = "disk/$h" ] && { echo "$f includes $inc: only the $family volume's own files may"; status=1; }
+      done
+    done < <(includes "$f")
+  done < <(find disk app views convert kvdisk tools \( -name '*.cpp' -o -name '*.h' \) -print0)
+}
+volume_internals ados adoslayout.h adosvtoc.h
+volume_internals sparta spartalayout.h spartamap.h spartascope.h
+# The volumes' classes belong to the disk layer: the other layers ask TVolume.
+while IFS= read -r f; do
+  case $f in disk/*) ;; *) echo "$f includes a volume's class: ask TVolume (disk/volume.h)"; status=1 ;; esac
+done < <(grep -rlE '#[[:space:]]*include[[:space:]]*"disk/(ados|sparta|raw)volume\.h"' --include='*.cpp' --include='*.h' \
+           app views convert kvdisk tools)
+
 for t in tools/*/; do
   t=${t%/}
-  check "$t" "$t/[^/]+|tools/common/[^/]+" "a tool links nothing of Korvan"
+  check "$t" "$t/[^/]+|tools/common/[^/]+|tools/loadfile/[^/]+" "a tool links nothing of Korvan"
 done
 
 # The terminal library belongs to the terminal backend.

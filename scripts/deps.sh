@@ -7,7 +7,10 @@ set -euo pipefail
 # dpkg-dev gives `make package` the dependencies of the programs' libraries;
 # clang and its runtime build the fuzz targets.
 pkgs=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux man-db groff-base
-  dpkg-dev clang libclang-rt-14-dev)
+  dpkg-dev clang libclang-rt-14-dev zlib1g-dev)
+# The witness tests build the headless Atari of ../shared/emu: gcc, autoconf,
+# automake and the zlib and libpng headers.
+pkgs+=(gcc autoconf automake zlib1g-dev libpng-dev)
 
 # A CMake package configuration file somewhere below the usual prefixes.
 have_cmake_package() {
@@ -53,6 +56,13 @@ check_without_package_manager() {
   else
     lacking+=("clang with its libFuzzer runtime (clang libclang-rt-14-dev)")
   fi
+  # the witness tests' emulator
+  local tool
+  for tool in gcc autoconf automake; do
+    command -v "$tool" >/dev/null 2>&1 || lacking+=("$tool, to build the emulator of the witness tests")
+  done
+  command -v pkg-config >/dev/null 2>&1 && ! pkg-config --exists zlib libpng &&
+    lacking+=("the zlib and libpng headers, to build the emulator of the witness tests (zlib1g-dev libpng-dev)")
   [ ${#lacking[@]} -eq 0 ] && return 0
   echo "No Debian package manager here, and the build needs:"
   printf '  %s\n' "${lacking[@]}"

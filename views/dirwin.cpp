@@ -133,7 +133,9 @@ TDirWin::TDirWin(const TRect& bounds, TAtariDisk* disk, TApplication* applicatio
 void TDirWin::sizeLimits(TPoint& min, TPoint& max) {
     TWindow::sizeLimits(min, max);
     min = {minWidth, minHeight};
-    max.x = AtariDisk != nullptr && AtariDisk->GetDosType() == 'S' ? spartaMaxWidth : adosMaxWidth;
+    max.x = AtariDisk != nullptr && (AtariDisk->Volume().Has(vfDates) || !AtariDisk->Volume().Found().empty())
+                ? spartaMaxWidth
+                : adosMaxWidth;
     max.y = TProgram::deskTop != nullptr ? TProgram::deskTop->size.y - 1 : max.y;
 }
 
@@ -150,9 +152,11 @@ void TDirWin::Update(TAtariDisk* disk) {
     std::string name = disk != nullptr ? disk->GetDirName() : "";
     title = name.substr(0, titleLen);
     DirBox->newDir(disk != nullptr ? disk->GetDir() : nullptr);
+    // A disk without a file system that Korvan reads says what it is instead.
+    const std::string found = disk != nullptr ? disk->Volume().Found() : "";
     char freeLine[40];
     std::snprintf(freeLine, sizeof freeLine, "  %u FREE SECTORS", disk != nullptr ? disk->GetFree() : 0u);
-    LoInfo->ChangeText(freeLine);
+    LoInfo->ChangeText(found.empty() ? freeLine : (" " + found).c_str());
     drawView();
 }
 

@@ -27,7 +27,7 @@ constexpr int lastCellX = firstCellX + TVTOCBox::cellsPerRow - 1;
 TVTOCBox::TVTOCBox(const TRect& bounds, TAtariDisk* disk) : TView(bounds), AtariDisk(disk) {}
 
 bool TVTOCBox::SectorFree(const TAtariDisk& disk, unsigned s) {
-    return disk.VTOCLoaded() && s <= 0xFFFF && disk.UsedSect(static_cast<ushort>(s)) != 0;
+    return disk.Volume().MapFree(s) != 0;
 }
 
 void TVTOCBox::draw() {

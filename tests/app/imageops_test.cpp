@@ -61,7 +61,8 @@ TEST(CopyDiskHeader, GivesMagicSizeInUnitsAndSectorSize) {
         {"1040 sectors of 128 bytes", 128, 1040, headerOf({0x96, 0x02, 0x80, 0x20, 0x80, 0x00})},
         {"65535 sectors of 256 bytes: the size needs its third byte", 256, 65535,
          headerOf({0x96, 0x02, 0xD8, 0xFF, 0x00, 0x01, 0x0F})},
-        {"a sector size of neither kind gets a 128-byte disk's header", 512, 720,
+        {"720 sectors of 512 bytes, every one whole", 512, 720, headerOf({0x96, 0x02, 0x00, 0x5A, 0x00, 0x02})},
+        {"a sector size of no kind gets a 128-byte disk's header", 1024, 720,
          headerOf({0x96, 0x02, 0x80, 0x16, 0x80, 0x00})},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,12 @@
 // Atari DOS 2.x reading: directory, VTOC and sector links.
 #include "disk/disk.h"
+#include "disk/memdev.h"
 #include "tests/support/imagebuilder.h"
 #include "messages.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <memory>
 
@@ -201,14 +204,16 @@ TEST(AdosVtoc, UsedSect720ReportsTheBitOfSectorZero) {
     EXPECT_EQ(d.UsedSect(65535), 0) << "a sector beyond the table is reported in use";
 }
 
+// A medium that fails every read once the disk is open.
 TEST(AdosVtoc, AnUnreadableVtocIsReported) {
     ScriptedMessages msgs;
     AdosBuilder b(AdosBuilder::Density::Single);
     Bytes bytes = b.atr();
-    bytes.resize(16 + 200 * 128);
-    TempFile f(bytes, ".atr");
-    TAtariDisk d(f.c_str());
+    auto dev = TMemoryDevice::FromImage(bytes.data(), bytes.size(), true);
+    TMemoryDevice* medium = dev.get();
+    TAtariDisk d(std::move(dev));
     ASSERT_TRUE(d);
+    medium->FailRead(1, EIO, true);
     EXPECT_TRUE(msgs.shown.empty()) << "an unreadable directory is not reported by ReadDir";
     EXPECT_EQ(d.ReadDir(1, 0), 0);
     EXPECT_EQ(d.ReadVTOC(), 0);

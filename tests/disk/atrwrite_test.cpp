@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 
@@ -62,7 +63,8 @@ TEST(AtrHeader, SizeInParagraphsAndSectorSize) {
         {"1040 enhanced-density sectors", 128, 1040, "96 02 80 20 80 00 00 00 00 00 00 00 00 00 00 00"},
         {"65535 sectors of 256 bytes need the size's high byte", 256, 65535,
          "96 02 D8 FF 00 01 0F 00 00 00 00 00 00 00 00 00"},
-        {"a sector size of neither kind gets a 128-byte header", 512, 720,
+        {"720 sectors of 512 bytes, every one whole", 512, 720, "96 02 00 5A 00 02 00 00 00 00 00 00 00 00 00 00"},
+        {"a sector size of no kind gets a 128-byte header", 1024, 720,
          "96 02 80 16 80 00 00 00 00 00 00 00 00 00 00 00"},
     };
     for (const Case& c : cases) {
@@ -84,6 +86,25 @@ TEST(AtrWrite, TheImageHoldsEverySectorAsTheDiskReadsIt) {
         ASSERT_EQ(progress.size(), 720u) << bps;
         EXPECT_EQ(progress.back(), 720) << bps;
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.atr"}) << bps;
+    }
+}
+
+// A disk of 512-byte sectors is copied with every sector whole, and the copy
+// opens as the disk it was made from.
+TEST(AtrWrite, ADiskOf512ByteSectorsKeepsEverySectorWhole) {
+    kvtest::TempDir dir("korvan-atrwrite");
+    DiskImage img = numberedDisk(512, 720);
+    MemDisk m(img);
+    ASSERT_EQ(WriteAtrImage(*m.disk, dir.file("out.atr")).end, AtrWriteEnd::done);
+    const imgbuild::Bytes out = kvtest::readBytes(dir.file("out.atr"));
+    ASSERT_EQ(out.size(), 16u + 720u * 512u);
+    writetest::Answers answers;
+    TAtariDisk copy(dir.file("out.atr").c_str());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy.GetBPS(), 512);
+    for (ushort n : {1, 3, 4, 720}) {
+        ASSERT_EQ(copy.ReadSect(n), 1) << n;
+        EXPECT_TRUE(std::equal(img.sector(n), img.sector(n) + 512, copy.GetSectCont())) << n;
     }
 }
 

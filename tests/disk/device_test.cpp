@@ -91,7 +91,7 @@ TEST(MemoryDevice, BytesAndDevicesThatGiveNoDisk) {
     EXPECT_EQ(dev->SectorCount(), 719) << "a last sector held only in part is left out";
     ScriptedMessages msgs;
     EXPECT_FALSE(TAtariDisk(std::unique_ptr<TSectorDevice>())) << "no device";
-    EXPECT_FALSE(TAtariDisk(std::make_unique<TMemoryDevice>(512, 720))) << "sectors larger than the buffer";
+    EXPECT_FALSE(TAtariDisk(std::make_unique<TMemoryDevice>(1024, 720))) << "sectors larger than the buffer";
     EXPECT_TRUE(msgs.shown.empty());
 }
 

@@ -153,11 +153,9 @@ TEST(AdosCheck, OnDos25TheSecondVtocDescribesSectors720To1023) {
     setFreeBit(img, b.fileSectors(0)[2], true);
     addToFreeCount(img, 1);
     MemDisk m(img);
-    EXPECT_EQ(findings(*m.disk), "Sector 720 is marked in use in the VTOC but belongs to no file\n");
+    EXPECT_EQ(findings(*m.disk), "") << "DOS 2.5 never gives sector 720 to a file";
     m.dev->Sector(1024)[(1000 - 48) / 8] = 0xFF;
-    EXPECT_EQ(findings(*m.disk),
-              "Sector 1000 of A.DAT is marked free in the VTOC\n"
-              "Sector 720 is marked in use in the VTOC but belongs to no file\n");
+    EXPECT_EQ(findings(*m.disk), "Sector 1000 of A.DAT is marked free in the VTOC\n");
 }
 
 TEST(AdosCheck, UnreadableStructuresAreFindings) {
@@ -225,6 +223,98 @@ TEST(AdosCheck, RealImagesAreConsistent) {
         ASSERT_TRUE(d) << file;
         EXPECT_EQ(findings(d), "") << file;
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<TSeverity, std::string>> graded(TAtariDisk& d) {
+    std::vector<std::pair<TSeverity, std::string>> out;
+    for (const TFinding& f : CheckDisk(d)) out.emplace_back(f.severity, f.text);
+    return out;
+}
+
+// Errors put data at risk; what leaves every file as it is only warns. A
+// title line that a disk menu wrote is no file; an entry in use after the
+// directory's end is an error of its own, since a file written into the end's
+// slot brings it back.
+TEST(AdosCheck, EachFindingHasItsSeverity) {
+    using G = std::vector<std::pair<TSeverity, std::string>>;
+    const auto error = TSeverity::error;
+    const auto warning = TSeverity::warning;
+    struct Case {
+        const char* what;
+        std::function<DiskImage()> make;
+        G expected;
+    } cases[] = {
+        {"a title line",
+         [] {
+             AdosBuilder b = threeFiles();
+             b.setEntry(3, 0x42, 0, 0, "--------", "---");
+             return b.image();
+         },
+         G{{warning, "--------.--- is a title line: it holds no file"}}},
+        {"an entry in use after the end of the directory",
+         [] {
+             AdosBuilder b = threeFiles();
+             b.setEntry(4, 0x42, 1, b.fileSectors(2)[0], "HIDDEN", "DAT");
+             return b.image();
+         },
+         G{{error, "Directory MAIN holds an entry in use in slot 4, after its end"}}},
+        {"a deleted entry after the end is none of its business",
+         [] {
+             AdosBuilder b = threeFiles();
+             b.setEntry(4, 0x80, 1, 100, "OLD", "DAT");
+             return b.image();
+         },
+         G{}},
+        {"sectors in use that no file holds",
+         [] {
+             AdosBuilder b = threeFiles();
+             setFreeBit(b.image(), 100, false);
+             addToFreeCount(b.image(), -1);
+             return b.image();
+         },
+         G{{warning, "Sector 100 is marked in use in the VTOC but belongs to no file"}}},
+        {"a sector of two files",
+         [] {
+             AdosBuilder b = threeFiles();
+             b.setEntry(2, 0x42, 1, b.fileSectors(1)[1], "C", "DAT");
+             return b.image();
+         },
+         G{{error, "Sector " + std::to_string(threeFiles().fileSectors(1)[1]) + " belongs to B.DAT and to C.DAT"},
+           {warning, "Sector " + std::to_string(threeFiles().fileSectors(2)[0]) +
+                         " is marked in use in the VTOC but belongs to no file"}}},
+    };
+    for (const Case& c : cases) {
+        Answers answers;
+        MemDisk m(c.make());
+        EXPECT_EQ(graded(*m.disk), c.expected) << c.what;
+    }
+}
+
+// The free count counts bits of sectors that exist: bits beyond a 720-sector
+// disk's bitmap, as the DOS 2.0S master keeps in VTOC byte 124, are no sectors.
+TEST(AdosCheck, BitsBeyondTheDiskAreNoFreeSectors) {
+    Answers answers;
+    AdosBuilder b = threeFiles();
+    b.image().sector(360)[124] = 0x05;
+    MemDisk m(b.image());
+    EXPECT_EQ(findings(*m.disk), "");
+}
+
+// A 1040-sector image whose one VTOC sector has the DOS 2.0 layout manages
+// sectors up to 719; those above belong to no file system.
+TEST(AdosCheck, SectorsOutsideADos20LayoutBelongToNoOne) {
+    Answers answers;
+    AdosBuilder b(128, 1040);
+    b.addFile("A", "DAT", patternBytes(300));
+    b.image().setLe16(360, 1, 707);
+    for (unsigned s = 720; s <= 943; ++s) setFreeBit(b.image(), s, false);
+    b.image().setLe16(360, 3, b.freeSectors());
+    MemDisk m(b.image());
+    EXPECT_EQ(findings(*m.disk), "");
 }
 
 }  // namespace

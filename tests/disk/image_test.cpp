@@ -117,15 +117,17 @@ TEST(OpenImage, FailuresAreReportedAndLeaveNoDisk) {
     Bytes badMagic = numberedDisk(128, 720).atr();
     badMagic[0] = 0x97;
     Bytes badSize = numberedDisk(128, 720).atr();
-    writeLe16(&badSize[4], 512);
+    writeLe16(&badSize[4], 1024);
     Bytes zeroSize = numberedDisk(128, 720).atr();
     writeLe16(&zeroSize[4], 0);
     Bytes tiny{0x96};
+    Bytes shortHeader{0x96, 0x02, 0x80};
     const Case cases[] = {
-        {"a wrong magic word", badMagic, "Error: Not a valid ATR Image !"},
-        {"a sector size of 512", badSize, "Error: Not a valid ATR Image !"},
+        {"a wrong magic word, and no size of whole sectors", badMagic, "Error: {path} is not a disk image"},
+        {"a sector size of 1024", badSize, "Error: Not a valid ATR Image !"},
         {"a sector size of 0", zeroSize, "Error: Not a valid ATR Image !"},
-        {"a file shorter than the header", tiny, "Error: Not a valid ATR Image !"},
+        {"the magic and a file shorter than the header", shortHeader, "Error: Not a valid ATR Image !"},
+        {"a file shorter than the magic", tiny, "Error: {path} is not a disk image"},
     };
     for (const Case& c : cases) {
         ScriptedMessages msgs;
@@ -133,7 +135,11 @@ TEST(OpenImage, FailuresAreReportedAndLeaveNoDisk) {
         TAtariDisk d(f.c_str());
         EXPECT_FALSE(d) << c.what;
         ASSERT_EQ(msgs.shown.size(), 1u) << c.what;
-        EXPECT_EQ(msgs.shown[0].text, c.expected) << c.what;
+        std::string expected = c.expected;
+        if (expected.find("{path}") != std::string::npos) {
+            expected.replace(expected.find("{path}"), 6, f.path());
+        }
+        EXPECT_EQ(msgs.shown[0].text, expected) << c.what;
         EXPECT_EQ(msgs.shown[0].options, mfError | mfOKButton) << c.what;
         EXPECT_EQ(f.contents(), c.bytes) << c.what << " changed the file";
     }
@@ -150,7 +156,7 @@ TEST(OpenImage, AMissingFileReportsErrno2) {
 TEST(SectorAccess, OutOfRangeAndFailedReadsLeaveTheCurrentSector) {
     ScriptedMessages msgs;
     Bytes bytes = numberedDisk(128, 720).xfd();
-    bytes.resize(400 * 128 + 50);  // sector 401 is cut short
+    bytes.resize(400 * 128);  // an XFD image of 400 sectors
     TempFile f(bytes, ".xfd");
     TAtariDisk d(f.c_str());
     ASSERT_TRUE(d);
@@ -241,7 +247,6 @@ TEST(SectorAccess, AReadOnlyImageOpensSilentlyAndRefusesWrites) {
 TEST(SectorAccess, AWriteThatStopsShortFailsAndKeepsItsErrorForTheCommand) {
     ScriptedMessages msgs;
     Bytes bytes = numberedDisk(256, 720).atr();
-    bytes.resize(bytes.size() - 100);  // sector 720 runs past the end of the file
     TempFile f(bytes, ".atr");
     TAtariDisk d(f.c_str());
     ASSERT_TRUE(d);
@@ -249,7 +254,7 @@ TEST(SectorAccess, AWriteThatStopsShortFailsAndKeepsItsErrorForTheCommand) {
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit limit = saved;
-    limit.rlim_cur = bytes.size();
+    limit.rlim_cur = bytes.size() - 100;  // sector 720 runs past the limit
     auto previous = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     int result = d.WriteSect(720);
@@ -265,14 +270,16 @@ TEST(SectorAccess, AWriteThatStopsShortFailsAndKeepsItsErrorForTheCommand) {
     EXPECT_EQ(d.GetCurSector(), 5);
 }
 
-TEST(DosDetection, SpartaDosNeedsAZeroFirstByteAndAMultipleOf16AtByte11) {
+// The boot bytes of the old SpartaDOS rule (byte 0 zero, byte 11 a multiple of
+// 16) happen on DOS 2.x disks too: the VTOC and the directory decide.
+TEST(DosDetection, ADos2DiskWhoseBootBytesLookLikeSpartaDosStaysAtariDos) {
     struct Case {
         const char* what;
         std::uint8_t b0, b11;
         char expected;
     } cases[] = {
-        {"0xD0 with byte 0 zero is SpartaDOS", 0, 0xD0, 'S'},
-        {"0x10 with byte 0 zero is SpartaDOS", 0, 0x10, 'S'},
+        {"0xD0 with byte 0 zero on a DOS 2.x disk is still Atari DOS", 0, 0xD0, 'A'},
+        {"0x10 with byte 0 zero on a DOS 2.x disk is still Atari DOS", 0, 0x10, 'A'},
         {"0x00 is Atari DOS", 0, 0x00, 'A'},
         {"0x03 is Atari DOS", 0, 0x03, 'A'},
         {"a nonzero byte 0 is Atari DOS", 1, 0xD0, 'A'},

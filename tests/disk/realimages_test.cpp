@@ -1,5 +1,6 @@
 // Images written by another Atari disk tool: listings and the bytes of every file.
 #include "disk/disk.h"
+#include "disk/fscheck.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/imagebuilder.h"
 #include "messages.h"
@@ -102,3 +103,123 @@ TEST(RealImages, SpartaDosFromAnotherToolListsAndCopiesOut) {
 }
 
 } // namespace
+
+namespace {
+
+// Every real image as a user would open it: its container, its geometry, and
+// the file system found or the one line that a disk without one says.
+struct ProbeCase {
+    const char* file;
+    const char* kind;     // "" when it is no disk image
+    unsigned bps, sectors, held;
+    const char* volume;   // the volume's name
+    const char* found;    // a raw volume's line; "" for a file system
+    int files;            // entries of the main directory, -1 not counted
+};
+
+const ProbeCase probeCases[] = {
+    {"FA_with_Docs.ATR", "ATR", 256, 720, 720, "SpartaDOS", "", 5},
+    {"README.md", "", 0, 0, 0, "", "", -1},
+    {"air_defense_v18.xex", "", 0, 0, 0, "", "", -1},
+    {"atxtest.atx", "", 0, 0, 0, "", "", -1},
+    {"basic_bad_header.atr", "ATR", 128, 720, 720, "Atari DOS 2.x", "", -1},
+    {"boot_4sect.atr", "ATR", 128, 720, 4, "No DOS file system", "No DOS file system (a boot disk)", 0},
+    {"bwdos_4096.atr", "ATR", 128, 4096, 4096, "SpartaDOS", "", -1},
+    {"dos20s_master.atr", "ATR", 128, 720, 720, "Atari DOS 2.x", "", 3},
+    {"dos25_master.atr", "ATR", 128, 1040, 1040, "Atari DOS 2.x", "", -1},
+    {"dos25_ramcart.atr", "ATR", 128, 1040, 1040, "Atari DOS 2.x", "", -1},
+    {"dos3.atr", "ATR", 128, 720, 720, "No DOS file system", "Atari DOS 3 disk: its files cannot be read", 0},
+    {"dos_dd_test1.atr", "ATR", 256, 720, 720, "Atari DOS 2.x", "", 5},
+    {"dos_ed_test1.atr", "ATR", 128, 1040, 1040, "Atari DOS 2.x", "", 5},
+    {"dos_sd_test1.atr", "ATR", 128, 720, 720, "Atari DOS 2.x", "", 5},
+    {"epi_512.atr", "ATR", 512, 720, 720, "SpartaDOS", "", 2},
+    {"mydos455.atr", "ATR", 128, 720, 720, "Atari DOS 2.x", "", -1},
+    {"mydos_1040.atr", "ATR", 128, 1040, 1040, "Atari DOS 2.x", "", -1},
+    {"mydos_3132.atr", "ATR", 256, 3132, 3132, "Atari DOS 2.x", "", -1},
+    {"mydos_dirs.atr", "ATR", 128, 720, 720, "Atari DOS 2.x", "", -1},
+    {"noheader.atr", "XFD", 128, 720, 720, "No DOS file system", "No DOS file system (a boot disk)", 0},
+    {"sd_sd_test1.atr", "ATR", 128, 720, 720, "SpartaDOS", "", 5},
+    {"sdx_1440_dirs.atr", "ATR", 256, 1440, 1440, "SpartaDOS", "", -1},
+    {"sdx_720.atr", "ATR", 128, 720, 720, "SpartaDOS", "", -1},
+    {"sparta_5760.atr", "ATR", 256, 5760, 5760, "SpartaDOS", "", -1},
+};
+
+TEST(RealImages, EachOpensAsTheProbeTableSays) {
+    KORVAN_SKIP_WITHOUT_FIXTURES();
+    for (const ProbeCase& c : probeCases) {
+        ScriptedMessages msgs;
+        const std::string path = kvtest::sharedFixture(c.file);
+        TAtariDisk d(path.c_str());
+        if (*c.kind == '\0') {
+            EXPECT_FALSE(d) << c.file;
+            EXPECT_EQ(msgs.texts(), std::vector<std::string>{"Error: " + path + " is not a disk image"}) << c.file;
+            continue;
+        }
+        ASSERT_TRUE(d) << c.file;
+        EXPECT_STREQ(d.GetImageKind(), c.kind) << c.file;
+        EXPECT_EQ(d.GetBPS(), c.bps) << c.file;
+        EXPECT_EQ(d.MediumSectors(), c.sectors) << c.file;
+        EXPECT_EQ(d.HeldSectors(), c.held) << c.file;
+        EXPECT_EQ(msgs.shown.size(), c.held < c.sectors ? 1u : 0u) << c.file << ": only a cut image says so";
+        EXPECT_STREQ(d.Volume().Name(), c.volume) << c.file;
+        EXPECT_EQ(d.Volume().Found(), c.found) << c.file;
+        ASSERT_EQ(d.ReadDir(0, 0), 1) << c.file;
+        if (c.files >= 0) {
+            EXPECT_EQ(d.GetDir()->getCount(), c.files) << c.file;
+        }
+    }
+}
+
+// The genuine DOS 2.0S and 2.5 masters hold nothing that the checker finds,
+// not even a warning; and no real disk of a file system Korvan reads has an
+// error but the MyDOS disk whose files have 16-bit links, which are read as
+// MyDOS reads them only once MyDOS is a volume of its own.
+TEST(RealImages, TheGenuineDisksCheckWithoutErrors) {
+    KORVAN_SKIP_WITHOUT_FIXTURES();
+    for (const ProbeCase& c : probeCases) {
+        if (*c.kind == '\0' || std::string(c.file) == "mydos_1040.atr") {
+            continue;
+        }
+        ScriptedMessages msgs;
+        TAtariDisk d(kvtest::sharedFixture(c.file).c_str());
+        ASSERT_TRUE(d) << c.file;
+        for (const TFinding& f : CheckDisk(d)) {
+            EXPECT_EQ(f.severity, TSeverity::warning) << c.file << ": " << f.text;
+        }
+    }
+    for (const char* master : {"dos20s_master.atr", "dos25_master.atr"}) {
+        ScriptedMessages msgs;
+        TAtariDisk d(kvtest::sharedFixture(master).c_str());
+        EXPECT_EQ(CheckFileSystem(d), std::vector<std::string>{}) << master;
+    }
+}
+
+// The double-density image whose first three sectors are packed and followed
+// by a gap: read with the usual layout, every sector from 4 on would be 384
+// bytes out. Its files come out whole: FA.MAN is the manual's text, and the
+// 512-byte volume's SD32G.ARC an archive.
+TEST(RealImages, ThePackedDoubleDensityLayoutGivesWholeFiles) {
+    KORVAN_SKIP_WITHOUT_FIXTURES();
+    for (const char* name : {"FA_with_Docs.ATR", "epi_512.atr"}) {
+        ScriptedMessages msgs;
+        TAtariDisk d(kvtest::sharedFixture(name).c_str());
+        ASSERT_EQ(d.ReadDir(0, 0), 1) << name;
+        for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
+            const TFile* f = d.GetDir()->at(i);
+            if (f->State & fsSubDir) continue;
+            TempFile out(".out");
+            ASSERT_EQ(d.Sparta_CopyOutFile(f->Start, f->Length, 0, 1, out.c_str()), 1) << name << " " << f->Name;
+            Bytes bytes = out.contents();
+            EXPECT_EQ(bytes.size(), f->Length) << name << " " << f->Name;
+            const std::string whole = std::string(f->Name) + "." + f->Extn;
+            if (whole == "FA      .MAN") {
+                EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 15), "Fast Assembler") << name;
+            }
+            if (whole == "SD32G   .ARC") {
+                EXPECT_EQ(bytes[0], 0x1A) << name << ": an archive's mark";
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,34 @@ TEST(SideFile, ReplacesWhatIsAtTheTargetOnlyOnCommitAndNeverWritesThroughALink) 
             EXPECT_EQ(st.st_mode & 07777, 0600u);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The one policy of every output: a target that is neither a regular file nor
+// a link is never replaced, and no temporary file is left beside it.
+TEST(SideFile, ATargetThatIsNoRegularFileIsRefused) {
+    kvtest::TempDir dir("korvan-sidefile");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+    kvtest::writeFile(dir.file("plain"), "x");
+    ASSERT_EQ(symlink("sub", dir.file("link").c_str()), 0);
+    EXPECT_FALSE(mayReplaceTarget(dir.file("fifo")));
+    EXPECT_FALSE(mayReplaceTarget(dir.file("sub")));
+    EXPECT_TRUE(mayReplaceTarget(dir.file("plain")));
+    EXPECT_TRUE(mayReplaceTarget(dir.file("link"))) << "a link is replaced itself";
+    EXPECT_TRUE(mayReplaceTarget(dir.file("none")));
+    for (const char* name : {"fifo", "sub"}) {
+        TSideFile out(dir.file(name), TSideFile::Permissions::keep);
+        EXPECT_FALSE(out.ok()) << name;
+        EXPECT_EQ(out.error(), std::string(name) == "sub" ? EISDIR : EEXIST) << name;
+        EXPECT_FALSE(out.commit()) << name;
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

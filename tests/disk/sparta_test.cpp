@@ -88,16 +88,19 @@ TEST(SpartaListing, ListsFilesSubdirectoriesAndSkipsFreeAndDeletedSlots) {
 
 // Each boot-sector field is taken from its own bytes: the sector is filled with
 // distinct values and every field must show the ones at its offset. The volume
-// holds the 0x0CD0 sectors that bytes 11 and 12 then claim.
+// holds the 0x2CD0 sectors that bytes 11 and 12 then claim, and byte 7 the
+// signature, so that the fields, all inside the volume, tell a SpartaDOS volume.
 TEST(SpartaBoot, EachFieldComesFromItsOffset) {
     ScriptedMessages msgs;
-    SpartaBuilder b(128, 0x0CD0);
+    SpartaBuilder b(128, 0x2CD0);
     DiskImage img = b.build();
     std::uint8_t* boot = img.sector(1);
     for (unsigned i = 12; i < 128; ++i) {
         boot[i] = static_cast<std::uint8_t>(i);
     }
     img.setLe16(1, 9, 0x1234);
+    img.setLe16(1, 11, 0x2CD0);
+    boot[7] = 0x80;
     Opened o = open(img);
     ASSERT_EQ(o.disk->GetDosType(), 'S');
     ASSERT_EQ(o.disk->Sparta_ReadBootSectors(), 1);
@@ -107,7 +110,7 @@ TEST(SpartaBoot, EachFieldComesFromItsOffset) {
         unsigned value, expected;
     } cases[] = {
         {"main_sect_map", s.main_sect_map, 0x1234},
-        {"MaxSect", o.disk->GetMaxSector(), 0x0CD0},
+        {"MaxSect", o.disk->GetMaxSector(), 0x2CD0},
         {"FreeSect", o.disk->GetFree(), 0x0E0D},
         {"num_bit_maps", s.num_bit_maps, 15},
         {"first_bit_map", s.first_bit_map, 0x1110},

@@ -657,6 +657,21 @@ TEST(SpartaFits, TheAnswerMatchesWhatACopyInThenDoes) {
     }
 }
 
+// The volume's last sector is free in the bitmap but never handed out: the
+// count shown is the disk's own, and room is only what allocation can give.
+TEST(SpartaFits, TheFreeCountShownIsTheDisksOwnAndRoomWhatCanBeAllocated) {
+    ScriptedMessages msgs;
+    NearlyFull vol(30);
+    const DiskImage img = vol.builder.build();
+    SpartaDisk d = openSparta(img);
+    ASSERT_EQ(d->ReadDir(0, 0), 1);
+    EXPECT_EQ(d->GetFree(), img.le16(1, 13));
+    EXPECT_EQ(d->Volume().Allocatable(), vol.allocatable);
+    EXPECT_EQ(d->Volume().Allocatable() + 1, d->GetFree()) << "the last sector is counted by the disk only";
+    EXPECT_EQ(d->Sparta_Fits(bytesFilling(d->GetFree()), nullptr), 0);
+    EXPECT_EQ(d->Sparta_Fits(bytesFilling(vol.allocatable), nullptr), 1);
+}
+
 TEST(SpartaFits, NothingLongerThanTheLengthFieldCanHoldFits) {
     ScriptedMessages msgs;
     SpartaDisk d = openSparta(SpartaBuilder(256, 65535).build());

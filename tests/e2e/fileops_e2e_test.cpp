@@ -1,6 +1,7 @@
 // Getting files off a disk as a user does in a terminal (tmux, 80x50): F8 on each
 // file of images made by another program, marked files extracted together, and
-// the viewer through Tessaro, chosen (Shift-F3) or named by the Viewer setting (F3).
+// the viewer through Tessaro, chosen (Shift-F3) or named by the Viewer setting (F3),
+// and a BASIC program's listing through basic-list.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@
 
 #include "tests/support/files.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/imagebuilder.h"
 #include "tests/support/korvantree.h"
+#include "tests/tools/basicfile.h"
 
 namespace fs = std::filesystem;
 
@@ -148,6 +151,55 @@ TEST_F(FileOpsInTmux, ShiftF3WithTessaroShowsTheTextFile) {
     // Esc closes the viewer; the directory window is there again.
     press({"Escape"});
     EXPECT_TRUE(goes("KORVAN DEMO DISK"));
+    quit();
+}
+
+// A disk holding HELLO.BAS: 10 PRINT "HI":GOTO 10, 20 END.
+fs::path basicDisk(const fs::path& dir) {
+    namespace st = basictest::st;
+    const std::string program =
+        basictest::Program()
+            .line(10, {{st::kPrint, basictest::str("HI") + basictest::b({basictest::op::kColon})},
+                       {st::kGoto, basictest::num(10) + basictest::b({basictest::op::kEol})}})
+            .line(20, {{st::kEnd, basictest::b({basictest::op::kEol})}})
+            .file();
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
+    b.addFile("HELLO", "BAS", imgbuild::Bytes(program.begin(), program.end()));
+    const fs::path image = dir / "BASIC.ATR";
+    const imgbuild::Bytes atr = b.atr();
+    kvtest::writeFile(image.string(), std::string(atr.begin(), atr.end()));
+    return image;
+}
+
+bool showsListing(const ScreenText& s) {
+    const auto row = [&s](int i) { return s.text(viewerTextRow + i, viewerTextCol, viewerTextCol + viewerWidth); };
+    return s.text(viewerTitleRow, 0, 44).find(" HELLO.BAS ") != std::string::npos &&
+           row(0).rfind("10 PRINT \"HI\":GOTO 10 ", 0) == 0 && row(1).rfind("20 END ", 0) == 0;
+}
+
+TEST_F(FileOpsInTmux, ShiftF3OffersBasicListAndShowsTheListing) {
+    const int row = chooserRow("basic-list");
+    ASSERT_GT(row, 0) << "basic-list is not in the tree's CONVERT directory";
+    ASSERT_TRUE(start(basicDisk(scratch())));
+    ASSERT_TRUE(shows("HELLO   .BAS"));
+    press({"S-F3"});
+    ASSERT_TRUE(shows("Convert method"));
+    ASSERT_TRUE(shows("BASIC program as LIST shows it"));
+    for (int i = 0; i < row; ++i) press({"Down"});
+    press({"Enter"});
+    EXPECT_TRUE(eventually(showsListing, "HELLO.BAS listed in the viewer"));
+    EXPECT_TRUE(temporaries().empty());
+    quit();
+}
+
+// F3 takes the Viewer setting as it stands: basic-list when it names it.
+TEST_F(FileOpsInTmux, F3ListsABasicProgramWhenTheViewerIsBasicList) {
+    setting("Viewer", "basic-list");
+    ASSERT_TRUE(start(basicDisk(scratch())));
+    ASSERT_TRUE(shows("HELLO   .BAS"));
+    press({"F3"});
+    EXPECT_TRUE(eventually(showsListing, "HELLO.BAS listed in the viewer"));
+    EXPECT_EQ(session().capture().find("Convert method"), std::string::npos) << session().capture();
     quit();
 }
 

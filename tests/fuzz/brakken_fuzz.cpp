@@ -1,14 +1,16 @@
 // Fuzz target: Brakken's analysis and repair of a binary load file, its bytes read
 // from memory and the repaired copy written to memory. Whatever the input, the copy
 // is itself a well-formed binary load file: FF FF, then whole blocks whose start
-// does not lie after their end.
-#include "analyser.h"
+// does not lie after their end; and every finding lies in the file, in file order,
+// every segment a range of memory.
+#include "tools/loadfile/analyser.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -36,6 +38,21 @@ void checkCopy(const unsigned char* copy, std::size_t size) {
     }
 }
 
+// Each finding against the one before it.
+struct FindingCheck {
+    long size;
+    long last = 0;
+    void operator()(const loadfile::Finding& f) {
+        if (f.offset < last || f.offset > size) fail("a finding lies outside the file or out of file order");
+        last = f.offset;
+        if (f.what == loadfile::Found::segment) {
+            if (f.end < f.start || f.end > 0xFFFF) fail("a segment is no range of memory");
+            if (f.offset + 4 + static_cast<long>(f.length) > size) fail("a segment runs past the end of the file");
+        }
+        if (loadfile::brakkenText(f).empty() != (f.what == loadfile::Found::segment)) fail("a finding has no text");
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -49,14 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<unsigned char> bytes(data, data + size);
     FILE* src = fmemopen(bytes.data(), bytes.size(), "rb");
     if (src == nullptr) fail("fmemopen");
-    static std::vector<unsigned char> image(brakken::kImageSize);
+    static std::vector<unsigned char> image(loadfile::kImageSize);
     std::memset(image.data(), 0, image.size());
-    if (brakken::readHeader(src, "FUZZ.XEX")) {
+    if (loadfile::readHeader(src)) {
         char* copy = nullptr;
         std::size_t copySize = 0;
         FILE* dest = open_memstream(&copy, &copySize);
         if (dest == nullptr) fail("open_memstream");
-        if (!brakken::repair(src, static_cast<long>(size), "FUZZ.XEX", dest, image.data())) {
+        FindingCheck check{static_cast<long>(size)};
+        if (!loadfile::analyse(src, static_cast<long>(size), dest, image.data(), std::ref(check))) {
             fail("a write to memory failed");
         }
         std::fclose(dest);

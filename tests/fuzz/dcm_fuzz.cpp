@@ -1,8 +1,10 @@
 // Fuzz target: dcmtoatr's decoder on the bytes of an archive, whole and as the
 // first of several parts (the same bytes offered again as each next part). A
-// decoded image is a whole ATR image of the sector size and count decoded; a
-// failure is one line of text and leaves no image.
+// decoded image is a whole ATR image of the sector size and count decoded, which
+// the encoder writes as an archive that decodes to the same bytes; a failure is
+// one line of text and leaves no image.
 #include "tools/dcmtoatr/dcmdecode.h"
+#include "tools/dcmtoatr/dcmencode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,11 +45,22 @@ void checkImage(const std::vector<std::uint8_t>& atr, int sectorSize, int sector
     if ((atr[4] | atr[5] << 8) != sectorSize) fail("the image's header states a wrong sector size");
 }
 
+// Every image the decoder writes is one an archive holds as it is.
+void checkEncodedAgain(const std::vector<std::uint8_t>& atr) {
+    dcm::Encoded e = dcm::encodeAtr(atr.data(), atr.size());
+    if (!e.ok) fail("a decoded image that the encoder refuses");
+    if (!e.warnings.empty()) fail("a decoded image that the encoder cannot keep as it is");
+    dcm::Result back = dcm::decodeDcm(e.archive.data(), e.archive.size());
+    if (!back.ok || back.atr != atr) fail("a decoded image that does not come back through the encoder");
+    if (!back.warnings.empty()) fail("an encoded archive that the decoder warns about");
+}
+
 void decodeWhole(const std::uint8_t* data, std::size_t size) {
     dcm::Result r = dcm::decodeDcm(data, size);
     if (r.ok) {
         if (r.fault != dcm::Fault::kNone || !r.error.empty()) fail("a success that reports a fault");
         if (r.atr.size() < atrHeaderLen) fail("a success without an image");
+    checkEncodedAgain(r.atr);
     } else {
         checkErrorLine(r.error);
         if (r.fault == dcm::Fault::kNone) fail("a failure without a fault");

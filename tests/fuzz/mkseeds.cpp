@@ -1,11 +1,16 @@
 // Writes the fuzz targets' seeds that the test-image builder and the test DCM
-// encoder make: `mkseeds DIR` fills DIR/image, DIR/write, DIR/windows, DIR/dcm and
-// DIR/brakken. Each seed is a small, sound input that reaches one more structure
+// encoder make: `mkseeds DIR` fills DIR/image, DIR/write, DIR/windows, DIR/dcm,
+// DIR/dcmimage, DIR/atx, DIR/pro, DIR/gzip, DIR/brakken and DIR/xexmap (the same binary
+// load files) and DIR/basic (tokenized programs of the lister's tests' builder). Each seed
+// is a small, sound input that reaches one more structure
 // than the others, so the fuzzer starts from every path through the readers and
 // the writers rather than finding them.
 #include "dcmtoatr_encoder.h"
+#include "disk/gzimage.h"
 #include "tests/fuzz/windowscript.h"
 #include "tests/support/imagebuilder.h"
+#include "tests/support/protbuilder.h"
+#include "tests/tools/basicfile.h"
 
 #include <sys/stat.h>
 
@@ -320,6 +325,112 @@ dcmtest::Disk dcmDisk(const Bytes& atr) {
     return dcmtest::DiskFromAtr(std::string(atr.begin(), atr.end()));
 }
 
+// The disk with every kind of protection on the sectors after its files, and
+// only the tracks kept that keep (when keep is not empty) so that a seed stays
+// small.
+Bytes atxOf(const DiskImage& disk, const std::vector<unsigned>& keep) {
+    AtxBuilder b(disk);
+    const unsigned t = b.perTrack();
+    const unsigned first = t + 3;  // on track 1
+    b.setStatus(first, AtxBuilder::stCrc);
+    b.addCopy(first + 1, patternBytes(disk.bps(), 7));
+    b.setStatus(first + 2, AtxBuilder::stCrc);
+    b.setWeak(first + 2, 16);
+    b.remove(first + 3);
+    b.setStatus(first + 4, AtxBuilder::stDeleted);
+    b.noData(first + 5);
+    b.setStatus(first + 6, AtxBuilder::stLong | 0x02);
+    b.setStatus(first + 7, AtxBuilder::stCrc);
+    b.addCopy(first + 7, patternBytes(disk.bps(), 8));
+    for (unsigned track = 0; track < 40 && !keep.empty(); ++track) {
+        if (std::find(keep.begin(), keep.end(), track) == keep.end()) b.dropTrack(track);
+    }
+    return b.build();
+}
+
+bool writeAtxSeeds(const std::string& dir) {
+    // Tracks 0 and 1 (boot sectors and the protected ones), and those of the
+    // VTOC and the directory.
+    const std::vector<unsigned> small = {0, 1, 19, 20};
+    struct Seed {
+        const char* name;
+        Bytes bytes;
+    };
+    const Seed seeds[] = {
+        {"ados_sd.atx", atxOf(adosDisk(128, 720).image(), {})},
+        {"ados_sd_small.atx", atxOf(adosDisk(128, 720).image(), small)},
+        {"ados_dd_small.atx", atxOf(adosDisk(256, 720).image(), small)},
+        {"ados_ed_small.atx", atxOf(adosDisk(128, 1040).image(), {0, 1, 13, 14})},
+        {"sparta_sd_small.atx", atxOf(spartaDisk(128, 720), {0, 1, 2})},
+    };
+    for (const Seed& s : seeds) {
+        if (!writeSeed(dir + "/" + s.name, s.bytes)) return false;
+    }
+    return true;
+}
+
+Bytes proOf(const DiskImage& disk, char version) {
+    ProBuilder b(disk, version);
+    b.setStatus(5, ProBuilder::crcError);
+    b.setStatus(6, ProBuilder::noRecord);
+    b.setStatus(7, ProBuilder::deleted);
+    b.setStatus(8, 0x7F);
+    b.addPhantom(9, patternBytes(128, 1));
+    b.addPhantom(9, patternBytes(128, 2), ProBuilder::crcError);
+    b.addPhantom(10, patternBytes(128, 3));
+    return b.build();
+}
+
+bool writeProSeeds(const std::string& dir) {
+    struct Seed {
+        const char* name;
+        Bytes bytes;
+    };
+    const Seed seeds[] = {
+        {"ados_sd.pro", proOf(adosDisk(128, 720).image(), '3')},
+        {"ados_sd_v2.pro", proOf(adosDisk(128, 720).image(), '2')},
+        {"small.pro", proOf(DiskImage(128, 24), '3')},
+        {"sparta_small.pro", proOf(spartaDisk(128, 200), '3')},
+    };
+    for (const Seed& s : seeds) {
+        if (!writeSeed(dir + "/" + s.name, s.bytes)) return false;
+    }
+    return true;
+}
+
+Bytes gzipped(const Bytes& plain) {
+    Bytes out;
+    gzipBytes(plain.data(), plain.size(), [&out](const uchar* p, std::size_t n) {
+        out.insert(out.end(), p, p + n);
+        return true;
+    });
+    return out;
+}
+
+bool writeGzipSeeds(const std::string& dir) {
+    Bytes twoMembers = gzipped(textBytes("The first member. "));
+    Bytes second = gzipped(adosDisk(128, 400).atr());
+    twoMembers.insert(twoMembers.end(), second.begin(), second.end());
+    Bytes trailing = gzipped(adosDisk(128, 400).xfd());
+    trailing.insert(trailing.end(), {0, 0, 0, 'x'});
+    struct Seed {
+        const char* name;
+        Bytes bytes;
+    };
+    const Seed seeds[] = {
+        {"ados_sd.atr.gz", gzipped(adosDisk(128, 720).atr())},
+        {"ados_dd.atz", gzipped(adosDisk(256, 720).atr())},
+        {"sparta_small.xfd.gz", gzipped(spartaDisk(128, 200).xfd())},
+        {"two_members.gz", twoMembers},
+        {"trailing.gz", trailing},
+        {"empty.gz", gzipped(Bytes())},
+    };
+    for (const Seed& s : seeds) {
+        if (!writeSeed(dir + "/" + s.name, s.bytes)) return false;
+    }
+    return true;
+}
+
 bool writeDcmSeeds(const std::string& dir) {
     struct Seed {
         const char* name;
@@ -400,6 +511,46 @@ bool writeBrakkenSeeds(const std::string& dir) {
     return true;
 }
 
+// Programs that reach each kind of token and each repair of the lister: Atari BASIC
+// with numbers, strings, arrays and text statements, Turbo-BASIC XL with blocks and
+// hex constants, hidden names, a length byte of 0 and a tail after STARP.
+bool writeBasicSeeds(const std::string& dir) {
+    using namespace basictest;
+    const std::string eol = b({op::kEol}), colon = b({op::kColon});
+    const Program atari =
+        Program({"A", "B$", "C("})
+            .line(10, {{st::kDim, var(1) + b({op::kDimString}) + num(20) + b({op::kCloseParen, op::kComma}) + var(2) +
+                                     b({op::kDimArray}) + num(5) + b({op::kCloseParen}) + colon},
+                       {st::kImpliedLet, var(0) + b({op::kAssign}) + numBcd({0x3F, 0x50, 0, 0, 0, 0}) + eol}})
+            .line(20, {{st::kIf, b({op::kNot}) + var(0) + b({op::kThen})},
+                       {st::kPrint, b({op::kChannel}) + num(6) + b({op::kSemicolon}) + str("HI") + eol}})
+            .line(30, {{st::kRem, "TEXT\x9B"}});
+    const Program turbo =
+        Program({"I"})
+            .line(10, {{st::kFor, var(0) + b({op::kAssign}) + b({op::kPercent1}) + b({op::kTo}) + hex(0x2C8) + eol}})
+            .line(20, {{st::kIf, var(0) + b({op::kEqual}) + num(2) + eol}})
+            .line(30, {{st::kEndif, eol}})
+            .line(40, {{st::kNext, var(0) + eol}})
+            .line(50, {{st::kSeparator, ""}});
+    std::string zeroLength = Program().line(10, {{st::kEnd, eol}}).file();
+    zeroLength[15 + 2] = 0;  // no names: the lines begin after the 00 that ends the name table
+    struct Seed {
+        const char* name;
+        std::string bytes;
+    };
+    const Seed seeds[] = {
+        {"atari.bas", atari.file()},
+        {"turbo.bas", turbo.file()},
+        {"hidden_names.bas", atari.fileWithNameTable("\x9B\x9B\x9B")},
+        {"zero_length.bas", zeroLength},
+        {"tail.bas", atari.file(0x140)},
+    };
+    for (const Seed& s : seeds) {
+        if (!writeSeed(dir + "/" + s.name, Bytes(s.bytes.begin(), s.bytes.end()))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -408,7 +559,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string root = argv[1];
-    for (const char* sub : {"", "/image", "/write", "/windows", "/dcm", "/brakken"}) {
+    for (const char* sub : {"", "/image", "/write", "/windows", "/dcm", "/dcmimage", "/atx", "/pro", "/gzip", "/brakken",
+                            "/xexmap", "/basic"}) {
         if (!makeDir(root + sub)) {
             std::fprintf(stderr, "mkseeds: cannot make %s%s: %s\n", root.c_str(), sub, std::strerror(errno));
             return 1;
@@ -416,7 +568,9 @@ int main(int argc, char** argv) {
     }
     if (!writeImageSeeds(root + "/image") || !writeWriteSeeds(root + "/write") ||
         !writeWindowSeeds(root + "/windows") || !writeDcmSeeds(root + "/dcm") ||
-        !writeBrakkenSeeds(root + "/brakken")) {
+        !writeDcmSeeds(root + "/dcmimage") || !writeAtxSeeds(root + "/atx") || !writeProSeeds(root + "/pro") ||
+        !writeGzipSeeds(root + "/gzip") || !writeBrakkenSeeds(root + "/brakken") ||
+        !writeBrakkenSeeds(root + "/xexmap") || !writeBasicSeeds(root + "/basic")) {
         std::fprintf(stderr, "mkseeds: cannot write the seeds in %s: %s\n", root.c_str(), std::strerror(errno));
         return 1;
     }

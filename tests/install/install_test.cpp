@@ -37,6 +37,7 @@ const Command commands[] = {
     {"brakken", "brakken"},         {"dcmtoatr", "UTILS/dcmtoatr"},
     {"tessaro", "CONVERT/tessaro"}, {"mildrun", "CONVERT/mildrun"},
     {"vendrel", "CONVERT/vendrel"}, {"atascii-utf8", "CONVERT/atascii-utf8"},
+    {"basic-list", "CONVERT/basic-list"}, {"xex-map", "CONVERT/xex-map"},
 };
 
 bool onPath(const char* program) {

@@ -1,5 +1,6 @@
-// kvdisk check: one line per finding of the disk layer's checker, status 0 only
-// when every image is consistent. Each broken image shows one kind of damage.
+// kvdisk check: one line per finding of the disk layer's checker, warnings
+// marked so; status 0 only when no image has an error (with --strict, no
+// finding at all). Each broken image shows one kind of damage.
 #include <gtest/gtest.h>
 
 #include "kvrun.h"
@@ -77,28 +78,37 @@ std::vector<Row> checkRows() {
          sharedSector,
          {"check", "{img}"},
          "{img}: Sector 6 belongs to A.DAT and to B.DAT\n"
-         "{img}: Sectors 7-8 are marked in use in the VTOC but belong to no file\n",
+         "{img}: warning: Sectors 7-8 are marked in use in the VTOC but belong to no file\n",
          "",
          1},
         {"a chain that loops",
          loopingChain,
          {"check", "{img}"},
          "{img}: The chain of A.DAT runs in a loop at sector 4\n"
-         "{img}: Sector 6 is marked in use in the VTOC but belongs to no file\n",
+         "{img}: warning: Sector 6 is marked in use in the VTOC but belongs to no file\n",
          "",
          1},
-        {"a wrong count of free sectors",
+        {"a wrong count of free sectors is a warning",
          wrongFreeCount,
          {"check", "{img}"},
-         "{img}: The VTOC gives " + std::to_string(twoFiles().freeSectors() + 2) +
-             " free sectors, but its bitmap marks " + std::to_string(twoFiles().freeSectors()) + " free\n",
+         "{img}: warning: The VTOC gives " + std::to_string(twoFiles().freeSectors() + 2) +
+             " free sectors, but its bitmap marks " + std::to_string(twoFiles().freeSectors()) + " free\n"
+             "{img}: no errors\n",
+         "",
+         0},
+        {"a warning counts with --strict",
+         wrongFreeCount,
+         {"check", "--strict", "{img}"},
+         "{img}: warning: The VTOC gives " + std::to_string(twoFiles().freeSectors() + 2) +
+             " free sectors, but its bitmap marks " + std::to_string(twoFiles().freeSectors()) + " free\n"
+             "{img}: no errors\n",
          "",
          1},
         {"a sector of a file marked free",
          usedSectorMarkedFree,
          {"check", "{img}"},
          "{img}: Sector 7 of B.DAT is marked free in the VTOC\n"
-         "{img}: The VTOC gives " +
+         "{img}: warning: The VTOC gives " +
              std::to_string(twoFiles().freeSectors()) + " free sectors, but its bitmap marks " +
              std::to_string(twoFiles().freeSectors() + 1) + " free\n",
          "",
@@ -107,7 +117,7 @@ std::vector<Row> checkRows() {
          mapOutOfRange,
          {"check", "{img}"},
          "{img}: The sector map of TOOL.COM lists sector 5000, outside the disk\n"
-         "{img}: Sector 7 is marked in use but belongs to nothing\n",
+         "{img}: warning: Sector 7 is marked in use but belongs to nothing\n",
          "",
          1},
         {"one broken image of two fails the check",
@@ -116,7 +126,7 @@ std::vector<Row> checkRows() {
          "{\"image\":\"{dir}/none.atr\",\"clean\":false,\"error\":\"Error 2: Cannot open image file {dir}/none.atr\","
          "\"findings\":[]}\n"
          "{\"image\":\"{img}\",\"dos\":\"Atari DOS 2.x\",\"clean\":false,\"findings\":["
-         "\"Sector 6 belongs to A.DAT and to B.DAT\","
+         "\"Sector 6 belongs to A.DAT and to B.DAT\"],\"warnings\":["
          "\"Sectors 7-8 are marked in use in the VTOC but belong to no file\"]}\n",
          "kvdisk: Error 2: Cannot open image file {dir}/none.atr\n",
          1},

@@ -11,6 +11,7 @@
 #include "tests/disk/writetest.h"
 #include "tests/support/files.h"
 #include "tests/support/fixtures.h"
+#include "tests/tools/basicfile.h"
 
 using imgbuild::AdosBuilder;
 using imgbuild::Bytes;
@@ -38,6 +39,13 @@ AdosBuilder adosDisk() {
 
 Bytes adosImage() {
     return adosDisk().atr();
+}
+
+// A disk menu's title line in slot 4: no first sector, no sectors.
+Bytes titled() {
+    AdosBuilder b = adosDisk();
+    b.setEntry(4, 0x42, 0, 0, "========", "===");
+    return b.atr();
 }
 
 // GAME.COM's entry claims five sectors; its chain holds two.
@@ -77,6 +85,21 @@ SpartaBuilder spartaDisk() {
 
 Bytes spartaImage() {
     return spartaDisk().build().atr();
+}
+
+// A BASIC program, 10 PRINT "HI":GOTO 10, and a binary load file with a run vector.
+const std::string basicProgram =
+    basictest::Program()
+        .line(10, {{basictest::st::kPrint, basictest::str("HI") + basictest::b({basictest::op::kColon})},
+                   {basictest::st::kGoto, basictest::num(10) + basictest::b({basictest::op::kEol})}})
+        .file();
+const std::string loadFile = std::string("\xFF\xFF\x00\x30\x01\x30\x60\xEA\xE0\x02\xE1\x02\x00\x30", 14);
+
+Bytes programsImage() {
+    AdosBuilder b(AdosBuilder::Density::Single);
+    b.addFile("HELLO", "BAS", kvrun::bytes(basicProgram));
+    b.addFile("GAME", "XEX", kvrun::bytes(loadFile));
+    return b.atr();
 }
 
 // What kvdisk says of the image after a row: a file's bytes and the checker's word.
@@ -132,6 +155,17 @@ std::vector<Row> getRows() {
                          fileHolds("out/README.TXT", atasciiText)(d);
                          noFile("out/UTILS")(d);
                      }),
+        kvrun::Quiet("a mask passes title lines by", titled, {"get", "{img}", "*.*", "-C", "{dir}/out"}, {outDir},
+                     [](const TempDir& d) {
+                         fileHolds("out/GAME.COM", gameBytes)(d);
+                         noFile("out/========.===")(d);
+                     }),
+        {"a title line named as a file is not extracted",
+         titled,
+         {"get", "{img}", "========.===", "-C", "{dir}"},
+         "",
+         "kvdisk: {img}: ========.=== is a title line, not a file\n",
+         1},
         {"a subdirectory named as a file is not extracted",
          spartaImage,
          {"get", "{img}", "UTILS", "-C", "{dir}"},
@@ -233,6 +267,22 @@ std::vector<Row> catRows() {
          spartaImage,
          {"cat", "{img}", "README.TXT", "--convert", "atascii-utf8"},
          "HELLO\nWORLD\n",
+         "",
+         0},
+        {"a BASIC program as its listing",
+         programsImage,
+         {"cat", "{img}", "HELLO.BAS", "--convert", "basic-list"},
+         "10 PRINT \"HI\":GOTO 10\n",
+         "",
+         0},
+        {"a binary load file as its map",
+         programsImage,
+         {"cat", "{img}", "GAME.XEX", "--convert", "xex-map"},
+         "Binary load file, 14 bytes, 2 segments\n\n"
+         "Segment  Offset  Start  End    Length\n"
+         "      1       2  $3000  $3001       2\n"
+         "      2       8  $02E0  $02E1       2  RUN $3000\n"
+         "\nRUN   $3000\nINIT  none\n\nBrakken finds nothing wrong with it.\n",
          "",
          0},
         {"one file missing of two fails after the other",

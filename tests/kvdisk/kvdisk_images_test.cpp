@@ -2,7 +2,15 @@
 // none, and leaves an existing output alone unless told to replace it.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <set>
 
 #include "dcmtoatr_encoder.h"
@@ -292,6 +300,70 @@ TEST(KvdiskDcm, WithoutTheDcmToolNothingIsMade) {
     EXPECT_EQ(r.err, "kvdisk: " + tree.path() + "/UTILS/dcmtoatr cannot be started: No such file or directory\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(kvtest::fileExists(work.file("out.atr")));
+}
+
+}  // namespace
+
+namespace {
+
+// What stands at an output's name and must stay as it is: a FIFO, a socket and
+// (where the system lets the test make one) a character device.
+struct Special {
+    const char* what;
+    std::function<bool(const std::string&)> make;
+    mode_t type;
+};
+
+bool makeSocket(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        close(fd);
+        return false;
+    }
+    std::strcpy(addr.sun_path, path.c_str());
+    bool made = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return made;
+}
+
+// Every command that replaces a file refuses a target that is no regular file,
+// even with -f, and leaves it as it was: as root, "kvdisk new dos2-sd
+// /dev/null -f" must not replace the machine's /dev/null.
+TEST(KvdiskOutputs, ANonRegularTargetIsNeverReplaced) {
+    const Special specials[] = {
+        {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }, S_IFIFO},
+        {"a socket", makeSocket, S_IFSOCK},
+        {"a character device", [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         S_IFCHR},
+    };
+    kvrun::ProgramDir tree;
+    tree.addTemplate("DOS2SD.ATR", sdImage());
+    for (const Special& s : specials) {
+        TempDir work("korvan-kvout");
+        kvtest::writeBytes(work.file("d.atr"), sdImage());
+        const std::string target = work.file("GAME.COM");
+        if (!s.make(target)) {
+            std::printf("skipped %s: the system does not let the test make one\n", s.what);
+            continue;
+        }
+        const std::vector<std::vector<std::string>> commands = {
+            {"new", "dos2-sd", target, "-f"},
+            {"copy", work.file("d.atr"), target, "-f"},
+            {"xfd", work.file("d.atr"), target, "-f"},
+            {"get", work.file("d.atr"), "GAME.COM", "-C", work.path(), "-f"},
+        };
+        for (const std::vector<std::string>& args : commands) {
+            const tooltest::RunResult r = tree.run(args);
+            EXPECT_EQ(r.status, 1) << s.what << ": " << args[0];
+            EXPECT_EQ(r.err, "kvdisk: " + target + " is not a regular file\n") << s.what << ": " << args[0];
+            struct stat st;
+            ASSERT_EQ(lstat(target.c_str(), &st), 0) << s.what << ": " << args[0];
+            EXPECT_EQ(st.st_mode & S_IFMT, s.type) << s.what << ": " << args[0] << " replaced it";
+        }
+    }
 }
 
 }  // namespace

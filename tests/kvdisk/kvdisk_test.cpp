@@ -200,11 +200,21 @@ std::vector<Row> infoRows() {
              ",\"volume\":\"BIG\",\"read_only\":false}\n",
          "",
          0},
-        {"an ATR file with a wrong header is refused",
+        {"an ATR image named .img is an ATR",
+         [] { return AdosBuilder(AdosBuilder::Density::Single).atr(); },
+         {"info", "{img}"},
+         "Image:        {img}\nType:         ATR\nSectors:      720\nSector size:  128\nDOS:          Atari DOS 2.x\n"
+         "Free sectors: " +
+             std::to_string(AdosBuilder(AdosBuilder::Density::Single).freeSectors()) +
+             "\nVolume:       (none)\n",
+         "",
+         0,
+         "d.img"},
+        {"a file that is no disk image is refused",
          [] { return kvrun::bytes("not an image at all"); },
          {"info", "{img}"},
          "",
-         "kvdisk: Error: Not a valid ATR Image !\n",
+         "kvdisk: Error: {img} is not a disk image\n",
          1},
         {"a missing image is refused",
          nullptr,
@@ -301,6 +311,29 @@ std::vector<Row> lsRows() {
          "true,"
          "\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":8,\"length\":2,\"length_unit\":\"sectors\","
          "\"date\":null,\"time\":null}\n",
+         "",
+         0},
+        {"a title line that a disk menu wrote is named a title",
+         [] {
+             AdosBuilder b(AdosBuilder::Density::Single);
+             b.setEntry(0, 0x42, 0, 0, "--------", "---");
+             return b.atr();
+         },
+         {"ls", "--json", "{img}"},
+         "{\"path\":\"--------.---\",\"dir\":\"\",\"slot\":0,\"name\":\"--------\",\"ext\":\"---\",\"state\":66,"
+         "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":0,\"length\":0,"
+         "\"length_unit\":\"sectors\",\"date\":null,\"time\":null,\"title\":true}\n",
+         "",
+         0},
+        {"a disk without a file system says what it is",
+         [] {
+             imgbuild::DiskImage img(128, 720);
+             img.sector(1)[1] = 3;
+             img.sector(1)[6] = 0x4C;
+             return img.atr();
+         },
+         {"ls", "{img}"},
+         "No DOS file system (a boot disk)\n",
          "",
          0},
         // ATASCII 1Bh is the escape glyph and 9Bh code page 437's cent sign, as the window shows them.

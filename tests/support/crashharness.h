@@ -73,8 +73,11 @@ class TCrashDevice final : public TSectorDevice {
 public:
     explicit TCrashDevice(TSectorDevice& inner) : medium(inner), error(0) {}
     ushort SectorCount() const override { return medium.SectorCount(); }
+    ushort HeldSectors() const override { return medium.HeldSectors(); }
     ushort BytesPerSector() const override { return medium.BytesPerSector(); }
     bool IsReadOnly() const override { return medium.IsReadOnly(); }
+    const char* KindName() const override { return medium.KindName(); }
+    TSectorStatus SectorStatus(ushort n) const override { return medium.SectorStatus(n); }
     int ReadSector(ushort n, uchar* buf) override;
     int WriteSector(ushort n, const uchar* buf) override { return WriteSectors(n, 1, buf); }
     int ReadSectors(ushort first, unsigned count, uchar* buf) override;

@@ -1,5 +1,5 @@
-// The converter directory of the runnable tree: the four converters and a
-// CONVERT.DES (the description-file format) that describes each in one line.
+// The converter directory of the runnable tree: the converters and a CONVERT.DES
+// (the description-file format) that describes each in one line.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -28,7 +28,8 @@ std::string descriptionFor(const std::string &des, const std::string &name) {
 
 TEST(ConvertDir, ConvertersAreExecutableInConvert) {
   const std::string dir = dirOf(CONVERT_DES_PATH);
-  for (const char *path : {TESSARO_PATH, MILDRUN_PATH, VENDREL_PATH, ATASCII_UTF8_PATH}) {
+  for (const char *path :
+       {TESSARO_PATH, MILDRUN_PATH, VENDREL_PATH, ATASCII_UTF8_PATH, BASIC_LIST_PATH, XEX_MAP_PATH}) {
     EXPECT_EQ(dirOf(path), dir) << path;
     struct stat st;
     ASSERT_EQ(stat(path, &st), 0) << path;
@@ -41,7 +42,7 @@ TEST(ConvertDir, DescriptionFileDescribesEachConverterInOneLine) {
   EXPECT_EQ(des.find('\r'), std::string::npos) << "lines end in LF only";
   ASSERT_FALSE(des.empty());
   EXPECT_EQ(des.back(), '\n');
-  for (const char *name : {"tessaro", "mildrun", "vendrel", "atascii-utf8"}) {
+  for (const char *name : {"tessaro", "mildrun", "vendrel", "atascii-utf8", "basic-list", "xex-map"}) {
     const std::string d = descriptionFor(des, name);
     EXPECT_FALSE(d.empty()) << name;
     EXPECT_LE(d.size(), 37u) << name << ": fits the chooser's description column";

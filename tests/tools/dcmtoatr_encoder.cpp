@@ -164,7 +164,6 @@ Archive Encode(const Disk &disk, const EncodeOptions &options) {
 }
 
 std::string ExpectedAtr(const Disk &disk) {
-  const int s = SectorSize(disk.density);
   int count = Nominal(disk.density);
   if (disk.density != kEnhanced)
     for (int n = static_cast<int>(disk.sectors.size()); n > count; --n)
@@ -172,6 +171,11 @@ std::string ExpectedAtr(const Disk &disk) {
         count = n;
         break;
       }
+  return AtrImage(disk, count);
+}
+
+std::string AtrImage(const Disk &disk, int count) {
+  const int s = SectorSize(disk.density);
   std::string body;
   for (int n = 1; n <= count; ++n) {
     const size_t len = n <= 3 ? 128 : s;

@@ -49,6 +49,8 @@ Archive Encode(const Disk &disk, const EncodeOptions &options = {});
 // sectors at least for single and double density (more when a later sector is not
 // zero), always 1040 for enhanced density.
 std::string ExpectedAtr(const Disk &disk);
+// The ATR image of the disk's first count sectors (zeros past its own).
+std::string AtrImage(const Disk &disk, int count);
 
 // The disk held in an ATR image (header and sector layout as Korvan reads them).
 Disk DiskFromAtr(const std::string &atr);

@@ -58,6 +58,29 @@ void RunCase(const std::string &program, const Case &c) {
   }
 }
 
+std::vector<Case> ConverterContractCases(const std::string &input, const std::string &output) {
+  const std::string usage = "Usage: {self} infile outfile\n";
+  return {
+      {"NoArgumentGivesUsage", {}, {}, {}, "", usage, 1},
+      {"OneArgumentGivesUsage", {"{in}"}, input, {}, "", usage, 1, {}, true},
+      {"MissingInfileCannotBeRead", {"{missing}", "{out}"}, {}, {}, "",
+       "{self}: Could not open {missing} for read.\n", 1, {}, true},
+      {"UnopenableOutfileCannotBeWritten", {"{in}", "{missing}"}, input, {}, "",
+       "{self}: Could not open {missing} for write.\n", 2},
+      // The infile named as outfile too is kept, not emptied.
+      {"OutfileThatIsInfileIsNotOpenedAndKept", {"{out}", "{out}"}, {}, input, "",
+       "{self}: Could not open {out} for write.\n", 2, input},
+      {"DirectoryAsInfileCannotBeReadAndLeavesTheOutfile", {"{subdir}", "{out}"}, {}, std::string("kept"), "",
+       "{self}: Could not open {subdir} for read.\n", 1, std::string("kept")},
+      {"ExistingOutfileIsReplaced", {"{in}", "{out}"}, input, std::string(100, 'x'), "", "", 0, output},
+      {"FurtherArgumentsAreIgnored", {"{in}", "{out}", "more"}, input, {}, "", "", 0, output},
+      {"FullDiskEndsWithStatus3", {"{in}", "/dev/full"}, input, {}, "", "{self}: Could not write /dev/full.\n", 3},
+      // The file opens, but its first read fails.
+      {"ReadErrorEndsWithStatus3", {"/proc/self/mem", "{out}"}, {}, {}, "",
+       "{self}: Could not read /proc/self/mem.\n", 3, std::string()},
+  };
+}
+
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string s;
   for (int b : bytes) s += static_cast<char>(b);

@@ -32,6 +32,11 @@ struct Case {
 // Runs the row against program and checks every expectation with gtest.
 void RunCase(const std::string &program, const Case &c);
 
+// The rows every converter of the converter contract passes alike: its arguments,
+// files that cannot be opened, read or written. input is a file it converts into
+// output.
+std::vector<Case> ConverterContractCases(const std::string &input, const std::string &output);
+
 // Builders for binary input.
 std::string Bytes(std::initializer_list<int> bytes);
 std::string AllBytes();  // 00h..FFh in order

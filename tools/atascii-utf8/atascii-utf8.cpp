@@ -1,111 +1,41 @@
 // atascii-utf8: converts ATASCII text into UTF-8 text with LF line ends.
 // Converter contract: argument 1 the input file, argument 2 the output.
 //
-// 9Bh, the Atari end of line, becomes LF. Every other byte shows its Atari
-// character: 00h-7Fh by Unicode's own ATASCII mapping (the graphics as box, block,
-// arrow and suit characters), 80h-FFh, the inverse-video characters, as their
-// normal forms. Prints nothing after a conversion; usage and errors go to the
-// standard error.
+// 9Bh, the Atari end of line, becomes LF, every other byte its Atari character,
+// the inverse-video ones as their normal forms (the mapping is shared with the
+// other UTF-8 converters: tools/common/atascii_utf8.h). Prints nothing after a
+// conversion; usage and errors go to the standard error.
 #include <cstdio>
 #include <string>
 
+#include "tools/common/atascii_utf8.h"
 #include "tools/common/converter.h"
 
 namespace {
 
-constexpr int kStatusConverted = 0;
-constexpr int kStatusNoInput = 1;   // too few arguments, or infile not opened
-constexpr int kStatusNoOutput = 2;  // outfile not opened
-constexpr int kStatusIoError = 3;   // a read or write failed during the conversion
-
-constexpr int kAtariEol = 0x9B;
-constexpr int kInverse = 0x80;
-
-// ATASCII 00h-7Fh as Unicode code points, row = high nibble.
-constexpr char32_t kAtascii[128] = {
-    0x2665, 0x251C, 0x23B9, 0x2518, 0x2524, 0x2510,  0x2571, 0x2572,  // 00h
-    0x25E2, 0x2597, 0x25E3, 0x259D, 0x2598, 0x23BA,  0x23BD, 0x2596,  // 08h
-    0x2663, 0x250C, 0x2500, 0x253C, 0x2022, 0x2584,  0x23B8, 0x252C,  // 10h
-    0x2534, 0x258C, 0x2514, 0x241B, 0x2191, 0x2193,  0x2190, 0x2192,  // 18h
-    ' ',    '!',    '"',    '#',    '$',    '%',     '&',    '\'',    // 20h
-    '(',    ')',    '*',    '+',    ',',    '-',     '.',    '/',     // 28h
-    '0',    '1',    '2',    '3',    '4',    '5',     '6',    '7',     // 30h
-    '8',    '9',    ':',    ';',    '<',    '=',     '>',    '?',     // 38h
-    '@',    'A',    'B',    'C',    'D',    'E',     'F',    'G',     // 40h
-    'H',    'I',    'J',    'K',    'L',    'M',     'N',    'O',     // 48h
-    'P',    'Q',    'R',    'S',    'T',    'U',     'V',    'W',     // 50h
-    'X',    'Y',    'Z',    '[',    '\\',   ']',     '^',    '_',     // 58h
-    0x2666, 'a',    'b',    'c',    'd',    'e',     'f',    'g',     // 60h
-    'h',    'i',    'j',    'k',    'l',    'm',     'n',    'o',     // 68h
-    'p',    'q',    'r',    's',    't',    'u',     'v',    'w',     // 70h
-    'x',    'y',    'z',    0x2660, '|',    0x1F8B0, 0x25C0, 0x25B6,  // 78h
-};
-
-std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
-// The output of every input byte.
-struct Utf8Map {
-  std::string out[256];
-  Utf8Map() {
-    for (int b = 0; b < 256; ++b) out[b] = utf8(kAtascii[b & ~kInverse]);
-    out[kAtariEol] = "\n";
-  }
-};
-
 bool putConverted(int c, FILE *out) {
-  static const Utf8Map map;
-  const std::string &s = map.out[c];
+  const std::string &s = tools::atasciiUtf8(static_cast<unsigned char>(c));
   return fwrite_unlocked(s.data(), 1, s.size(), out) == s.size();
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  const char *self = tools::argOrNull(argc, argv, 0);
-  if (!tools::hasInAndOut(argc)) {
-    fprintf(stderr, "Usage: %s infile outfile\n", self);
-    return kStatusNoInput;
-  }
+  FILE *in = nullptr, *out = nullptr;
+  const int opened = tools::openFiles(argc, argv, in, out);
+  if (opened != tools::kStatusConverted) return opened;
+  const char *self = argv[0];
   const char *inName = argv[1];
   const char *outName = argv[2];
-  FILE *in = tools::openInput(inName);
-  if (!in) {
-    fprintf(stderr, "%s: Could not open %s for read.\n", self, inName);
-    return kStatusNoInput;
-  }
-  FILE *out = tools::openOutput(in, outName);
-  if (!out) {
-    fprintf(stderr, "%s: Could not open %s for write.\n", self, outName);
-    fclose(in);
-    return kStatusNoOutput;
-  }
   switch (tools::copyBytes(in, out, putConverted)) {
     case tools::Copied::readFailed:
       fprintf(stderr, "%s: Could not read %s.\n", self, inName);
-      return kStatusIoError;
+      return tools::kStatusIoError;
     case tools::Copied::writeFailed:
       fprintf(stderr, "%s: Could not write %s.\n", self, outName);
-      return kStatusIoError;
+      return tools::kStatusIoError;
     case tools::Copied::all:
       break;
   }
-  return kStatusConverted;
+  return tools::kStatusConverted;
 }

@@ -1,11 +1,11 @@
 // Brakken: checks an Atari 8-bit binary load file and writes a repaired copy
-// (the analysis and its design choices are in analyser.cpp).
+// (the analysis and its design choices are in tools/loadfile/analyser.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 
-#include "analyser.h"
 #include "tools/common/converter.h"
+#include "tools/loadfile/analyser.h"
 
 namespace {
 
@@ -36,10 +36,12 @@ int analyseFile(const char *srcName, const char *destName, unsigned char *image)
   long fileLength = 0;
   FILE *src = openSource(srcName, fileLength);
   if (!src) return openError(srcName);
-  if (!brakken::readHeader(src, srcName)) {
+  if (!loadfile::readHeader(src)) {
+    printf("%s: Not an Atari 8-bit binary load format file\n", srcName);
     fclose(src);
     return 1;
   }
+  printf("Binary file:  %s\n", srcName);
 
   FILE *dest = nullptr;
   if (destName) {
@@ -51,7 +53,9 @@ int analyseFile(const char *srcName, const char *destName, unsigned char *image)
       return openError(destName);
     }
   }
-  bool written = brakken::repair(src, fileLength, srcName, dest, image);
+  bool written = loadfile::analyse(src, fileLength, dest, image, [srcName](const loadfile::Finding &f) {
+    fputs(loadfile::brakkenLine(f, srcName).c_str(), stdout);
+  });
   fclose(src);
   if (dest && fclose(dest) != 0) written = false;
   if (!written) {
@@ -69,7 +73,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s", kUsage);
     return 1;
   }
-  unsigned char *image = static_cast<unsigned char *>(calloc(brakken::kImageSize, 1));
+  unsigned char *image = static_cast<unsigned char *>(calloc(loadfile::kImageSize, 1));
   if (!image) {
     fprintf(stderr, "couldn't allocate 64k for data.\n");
     return 1;

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace tools {
 
@@ -75,6 +77,87 @@ Copied copyBytes(FILE *in, FILE *out, Put put) {
   fclose(in);
   if (fclose(out) != 0 && result == Copied::all) result = Copied::writeFailed;
   return result;
+}
+
+enum class Read { all, beyondLimit, failed };
+
+// Reads in from where it stands into bytes, at most limit bytes; beyondLimit when in
+// holds more. Leaves in open.
+inline Read readWhole(FILE *in, std::size_t limit, std::vector<unsigned char> &bytes) {
+  std::size_t size = 0;
+  std::size_t got;
+  do {
+    bytes.resize(size + kIoBufferSize);
+    got = fread(bytes.data() + size, 1, kIoBufferSize, in);
+    size += got;
+    if (size > limit) {
+      bytes.resize(limit);
+      return Read::beyondLimit;
+    }
+  } while (got > 0);
+  bytes.resize(size);
+  return ferror(in) ? Read::failed : Read::all;
+}
+
+// The exit statuses every converter gives for the steps below.
+constexpr int kStatusConverted = 0;
+constexpr int kStatusNoInput = 1;   // too few arguments, or infile not opened
+constexpr int kStatusNoOutput = 2;  // outfile not opened
+constexpr int kStatusIoError = 3;   // a read or a write failed during the conversion
+
+// Checks the arguments and opens argv[1] for reading, then argv[2] for writing,
+// saying on standard error what failed, in the converters' words. The status to end
+// with when a step failed (nothing is left open), else kStatusConverted.
+inline int openFiles(int argc, char **argv, FILE *&in, FILE *&out) {
+  const char *self = argOrNull(argc, argv, 0);
+  if (!hasInAndOut(argc)) {
+    fprintf(stderr, "Usage: %s infile outfile\n", self);
+    return kStatusNoInput;
+  }
+  if (!(in = openInput(argv[1]))) {
+    fprintf(stderr, "%s: Could not open %s for read.\n", self, argv[1]);
+    return kStatusNoInput;
+  }
+  if (!(out = openOutput(in, argv[2]))) {
+    fprintf(stderr, "%s: Could not open %s for write.\n", self, argv[2]);
+    fclose(in);
+    return kStatusNoOutput;
+  }
+  return kStatusConverted;
+}
+
+// What a converter that reads its input whole makes of it.
+struct Converted {
+  std::string text;                   // the output file's bytes
+  int status = kStatusConverted;      // to end with once the text is written
+  std::string complaint;              // a line for standard error then, without the program's name
+};
+
+// The steps of a converter that reads its whole input, at most limit bytes of it, and
+// writes one text: convert(bytes, whole) makes it, whole false when the input held
+// more than limit bytes. Returns the exit status.
+template <class Convert>
+int convertWhole(int argc, char **argv, std::size_t limit, Convert convert) {
+  FILE *in = nullptr, *out = nullptr;
+  const int opened = openFiles(argc, argv, in, out);
+  if (opened != kStatusConverted) return opened;
+  const char *self = argv[0];
+  std::vector<unsigned char> bytes;
+  const Read read = readWhole(in, limit, bytes);
+  fclose(in);
+  if (read == Read::failed) {
+    fclose(out);
+    fprintf(stderr, "%s: Could not read %s.\n", self, argv[1]);
+    return kStatusIoError;
+  }
+  const Converted c = convert(bytes, read == Read::all);
+  const bool written = fwrite(c.text.data(), 1, c.text.size(), out) == c.text.size();
+  if (fclose(out) != 0 || !written) {
+    fprintf(stderr, "%s: Could not write %s.\n", self, argv[2]);
+    return kStatusIoError;
+  }
+  if (!c.complaint.empty()) fprintf(stderr, "%s: %s\n", self, c.complaint.c_str());
+  return c.status;
 }
 
 // One output byte for each input byte: a rule for every byte, then a table of

@@ -46,69 +46,17 @@
 // lies within buffer_[0..S-1] (S <= 256) or within atr_ as resized for the sector.
 #include "dcmdecode.h"
 
+#include "dcmformat.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace dcm {
+using namespace format;
 namespace {
 
-constexpr int kEndOfPass = 0x45;
-constexpr int kTypeSplit = 0xF9;
-constexpr int kTypeSingle = 0xFA;
-constexpr int kSequential = 0x80;  // record code: the next record is for the next sector
-constexpr int kMethodMask = 0x7F;
-constexpr int kLastPass = 0x80;  // pass information byte
-constexpr int kDensityShift = 5;
-constexpr int kDensityMask = 0x03;
-constexpr int kInvalidDensity = 3;
-constexpr int kPassNumberMask = 0x1F;
-
-constexpr int kModifyBegin = 0x41;
-constexpr int kDosSector = 0x42;
-constexpr int kCompressed = 0x43;
-constexpr int kModifyEnd = 0x44;
-constexpr int kSame = 0x46;
-constexpr int kUncompressed = 0x47;
-
-constexpr int kDosFillEnd = 123;  // 42: buffer[0..122] = b0, then b0..b4 from 123
-constexpr int kDosTailSize = 5;
-
-constexpr size_t kAtrHeaderSize = 16;
-constexpr int kAtrMagicLo = 0x96, kAtrMagicHi = 0x02;
-constexpr int kBootSectors = 3;  // 128 bytes each in any image
-constexpr int kBootSectorSize = 128;
-
 constexpr size_t kMaxWarnings = 8;
-
-struct Geometry {
-  int sectorSize;
-  int nominalSectors;  // N0
-  int maxSector;       // MAX
-  const char *name;
-};
-
-// Indexed by the density bits.
-constexpr Geometry kGeometry[] = {
-    {128, 720, 9999, "single"},
-    {256, 720, 9999, "double"},
-    {128, 1040, 1040, "enhanced"},
-};
-
-// The one place a sector number becomes a position in the ATR file.
-size_t sectorOffset(int n, int sectorSize) {
-  if (n <= kBootSectors) return kAtrHeaderSize + static_cast<size_t>(n - 1) * kBootSectorSize;
-  return kAtrHeaderSize + kBootSectors * kBootSectorSize +
-         static_cast<size_t>(n - 1 - kBootSectors) * static_cast<size_t>(sectorSize);
-}
-
-size_t sectorLength(int n, int sectorSize) {
-  return static_cast<size_t>(n <= kBootSectors ? kBootSectorSize : sectorSize);
-}
-
-size_t imageLength(int sectors, int sectorSize) {
-  return sectorOffset(sectors, sectorSize) + sectorLength(sectors, sectorSize);
-}
 
 std::string hex2(int b) {
   char s[8];

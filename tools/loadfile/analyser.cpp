@@ -1,4 +1,5 @@
-// Brakken's analysis of a binary load file and the repaired copy it writes.
+// Brakken's analysis of a binary load file and the repaired copy it writes, and
+// Brakken's texts for what it finds.
 //
 // Binary load file layout (input and output):
 //   offset 0  2 bytes  FF FF (file header)
@@ -13,24 +14,25 @@
 // - A block 0000h-FFFFh is a whole-memory block of 65536 bytes (its 16-bit length
 //   would be 0): every line reports the length 65536, and the block is handled like
 //   any other block that spans the run and init addresses.
-// - A failed write to destfile (a full disk, say) is not passed over: the analysis
-//   runs to its end, then "Unable to write file" names destfile on standard error
-//   and the status is 1.
-// - A destfile that is the sourcefile itself is refused as unopenable (opening it
-//   for writing would empty the source before it is read).
+// - A failed write to the copy (a full disk, say) is not passed over: the analysis
+//   runs to its end and then returns false.
 // Invariant: every range lies within 0..65535 with start <= end, and the
 // comparisons of addRange are made without 16-bit wrap-around (0000h - 1 is not
 // FFFFh), so nothing reads or writes outside the image.
 #include "analyser.h"
 
+#include "tools/common/formatted.h"
+
 #include <cstdlib>
 #include <new>
 
-namespace brakken {
+namespace loadfile {
 namespace {
 
-constexpr unsigned kRunLo = 0x2E0, kRunHi = 0x2E1;    // 736, 737
-constexpr unsigned kInitLo = 0x2E2, kInitHi = 0x2E3;  // 738, 739
+using tools::formatted;
+
+constexpr unsigned kRunLo = kRunVector, kRunHi = kRunVector + 1;      // 736, 737
+constexpr unsigned kInitLo = kInitVector, kInitHi = kInitVector + 1;  // 738, 739
 
 struct Range {
   Range *next;
@@ -40,8 +42,8 @@ struct Range {
 
 class Analyser {
  public:
-  Analyser(unsigned char *image, const char *name, FILE *src, FILE *dest, long fileLength)
-      : image_(image), name_(name), src_(src), dest_(dest), fileLength_(fileLength) {}
+  Analyser(unsigned char *image, const Report &report, FILE *src, FILE *dest, long fileLength)
+      : image_(image), report_(report), src_(src), dest_(dest), fileLength_(fileLength) {}
   ~Analyser() { dropRanges(); }
 
   // Runs readBlock until the file is used up or an error stops the analysis, then
@@ -69,8 +71,22 @@ class Analyser {
 
   unsigned wordAt(unsigned address) const { return image_[address] + 256u * image_[address + 1]; }
 
+  void tell(Found what, long count = 0) {
+    Finding f{what, blockAt_};
+    f.count = count;
+    report_(f);
+  }
+  void tellRange(Found what, unsigned start, unsigned end, unsigned long length, long count = 0) {
+    Finding f{what, blockAt_, start, end, length, count};
+    report_(f);
+  }
+  void tellAddress(Found what, unsigned address) {
+    Finding f{what, blockAt_};
+    f.address = address;
+    report_(f);
+  }
   void startLine(unsigned start, unsigned end, unsigned long length) {
-    printf("%s:  Start:  %u\tEnd:  %u\tLength  %lu\n", name_, start, end, length);
+    tellRange(Found::range, start, end, length);
   }
 
   static unsigned long lengthOf(unsigned start, unsigned end) {
@@ -86,11 +102,12 @@ class Analyser {
   void dropRanges();
 
   unsigned char *image_;
-  const char *name_;
+  const Report &report_;
   FILE *src_;
   FILE *dest_;
   long fileLength_;
   long position_ = 2;  // read position in the source, after the FF FF header
+  long blockAt_ = 2;   // where the block being read begins
   bool runFlag_ = false;
   bool writeFailed_ = false;
   Range *head_ = nullptr;
@@ -102,34 +119,32 @@ bool Analyser::readBlock() {
   unsigned start, end;
   unsigned char startBytes[2], endBytes[2];
   for (;;) {
+    blockAt_ = position();
     if (!readWord(start, startBytes)) {
-      printf("%s:  Unexpected end of file in load range start address\n", name_);
+      tell(Found::endInStart);
       return false;
     }
     if (start != 0xFFFF) break;
-    printf("%s:  Unexpected second 0xffff format header\n", name_);
+    tell(Found::secondHeader);
   }
   if (!readWord(end, endBytes)) {
-    printf("%s:  Unexpected end of file in load range end address\n", name_);
+    tell(Found::endInEnd);
     return false;
   }
   const long afterHeader = position();
   if (start == end && endBytes[0] == endBytes[1]) {
-    printf("%s:  Apparent garbage fill at end of file (%ld bytes)\n", name_,
-           fileLength_ - (afterHeader - 4));
+    tell(Found::garbageFill, fileLength_ - (afterHeader - 4));
     return false;
   }
   unsigned long length = lengthOf(start, end);
   if (end < start) {
     startLine(start, end, length);
-    printf("%s:  Error:  %ld bytes in file after invalid load range\n", name_,
-           fileLength_ - afterHeader);
+    tellRange(Found::invalidRange, start, end, length, fileLength_ - afterHeader);
     return false;
   }
   if (afterHeader + static_cast<long>(length) > fileLength_) {
     startLine(start, end, length);
-    printf("\t\tTruncated file:  missing data in load block (%ld bytes missing)\n",
-           afterHeader + static_cast<long>(length) - fileLength_);
+    tellRange(Found::truncated, start, end, length, afterHeader + static_cast<long>(length) - fileLength_);
     return false;
   }
   // start <= end, so start + length <= 65536: the block fits the image.
@@ -137,10 +152,10 @@ bool Analyser::readBlock() {
   position_ += static_cast<long>(got);
   if (got != length) {  // the file shrank or could not be read: as a truncation
     startLine(start, end, length);
-    printf("\t\tTruncated file:  missing data in load block (%ld bytes missing)\n",
-           static_cast<long>(length - got));
+    tellRange(Found::truncated, start, end, length, static_cast<long>(length - got));
     return false;
   }
+  tellRange(Found::segment, start, end, length);
 
   if (start <= kRunHi && end >= kRunLo) {
     if (!handleRunAddress(start, end)) return true;
@@ -157,10 +172,10 @@ bool Analyser::readBlock() {
 // The run address. Pre: the block touches 736-737. Narrows start..end to the
 // part outside the run address; false when nothing is left.
 bool Analyser::handleRunAddress(unsigned &start, unsigned &end) {
-  if (start == kRunHi || end == kRunLo) printf("%s:  Warning:  Partial run address\n", name_);
-  if (runFlag_) printf("%s:  Unexpected second run address\n", name_);
+  if (start == kRunHi || end == kRunLo) tell(Found::partialRun);
+  if (runFlag_) tell(Found::secondRun);
   runFlag_ = true;
-  printf("%s:  Run at:  %u\n", name_, wordAt(kRunLo));
+  tellAddress(Found::runAddress, wordAt(kRunLo));
   if (start >= kRunLo && end <= kRunHi) return false;  // added at the very end
   if (start == kRunLo || start == kRunHi) {
     start = kInitLo;
@@ -177,8 +192,8 @@ bool Analyser::handleRunAddress(unsigned &start, unsigned &end) {
 // The init address. Pre: start..end touches 738-739. What was gathered up to and
 // including the init address is written out at once, ahead of later blocks.
 void Analyser::handleInitAddress(unsigned start, unsigned end) {
-  if (start == kInitHi || end == kInitLo) printf("%s:  Warning:  Partial init address\n", name_);
-  printf("%s:  Init at:  %u\n", name_, wordAt(kInitLo));
+  if (start == kInitHi || end == kInitLo) tell(Found::partialInit);
+  tellAddress(Found::initAddress, wordAt(kInitLo));
   if (end > kInitHi) {
     startLine(kInitHi + 1, end, end - (kInitHi + 1) + 1);
     addRange(kInitHi + 1, end);
@@ -192,29 +207,29 @@ void Analyser::handleInitAddress(unsigned start, unsigned end) {
 void Analyser::addRange(unsigned start, unsigned end) {
   for (Range *r = head_; r; r = r->next) {
     if (r->end + 1 == start) {
-      printf("\t\tBlock merges with a previous block\n");
+      tellRange(Found::merged, start, end, lengthOf(start, end));
       r->end = end;
       return;
     }
     if (r->start > 0 && r->start - 1 == end) {
-      printf("\t\tBlock merges with a previous block (unexpected ordering)\n");
+      tellRange(Found::mergedOutOfOrder, start, end, lengthOf(start, end));
       r->start = start;
       return;
     }
     if (r->start <= start && r->end >= end) {
-      printf("\t\tWarning:  Completely overlaps a previous block--merged\n");
+      tellRange(Found::overlapsWhole, start, end, lengthOf(start, end));
       return;
     }
     if (start <= r->start && r->start <= end) {
       r->start = start;
       if (r->end < end) r->end = end;
-      printf("\t\tWarning:  Partially overlaps a previous block--merged\n");
+      tellRange(Found::overlapsPart, start, end, lengthOf(start, end));
       return;
     }
     if (start <= r->end && r->end <= end) {
       r->end = end;
       if (r->start > start) r->start = start;
-      printf("\t\tWarning:  Partially overlaps a previous block--merged\n");
+      tellRange(Found::overlapsPart, start, end, lengthOf(start, end));
       return;
     }
   }
@@ -253,24 +268,77 @@ void Analyser::dropRanges() {
   tail_ = nullptr;
 }
 
-}  // namespace
-
-bool readHeader(FILE *src, const char *srcName) {
-  unsigned char magic[2];
-  if (fread(magic, 1, 2, src) != 2 || magic[0] != 0xFF || magic[1] != 0xFF) {
-    printf("%s: Not an Atari 8-bit binary load format file\n", srcName);
-    return false;
+// Brakken names the file on a line of its own; the lines about a range of the copy
+// are indented under the range instead.
+bool namesTheFile(Found what) {
+  switch (what) {
+    case Found::segment:
+    case Found::truncated:
+    case Found::merged:
+    case Found::mergedOutOfOrder:
+    case Found::overlapsWhole:
+    case Found::overlapsPart:
+      return false;
+    default:
+      return true;
   }
-  printf("Binary file:  %s\n", srcName);
-  return true;
 }
 
-bool repair(FILE *src, long length, const char *srcName, FILE *dest, unsigned char *image) {
+}  // namespace
+
+bool isFault(Found what) {
+  switch (what) {
+    case Found::segment:
+    case Found::range:
+    case Found::runAddress:
+    case Found::initAddress:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::string brakkenText(const Finding &f) {
+  switch (f.what) {
+    case Found::range: return formatted("Start:  %u\tEnd:  %u\tLength  %lu", f.start, f.end, f.length);
+    case Found::runAddress: return formatted("Run at:  %u", f.address);
+    case Found::initAddress: return formatted("Init at:  %u", f.address);
+    case Found::garbageFill: return formatted("Apparent garbage fill at end of file (%ld bytes)", f.count);
+    case Found::invalidRange: return formatted("Error:  %ld bytes in file after invalid load range", f.count);
+    case Found::truncated:
+      return formatted("Truncated file:  missing data in load block (%ld bytes missing)", f.count);
+    case Found::secondHeader: return "Unexpected second 0xffff format header";
+    case Found::endInStart: return "Unexpected end of file in load range start address";
+    case Found::endInEnd: return "Unexpected end of file in load range end address";
+    case Found::partialRun: return "Warning:  Partial run address";
+    case Found::secondRun: return "Unexpected second run address";
+    case Found::partialInit: return "Warning:  Partial init address";
+    case Found::merged: return "Block merges with a previous block";
+    case Found::mergedOutOfOrder: return "Block merges with a previous block (unexpected ordering)";
+    case Found::overlapsWhole: return "Warning:  Completely overlaps a previous block--merged";
+    case Found::overlapsPart: return "Warning:  Partially overlaps a previous block--merged";
+    case Found::segment: return "";
+  }
+  return "";
+}
+
+std::string brakkenLine(const Finding &f, const char *name) {
+  if (f.what == Found::segment) return "";
+  const std::string text = brakkenText(f);
+  return (namesTheFile(f.what) ? std::string(name) + ":  " : std::string("\t\t")) + text + "\n";
+}
+
+bool readHeader(FILE *src) {
+  unsigned char magic[2];
+  return fread(magic, 1, 2, src) == 2 && magic[0] == 0xFF && magic[1] == 0xFF;
+}
+
+bool analyse(FILE *src, long length, FILE *dest, unsigned char *image, const Report &report) {
   bool written = !dest || fwrite("\xFF\xFF", 1, 2, dest) == 2;
   fseek(src, 2, SEEK_SET);
-  Analyser analyser(image, srcName, src, dest, length);
+  Analyser analyser(image, report, src, dest, length);
   if (!analyser.Run()) written = false;
   return written;
 }
 
-}  // namespace brakken
+}  // namespace loadfile

@@ -1,0 +1,100 @@
+// SpartaVolume: a SpartaDOS volume (SpartaDOS, BW-DOS, SpartaDOS X): the boot
+// sector's parameters, the bitmap, files and directories reached through their
+// chains of sector maps (layouts in spartalayout.h). It owns the parameters,
+// the directory it listed last and the record of a write operation under way
+// (spartascope.h). The facade's Sparta_* delegate here.
+#pragma once
+
+#include "disk/spartainfo.h"
+#include "disk/volume.h"
+#include "disk/volumes.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+class SpartaVolume final : public TVolume {
+public:
+    SpartaVolume(TSectorIO& io, TListing& listing);
+    ~SpartaVolume() override;
+
+    // How sure it is that the disk is a SpartaDOS volume: the boot sector's
+    // signature and revision, its fields inside the volume, the main
+    // directory's first map and header.
+    static TConfidence Probe(TSectorIO& io);
+
+    const char* Name() const override { return "SpartaDOS"; }
+    char DosType() const override { return 'S'; }
+    std::string Label() const override;
+    unsigned Features() const override { return vfWrite | vfSubdirs | vfDates | vfRemoveDirs | vfByteLengths | vfVolumeName; }
+
+    int ReadDir(int showDeleted, unsigned first) override;
+    TFileRead ReadFile(const TFile& file, TByteSink& out,
+                       const std::function<void(std::uint32_t)>& progress) override;
+    unsigned FreeCount() const override { return freeSect; }
+    unsigned Allocatable() override;
+    int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
+    int Delete(TFile& file) override { return DeleteFile(&file); }
+    int Fits(std::uint64_t bytes, const TFile* replaced) override { return FitsFile(bytes, replaced); }
+    std::vector<TFinding> Check() override;
+
+    const TSpartaInfo& Info() const { return sparta; }
+
+    // The design's operations (see TAtariDisk's Sparta_* for each).
+    int ReadBootSectors();
+    int ReadFileChunk(ushort map, std::uint32_t length, std::uint32_t offset, std::uint32_t count, uchar* buf);
+    int CopyOutFile(ushort map, std::uint32_t length, const char* path);
+    static void NormalizeFn(const char* src, char* name, char* ext);
+    ushort AllocSector(int dataFlag);
+    int FreeSect(ushort s);
+    int ReleaseSectors(ushort map);
+    int ExpandMap(ushort map, std::uint32_t length, std::uint32_t added);
+    int WriteFileChunk(ushort map, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
+                       const uchar* buf);
+    int CopyInFile(ushort* map, std::uint32_t* length, const char* pcPath);
+    static void UpdateTime(uchar* entry);
+    int AddFile(const char* pcPath, const char* name, std::unique_ptr<TFile>* written = nullptr);
+    int DeleteFile(TFile* file);
+    int FitsFile(std::uint64_t bytes, const TFile* replaced);
+
+private:
+    struct MapCursor;
+    struct SpartaUndo;
+    class SpartaScope;
+
+    void listSpartaEntry(const uchar* entry, ushort slot);
+    MapCursor mapCursor(ushort map, std::uint32_t length) const;
+    int mapSeek(MapCursor& cur, std::uint32_t mapIndex);
+    int readMappedSector(MapCursor& cur, std::uint32_t sectorIndex);
+    int readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t count, uchar* buf);
+
+    int spartaRead(ushort n);
+    int spartaWrite(ushort n);
+    void spartaFail();
+    bool spartaAllocatedNow(ushort n) const;
+    void spartaRollback(SpartaUndo& undo);
+    unsigned spartaLastAllocatable() const;
+    ushort spartaFindFree(ushort start);
+    int spartaFreeSectors(std::vector<ushort> sectors);
+    int spartaCollectChain(ushort map, std::vector<ushort>* sectors);
+    std::uint32_t spartaAllocatableFree();
+    MapCursor spartaWriteCursor(ushort map, std::uint32_t length) const;
+    ushort spartaMappedSector(MapCursor& cur, std::uint32_t index);
+    int spartaAppendMap(MapCursor& cur, std::uint32_t mapIndex);
+    int spartaAddSector(MapCursor& cur, std::uint32_t index);
+    int spartaGrow(MapCursor& cur, std::uint32_t have, std::uint32_t need);
+    int spartaWriteChunk(MapCursor& cur, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
+                         const uchar* buf);
+    int spartaCopyIn(std::FILE* in, ushort* map, std::uint32_t* length);
+    std::uint32_t spartaTakeSlot(MapCursor& dir);
+    int spartaDirEmpty(ushort map);
+
+    TSectorIO& io;
+    TListing& listing;
+    const unsigned bps;
+    unsigned maxSect;  // the volume's sectors that the medium holds
+    TSpartaInfo sparta{};
+    unsigned freeSect = 0;
+    SpartaUndo* spartaUndo = nullptr;  // the write under way, or null
+};

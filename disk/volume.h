@@ -1,0 +1,193 @@
+// TVolume: one file system on a disk, over the sectors that the disk's facade
+// (TAtariDisk) reads and writes. A volume owns everything that its file system
+// keeps in memory (its tables, the directory it works in, the record of a
+// write under way); nothing outside it reads them. The facade keeps the one
+// sector buffer, the current sector and the listing that the windows show;
+// every sector a volume reads or writes passes through the facade's ReadSect
+// and WriteSect (TSectorIO), so that a layer placed under those two sees every
+// transfer of every file system.
+//
+// What a disk can do is asked of its volume (Has, the features below), never of
+// the kind of DOS. A new file system is one more volume with its probe and its
+// checker, entered in the registry (volumes.h).
+#pragma once
+
+#include "disk/bytes.h"
+#include "disk/filecoll.h"
+#include "disk/sectordev.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TAtariName;
+
+// Decoded link bytes of a sector of a file whose sectors link to the next.
+struct TSectInfo {
+    ushort FileNo;     // file number from the link; 0 where links carry none
+    ushort Next;       // next sector of the chain, 0 for none
+    ushort UsedBytes;  // data bytes used in the sector
+};
+
+// The sectors of the disk as a volume reaches them: the facade's sector buffer
+// and current sector. ReadSect and WriteSect are the one read and the one write
+// path of every volume.
+class TSectorIO {
+public:
+    virtual ~TSectorIO() = default;
+    // Reads sector n into the buffer and makes it current; 1 on success.
+    virtual int ReadSect(ushort n) = 0;
+    // Writes the buffer to sector n; 1 when all of it reached the medium.
+    virtual int WriteSect(ushort n) = 0;
+    // Reads sector n into buf (BPS bytes) and leaves the buffer and the current
+    // sector as they were (for the probes); through the same path as ReadSect.
+    virtual int PeekSect(ushort n, uchar* buf) = 0;
+    virtual uchar* SectorBuffer() = 0;
+    virtual ushort GetCurSector() const = 0;
+    virtual ushort GetBPS() const = 0;
+    // The highest sector that may be read now (see LimitSectors).
+    virtual ushort GetMaxSector() const = 0;
+    // Sectors that the medium has, whatever a volume made of it, and those of
+    // them that it really holds (fewer on an image cut short).
+    virtual ushort MediumSectors() const = 0;
+    virtual ushort HeldSectors() const = 0;
+    // A volume smaller than its medium: sectors above n are not read.
+    virtual void LimitSectors(ushort n) = 0;
+    // The errno of the last write that failed; 0 while none has. A volume that
+    // puts back what a failed operation wrote keeps the first error.
+    virtual int GetWriteError() const = 0;
+    virtual void SetWriteError(int err) = 0;
+    // 1 while the sector buffer holds what the last read of the current sector gave.
+    virtual int SectorBufferCurrent() const = 0;
+};
+
+// The directory listed last, as the windows and the commands see it. Filled by
+// the volume's ReadDir; the facade empties it before every listing.
+struct TListing {
+    std::unique_ptr<TDirColl> entries;
+    ushort fileCount = 0;  // slots counted up to the directory's end, listed or not
+    char name[13] = {};    // at most 12 characters, always zero-terminated
+    ushort first = 0;      // the directory's identity: first sector, or first sector map
+
+    void setName(const char* n);
+};
+
+// What a disk can do; a volume has a set of them.
+enum TVolumeFeature : unsigned {
+    vfSectorMap = 0x01,      // a map of free and used sectors to show (the VTOC window)
+    vfWrite = 0x02,          // files can be copied in and deleted
+    vfSubdirs = 0x04,        // directories within directories
+    vfDates = 0x08,          // entries carry a date and a time
+    vfFileLinks = 0x10,      // each data sector links to the next of its file (Trace file)
+    vfRemoveDirs = 0x20,     // an empty subdirectory is deleted as a file is
+    vfByteLengths = 0x40,    // entries give lengths in bytes; else in sectors
+    vfVolumeName = 0x80,     // the volume has a name of its own (Label)
+};
+
+// One fault that the checker found. Errors put data at risk; warnings are the
+// rest. sectors and file name the places concerned, where they are known.
+enum class TSeverity { error, warning };
+struct TFinding {
+    TSeverity severity;
+    std::string text;
+    std::vector<unsigned> sectors;
+    std::string file;
+};
+
+// Where the bytes of a file read from the disk go.
+class TByteSink {
+public:
+    virtual bool write(const uchar* bytes, std::size_t n) = 0;
+
+protected:
+    ~TByteSink() = default;
+};
+
+enum class TReadEnd {
+    done,         // the file's end was reached
+    readFailed,   // a sector could not be read, or the file's sectors lead nowhere
+    writeFailed,  // the sink refused bytes
+};
+struct TFileRead {
+    std::uint32_t count;  // lengths in sectors: sectors read; in bytes: bytes copied
+    TReadEnd end;
+};
+
+// The info line's two rows for a sector.
+struct TSectorDescription {
+    std::string first;
+    std::string second;
+    bool continues = false;  // the sector's file goes on in a sector that can be read
+};
+
+class TVolume {
+public:
+    virtual ~TVolume() = default;
+
+    // "Atari DOS 2.x", "SpartaDOS", "No DOS file system".
+    virtual const char* Name() const = 0;
+    // 'A' or 'S', the two kinds of the design; volumes of neither kind answer 'A'.
+    virtual char DosType() const = 0;
+    // What was found, in one line, where no file system could be read; "" else.
+    virtual std::string Found() const { return ""; }
+    // The volume's own name; "" when it has none.
+    virtual std::string Label() const { return ""; }
+    virtual unsigned Features() const = 0;
+    bool Has(unsigned feature) const { return (Features() & feature) == feature; }
+
+    // --- reading
+    // Lists the directory whose identity is first (0: the main one) into the
+    // listing given at construction, with deleted entries when showDeleted is 1.
+    // 1 when listed; 0 when a directory sector cannot be read.
+    virtual int ReadDir(int showDeleted, unsigned first) = 0;
+    // The bytes of a file of the listing, from its first sector (or map) on.
+    virtual TFileRead ReadFile(const TFile& file, TByteSink& out,
+                               const std::function<void(std::uint32_t)>& progress) = 0;
+    // An entry that holds no file: a title line that a disk menu wrote.
+    virtual bool IsTitle(const TFile&) const { return false; }
+    // Free sectors as the DOS shows them, and those that allocation can hand out.
+    virtual unsigned FreeCount() const = 0;
+    virtual unsigned Allocatable() { return 0; }
+    // The link bytes of a sector just read, for the info line and Trace file.
+    virtual void DecodeLinks(const uchar* /*sector*/, TSectInfo& /*info*/) const {}
+    // The sector map (vfSectorMap): loads it again; whether it is loaded whole;
+    // 1 when sector s is marked free in it, 0 when in use or not described.
+    virtual int LoadMap() { return 0; }
+    virtual int MapLoaded() const { return 0; }
+    virtual int MapFree(unsigned /*s*/) const { return 0; }
+    // 1 when sector n belongs to the main directory.
+    virtual int IsDirectorySector(unsigned /*n*/) const { return 0; }
+    // The info line's rows for the current sector; first empty when the volume
+    // says nothing of it. links are the current sector's, listing the one listed.
+    virtual bool DescribeSector(unsigned /*n*/, const TSectInfo& /*links*/, TSectorDescription& /*out*/) const {
+        return false;
+    }
+
+    // --- writing (vfWrite); each operation changes the volume whole or not at all
+    // Stores the PC file pcPath under name in the directory listed last;
+    // *written receives the entry stored, whole or not. 1 when stored whole.
+    virtual int CopyIn(const char* /*pcPath*/, const TAtariName& /*name*/, std::unique_ptr<TFile>* /*written*/) {
+        return 0;
+    }
+    // The same for bytes held in memory (a file of another disk).
+    virtual int CopyInBytes(const uchar* /*bytes*/, std::size_t /*n*/, const TAtariName& /*name*/,
+                            std::unique_ptr<TFile>* /*written*/) {
+        return 0;
+    }
+    virtual int Delete(TFile& /*file*/) { return 0; }
+    // 1 when a PC file of bytes bytes fits, counting what deleting replaced
+    // (or null) gives back; nothing is changed.
+    virtual int Fits(std::uint64_t /*bytes*/, const TFile* /*replaced*/) { return 0; }
+    // Later: directories made and removed, renaming, locking, undeleting.
+    virtual int MakeDir(const char* /*name*/) { return 0; }
+    virtual int RemoveDir(TFile& /*dir*/) { return 0; }
+    virtual int Rename(TFile& /*file*/, const TAtariName& /*name*/) { return 0; }
+    virtual int SetLocked(TFile& /*file*/, bool /*locked*/) { return 0; }
+    virtual int Undelete(TFile& /*file*/) { return 0; }
+
+    // --- checking: the file system held against itself, by a witness of its
+    // own that reads the disk independently of the volume's reading code.
+    virtual std::vector<TFinding> Check() = 0;
+};
