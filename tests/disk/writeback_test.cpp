@@ -2,6 +2,7 @@
 // the medium gets nothing before the commit, the commit step gets each changed
 // sector once, in order, with its last contents; aborts, nested levels and
 // writes outside a transaction.
+#include "disk/imagefile.h"
 #include "disk/memdev.h"
 #include "disk/writeback.h"
 #include "journaltest.h"
@@ -203,6 +204,23 @@ TEST(WriteBack, WritesThatCannotLandFailAtOnce) {
     Bytes b(128);
     EXPECT_FALSE(layer.ReadSector(5, b.data()));
     EXPECT_EQ(layer.LastError(), EIO);
+}
+
+TEST(WriteBack, WhatTheContainerKnowsOfItsSectorsShowsThrough) {
+    kvtest::TempDir dir("korvan-writeback");
+    Bytes atr = journaltest::randomDisk(256, 720, 8).atr();
+    atr.resize(atr.size() - 20 * 256);  // cut short: the last 20 sectors are not held
+    kvtest::writeBytes(dir.file("cut.atr"), atr);
+    TImageFile file(dir.file("cut.atr").c_str());
+    ASSERT_EQ(file.GetStatus(), TImageFile::Status::Opened);
+    RecordingStep step;
+    TWriteBack layer(file, step);
+    EXPECT_EQ(layer.SectorCount(), 720);
+    EXPECT_EQ(layer.HeldSectors(), 700);
+    EXPECT_STREQ(layer.KindName(), "ATR");
+    EXPECT_TRUE(layer.IsReadOnly());
+    EXPECT_TRUE(layer.SectorStatus(710).Missing());
+    EXPECT_TRUE(layer.SectorStatus(10).Plain());
 }
 
 // A medium in memory commits in place: a write that fails at any point puts
