@@ -18,8 +18,9 @@
 
 namespace {
 
-// The chooser's place before it is centred on the desktop.
-const TRect chooserBounds(5, 5, 60, 30);
+// The chooser's size; on a lower desktop its list is shorter and scrolls.
+constexpr int chooserWidth = 55;
+constexpr int chooserHeight = 25;
 
 // Any path the system can name may be typed, as in the options dialog.
 constexpr int outputPathLimit = static_cast<int>(outputDirSize) - 1;
@@ -35,8 +36,7 @@ bool isDirectory(const TFile& f) {
 // Runs the converter chooser. True when it ended with OK; path is then the chosen
 // program's path, or empty for no conversion.
 bool chooseConverter(std::string& path) {
-    auto* d = new TConvertWin(chooserBounds);
-    d->options |= ofCentered;
+    auto* d = new TConvertWin(centredOnDesktop(chooserWidth, chooserHeight));
     d->Update();
     const bool chosen = TProgram::deskTop->execView(d) == cmOK;
     if (chosen) {
@@ -148,6 +148,7 @@ void TKvApp::viewFile(int opt) {
     }
     auto* w = new TFileWindow(viewPath.c_str(), title.c_str());
     if (w->valid(cmValid)) {
+        w->changeBounds(placeOf(TKvWindow::viewer));
         deskTop->insert(w);
     } else {
         TObject::destroy(w);

@@ -20,6 +20,7 @@
 #include "tv/msgbox.h"
 #include "tv/screen.h"
 #include "views/dirwin.h"
+#include "views/fileview.h"
 #include "views/infoline.h"
 #include "views/secwin.h"
 #include "views/tools.h"
@@ -33,16 +34,10 @@ static_assert(TVTOCWin::cmdGoto == cmGotoSect && TVTOCWin::cmdHide == cmHideVTOC
 
 namespace {
 
-// Bounds of the windows on the desktop.
-const TRect vtocWindowBounds(30, 1, 80, 21);
-// 66 columns, BPS / 16 sector rows inside the frame.
-TRect sectWindowBounds(int bps) {
-    return TRect(7, 23, 73, bps / 16 + 25);
-}
-
 // Sector 720, which has no bit of its own in the DOS 2.0 bitmap.
 constexpr unsigned lastDos2Sector = 720;
 
+const char* const sectorChangedText = "Sector changed. Write it ?";
 
 }  // namespace
 
@@ -160,6 +155,9 @@ void TKvApp::StartImage(const char* nimage) {
 }
 
 void TKvApp::openDisk(const std::function<std::unique_ptr<TAtariDisk>()>& make) {
+    if (!SectorMayChange()) {
+        return;
+    }
     // The old disk goes first: a diskette gives its drive back in its destructor.
     closeViews(0);
     AtariDisk.reset();
@@ -193,6 +191,10 @@ void TKvApp::openViews(int which) {
     }
     if (which & wpSectWin) {
         message(this, evCommand, cmShowSect, nullptr);
+    }
+    // The directory is what a disk is opened for: its window takes the keys.
+    if (dirWindowOpen()) {
+        DirWin->select();
     }
 }
 
@@ -266,18 +268,103 @@ bool TKvApp::dispatch(std::uint16_t command) {
 
 void TKvApp::handleEvent(TEvent& event) {
     if (event.what == evCommand && event.message.command == cmQuit) {
-        if (messageBox("Press OK button to exit Korvan", mfConfirmation | mfOKButton | mfCancelButton) == cmCancel) {
+        if (messageBox("Press OK button to exit Korvan", mfConfirmation | mfOKButton | mfCancelButton) == cmCancel ||
+            !SectorMayChange()) {
             clearEvent(event);
         }
     }
     TApplication::handleEvent(event);
     if (event.what == evCommand) {
+        // A command that reads other sectors through the buffer would drop an
+        // edit that is not written: the user decides first.
+        if (replacesSector(event.message.command) && !SectorMayChange()) {
+            clearEvent(event);
+            deskTop->redraw();
+            return;
+        }
         if (!dispatch(event.message.command)) {
             return;
         }
     }
     clearEvent(event);
     deskTop->redraw();
+}
+
+bool TKvApp::replacesSector(std::uint16_t command) {
+    switch (command) {
+        case cmNextSect:
+        case cmPrevSect:
+        case cmTraceFil:
+        case cmReadSect:
+        case cmGotoFile:
+        case cmImpoFile:
+        case cmViewFile:
+        case cmViewFileCust:
+        case cmExport:
+        case cmDeleteFile:
+        case cmPrintDir:
+        case cmImpoDisk:
+        case cmReadDir: return true;
+        case cmShowDir: return !dirWindowOpen();
+        case cmShowVTOC: return (presWin & wpVTOCWin) == 0;
+        case cmOpenFile: {
+            const TFile* f = dirWindowOpen() ? DirWin->GetFile() : nullptr;
+            return f != nullptr && (static_cast<std::uint8_t>(f->State) & fsSubDir) != 0;
+        }
+        default: return false;
+    }
+}
+
+bool TKvApp::SectorMayChange() {
+    if (AtariDisk == nullptr || SectWin == nullptr || !(presWin & wpSectWin) || !SectWin->unwritten) {
+        return true;
+    }
+    switch (messageBox(sectorChangedText, mfConfirmation | mfYesButton | mfNoButton | mfCancelButton)) {
+        case cmYes:
+            WriteSector();
+            return !SectWin->unwritten;
+        case cmNo: DropSectorEdit(); return true;
+        default: return false;
+    }
+}
+
+void TKvApp::DropSectorEdit() {
+    if (SectWin != nullptr) {
+        SectWin->unwritten = false;
+    }
+    AtariDisk->ReadSect(AtariDisk->GetCurSector());
+    disableCommand(cmWriteSec);
+}
+
+TRect TKvApp::placeOf(TKvWindow kind) const {
+    const char dos = AtariDisk != nullptr ? AtariDisk->GetDosType() : 'A';
+    const int bps = AtariDisk != nullptr ? AtariDisk->GetBPS() : 128;
+    return windowBounds(kind, deskTop->size, dos, bps);
+}
+
+void TKvApp::screenResized() {
+    struct Placed {
+        TView* window;
+        TKvWindow kind;
+        bool atPlace;
+    };
+    std::vector<Placed> windows;
+    auto note = [&](TView* w, TKvWindow kind) {
+        if (w != nullptr) {
+            windows.push_back({w, kind, w->getBounds() == placeOf(kind)});
+        }
+    };
+    if (dirWindowOpen()) note(DirWin, TKvWindow::directory);
+    if ((presWin & wpVTOCWin) != 0) note(VTOCWin, TKvWindow::vtoc);
+    if ((presWin & wpSectWin) != 0) note(SectWin, TKvWindow::sector);
+    for (TView* v : deskTop->subviews()) {
+        if (dynamic_cast<TFileWindow*>(v) != nullptr) note(v, TKvWindow::viewer);
+    }
+    TApplication::screenResized();
+    for (const Placed& p : windows) {
+        TRect r = p.atPlace ? placeOf(p.kind) : keptInside(p.window->getBounds(), deskTop->size);
+        p.window->locate(r);
+    }
 }
 
 // --- the VTOC and sector windows -------------------------------------------------
@@ -287,7 +374,8 @@ void TKvApp::VTOCWindow() {
         return;
     }
     AtariDisk->ReadVTOC();
-    VTOCWin = new TVTOCWin(vtocWindowBounds, AtariDisk.get());
+    VTOCWin = new TVTOCWin(placeOf(TKvWindow::vtoc), AtariDisk.get());
+    VTOCWin->mayLeaveSector = [this] { return SectorMayChange(); };
     deskTop->insert(VTOCWin);
     presWin |= wpVTOCWin;
 }
@@ -297,7 +385,8 @@ void TKvApp::SectWindow() {
         return;
     }
     AtariDisk->ReadSect(AtariDisk->GetCurSector());
-    SectWin = new TSectWin(sectWindowBounds(AtariDisk->GetBPS()), AtariDisk.get(), true);
+    SectWin = new TSectWin(placeOf(TKvWindow::sector), AtariDisk.get(), true);
+    SectWin->mayLeaveSector = [this] { return SectorMayChange(); };
     deskTop->insert(SectWin);
     presWin |= wpSectWin;
 }
@@ -325,19 +414,24 @@ bool parseHexSector(const char* text, unsigned& sector) {
     return true;
 }
 
-// ReadSect refuses 0 and the numbers beyond the disk without a message.
+// A number that is no sector of the disk is told, and asked for again.
 void TKvApp::GotoSectorDialog() {
     if (AtariDisk == nullptr) {
         return;
     }
     char number[6];
     std::snprintf(number, sizeof number, "%4X", AtariDisk->GetCurSector());
-    if (inputBox("Goto sector", "Enter sector # (hex)", number, 5) == cmCancel) {
-        return;
-    }
-    unsigned sector = 0;
-    if (parseHexSector(number, sector)) {
-        AtariDisk->ReadSect(static_cast<ushort>(sector));
+    for (;;) {
+        if (inputBox("Goto sector", "Enter sector # (hex)", number, 5) == cmCancel) {
+            return;
+        }
+        unsigned sector = 0;
+        if (parseHexSector(number, sector) && sector >= 1 && sector <= AtariDisk->GetMaxSector()) {
+            AtariDisk->ReadSect(static_cast<ushort>(sector));
+            return;
+        }
+        putMessage(mfError | mfOKButton, "A sector # is a hexadecimal number from 1 to %X.",
+                   static_cast<unsigned>(AtariDisk->GetMaxSector()));
     }
 }
 
@@ -351,6 +445,9 @@ void TKvApp::WriteSector() {
     AtariDisk->ClearWriteError();
     if (AtariDisk->WriteSect(AtariDisk->GetCurSector())) {
         disableCommand(cmWriteSec);
+        if (SectWin != nullptr) {
+            SectWin->unwritten = false;
+        }
     } else if (AtariDisk->GetDiskType() != dtRealDisk) {
         AtariDisk->ReportWriteError();
     }
@@ -388,7 +485,8 @@ void TKvApp::commandsControl(const std::optional<SectorInfoRows>& info) {
     const bool dos2 = AtariDisk != nullptr && AtariDisk->GetDosType() != 'S';
     const bool dirWin = (presWin & wpDirWin) != 0;
     const bool sectorView = (presWin & (wpVTOCWin | wpSectWin)) != 0;
-    setCommandState(cmShowDir, DiskOpened && !dirWin);
+    // With the window open, the command brings it to the front.
+    setCommandState(cmShowDir, DiskOpened);
     setCommandState(cmShowVTOC, DiskOpened && dos2 && !(presWin & wpVTOCWin));
     setCommandState(cmShowSect, DiskOpened && !(presWin & wpSectWin));
     for (ushort c : {cmPrintDir, cmImpoDisk}) {

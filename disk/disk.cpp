@@ -36,7 +36,9 @@ std::unique_ptr<TSectorDevice> TAtariDisk::openImage(const char* path) {
     switch (image->GetStatus()) {
         case TImageFile::Status::Opened: return image;
         case TImageFile::Status::CannotOpen:
-            putMessage(mfError | mfOKButton, "Error %d: Cannot open image file %s", image->LastError(), path);
+            // The system's reason follows the number: "Permission denied", "Is a directory".
+            putMessage(mfError | mfOKButton, "Error %d: Cannot open image file %s: %s", image->LastError(), path,
+                       std::strerror(image->LastError()));
             return nullptr;
         case TImageFile::Status::NotAtr: break;
     }

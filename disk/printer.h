@@ -37,11 +37,20 @@ public:
     // Closes the path, or ends the command and waits for it.
     void Abandon();
 
+    // The printer as the user knows it: the path, or the command line.
+    std::string Name() const;
+    // Why the last Open, Write or Close failed ("Permission denied", "ended with
+    // status 1").
+    const std::string& Why() const { return why; }
+
 private:
     int startCommand();
     int waitCommand();
+    int fail(const std::string& reason);
+    int failWithErrno(int err);
 
     std::string setting;
+    std::string why;
     int fd;     // the path, or the command's standard input; -1 when closed
     pid_t pid;  // the command while it runs, else -1
 };

@@ -109,7 +109,8 @@ TEST_F(DirOpsTest, OneDirectoryWindowSizedForItsFileSystem) {
     };
     const Case cases[] = {
         {"Atari DOS 2.x: 34 columns", adosImage(), TRect(1, 1, 35, 21)},
-        {"SpartaDOS: 52 columns, room for dates and times", spartaImage(), TRect(1, 1, 53, 21)},
+        {"SpartaDOS: 56 columns, room for the widest slot and length, dates and times", spartaImage(),
+         TRect(1, 1, 57, 21)},
     };
     for (const Case& c : cases) {
         startOn(c.img);
@@ -142,10 +143,11 @@ TEST_F(DirOpsTest, AnotherImageGetsAWindowOfItsOwn) {
     ASSERT_EQ(dirWindows().size(), 1u);
     EXPECT_EQ(app->DirWin, dirWindows()[0]);
     EXPECT_EQ(app->DirWin->AtariDisk, app->AtariDisk.get());
-    EXPECT_EQ(app->DirWin->getBounds(), TRect(1, 1, 53, 21));
+    EXPECT_EQ(app->DirWin->getBounds(), TRect(1, 1, 57, 21));
     EXPECT_EQ(listedNames(), (std::vector<std::string>{"FIRST   ", "GAMES   "}));
 }
 
+// The title shows the whole path to the directory listed.
 TEST_F(DirOpsTest, EnterWalksIntoASubdirectoryAndBackspaceBackToMain) {
     struct Case {
         const char* name;
@@ -160,8 +162,8 @@ TEST_F(DirOpsTest, EnterWalksIntoASubdirectoryAndBackspaceBackToMain) {
          4,
          {"GAME    ", "TOOL    ", "README  ", "NOTES   ", "SUB     "},
          {"INNER   "},
-         "SUB"},
-        {"SpartaDOS", spartaImage(), 1, {"FIRST   ", "GAMES   "}, {"PACMAN  ", "ZORK    "}, "GAMES"},
+         "MAIN/SUB"},
+        {"SpartaDOS", spartaImage(), 1, {"FIRST   ", "GAMES   "}, {"PACMAN  ", "ZORK    "}, "MAIN/GAMES"},
     };
     for (const Case& c : cases) {
         startOn(c.img);

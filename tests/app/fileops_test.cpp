@@ -425,7 +425,7 @@ TEST_F(FileOpsTest, ViewOnADirectoryEntersIt) {
     EXPECT_TRUE(viewers().empty());
     ASSERT_EQ(app->AtariDisk->GetDir()->getCount(), 1);
     EXPECT_STREQ(app->AtariDisk->GetDir()->at(0)->Name, "INNER   ");
-    EXPECT_EQ(app->DirWin->title, "SUB");
+    EXPECT_EQ(app->DirWin->title, "MAIN/SUB");
 }
 
 TEST_F(FileOpsTest, ViewCancelledInTheChooserOpensNothing) {

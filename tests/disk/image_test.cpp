@@ -144,7 +144,8 @@ TEST(OpenImage, AMissingFileReportsErrno2) {
     TAtariDisk d("/nonexistent/korvan/NONE.ATR");
     EXPECT_FALSE(d);
     EXPECT_EQ(msgs.texts(),
-              std::vector<std::string>{"Error 2: Cannot open image file /nonexistent/korvan/NONE.ATR"});
+              std::vector<std::string>{
+                  "Error 2: Cannot open image file /nonexistent/korvan/NONE.ATR: No such file or directory"});
 }
 
 TEST(SectorAccess, OutOfRangeAndFailedReadsLeaveTheCurrentSector) {

@@ -3,6 +3,7 @@
 // its size limits, and a listing that changed behind its back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,17 +104,37 @@ TEST_F(DirWinTest, DosRowsHeaderTitleAndFreeSectorsAt34Columns) {
     EXPECT_EQ(interior(34, winY + winH - 2, winY + winH - 1), "  701 FREE SECTORS              ");
 }
 
-TEST_F(DirWinTest, SpartaRowsShowDatesAndTimesAsStoredAt52Columns) {
+// The slot and length columns hold the largest a SpartaDOS directory can have:
+// 4 digits of slot, 8 of length (24 bits of bytes).
+TEST_F(DirWinTest, SpartaRowsShowDatesAndTimesAsStoredAt56Columns) {
     auto disk = diskOf(spartaFixture());
     ASSERT_EQ(disk->ReadDir(0, 0), 1);
-    open(*disk, 52);
-    EXPECT_EQ(interior(52, headerY, listY + 4),
-              "  No│S   Name     │Start│Length│  Date  │  Time  │\n"
-              "   0│ BIG     .DAT│    6│100000│21-02-17│09:05:30│\n"
-              "   1│*KEEP    .COM│  191│     5│00-00-00│00:00:00│\n"
-              "   2│>GAMES   .   │  193│     0│00-00-00│00:00:00│\n"
-              "                                                  ");
-    EXPECT_EQ(interior(52, winY + winH - 2, winY + winH - 1).substr(0, 20), "  315 FREE SECTORS  ");
+    open(*disk, 56);
+    EXPECT_EQ(interior(56, headerY, listY + 4),
+              "    No│S   Name     │Start│  Length│  Date  │  Time  │\n"
+              "     0│ BIG     .DAT│    6│  100000│21-02-17│09:05:30│\n"
+              "     1│*KEEP    .COM│  191│       5│00-00-00│00:00:00│\n"
+              "     2│>GAMES   .   │  193│       0│00-00-00│00:00:00│\n"
+              "                                                      ");
+    EXPECT_EQ(interior(56, winY + winH - 2, winY + winH - 1).substr(0, 20), "  315 FREE SECTORS  ");
+}
+
+// A directory of 150 entries and a file of 16,000,000 bytes: every row as wide
+// as the header, the dividers in their columns and the length whole.
+TEST_F(DirWinTest, SpartaRowsOfTheLargestSlotAndLengthFitTheirColumns) {
+    TFile big(static_cast<char>(fsInUse), "BIGFILE ", "DAT", 149, 16000000, 0x1234);
+    TFile small(static_cast<char>(fsInUse), "A       ", "   ", 9999, 99999999, 5);
+    const TDirColumns cols = dirColumnsFor('S');
+    const std::string header = dirHeaderText(cols);
+    for (const TFile* f : {&big, &small}) {
+        const std::string row = dirRowText(*f, cols);
+        ASSERT_EQ(row.size() + 1, header.size()) << row;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            EXPECT_EQ(row[i] == '\xB3', header[i + 1] == '\xB3') << row << " at " << i;
+        }
+    }
+    EXPECT_NE(dirRowText(big, cols).find("\xB3" "16000000\xB3"), std::string::npos);
+    EXPECT_EQ(dirRowText(big, cols).substr(0, 5), "  149");
 }
 
 // The mark column and the state column tell marked, locked, subdirectory and
@@ -187,13 +208,13 @@ TEST_F(DirWinTest, KeysAndClicksBecomeTheApplicationsCommands) {
          [](auto& s) { s.pushKey(kbGrayStar); },
          {dirwinCommands::cmChangeMark},
          0},
-        {"the main keyboard's + - * do nothing",
+        {"the main keyboard's + - * mark as the keypad's (a laptop has no keypad)",
          [](auto& s) {
              s.pushKey(keyCodeOfChar('+'));
              s.pushKey(keyCodeOfChar('-'));
              s.pushKey(keyCodeOfChar('*'));
          },
-         {},
+         {dirwinCommands::cmMarkWild, dirwinCommands::cmUnmarkWild, dirwinCommands::cmChangeMark},
          0},
         {"Down moves the focus and sends nothing", [](auto& s) { s.pushKey(kbDown); }, {}, 1},
         {"a left click moves the focus and sends nothing", [&](auto& s) { s.pushClick(row3); }, {}, 3},
@@ -255,11 +276,12 @@ TEST_F(DirWinTest, SizeLimitsFollowTheFileSystemAndResizingKeepsTheLines) {
         const char* name;
         DiskImage img;
         int maxWidth;
+        const char* header;
         const char* freeLine;
     };
     const Case cases[] = {
-        {"Atari DOS 2.x stops after the length", adosFixture(), 34, "  701 FREE SECTORS"},
-        {"SpartaDOS shows dates and times", spartaFixture(), 52, "  315 FREE SECTORS"},
+        {"Atari DOS 2.x stops after the length", adosFixture(), 34, "  No", "  701 FREE SECTORS"},
+        {"SpartaDOS shows dates and times", spartaFixture(), 56, "    No", "  315 FREE SECTORS"},
     };
     const int deskHeight = TProgram::deskTop->size.y;
     for (const Case& c : cases) {
@@ -273,7 +295,7 @@ TEST_F(DirWinTest, SizeLimitsFollowTheFileSystemAndResizingKeepsTheLines) {
         w->growTo(c.maxWidth + 10, 30);
         app.flushScreen();
         EXPECT_EQ(w->size, (TPoint{c.maxWidth, 30})) << c.name;
-        EXPECT_EQ(interior(c.maxWidth, headerY, headerY + 1).substr(0, 4), "  No") << c.name;
+        EXPECT_EQ(interior(c.maxWidth, headerY, headerY + 1).substr(0, std::strlen(c.header)), c.header) << c.name;
         const int freeY = winY + 30 - 2;
         EXPECT_EQ(interior(c.maxWidth, freeY, freeY + 1).substr(0, 18), c.freeLine) << c.name;
         EXPECT_EQ(interior(c.maxWidth, freeY - 1, freeY), std::string(static_cast<std::size_t>(c.maxWidth - 2), ' '))
