@@ -13,6 +13,7 @@
 #include "tv/program.h"
 
 class TAtariDisk;
+class TFile;
 class TDirWin;
 class TVTOCWin;
 class TSectWin;
@@ -149,6 +150,9 @@ private:
     void listDirectory(std::uint16_t firstSector, const std::string& name = "");
     // The directory window shows the listing, its title the path to it.
     void showDirectory();
+    // Lists the directory of firstSector (0: the main one) again and shows it, the
+    // entries of marks that were marked marked again.
+    void showListingAgain(std::uint16_t firstSector, const std::vector<std::unique_ptr<TFile>>& marks);
     // The mask dialog of Select group and Deselect group, with the masks typed
     // before; false when cancelled.
     bool askMask(const char* title, std::string& mask);
