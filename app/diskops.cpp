@@ -26,8 +26,6 @@
 
 namespace {
 
-// The printer when the settings file names none: the system's print command.
-const char* const defaultPrinter = "|lpr";
 constexpr int fileSpecLimit = 80;
 
 bool hasState(const TFile* f, std::uint8_t bit) {
@@ -203,10 +201,8 @@ void TKvApp::printDir() {
     if (AtariDisk == nullptr) {
         return;
     }
-    std::string printer;
-    GetProfileString("Drukarka", "Urzadzenie", defaultPrinter, printer, IniName);
     const TAtariDisk::TSectorState before = AtariDisk->SaveSectorState();
-    AtariDisk->PrintDir(printer.c_str());
+    AtariDisk->PrintDir(printerName.c_str());
     // The printout has listed the main directory.
     dirPath.assign(1, AtariDisk->GetDirName());
     showDirectory();

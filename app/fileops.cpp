@@ -266,10 +266,8 @@ void TKvApp::viewFile(int opt) {
     std::string converter;
     bool ask = true;
     if (opt == 1) {
-        std::string viewer;
-        GetProfileString("Ogolne", "Viewer", "", viewer, IniName);
-        if (!viewer.empty()) {
-            converter = _exePath + convertDir + "/" + viewer;
+        if (!viewerName.empty()) {
+            converter = _exePath + convertDir + "/" + viewerName;
             ask = false;
         }
     }

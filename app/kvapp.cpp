@@ -13,6 +13,7 @@
 #include "convert/atascii.h"
 #include "disk/adoslayout.h"
 #include "disk/disk.h"
+#include "disk/imagenames.h"
 #include "tv/codepage.h"
 #include "tv/desktop.h"
 #include "tv/filedialog.h"
@@ -109,12 +110,17 @@ void TKvApp::showAbout() {
 }
 
 int TKvApp::loadOptions() {
+    GetProfileString("Ogolne", "Viewer", "", viewerName, IniName);
+    GetProfileString("Drukarka", "Urzadzenie", defaultPrinter, printerName, IniName);
     return ::loadOptions(*paramsData, IniName, defaultDirectory(_exePath));
 }
 
 int TKvApp::saveOptions() {
-    ::saveOptions(*paramsData, settingsFileForWriting());
-    return 1;
+    const std::string& file = settingsFileForWriting();
+    int ok = ::saveOptions(*paramsData, file);
+    ok = WriteProfileString("Ogolne", "Viewer", viewerName, file) == 0 && ok;
+    ok = WriteProfileString("Drukarka", "Urzadzenie", printerName, file) == 0 && ok;
+    return ok ? 1 : 0;
 }
 
 void TKvApp::ProcParams() {
@@ -137,7 +143,8 @@ int TKvApp::getFileName(const char* title, std::string& wild, const char* inText
 }
 
 void TKvApp::StartImage(const char* nimage) {
-    std::string path = "*.ATR";
+    // The dialog lists every kind of image that opens, in any letter case.
+    std::string path = imageNameWildcard();
     if (nimage != nullptr) {
         path = nimage;
     } else {

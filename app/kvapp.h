@@ -91,8 +91,11 @@ public:
     // continues. The write command goes off while the sector buffer does not
     // hold the current sector (a read failed on the medium).
     void commandsControl();
+    // The options record, and the viewer and the printer of the settings file.
     int loadOptions();
+    // Writes them all; 1 when every entry was written.
     int saveOptions();
+    // The options dialog; Save tells whether the settings file took them.
     void setOptions();
 
     // Making images (imageops.cpp). Create new image: from a template, then the
@@ -122,6 +125,10 @@ public:
     std::uint16_t presWin = 0;
     TInfoLine* InfoLine = nullptr;
     std::unique_ptr<SparamsData> paramsData;
+    // The converter of View file (Ogolne/Viewer, a program of CONVERT; empty for
+    // none) and the printer of the printout (Drukarka/Urzadzenie).
+    std::string viewerName;
+    std::string printerName;
     int nargc;
     char** nargv;
 

@@ -299,8 +299,15 @@ TEST_F(KvAppTest, OptionsDialogButtons) {
         screen->pushEvent(TEvent::command(cmOptions));
         screen->pushKey(kbSpace);  // the focused first box: Directory off
         screen->pushKey(c.button);
+        // Save says that it has saved, in a box that Enter closes.
+        std::string told;
+        if (c.inFile) {
+            screen->pushCall([&] { told = frontBox(); });
+            screen->pushKey(kbEnter);
+        }
         screen->pushCall([] { TProgram::application->endModal(cmQuit); });
         app->run();
+        EXPECT_EQ(told, c.inFile ? "The options have been saved in " + IniName + "." : "") << c.name;
         EXPECT_EQ(app->paramsData->showOnOpen, c.inMemory ? 6 : 7) << c.name;
         std::string settings = kvtest::readFile(IniName);
         EXPECT_NE(settings.find(c.inFile ? "Okna=6\n" : "Okna=7\n"), std::string::npos) << c.name << "\n"
@@ -336,21 +343,21 @@ TEST_F(KvAppTest, OptionsDialogStaysWholeAcrossAShrinkAndAGrowBack) {
     screen->pushCall([&] {
         d = TProgram::deskTop->current;
         bounds = d->getBounds();
-        shown = screen->region(20, 7, 62, 27);  // with the shadow
+        shown = screen->region(20, 7, 78, 27);  // with the shadow
     });
     screen->pushCall([&] { screen->resizeTo(60, 20); });
     screen->pushKey(kbNoKey);
     screen->pushCall([&] {
-        // Moved up onto the 16 rows of the desktop; 19 rows tall, its foot is cut off.
-        EXPECT_EQ(d->getBounds(), TRect(20, 0, 60, 19));
-        std::string top = screen->region(20, 1, 60, 2);
+        // Moved up and left onto the 60 by 16 desktop; 19 rows tall, its foot is cut off.
+        EXPECT_EQ(d->getBounds(), TRect(4, 0, 60, 19));
+        std::string top = screen->region(4, 1, 60, 2);
         EXPECT_EQ(shown.compare(0, top.size(), top), 0) << "the top row shows: " << top;
     });
     screen->pushCall([&] { screen->resizeTo(80, 50); });
     screen->pushKey(kbNoKey);
     screen->pushCall([&] {
         EXPECT_EQ(d->getBounds(), bounds);
-        EXPECT_EQ(screen->region(20, 7, 62, 27), shown);
+        EXPECT_EQ(screen->region(20, 7, 78, 27), shown);
     });
     screen->pushKey(kbEsc);
     screen->pushCall([] { TProgram::application->endModal(cmQuit); });
@@ -369,11 +376,12 @@ TEST_F(KvAppTest, AtEightyByTwentyFourTheOptionsCanBeSavedWithTheMouse) {
     screen->pushCall([&] {
         TView* d = TProgram::deskTop->current;
         // 19 of the desktop's 20 rows, as near its place as they fit.
-        EXPECT_EQ(d->getBounds(), TRect(20, 1, 60, 20));
+        EXPECT_EQ(d->getBounds(), TRect(20, 1, 76, 20));
         EXPECT_NE(screen->row(18).find("Save"), std::string::npos) << screen->dump();
     });
     screen->pushKey(kbSpace);     // Directory off
     screen->pushClick({25, 18});  // Save: dialog columns 2..11 of rows 16 and 17
+    screen->pushKey(kbEnter);     // the box that says it has saved
     screen->pushCall([] { TProgram::application->endModal(cmQuit); });
     app->run();
     EXPECT_NE(kvtest::readFile(IniName).find("Okna=6\n"), std::string::npos) << kvtest::readFile(IniName);
