@@ -326,6 +326,12 @@ bool TKvApp::SectorMayChange() {
     if (AtariDisk == nullptr || SectWin == nullptr || !(presWin & wpSectWin) || !SectWin->unwritten) {
         return true;
     }
+    // After a read that failed on the medium the buffer is no sector's: an edit
+    // of it can never be written, so there is nothing to ask about.
+    if (!AtariDisk->SectorBufferCurrent()) {
+        SectWin->unwritten = false;
+        return true;
+    }
     switch (messageBox(sectorChangedText, mfConfirmation | mfYesButton | mfNoButton | mfCancelButton)) {
         case cmYes:
             WriteSector();

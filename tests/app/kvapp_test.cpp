@@ -315,6 +315,51 @@ TEST_F(KvAppTest, OptionsDialogButtons) {
     }
 }
 
+// The viewer and the printer are options of the dialog too: OK keeps them for
+// the run, Save writes them; a settings file without their entries is told of.
+TEST_F(KvAppTest, OptionsDialogTakesTheViewerAndThePrinter) {
+    struct Case {
+        const char* name;
+        bool shippedFile;       // else one without the Ogolne and Drukarka entries
+        std::uint16_t button;
+        std::string told;       // the box after Save, "" for none
+        bool written;
+    };
+    const Case cases[] = {
+        {"OK keeps them for the run", true, kbAltO, "", false},
+        {"Save writes them", true, kbAltS, "The options have been saved in ", true},
+        {"a file without their entries: Save says so", false, kbAltS, "The options could not all be saved in ",
+         false},
+    };
+    for (const Case& c : cases) {
+        if (c.shippedFile) {
+            kvtest::writeFile(IniName, kvtest::readFile(fs::path(tree()) / "KORVAN.INI"));
+        } else {
+            kvtest::writeFile(IniName, "[Wyglad]\nOkna=7\nUsuniete=0\n[Zachowywanie]\nKatalog=\n[Odczyt]\nStacja=0\n");
+        }
+        auto app = startWith((dir / "DEMO.ATR").string());
+        screen->pushEvent(TEvent::command(cmOptions));
+        screen->pushKey(kbAltI);  // the viewer's line
+        screen->pushText("upper");
+        screen->pushKey(kbAltP);  // the printer's line
+        screen->pushText("/tmp/printout");
+        screen->pushKey(c.button);
+        std::string told;
+        if (!c.told.empty()) {
+            screen->pushCall([&] { told = frontBox(); });
+            screen->pushKey(kbEnter);
+        }
+        screen->pushCall([] { TProgram::application->endModal(cmQuit); });
+        app->run();
+        EXPECT_EQ(app->viewerName, "upper") << c.name;
+        EXPECT_EQ(app->printerName, "/tmp/printout") << c.name;
+        EXPECT_EQ(told.substr(0, c.told.size()), c.told) << c.name;
+        const std::string settings = kvtest::readFile(IniName);
+        EXPECT_EQ(settings.find("Viewer=upper\n") != std::string::npos, c.written) << c.name << "\n" << settings;
+        EXPECT_EQ(settings.find("Urzadzenie=/tmp/printout\n") != std::string::npos, c.written) << c.name;
+    }
+}
+
 TEST_F(KvAppTest, OptionsDialogShowsTheOptions) {
     kvtest::writeFile(IniName, "[Wyglad]\nOkna=5\nUsuniete=1\n[Zachowywanie]\nKatalog=/tmp/out\n[Odczyt]\nStacja=1\n");
     auto app = startWith((dir / "DEMO.ATR").string());
