@@ -265,6 +265,25 @@ TEST_F(KvAppTest, AFailedOpenHoldsNoDisk) {
     EXPECT_NE(messages[0].find("Cannot open image file"), std::string::npos) << messages[0];
 }
 
+// The file dialog of Open image lists every kind of image Korvan opens, in any
+// letter case, and nothing else.
+TEST_F(KvAppTest, OpenImageListsTheImagesOfEveryKindInAnyCase) {
+    for (const char* name : {"lower.atr", "UPPER.XFD", "Mixed.Atr", "notes.txt", "raw.xfd"}) {
+        kvtest::writeFile((dir / name).string(), "x");
+    }
+    auto app = startWith((dir / "DEMO.ATR").string());
+    std::string shown;
+    screen->pushKey(kbF4);
+    screen->pushCall([&] { shown = screen->dump(); });
+    screen->pushKey(kbEsc);
+    screen->pushCall([] { TProgram::application->endModal(cmQuit); });
+    app->run();
+    for (const char* listed : {"lower.atr", "UPPER.XFD", "Mixed.Atr", "raw.xfd", "DEMO.ATR", "*.atr;*.xfd"}) {
+        EXPECT_NE(shown.find(listed), std::string::npos) << listed << "\n" << shown;
+    }
+    EXPECT_EQ(shown.find("notes.txt"), std::string::npos) << shown;
+}
+
 TEST_F(KvAppTest, CancellingOpenImageKeepsTheOpenDisk) {
     auto app = startWith((dir / "DEMO.ATR").string());
     TAtariDisk* before = app->AtariDisk.get();
