@@ -329,3 +329,26 @@ TEST_F(DirWinTest, AListingChangedBehindTheWindowNamesNoStaleEntry) {
     w->Update(disk.get());
     EXPECT_EQ(w->GetFile(), nullptr) << "an empty listing has no focused entry";
 }
+
+// The title is the whole path; where the frame has no room for it, its end (the
+// directory listed) stays in view, and a disk that takes no writes says so.
+TEST_F(DirWinTest, TheTitleShowsThePathItsEndWhenLongAndWhetherTheDiskIsReadOnly) {
+    const Bytes bytes = adosFixture().atr();
+    auto dev = TMemoryDevice::FromImage(bytes.data(), bytes.size(), true);
+    TMemoryDevice* medium = dev.get();
+    auto disk = std::make_unique<TAtariDisk>(std::move(dev), "test");
+    ASSERT_EQ(disk->ReadDir(0, 0), 1);
+    TDirWin* w = open(*disk, 34);
+    w->Update(disk.get(), "MAIN/GAMES");
+    app.flushScreen();
+    EXPECT_NE(screen.text(winX, winY, 34).find(" MAIN/GAMES "), std::string::npos) << screen.text(winX, winY, 34);
+    w->Update(disk.get(), "MAIN/ARCADE/SHOOTERS/CLASSICS/ATARI");
+    app.flushScreen();
+    const std::string top = screen.text(winX, winY, 34);
+    EXPECT_NE(top.find(" ..ERS/CLASSICS/ATARI "), std::string::npos) << top;
+    EXPECT_EQ(top.find("MAIN"), std::string::npos) << top;
+    medium->SetReadOnly(true);
+    w->Update(disk.get(), "MAIN");
+    app.flushScreen();
+    EXPECT_NE(screen.text(winX, winY, 34).find(" MAIN (read-only) "), std::string::npos) << screen.text(winX, winY, 34);
+}
