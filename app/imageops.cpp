@@ -38,6 +38,9 @@ constexpr int pathInputLimit = static_cast<int>(outputDirSize) - 1;
 const char* const utilsDir = "UTILS";
 const char* const dcmToolName = "dcmtoatr";
 const char* const overwriteText = "File exists. Press OK to overwrite it.";
+// Room for the path below the question.
+constexpr int overwriteBoxWidth = 60;
+constexpr int overwriteBoxHeight = 9;
 const char* const readOnlyText = "Error: The file is read-only; choose another name.";
 
 // Something has the name: a file, a directory, a link (dangling or not).
@@ -69,7 +72,9 @@ bool overwriteAgreed(const std::string& path) {
         messageBox(readOnlyText, mfError | mfOKButton);
         return false;
     }
-    return messageBox(overwriteText, mfWarning | mfOKButton | mfCancelButton) == cmOK;
+    // The file is named below the question.
+    return putMessageDialog(centredOnDesktop(overwriteBoxWidth, overwriteBoxHeight), std::string(overwriteText) + "\n" + path,
+                            mfWarning | mfOKButton | mfCancelButton) == cmOK;
 }
 
 bool isUpper(char c) {
@@ -131,6 +136,10 @@ bool isImageOf(const TAtariDisk& disk, const std::string& path) {
 }  // namespace
 
 // --- the pieces ------------------------------------------------------------------------
+
+bool deleteDcmAgreed() {
+    return messageBox("Press OK to delete DCM.", mfConfirmation | mfOKButton | mfCancelButton | mfDefaultCancel) == cmOK;
+}
 
 std::array<std::uint8_t, copyDiskHeaderLen> copyDiskHeader(unsigned bps, unsigned sectors) {
     std::array<std::uint8_t, copyDiskHeaderLen> h{};
@@ -214,8 +223,7 @@ int TKvApp::GetNewImageType() {
 // The template chosen in the chooser; empty when there is none or the user
 // chose none.
 std::string TKvApp::chooseTemplate() {
-    auto* d = new TImageWin(TRect(5, 5, 60, 30));
-    d->options |= ofCentered;
+    auto* d = new TImageWin(centredOnDesktop(55, 25));
     std::string chosen;
     if (d->Update() == 1 && deskTop->execView(d) == cmOK) {
         chosen = d->GetImage();
@@ -284,9 +292,10 @@ void TKvApp::ConvertDCM() {
         return;
     }
     putMessage("Convertion successful !", mfInformation | mfOKButton);
-    // A DCM file already named as an ATR image has become the image itself.
-    if (atr != dcm && messageBox("Press OK to delete DCM.", mfConfirmation | mfOKButton | mfCancelButton) == cmOK &&
-        unlink(dcm.c_str()) != 0) {
+    // A DCM file already named as an ATR image has become the image itself. The
+    // Enter that dismissed the box before must not delete the archive: Cancel is
+    // the default.
+    if (atr != dcm && deleteDcmAgreed() && unlink(dcm.c_str()) != 0) {
         putMessage(mfError | mfOKButton, "Error %d: Cannot delete %s", errno, dcm.c_str());
     }
     StartImage(atr.c_str());

@@ -115,6 +115,14 @@ struct TFileRead {
     TReadEnd end;
 };
 
+// The largest slot number and the largest length that an entry of the
+// volume's directories can carry (in the unit of vfByteLengths): a listing
+// makes its columns wide enough for them, so that no row is wider than another.
+struct TEntryLimits {
+    unsigned slot = 0;
+    std::uint32_t length = 0;
+};
+
 // The info line's two rows for a sector.
 struct TSectorDescription {
     std::string first;
@@ -145,6 +153,9 @@ public:
     // The bytes of a file of the listing, from its first sector (or map) on.
     virtual TFileRead ReadFile(const TFile& file, TByteSink& out,
                                const std::function<void(std::uint32_t)>& progress) = 0;
+    // The largest slot and length its entries can have; none for a volume
+    // without directories.
+    virtual TEntryLimits EntryLimits() const { return {}; }
     // An entry that holds no file: a title line that a disk menu wrote.
     virtual bool IsTitle(const TFile&) const { return false; }
     // Free sectors as the DOS shows them, and those that allocation can hand out.

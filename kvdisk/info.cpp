@@ -42,13 +42,14 @@ void printJsonEntry(const TAtariDisk& disk, const TDirPlace& place, const TFile&
 // The rows as the directory window shows them, one column in from its header:
 // up to the length's divider, or whole with the dates and times.
 void printListing(const TAtariDisk& disk, bool withDates) {
-    std::string header = dirHeaderText;
-    if (!withDates) header.resize(dirHeaderShortLen);
+    const TDirColumns columns = dirColumnsFor(disk.Volume().EntryLimits());
+    std::string header = dirHeaderText(columns);
+    if (!withDates) header.resize(dirHeaderShortLen(columns));
     std::printf("%s\n", screenText(header).c_str());
     TDirColl* listing = disk.GetDir();
     for (ccIndex i = 0; i < listing->getCount(); ++i) {
-        std::string row = dirRowText(*listing->at(i));
-        if (!withDates && row.size() > dirRowShortLen) row.resize(dirRowShortLen);
+        std::string row = dirRowText(*listing->at(i), columns);
+        if (!withDates && row.size() > dirRowShortLen(columns)) row.resize(dirRowShortLen(columns));
         std::printf(" %s\n", screenText(row).c_str());
     }
     std::printf("  %u FREE SECTORS\n", static_cast<unsigned>(disk.GetFree()));

@@ -138,6 +138,9 @@ protected:
         press(tmux, {"M-o", "Enter"});
         ASSERT_TRUE(tmux.waitForText("Korvan options")) << tmux.capture();
         press(tmux, {"Space", "M-s"});
+        // Save says where it has saved; Enter closes the box.
+        ASSERT_TRUE(tmux.waitForText("The options have been saved")) << tmux.capture();
+        press(tmux, {"Enter"});
     }
     void quit(TmuxSession& tmux) {
         press(tmux, {"M-F4", "Enter"});

@@ -123,12 +123,12 @@ std::vector<Row> checkRows() {
         {"one broken image of two fails the check",
          sharedSector,
          {"check", "{dir}/none.atr", "{img}", "--json"},
-         "{\"image\":\"{dir}/none.atr\",\"clean\":false,\"error\":\"Error 2: Cannot open image file {dir}/none.atr\","
+         "{\"image\":\"{dir}/none.atr\",\"clean\":false,\"error\":\"Error 2: Cannot open image file {dir}/none.atr: No such file or directory\","
          "\"findings\":[]}\n"
          "{\"image\":\"{img}\",\"dos\":\"Atari DOS 2.x\",\"clean\":false,\"findings\":["
          "\"Sector 6 belongs to A.DAT and to B.DAT\"],\"warnings\":["
          "\"Sectors 7-8 are marked in use in the VTOC but belong to no file\"]}\n",
-         "kvdisk: Error 2: Cannot open image file {dir}/none.atr\n",
+         "kvdisk: Error 2: Cannot open image file {dir}/none.atr: No such file or directory\n",
          1},
     };
 }

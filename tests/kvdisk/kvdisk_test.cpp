@@ -17,6 +17,11 @@ namespace {
 const std::string header = std::string("  No") + bar + "S   Name     " + bar + "Start" + bar + "Length" + bar + "\n";
 const std::string longHeader = std::string("  No") + bar + "S   Name     " + bar + "Start" + bar + "Length" + bar +
                                "  Date  " + bar + "  Time  " + bar + "\n";
+// SpartaDOS columns hold the largest slot number and length a directory can have.
+const std::string spartaHeader =
+    std::string("    No") + bar + "S   Name     " + bar + "Start" + bar + "  Length" + bar + "\n";
+const std::string spartaLongHeader = std::string("    No") + bar + "S   Name     " + bar + "Start" + bar + "  Length" +
+                                     bar + "  Date  " + bar + "  Time  " + bar + "\n";
 
 // A listing row's columns, joined by the divider, one column in from the header and
 // with the mark column blank.
@@ -119,7 +124,7 @@ std::vector<Row> usageRows() {
          nullptr,
          {"info", "--", "-a"},
          "",
-         "kvdisk: Error 2: Cannot open image file -a\n",
+         "kvdisk: Error 2: Cannot open image file -a: No such file or directory\n",
          1},
     };
 }
@@ -220,7 +225,7 @@ std::vector<Row> infoRows() {
          nullptr,
          {"info", "{dir}/none.atr"},
          "",
-         "kvdisk: Error 2: Cannot open image file {dir}/none.atr\n",
+         "kvdisk: Error 2: Cannot open image file {dir}/none.atr: No such file or directory\n",
          1},
     };
 }
@@ -254,26 +259,27 @@ std::vector<Row> lsRows() {
         {"a SpartaDOS listing marks subdirectories and locked files",
          spartaImage,
          {"ls", "{img}"},
-         header + row(" 0", ">UTILS   .   ", "    6", "     0") + row(" 1", "*README  .TXT", "   10", "    50") +
-             spartaFree(),
+         spartaHeader + row("   0", ">UTILS   .   ", "    6", "       0") +
+             row("   1", "*README  .TXT", "   10", "      50") + spartaFree(),
          "",
          0},
         {"a long SpartaDOS listing has the dates and times",
          spartaImage,
          {"ls", "-l", "{img}"},
-         longHeader + row(" 0", ">UTILS   .   ", "    6", "     0", std::string("00-00-00") + bar + "00:00:00" + bar) +
-             row(" 1", "*README  .TXT", "   10", "    50", std::string("24-12-87") + bar + "18:30:05" + bar) +
+         spartaLongHeader +
+             row("   0", ">UTILS   .   ", "    6", "       0", std::string("00-00-00") + bar + "00:00:00" + bar) +
+             row("   1", "*README  .TXT", "   10", "      50", std::string("24-12-87") + bar + "18:30:05" + bar) +
              spartaFree(),
          "",
          0},
         {"a subdirectory is listed by its path",
          spartaImage,
          {"ls", "{img}", "utils"},
-         header + row(" 0", " TOOL    .COM", "    7", "  1000") + row(" 1", ">DEEP    .   ", "   12", "     0") +
-             spartaFree(),
+         spartaHeader + row("   0", " TOOL    .COM", "    7", "    1000") +
+             row("   1", ">DEEP    .   ", "   12", "       0") + spartaFree(),
          "",
          0},
-        {"a subdirectory two levels down", spartaImage, {"ls", "{img}", "UTILS/DEEP/"}, header + spartaFree(), "", 0},
+        {"a subdirectory two levels down", spartaImage, {"ls", "{img}", "UTILS/DEEP/"}, spartaHeader + spartaFree(), "", 0},
         {"a path through a file is no directory",
          spartaImage,
          {"ls", "{img}", "README.TXT"},
@@ -436,7 +442,7 @@ TEST(KvdiskReal, ListingsOfTheRealImages) {
         {"dos_sd_test1.atr", "   0│ A128    .DAT│    4│     2│\n", "  655 FREE SECTORS\n"},
         {"dos_dd_test1.atr", "   0│ A128    .DAT│    4│     1│\n", nullptr},
         {"dos_ed_test1.atr", "   0│ A128    .DAT│    4│     2│\n", nullptr},
-        {"sd_sd_test1.atr", "   0│ A128    .DAT│   28│   128│21-02-17│17:33:02│\n", "  660 FREE SECTORS\n"},
+        {"sd_sd_test1.atr", "     0│ A128    .DAT│   28│     128│21-02-17│17:33:02│\n", "  660 FREE SECTORS\n"},
     };
     for (const Case& c : cases) {
         const tooltest::RunResult r = kvrun::kvdisk({"ls", "-l", kvtest::sharedFixture(c.image)});
