@@ -177,6 +177,11 @@ void TKvApp::ImportFile() {
         return;
     }
     const bool marked = AnyMarked() != 0;
+    // A title line that a disk menu wrote holds no file: nothing to ask for.
+    if (!marked && AtariDisk->Volume().IsTitle(*DirWin->GetFile())) {
+        messageBox("A title line holds no file: nothing was extracted.", mfInformation | mfOKButton);
+        return;
+    }
     SImportPrms prms;
     prms.AtariDisk = AtariDisk.get();
     prms.deskTop = deskTop;

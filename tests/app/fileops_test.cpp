@@ -423,6 +423,21 @@ TEST_F(FileOpsTest, FailuresEndInTheirSummary) {
     }
 }
 
+TEST_F(FileOpsTest, ATitleLineIsNoFileToExtract) {
+    AdosBuilder b(AdosBuilder::Density::Single);
+    b.addFile("GAME", "COM", patternBytes(200));
+    b.setEntry(1, 0x42, 0, 0, "--------", "---");
+    startOn(b.image());
+    keys({kbDown});
+    std::string summary;
+    screen->pushEvent(TEvent::command(cmImpoFile));
+    screen->pushCall([&] { summary = shownBox(); });
+    screen->pushKey(kbEnter);
+    runScript();
+    EXPECT_EQ(summary, "Information: A title line holds no file: nothing was extracted.");
+    EXPECT_TRUE(kvtest::namesIn(out.path()).empty());
+}
+
 TEST_F(FileOpsTest, WithAnEmptyListingTheFileCommandsAskNothing) {
     startOn(AdosBuilder(AdosBuilder::Density::Single).image());
     for (std::uint16_t c : {cmImpoFile, cmViewFile, cmViewFileCust}) {
