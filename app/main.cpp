@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         case Start::run: break;
     }
     args.push_back(nullptr);
-    _exePath = programDirectory(argc > 0 ? argv[0] : nullptr);
+    findProgramDirectories(argc > 0 ? argv[0] : nullptr);
     chooseSettingsFile(_exePath);
     installMessageBoxes();
     {

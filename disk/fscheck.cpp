@@ -1,8 +1,65 @@
-// The checker's entry: one file system or the other by the disk's DOS type.
+// The checker's entry: one file system or the other by the disk's DOS type, and
+// the codes of its findings.
 #include "disk/fscheck.h"
 
 #include "disk/disk.h"
 
+namespace {
+
+std::vector<std::string> texts(const std::vector<TFinding>& findings) {
+    std::vector<std::string> out;
+    out.reserve(findings.size());
+    for (const TFinding& f : findings) out.push_back(f.text);
+    return out;
+}
+
+}  // namespace
+
+const std::vector<TCheckerCode>& checkerCodes() {
+    static const std::vector<TCheckerCode> codes{
+        {"boot-unreadable", "the boot sector cannot be read"},
+        {"vtoc-unreadable", "a sector of the VTOC cannot be read"},
+        {"vtoc-length-code", "the VTOC's length code asks for more sectors than a VTOC can have"},
+        {"sector-count-mismatch", "the boot sector gives more sectors than the disk holds"},
+        {"directory-unreadable", "a sector of a directory, or a directory's header, cannot be read"},
+        {"directory-outside", "a directory, or its first sector map, lies outside the disk"},
+        {"directory-reached-twice", "a directory is reached from two entries"},
+        {"bitmap-outside", "the bitmap lies outside the disk"},
+        {"bitmap-unreadable", "a sector of the bitmap cannot be read"},
+        {"bitmap-short", "the bitmap describes fewer sectors than the disk has"},
+        {"sector-shared", "a sector belongs to two files or directories, or to one and the DOS's own sectors"},
+        {"sector-listed-twice", "a file's sector maps list a sector twice"},
+        {"sector-unreadable", "a sector of a file or directory cannot be read"},
+        {"sector-marked-free", "sectors of a file or directory are marked free"},
+        {"sector-beyond-bitmap", "a sector of a file lies beyond what the VTOC's bitmap describes"},
+        {"sectors-lost", "sectors are marked in use but belong to nothing"},
+        {"free-count-mismatch", "the free count differs from the sectors the bitmap marks free"},
+        {"no-first-sector", "a file's entry names no first sector"},
+        {"chain-outside", "a file's chain leads outside the disk"},
+        {"chain-loop", "a file's chain runs in a loop"},
+        {"file-number-mismatch", "a sector of a file carries another file number than the file's slot"},
+        {"used-bytes-too-many", "a sector says it holds more bytes than a sector has"},
+        {"length-mismatch", "a file's length does not match the sectors of its chain or maps"},
+        {"map-outside", "a file's sector maps lead, or list a sector, outside the disk"},
+        {"map-loop", "a file's sector maps come round to a map again"},
+        {"map-unreadable", "a sector map cannot be read"},
+        {"map-gap", "a file's sector maps leave a data sector empty before others"},
+    };
+    return codes;
+}
+
+std::vector<TFinding> CheckFileSystemFindings(TAtariDisk& disk) {
+    return disk.GetDosType() == 'S' ? CheckSpartaFindings(disk) : CheckAdosFindings(disk);
+}
+
 std::vector<std::string> CheckFileSystem(TAtariDisk& disk) {
-    return disk.GetDosType() == 'S' ? CheckSpartaFileSystem(disk) : CheckAdosFileSystem(disk);
+    return texts(CheckFileSystemFindings(disk));
+}
+
+std::vector<std::string> CheckAdosFileSystem(TAtariDisk& disk) {
+    return texts(CheckAdosFindings(disk));
+}
+
+std::vector<std::string> CheckSpartaFileSystem(TAtariDisk& disk) {
+    return texts(CheckSpartaFindings(disk));
 }

@@ -32,7 +32,7 @@ class AdosChecker {
 public:
     explicit AdosChecker(TAtariDisk& d) : disk(d), maxSect(d.GetMaxSector()), bps(d.GetBPS()), owner(maxSect + 1u) {}
 
-    std::vector<std::string> run() {
+    std::vector<TFinding> run() {
         if (loadVtoc()) {
             checkDirectories();
             checkBitmap();
@@ -48,23 +48,30 @@ private:
 
     bool read(unsigned s) { return s >= 1 && s <= maxSect && disk.ReadSect(static_cast<ushort>(s)) != 0; }
 
-    void find(const std::string& text) { findings.push_back(text); }
+    // A finding of the kind code about sectors (a run, or none) and file.
+    void find(const char* code, const std::string& text, std::vector<TSectorRun> sectors = {},
+              const std::string& file = "") {
+        findings.push_back({code, text, std::move(sectors), file});
+    }
+    static std::vector<TSectorRun> at(unsigned s) { return {{s, s}}; }
 
     bool loadVtoc() {
         if (!read(ados::vtocSector)) {
-            find("The VTOC (sector 360) cannot be read");
+            find("vtoc-unreadable", "The VTOC (sector 360) cannot be read", at(ados::vtocSector));
             return false;
         }
         unsigned k = disk.GetSectCont()[ados::vtocLengthOfs];
         if (k > vtocTableLen / bps + 2) {
-            find(formatted("The VTOC's length code %u asks for more sectors than a VTOC can have", k));
+            find("vtoc-length-code", formatted("The VTOC's length code %u asks for more sectors than a VTOC can have", k),
+                 at(ados::vtocSector));
             k = 2;
         }
         span = ados::vtocSpan(k);
         table.assign(disk.GetSectCont(), disk.GetSectCont() + bps);
         for (unsigned i = 1; i < span; ++i) {
             if (!read(ados::vtocSector - i)) {
-                find(formatted("VTOC sector %u cannot be read", ados::vtocSector - i));
+                find("vtoc-unreadable", formatted("VTOC sector %u cannot be read", ados::vtocSector - i),
+                     at(ados::vtocSector - i));
                 return false;
             }
             table.insert(table.end(), disk.GetSectCont(), disk.GetSectCont() + bps);
@@ -72,7 +79,7 @@ private:
         dos25 = ados::isDos25(table.data(), maxSect, bps);
         if (dos25) {
             if (!read(ados::vtoc2Sector)) {
-                find("The second VTOC (sector 1024) cannot be read");
+                find("vtoc-unreadable", "The second VTOC (sector 1024) cannot be read", at(ados::vtoc2Sector));
                 return false;
             }
             vtoc2.assign(disk.GetSectCont(), disk.GetSectCont() + bps);
@@ -101,21 +108,25 @@ private:
         return isSystem(s) || (!dos25 && s == maxSect) || (small && s > ados::smallLinkMax);
     }
 
-    // Marks s as held by who; false (after the finding) when it is held already.
-    bool claim(unsigned s, const std::string& who) {
+    // Marks s as held by who (the file or directory file, named so in the
+    // sentences); false (after the finding) when it is held already.
+    bool claim(unsigned s, const std::string& who, const std::string& file) {
         if (isSystem(s)) {
-            find(formatted("Sector %u belongs to %s and to the DOS's own sectors", s, who.c_str()));
+            find("sector-shared", formatted("Sector %u belongs to %s and to the DOS's own sectors", s, who.c_str()), at(s),
+                 file);
             return false;
         }
         if (!owner[s].empty()) {
-            find(formatted("Sector %u belongs to %s and to %s", s, owner[s].c_str(), who.c_str()));
+            find("sector-shared", formatted("Sector %u belongs to %s and to %s", s, owner[s].c_str(), who.c_str()), at(s),
+                 file);
             return false;
         }
         owner[s] = who;
         if (isFree(s) == 1) {
-            find(formatted("Sector %u of %s is marked free in the VTOC", s, who.c_str()));
+            find("sector-marked-free", formatted("Sector %u of %s is marked free in the VTOC", s, who.c_str()), at(s), file);
         } else if (isFree(s) < 0) {
-            find(formatted("Sector %u of %s lies beyond the VTOC's bitmap", s, who.c_str()));
+            find("sector-beyond-bitmap", formatted("Sector %u of %s lies beyond the VTOC's bitmap", s, who.c_str()), at(s),
+                 file);
         }
         return true;
     }
@@ -134,7 +145,8 @@ private:
         for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
             unsigned n = dir.first + i;
             if (!read(n)) {
-                find(formatted("Directory sector %u cannot be read", n));
+                find("directory-unreadable", formatted("Directory sector %u cannot be read", n), at(n),
+                     dir.path.empty() ? "" : dir.path.substr(0, dir.path.size() - 1));
                 return;
             }
             std::vector<uchar> sector(disk.GetSectCont(), disk.GetSectCont() + bps);
@@ -164,16 +176,18 @@ private:
             return;
         }
         if (start == 0 || start + ados::dirSectorCount - 1 > maxSect) {
-            find(formatted("Directory %s lies outside the disk (sector %u)", who.c_str(), start));
+            find("directory-outside", formatted("Directory %s lies outside the disk (sector %u)", who.c_str(), start), at(start),
+                 who);
             return;
         }
         if (seen[start]) {
-            find(formatted("Directory %s is reached twice (sector %u)", who.c_str(), start));
+            find("directory-reached-twice", formatted("Directory %s is reached twice (sector %u)", who.c_str(), start),
+                 at(start), who);
             return;
         }
         seen[start] = true;
         for (unsigned s = start; s < start + ados::dirSectorCount; ++s) {
-            claim(s, "directory " + who);
+            claim(s, "directory " + who, who);
         }
         pending.push_back({start, who + "/"});
     }
@@ -184,32 +198,40 @@ private:
         unsigned length = 0;
         for (unsigned s = start;;) {
             if (s == 0 || s > maxSect) {
-                find(s == 0 ? formatted("%s has no first sector", who.c_str())
-                            : formatted("The chain of %s leads to sector %u, outside the disk", who.c_str(), s));
+                if (s == 0) {
+                    find("no-first-sector", formatted("%s has no first sector", who.c_str()), {}, who);
+                } else {
+                    find("chain-outside", formatted("The chain of %s leads to sector %u, outside the disk", who.c_str(), s),
+                         at(s), who);
+                }
                 return;
             }
             if (met[s]) {
-                find(formatted("The chain of %s runs in a loop at sector %u", who.c_str(), s));
+                find("chain-loop", formatted("The chain of %s runs in a loop at sector %u", who.c_str(), s), at(s), who);
                 return;
             }
             met[s] = true;
-            if (!claim(s, who)) {
+            if (!claim(s, who, who)) {
                 return;
             }
             if (!read(s)) {
-                find(formatted("Sector %u of %s cannot be read", s, who.c_str()));
+                find("sector-unreadable", formatted("Sector %u of %s cannot be read", s, who.c_str()), at(s), who);
                 return;
             }
             ++length;
             const TSectInfo& link = disk.GetSectInfoRec();
             if (small && link.FileNo != slot) {
-                find(formatted("Sector %u of %s carries file number %u, not its slot %u", s, who.c_str(),
-                            static_cast<unsigned>(link.FileNo), slot));
+                find("file-number-mismatch",
+                     formatted("Sector %u of %s carries file number %u, not its slot %u", s, who.c_str(),
+                               static_cast<unsigned>(link.FileNo), slot),
+                     at(s), who);
                 return;
             }
             if (link.UsedBytes > bps - ados::linkLen) {
-                find(formatted("Sector %u of %s says it holds %u bytes, more than a sector has", s, who.c_str(),
-                            static_cast<unsigned>(link.UsedBytes)));
+                find("used-bytes-too-many",
+                     formatted("Sector %u of %s says it holds %u bytes, more than a sector has", s, who.c_str(),
+                               static_cast<unsigned>(link.UsedBytes)),
+                     at(s), who);
             }
             if (link.Next == 0) {
                 break;
@@ -217,7 +239,8 @@ private:
             s = link.Next;
         }
         if (length != count) {
-            find(formatted("%s has %u sectors in its chain, but its entry gives %u", who.c_str(), length, count));
+            find("length-mismatch", formatted("%s has %u sectors in its chain, but its entry gives %u", who.c_str(), length, count),
+                 {{start, start}}, who);
         }
     }
 
@@ -229,10 +252,11 @@ private:
             if (lost && runStart == 0) {
                 runStart = s;
             } else if (!lost && runStart != 0) {
-                find(
-                    runStart == s - 1
-                        ? formatted("Sector %u is marked in use in the VTOC but belongs to no file", runStart)
-                        : formatted("Sectors %u-%u are marked in use in the VTOC but belong to no file", runStart, s - 1));
+                find("sectors-lost",
+                     runStart == s - 1
+                         ? formatted("Sector %u is marked in use in the VTOC but belongs to no file", runStart)
+                         : formatted("Sectors %u-%u are marked in use in the VTOC but belong to no file", runStart, s - 1),
+                     {{runStart, s - 1}});
                 runStart = 0;
             }
         }
@@ -242,7 +266,8 @@ private:
         }
         unsigned count = readLe16(table.data() + ados::vtocFreeOfs);
         if (count != marked) {
-            find(formatted("The VTOC gives %u free sectors, but its bitmap marks %u free", count, marked));
+            find("free-count-mismatch", formatted("The VTOC gives %u free sectors, but its bitmap marks %u free", count, marked),
+                 at(ados::vtocSector));
         }
     }
 
@@ -254,14 +279,14 @@ private:
     std::vector<uchar> table;
     std::vector<uchar> vtoc2;
     std::vector<std::string> owner;  // who holds each sector; empty for no one
-    std::vector<std::string> findings;
+    std::vector<TFinding> findings;
 };
 
 }  // namespace
 
-std::vector<std::string> CheckAdosFileSystem(TAtariDisk& disk) {
+std::vector<TFinding> CheckAdosFindings(TAtariDisk& disk) {
     TAtariDisk::TSectorState kept = disk.SaveSectorState();
-    std::vector<std::string> findings = AdosChecker(disk).run();
+    std::vector<TFinding> findings = AdosChecker(disk).run();
     disk.RestoreSectorState(kept);
     return findings;
 }

@@ -37,18 +37,26 @@ struct PendingDir {
     unsigned map;
     std::string path;  // "" for the main directory, else "GAMES>SUB"
     int owner;
+    std::string file;  // "" for the main directory, else "GAMES/SUB"
 };
+
+std::vector<TSectorRun> at(unsigned s) {
+    return {{s, s}};
+}
 
 class SpartaChecker {
 public:
     explicit SpartaChecker(TAtariDisk& d) : disk(d), bps(d.GetBPS()), perMap(sparta::entriesPerMap(d.GetBPS())) {}
 
-    std::vector<std::string> run();
+    std::vector<TFinding> run();
 
 private:
+    void find(const char* code, const std::string& text, std::vector<TSectorRun> concerned = {}, int who = nobody) {
+        findings.push_back({code, text, std::move(concerned), who == nobody ? std::string() : files[who]});
+    }
     int readBoot();
     void claimSystemAreas();
-    int ownerNamed(const std::string& name);
+    int ownerNamed(const std::string& name, const std::string& file = "");
     void claim(unsigned s, int who);
     Chain walk(unsigned firstMap, int who);
     void checkLength(const Chain& chain, std::uint32_t length, int who);
@@ -72,10 +80,11 @@ private:
     std::vector<bool> dirWalked;  // by sector: the first map of a directory walked
     unsigned walkNo = 0;
     std::vector<std::string> names;
-    std::vector<std::string> findings;
+    std::vector<std::string> files;  // by owner: its path with '/', "" for the DOS's own areas
+    std::vector<TFinding> findings;
 };
 
-std::vector<std::string> SpartaChecker::run() {
+std::vector<TFinding> SpartaChecker::run() {
     if (!readBoot()) {
         return findings;
     }
@@ -85,10 +94,11 @@ std::vector<std::string> SpartaChecker::run() {
     claimSystemAreas();
     std::deque<PendingDir> pending;
     if (mainMap == 0 || mainMap > sectors) {
-        findings.push_back(formatted("The main directory's first sector map, sector %u, lies outside the disk", mainMap));
+        find("directory-outside", formatted("The main directory's first sector map, sector %u, lies outside the disk", mainMap),
+             at(mainMap));
     } else {
         dirWalked[mainMap] = true;
-        pending.push_back({mainMap, "", ownerNamed("the main directory")});
+        pending.push_back({mainMap, "", ownerNamed("the main directory"), ""});
     }
     while (!pending.empty()) {
         PendingDir dir = pending.front();
@@ -101,7 +111,7 @@ std::vector<std::string> SpartaChecker::run() {
 
 int SpartaChecker::readBoot() {
     if (!disk.ReadSect(1)) {
-        findings.push_back("The boot sector cannot be read");
+        find("boot-unreadable", "The boot sector cannot be read", at(1));
         return 0;
     }
     const uchar* b = disk.GetSectCont();
@@ -112,7 +122,7 @@ int SpartaChecker::readBoot() {
     bitmapCount = sparta::bitmapSectors(b[sparta::bootBitMapsOfs]);
     sectors = std::min<unsigned>(claimed, disk.GetMaxSector());
     if (claimed > sectors) {
-        findings.push_back(formatted("The boot sector gives %u sectors; the disk holds %u", claimed, sectors));
+        find("sector-count-mismatch", formatted("The boot sector gives %u sectors; the disk holds %u", claimed, sectors), at(1));
     }
     return 1;
 }
@@ -124,8 +134,9 @@ void SpartaChecker::claimSystemAreas() {
     }
     bitmapInside = bitmapFirst >= 1 && bitmapFirst + bitmapCount - 1 <= sectors;
     if (!bitmapInside) {
-        findings.push_back(
-            formatted("The bitmap, sectors %u to %u, lies outside the disk", bitmapFirst, bitmapFirst + bitmapCount - 1));
+        find("bitmap-outside",
+             formatted("The bitmap, sectors %u to %u, lies outside the disk", bitmapFirst, bitmapFirst + bitmapCount - 1),
+             {{bitmapFirst, bitmapFirst + bitmapCount - 1}});
         return;
     }
     int bitmap = ownerNamed("the bitmap");
@@ -134,8 +145,9 @@ void SpartaChecker::claimSystemAreas() {
     }
 }
 
-int SpartaChecker::ownerNamed(const std::string& name) {
+int SpartaChecker::ownerNamed(const std::string& name, const std::string& file) {
     names.push_back(name);
+    files.push_back(file);
     return static_cast<int>(names.size()) - 1;
 }
 
@@ -144,9 +156,10 @@ void SpartaChecker::claim(unsigned s, int who) {
     if (owner[s] == nobody) {
         owner[s] = who;
     } else if (owner[s] == who) {
-        findings.push_back(formatted("Sector %u is listed twice by %s", s, names[who].c_str()));
+        find("sector-listed-twice", formatted("Sector %u is listed twice by %s", s, names[who].c_str()), at(s), who);
     } else {
-        findings.push_back(formatted("Sector %u belongs to %s and to %s", s, names[owner[s]].c_str(), names[who].c_str()));
+        find("sector-shared", formatted("Sector %u belongs to %s and to %s", s, names[owner[s]].c_str(), names[who].c_str()),
+             at(s), who);
     }
 }
 
@@ -156,12 +169,12 @@ Chain SpartaChecker::walk(unsigned firstMap, int who) {
     ++walkNo;
     for (unsigned map = firstMap; map != 0;) {
         if (map > sectors) {
-            findings.push_back(formatted("The sector maps of %s lead to sector %u, outside the disk", name, map));
+            find("map-outside", formatted("The sector maps of %s lead to sector %u, outside the disk", name, map), at(map), who);
             chain.whole = false;
             break;
         }
         if (stamp[map] == walkNo) {
-            findings.push_back(formatted("The sector maps of %s come round to sector %u again", name, map));
+            find("map-loop", formatted("The sector maps of %s come round to sector %u again", name, map), at(map), who);
             chain.whole = false;
             break;
         }
@@ -169,7 +182,7 @@ Chain SpartaChecker::walk(unsigned firstMap, int who) {
         claim(map, who);
         chain.maps.push_back(map);
         if (!disk.ReadSect(static_cast<ushort>(map))) {
-            findings.push_back(formatted("Sector %u, a sector map of %s, cannot be read", map, name));
+            find("map-unreadable", formatted("Sector %u, a sector map of %s, cannot be read", map, name), at(map), who);
             chain.whole = false;
             break;
         }
@@ -177,7 +190,7 @@ Chain SpartaChecker::walk(unsigned firstMap, int who) {
         for (unsigned e = 0; e < perMap; ++e) {
             unsigned s = readLe16(words + 2 * (sparta::mapFirstEntryWord + e));
             if (s > sectors) {
-                findings.push_back(formatted("The sector map of %s lists sector %u, outside the disk", name, s));
+                find("map-outside", formatted("The sector map of %s lists sector %u, outside the disk", name, s), at(map), who);
             } else if (s != 0) {
                 claim(s, who);
             }
@@ -201,13 +214,16 @@ void SpartaChecker::checkLength(const Chain& chain, std::uint32_t length, int wh
     }
     const char* name = names[who].c_str();
     if (end > filled) {
-        findings.push_back(formatted("The sector maps of %s leave data sector %zu empty before others", name, filled + 1));
+        find("map-gap", formatted("The sector maps of %s leave data sector %zu empty before others", name, filled + 1),
+             chain.maps.empty() ? std::vector<TSectorRun>{} : at(chain.maps.front()), who);
         return;
     }
     std::size_t needed = (std::size_t{length} + bps - 1) / bps;
     if (chain.whole && filled != needed) {
-        findings.push_back(formatted("The length of %s, %u bytes, needs %zu data sectors; its sector maps list %zu", name,
-                                  static_cast<unsigned>(length), needed, filled));
+        find("length-mismatch",
+             formatted("The length of %s, %u bytes, needs %zu data sectors; its sector maps list %zu", name,
+                       static_cast<unsigned>(length), needed, filled),
+             chain.maps.empty() ? std::vector<TSectorRun>{} : at(chain.maps.front()), who);
     }
 }
 
@@ -220,7 +236,7 @@ std::vector<uchar> SpartaChecker::directoryBytes(const Chain& chain, int who) {
             break;
         }
         if (!disk.ReadSect(static_cast<ushort>(s))) {
-            findings.push_back(formatted("Sector %u of %s cannot be read", s, names[who].c_str()));
+            find("directory-unreadable", formatted("Sector %u of %s cannot be read", s, names[who].c_str()), at(s), who);
             break;
         }
         bytes.insert(bytes.end(), disk.GetSectCont(), disk.GetSectCont() + bps);
@@ -232,7 +248,9 @@ void SpartaChecker::checkDirectory(const PendingDir& dir, std::deque<PendingDir>
     Chain chain = walk(dir.map, dir.owner);
     std::vector<uchar> bytes = directoryBytes(chain, dir.owner);
     if (bytes.size() < sparta::headerLen) {
-        findings.push_back(formatted("The header of %s cannot be read", names[dir.owner].c_str()));
+        find("directory-unreadable", formatted("The header of %s cannot be read", names[dir.owner].c_str()),
+             chain.entries.empty() || chain.entries.front() == 0 ? std::vector<TSectorRun>{} : at(chain.entries.front()),
+             dir.owner);
         return;
     }
     std::uint32_t length = readLe24(bytes.data() + sparta::hdrLengthOfs);
@@ -252,11 +270,13 @@ void SpartaChecker::checkEntry(const uchar* entry, const PendingDir& dir, std::d
     compactFName(compact, reinterpret_cast<const char*>(entry + sparta::entNameOfs),
                  reinterpret_cast<const char*>(entry + sparta::entExtOfs));
     std::string path = dir.path.empty() ? compact : dir.path + ">" + compact;
+    std::string file = dir.file.empty() ? compact : dir.file + "/" + compact;
     bool subDir = (status & sparta::stSubDir) != 0;
-    int who = ownerNamed(subDir ? "the directory " + path : path);
+    int who = ownerNamed(subDir ? "the directory " + path : path, file);
     unsigned map = readLe16(entry + sparta::entMapOfs);
     if (map == 0 || map > sectors) {
-        findings.push_back(formatted("The entry of %s names sector map %u, outside the disk", names[who].c_str(), map));
+        find(subDir ? "directory-outside" : "map-outside",
+             formatted("The entry of %s names sector map %u, outside the disk", names[who].c_str(), map), at(map), who);
         return;
     }
     if (!subDir) {
@@ -265,7 +285,7 @@ void SpartaChecker::checkEntry(const uchar* entry, const PendingDir& dir, std::d
         claim(map, who);  // one directory reached twice: its first map is shared
     } else {
         dirWalked[map] = true;
-        pending.push_back({map, path, who});
+        pending.push_back({map, path, who, file});
     }
 }
 
@@ -276,14 +296,16 @@ void SpartaChecker::checkBitmap() {
     std::vector<uchar> bits;
     for (unsigned i = 0; i < bitmapCount; ++i) {
         if (!disk.ReadSect(static_cast<ushort>(bitmapFirst + i))) {
-            findings.push_back(formatted("Sector %u of the bitmap cannot be read", bitmapFirst + i));
+            find("bitmap-unreadable", formatted("Sector %u of the bitmap cannot be read", bitmapFirst + i),
+                 at(bitmapFirst + i));
             return;
         }
         bits.insert(bits.end(), disk.GetSectCont(), disk.GetSectCont() + bps);
     }
     unsigned covered = static_cast<unsigned>(bits.size()) * 8 - 1;
     if (covered < sectors) {
-        findings.push_back(formatted("The bitmap holds sectors up to %u; the disk has %u", covered, sectors));
+        find("bitmap-short", formatted("The bitmap holds sectors up to %u; the disk has %u", covered, sectors),
+             {{covered + 1, sectors}});
     }
     unsigned last = std::min(covered, sectors);
     unsigned marked = 0;
@@ -303,8 +325,8 @@ void SpartaChecker::checkBitmap() {
     }
     tellRuns(lost, nobody);
     if (marked != freeCount) {
-        findings.push_back(
-            formatted("The boot sector counts %u free sectors; the bitmap marks %u free", freeCount, marked));
+        find("free-count-mismatch",
+             formatted("The boot sector counts %u free sectors; the bitmap marks %u free", freeCount, marked), at(1));
     }
 }
 
@@ -319,9 +341,10 @@ void SpartaChecker::tellRuns(const std::vector<unsigned>& list, int who) {
         std::string where = i == j ? formatted("Sector %u", list[i]) : formatted("Sectors %u to %u", list[i], list[j]);
         const char* verb = i == j ? "is" : "are";
         if (who == nobody) {
-            findings.push_back(where + " " + verb + " marked in use but belong" + (i == j ? "s" : "") + " to nothing");
+            find("sectors-lost", where + " " + verb + " marked in use but belong" + (i == j ? "s" : "") + " to nothing",
+                 {{list[i], list[j]}});
         } else {
-            findings.push_back(where + " of " + names[who] + " " + verb + " marked free");
+            find("sector-marked-free", where + " of " + names[who] + " " + verb + " marked free", {{list[i], list[j]}}, who);
         }
         i = j + 1;
     }
@@ -331,9 +354,9 @@ void SpartaChecker::tellRuns(const std::vector<unsigned>& list, int who) {
 
 // The disk's sector buffer, current sector and its link information are put
 // back as they were, edits not yet written included.
-std::vector<std::string> CheckSpartaFileSystem(TAtariDisk& disk) {
+std::vector<TFinding> CheckSpartaFindings(TAtariDisk& disk) {
     TAtariDisk::TSectorState kept = disk.SaveSectorState();
-    std::vector<std::string> findings = SpartaChecker(disk).run();
+    std::vector<TFinding> findings = SpartaChecker(disk).run();
     disk.RestoreSectorState(kept);
     return findings;
 }

@@ -109,7 +109,7 @@ int extractToFile(TAtariDisk& disk, const std::string& image, const TNamed& n, c
     if (!mayWrite(outName, args)) return 0;
     bool whole = false;
     if (!converter.empty()) {
-        TTempFile in(inputPrefix, _exePath);
+        TTempFile in(inputPrefix);
         if (!converterInput(disk, image, n, in, &whole)) return 0;
         unlink(outName.c_str());  // the converter makes it; mayWrite has allowed that
         return convert(converter, in.path(), outName) && whole;
@@ -146,11 +146,11 @@ int sendFile(const std::string& path) {
 int extractToOutput(TAtariDisk& disk, const std::string& image, const TNamed& n, const std::string& converter) {
     bool whole = false;
     if (!converter.empty()) {
-        TTempFile in(inputPrefix, _exePath);
+        TTempFile in(inputPrefix);
         if (!converterInput(disk, image, n, in, &whole)) return 0;
         // The converter makes its output by name: in a directory of kvdisk's own,
         // where nobody else can put a link at that name first.
-        TPrivateDir result(outputPrefix, _exePath);
+        TPrivateDir result(outputPrefix);
         if (!result.ok()) {
             tell("no temporary file can be made: %s", std::strerror(result.error()));
             return 0;

@@ -17,6 +17,7 @@
 #include "convert/privatedir.h"
 #include "convert/tempfile.h"
 #include "disk/atrwrite.h"
+#include "disk/blankdisk.h"
 #include "disk/imagelayout.h"
 #include "kvdisk/commands.h"
 #include "kvdisk/diskpath.h"
@@ -24,16 +25,6 @@
 #include "kvdisk/outfile.h"
 
 namespace {
-
-struct TFormat {
-    const char* name;
-    const char* templateFile;
-};
-
-const TFormat formats[] = {
-    {"dos2-sd", "DOS2SD.ATR"},     {"dos2-dd", "DOS2DD.ATR"},     {"dos25-ed", "DOS25ED.ATR"},
-    {"sparta-sd", "SPARTASD.ATR"}, {"sparta-dd", "SPARTADD.ATR"}, {"sparta-hd", "SPARTAHD.ATR"},
-};
 
 const char* const templateDir = "TEMPLATE";
 const char* const dcmTool = "UTILS/dcmtoatr";
@@ -165,18 +156,18 @@ unsigned xfdableSectors(const std::string& path) {
 int runNew(const TArgs& args) {
     const std::string& format = args.operands[0];
     const std::string& out = args.operands[1];
-    const TFormat* chosen = nullptr;
-    for (const TFormat& f : formats) {
-        if (format == f.name) chosen = &f;
-    }
+    const TBlankFormat* chosen = findBlankFormat(format);
     if (chosen == nullptr) {
-        tell("new: no format %s (dos2-sd, dos2-dd, dos25-ed, sparta-sd, sparta-dd, sparta-hd)", format.c_str());
+        std::string names;
+        for (const TBlankFormat& f : blankFormats()) names += (names.empty() ? "" : ", ") + std::string(f.name);
+        tell("new: no format %s (%s)", format.c_str(), names.c_str());
         return exitUsage;
     }
-    const std::string dir = _exePath + templateDir;
-    const std::string from = findInDirectory(dir, chosen->templateFile);
-    if (from.empty()) {
-        tell("no template %s in %s", chosen->templateFile, dir.c_str());
+    // A template file of that name wins; a format that is not shipped is made.
+    const std::string dir = dataDirectory() + templateDir;
+    const std::string from = findInDirectory(dir, chosen->templateName);
+    if (from.empty() && chosen->shipped) {
+        tell("no template %s in %s", chosen->templateName, dir.c_str());
         return exitFailed;
     }
     if (!mayWrite(out, args)) return exitFailed;
@@ -185,7 +176,14 @@ int runNew(const TArgs& args) {
         tell("%s: %s", out.c_str(), std::strerror(file.error()));
         return exitFailed;
     }
-    if (!copyFile(from, file)) return exitFailed;
+    if (from.empty()) {
+        if (!writeBlankImage(*chosen, [&](const uchar* data, std::size_t n) { return file.writer().write(data, n); })) {
+            tell("%s: %s", out.c_str(), std::strerror(file.writer().error()));
+            return exitFailed;
+        }
+    } else if (!copyFile(from, file)) {
+        return exitFailed;
+    }
     if (!file.commit()) {
         tell("%s: %s", out.c_str(), std::strerror(file.error()));
         return exitFailed;
@@ -244,7 +242,7 @@ int runXfd(const TArgs& args) {
     }
     const std::string made = scratch.file("image.xfd");
     // Its console text (a banner, a counter, one line when it fails) is kept aside.
-    TTempFile console("~kvx", _exePath);
+    TTempFile console("~kvx");
     int status;
     {
         int nowhere = console.ok() ? -1 : open("/dev/null", O_WRONLY | O_CLOEXEC);

@@ -15,16 +15,6 @@
 
 namespace {
 
-// The directory of the running program, ending in '/'.
-std::string programDirectory() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    std::string path(buf, static_cast<std::size_t>(n));
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 int usageError(const std::string& what, const char* command) {
     tell("%s", what.c_str());
     if (command != nullptr) {
@@ -85,7 +75,7 @@ int flushOutput(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    _exePath = programDirectory();
+    findProgramDirectories(argc > 0 ? argv[0] : nullptr);
     installMessageLines(TAnswers{});
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) {
