@@ -78,6 +78,9 @@ public:
     TAtariDisk(std::unique_ptr<TDisketteService> drive, uchar driveNo);
     ~TAtariDisk();
     TAtariDisk(const TAtariDisk&) = delete;
+    // The device of the image file at path, as the path constructor opens it:
+    // read-write, else read-only; null once the failure has been shown.
+    static std::unique_ptr<TSectorDevice> openImage(const char* path);
     TAtariDisk& operator=(const TAtariDisk&) = delete;
 
     // Sector access. ReadSect makes n current only when the read succeeds.
@@ -247,7 +250,6 @@ private:
     // The printout after its first line end, one piece per line (printdir.cpp).
     std::vector<std::string> printedListing() const;
 
-    static std::unique_ptr<TSectorDevice> openImage(const char* path);
     void decideDosType();
     int readDirSector(unsigned n, int showDeleted, int* ended);
     int listDirEntry(const uchar* entry, int showDeleted);

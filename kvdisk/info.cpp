@@ -1,65 +1,17 @@
-// kvdisk info and kvdisk ls.
+// kvdisk info: the image's type, geometry, DOS, free sectors and volume name.
 #include <cstdio>
 #include <string>
 
 #include "disk/imagelayout.h"
 #include "kvdisk/commands.h"
 #include "kvdisk/diskpath.h"
+#include "kvdisk/json.h"
 #include "kvdisk/messages.h"
 #include "kvdisk/text.h"
-#include "views/rowtext.h"
 
 namespace {
 
 constexpr std::size_t volNameLen = 8;
-
-const char* dosName(const TAtariDisk& disk) {
-    return disk.GetDosType() == 'S' ? "SpartaDOS" : "Atari DOS 2.x";
-}
-
-// The date or time of an entry as the directory window shows it, or null on
-// Atari DOS 2.x, whose entries carry none.
-std::string jsonStamp(const TAtariDisk& disk, const uchar* b, char sep) {
-    if (disk.GetDosType() != 'S') return "null";
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d%c%02d%c%02d", b[0], sep, b[1], sep, b[2]);
-    return jsonString(text);
-}
-
-std::string jsonBool(bool b) {
-    return b ? "true" : "false";
-}
-
-void printJsonEntry(const TAtariDisk& disk, const TDirPlace& place, const TFile& f) {
-    const auto state = static_cast<unsigned char>(f.State);
-    const bool sparta = disk.GetDosType() == 'S';
-    std::printf(
-        "{\"path\":%s,\"dir\":%s,\"slot\":%u,\"name\":%s,\"ext\":%s,\"state\":%u,\"in_use\":%s,\"deleted\":%s,"
-        "\"locked\":%s,\"subdir\":%s,\"start\":%u,\"length\":%lu,\"length_unit\":%s,\"date\":%s,\"time\":%s}\n",
-        jsonString(entryPath(place, f)).c_str(), jsonString(place.path).c_str(), static_cast<unsigned>(f.Num),
-        jsonString(fieldText(f.Name)).c_str(), jsonString(fieldText(f.Extn)).c_str(), state,
-        jsonBool(state & fsInUse).c_str(), jsonBool(state & fsDeleted).c_str(), jsonBool(state & fsLocked).c_str(),
-        jsonBool(state & fsSubDir).c_str(), static_cast<unsigned>(f.Start), static_cast<unsigned long>(f.Length),
-        sparta ? "\"bytes\"" : "\"sectors\"", jsonStamp(disk, f.Date, '-').c_str(),
-        jsonStamp(disk, f.Time, ':').c_str());
-}
-
-// The rows as the directory window shows them, one column in from its header:
-// up to the length's divider, or whole with the dates and times.
-void printListing(const TAtariDisk& disk, bool withDates) {
-    std::string header = dirHeaderText;
-    if (!withDates) header.resize(dirHeaderShortLen);
-    std::printf("%s\n", screenText(header).c_str());
-    TDirColl* listing = disk.GetDir();
-    for (ccIndex i = 0; i < listing->getCount(); ++i) {
-        std::string row = dirRowText(*listing->at(i));
-        if (!withDates && row.size() > dirRowShortLen) row.resize(dirRowShortLen);
-        std::printf(" %s\n", screenText(row).c_str());
-    }
-    std::printf("  %u FREE SECTORS\n", static_cast<unsigned>(disk.GetFree()));
-}
-
-}  // namespace
 
 int runInfo(const TArgs& args) {
     const std::string& image = args.operands[0];
@@ -72,12 +24,11 @@ int runInfo(const TArgs& args) {
     std::string volume = sparta ? fieldText(std::string(disk->GetSparta().vol_name, volNameLen).c_str()) : "";
     const char* type = isAtrPath(image.c_str()) ? "ATR" : "XFD";
     if (args.has("json")) {
-        std::printf(
-            "{\"image\":%s,\"type\":\"%s\",\"sectors\":%u,\"sector_size\":%u,\"dos\":\"%s\",\"free_sectors\":%u,"
-            "\"volume\":%s,\"read_only\":%s}\n",
-            jsonString(image).c_str(), type, sectors, static_cast<unsigned>(disk->GetBPS()), dosName(*disk),
-            static_cast<unsigned>(disk->GetFree()), sparta ? jsonString(volume).c_str() : "null",
-            jsonBool(disk->IsReadOnly() != 0).c_str());
+        TJsonRecord r(jsonKeys());
+        r.str("image", image).str("type", type).num("sectors", sectors).num("sector_size", disk->GetBPS());
+        r.str("dos", dosName(*disk)).num("free_sectors", disk->GetFree()).boolean("read_only", disk->IsReadOnly() != 0);
+        if (sparta) r.str("volume", volume);
+        r.print();
         return exitOk;
     }
     std::printf("Image:        %s\n", image.c_str());
@@ -91,20 +42,19 @@ int runInfo(const TArgs& args) {
     return exitOk;
 }
 
-int runLs(const TArgs& args) {
-    const std::string& image = args.operands[0];
-    auto disk = openImage(image);
-    if (disk == nullptr) return exitFailed;
-    TDirPlace place;
-    const int showDeleted = args.has("all") ? 1 : 0;
-    if (!enterDirectory(*disk, image, args.operands.size() > 1 ? args.operands[1] : "", showDeleted, place)) {
-        return exitFailed;
-    }
-    if (args.has("json")) {
-        TDirColl* listing = disk->GetDir();
-        for (ccIndex i = 0; i < listing->getCount(); ++i) printJsonEntry(*disk, place, *listing->at(i));
-    } else {
-        printListing(*disk, args.has("long") && disk->GetDosType() == 'S');
-    }
-    return exitOk;
+}  // namespace
+
+const TCommand& infoCommand() {
+    static const TCommand c{"info",
+                            "IMAGE [--json]",
+                            "image type, geometry, DOS, free sectors, volume name",
+                            "  --json       one JSON record instead of the lines\n",
+                            {optJson},
+                            1,
+                            1,
+                            {TWordKind::pcFile},
+                            {"image", "type", "sectors", "sector_size", "dos", "free_sectors", "volume", "read_only",
+                             "error"},
+                            runInfo};
+    return c;
 }

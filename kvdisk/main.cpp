@@ -39,11 +39,12 @@ int help(const std::vector<std::string>& operands) {
 }
 
 int runCommand(const TCommand& c, const std::vector<std::string>& words) {
-    std::vector<TOptionSpec> spec = c.options;
-    spec.insert(spec.end(), commonOptions().begin(), commonOptions().end());
     TArgs args;
     std::string error;
-    if (!parseArgs(words, spec, args, error)) {
+    if (c.hidden) {
+        // The completion's helper takes the words of another command line as they are.
+        args.operands = words;
+    } else if (!parseArgs(words, optionsOf(c), args, error)) {
         return usageError(error, c.name);
     }
     if (args.has("help")) {
@@ -60,6 +61,9 @@ int runCommand(const TCommand& c, const std::vector<std::string>& words) {
     answers.replaceOnDisk = args.has("force");
     answers.goOn = args.has("yes");
     installMessageLines(answers);
+    setVerbose(args.has("verbose"));
+    setSubject(args.operands.empty() ? "" : args.operands[0]);
+    if (args.has("json") && !c.jsonKeys.empty()) setJsonErrors(c.jsonKeys);
     return c.run(args);
 }
 

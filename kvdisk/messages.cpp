@@ -4,21 +4,30 @@
 #include <cstdio>
 
 #include "disk/report.h"
+#include "kvdisk/json.h"
 #include "tv/strformat.h"
 
 namespace {
 
-std::string& last() {
-    static std::string text;
-    return text;
+struct TState {
+    std::string last;
+    bool verbose = false;
+    std::vector<const char*> keys;  // of the error records; none without --json
+    std::string subject;
+};
+
+TState& state() {
+    static TState s;
+    return s;
 }
 
 // Trailing line ends and spaces of a box's text go; a line end inside it starts
-// a line of its own, with the program's name again.
+// a line of its own, with the program's name again. Under --json the whole text
+// is also one record.
 void printLines(const std::string& text) {
     std::string t = text;
     while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
-    last() = t;
+    state().last = t;
     std::size_t start = 0;
     for (;;) {
         std::size_t end = t.find('\n', start);
@@ -26,6 +35,11 @@ void printLines(const std::string& text) {
         std::fprintf(stderr, "%s: %s\n", programName, line.c_str());
         if (end == std::string::npos) break;
         start = end + 1;
+    }
+    if (!state().keys.empty()) {
+        TJsonRecord r(state().keys);
+        if (!state().subject.empty()) r.str("image", state().subject);
+        r.str("error", t).print();
     }
 }
 
@@ -69,10 +83,35 @@ void tell(const char* fmt, ...) {
     printLines(text);
 }
 
+void step(const char* fmt, ...) {
+    if (!state().verbose) return;
+    va_list args;
+    va_start(args, fmt);
+    const std::string text = formattedV(fmt, args);
+    va_end(args);
+    std::fprintf(stderr, "%s: %s\n", programName, text.c_str());
+}
+
+void setVerbose(bool on) {
+    state().verbose = on;
+}
+
+void setJsonErrors(const std::vector<const char*>& keys) {
+    state().keys = keys;
+}
+
+const std::vector<const char*>& jsonKeys() {
+    return state().keys;
+}
+
+void setSubject(const std::string& image) {
+    state().subject = image;
+}
+
 const std::string& lastMessage() {
-    return last();
+    return state().last;
 }
 
 void clearLastMessage() {
-    last().clear();
+    state().last.clear();
 }

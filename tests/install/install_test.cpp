@@ -93,11 +93,12 @@ TEST(InstalledCopy, ProgramsGoToTheProgramDirectoryAndTheRestToTheDataDirectory)
     EXPECT_FALSE(fs::exists(dataDir / "TEMPLATE" / "SPARTAHD.ATR")) << "the large volume is made when chosen";
 }
 
-TEST(InstalledCopy, CarriesTheLicenceAndTheChangelog) {
+TEST(InstalledCopy, CarriesTheLicenceTheChangelogAndTheCompletion) {
     const std::string copyright = kvtest::readFile(docDir / "copyright");
     EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
     EXPECT_NE(copyright.find("License: Expat"), std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(docDir / "changelog.gz"));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share" / "bash-completion" / "completions" / "kvdisk"));
 }
 
 // The installed programs find their data in PREFIX/share/korvan: kvdisk makes
@@ -240,7 +241,7 @@ TEST(Package, IsADebianPackageOfTheInstalledCopyInUsr) {
          {"./usr/bin/korvan -> ../lib/korvan/korvan", "./usr/share/korvan/KORVAN.INI", "./usr/lib/korvan/INSTALLED",
           "./usr/lib/korvan/CONVERT/tessaro", "./usr/lib/korvan/UTILS/dcmtoatr", "./usr/share/man/man1/korvan.1.gz",
           "./usr/share/doc/korvan/copyright", "./usr/share/doc/korvan/changelog.gz",
-          "./usr/share/korvan/TEMPLATE/DOS2SD.ATR"}) {
+          "./usr/share/bash-completion/completions/kvdisk", "./usr/share/korvan/TEMPLATE/DOS2SD.ATR"}) {
         EXPECT_NE(files.out.find(entry), std::string::npos) << entry << " in\n" << files.out;
     }
     EXPECT_EQ(files.out.find("./usr/lib/korvan/KORVAN.INI"), std::string::npos) << "data lies in /usr/share/korvan";

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/common/ataritext.h"
 #include "tools/common/converter.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr int kStatusNoInput = 1;   // too few arguments, or infile not opened
 constexpr int kStatusNoOutput = 2;  // outfile not opened
 constexpr int kStatusIoError = 3;   // a read or write failed during the conversion
 
-constexpr int kAtariEol = 0x9B;
 constexpr int kInverse = 0x80;
 
 // ATASCII 00h-7Fh as Unicode code points, row = high nibble.
@@ -66,7 +66,7 @@ struct Utf8Map {
   std::string out[256];
   Utf8Map() {
     for (int b = 0; b < 256; ++b) out[b] = utf8(kAtascii[b & ~kInverse]);
-    out[kAtariEol] = "\n";
+    out[tools::kAtariEol] = "\n";
   }
 };
 

@@ -8,6 +8,7 @@
 // status 3 (the status that also stands for a failed read).
 #include <cstdio>
 
+#include "tools/common/ataritext.h"
 #include "tools/common/converter.h"
 
 namespace {
@@ -17,9 +18,9 @@ constexpr int kStatusNoInput = 1;   // too few arguments, or infile not opened
 constexpr int kStatusNoOutput = 2;  // outfile not opened
 constexpr int kStatusIoError = 3;
 
-constexpr int kAtariEol = 0x9B;
-
-bool putConverted(int c, FILE *out) { return putc_unlocked(c == kAtariEol ? '\n' : c, out) != EOF; }
+bool putConverted(int c, FILE *out) {
+  return putc_unlocked(c == tools::kAtariEol ? tools::kLineFeed : c, out) != EOF;
+}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 // status 3 (the status that also stands for a failed read).
 #include <cstdio>
 
+#include "tools/common/ataritext.h"
 #include "tools/common/converter.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr tools::Mapping kTable[] = {
     {0x13, 0x98},  // s acute
     {0x1A, 0xBE},  // z dot above
     {0x7B, 0x9D},  // capital L stroke
-    {0x9B, 0x0A},  // end of line
+    {tools::kAtariEol, tools::kLineFeed},  // end of line
 };
 
 int unchanged(int b) { return b; }
