@@ -4,13 +4,15 @@
 // 9Bh, the Atari end of line, becomes LF. Every other byte shows its Atari
 // character: 00h-7Fh by Unicode's own ATASCII mapping (the graphics as box, block,
 // arrow and suit characters), 80h-FFh, the inverse-video characters, as their
-// normal forms. Prints nothing after a conversion; usage and errors go to the
-// standard error.
+// normal forms. Prints nothing after a conversion; as kvdisk does, it answers
+// --help, -h and --version on standard output, and names itself in the usage
+// errors and failures it tells on standard error.
 #include <cstdio>
 #include <string>
 
 #include "tools/common/ataritext.h"
 #include "tools/common/converter.h"
+#include "tools/common/standard.h"
 
 namespace {
 
@@ -20,6 +22,18 @@ constexpr int kStatusNoOutput = 2;  // outfile not opened
 constexpr int kStatusIoError = 3;   // a read or write failed during the conversion
 
 constexpr int kInverse = 0x80;
+
+const char kName[] = "atascii-utf8";
+const char kHelp[] =
+    "Usage: atascii-utf8 infile outfile\n"
+    "Converts the ATASCII text file infile into UTF-8 text with LF line ends in\n"
+    "outfile: the Atari end of line (9Bh) becomes a line feed, every other byte the\n"
+    "character it shows on the Atari, inverse characters as their normal forms.\n"
+    "Korvan runs it as a converter of CONVERT/.\n"
+    "\n"
+    "  -h, --help  show this help and end\n"
+    "  --version   show the version and end\n"
+    "\n";
 
 // ATASCII 00h-7Fh as Unicode code points, row = high nibble.
 constexpr char32_t kAtascii[128] = {
@@ -79,9 +93,12 @@ bool putConverted(int c, FILE *out) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  const char *self = tools::argOrNull(argc, argv, 0);
+  if (tools::Asked asked = tools::standardOption(argc, argv, true); asked != tools::Asked::nothing)
+    return tools::answer(asked, kName, kHelp, tools::kConverterStatuses);
+  const char *self = kName;
   if (!tools::hasInAndOut(argc)) {
-    fprintf(stderr, "Usage: %s infile outfile\n", self);
+    fprintf(stderr, "%s: %s\nTry '%s --help'.\n", self, argc < 2 ? "missing infile and outfile" : "missing outfile",
+            self);
     return kStatusNoInput;
   }
   const char *inName = argv[1];

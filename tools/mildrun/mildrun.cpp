@@ -10,6 +10,7 @@
 
 #include "tools/common/ataritext.h"
 #include "tools/common/converter.h"
+#include "tools/common/standard.h"
 
 namespace {
 
@@ -18,6 +19,16 @@ constexpr int kStatusNoInput = 1;   // too few arguments, or infile not opened
 constexpr int kStatusNoOutput = 2;  // outfile not opened
 constexpr int kStatusIoError = 3;
 
+const char kHelp[] =
+    "Usage: mildrun infile outfile\n"
+    "Turns the Atari text file infile into PC text lines in outfile: the Atari end\n"
+    "of line (9Bh) becomes a line feed, every other byte is copied. It prints\n"
+    "nothing. Korvan runs it as a converter of CONVERT/.\n"
+    "\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
+    "\n";
+
 bool putConverted(int c, FILE *out) {
   return putc_unlocked(c == tools::kAtariEol ? tools::kLineFeed : c, out) != EOF;
 }
@@ -25,6 +36,8 @@ bool putConverted(int c, FILE *out) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (tools::Asked asked = tools::standardOption(argc, argv); asked != tools::Asked::nothing)
+    return tools::answer(asked, "mildrun", kHelp, tools::kConverterStatuses);
   if (!tools::hasInAndOut(argc)) return kStatusNoInput;
   FILE *in = tools::openInput(argv[1]);
   if (!in) return kStatusNoInput;

@@ -9,6 +9,7 @@
 
 #include "tools/common/ataritext.h"
 #include "tools/common/converter.h"
+#include "tools/common/standard.h"
 
 namespace {
 
@@ -26,6 +27,18 @@ constexpr tools::Mapping kTable[] = {
     {0x91, 0xC9}, {0x92, 0xCD}, {0x93, 0xCE}, {0x94, 0x08}, {0x97, 0xCB}, {0x98, 0xCA},
     {0x9A, 0xC8}, {0xB3, 0x7C}, {0xFC, 0xBA},
 };
+const char kHelp[] =
+    "Usage: tessaro infile outfile\n"
+    "Converts the ATASCII text file infile into PC text in code page 437: the Atari\n"
+    "end of line becomes CR LF, the Atari graphics the nearest PC graphics, inverse\n"
+    "characters their normal forms. Korvan runs it as a converter of CONVERT/.\n"
+    "\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "Exit status: 0 after a conversion, 1 for too few arguments or a file that cannot\n"
+    "be opened, 3 when a read or write fails.\n";
+
 int dropInverse(int b) { return b < 0x80 ? b : b - 0x80; }
 
 bool putConverted(int c, FILE *out) {
@@ -37,6 +50,8 @@ bool putConverted(int c, FILE *out) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (tools::Asked asked = tools::standardOption(argc, argv); asked != tools::Asked::nothing)
+    return tools::answer(asked, "tessaro", kHelp);
   const char *self = tools::argOrNull(argc, argv, 0);
   printf("Tessaro - Convert ATASCII to ASCII, with IBM-PC Graphics\n\n");
   if (!tools::hasInAndOut(argc)) {
