@@ -7,10 +7,6 @@ const TOptionSpec optForce{'f', "force", false};
 const TOptionSpec optJson{0, "json", false};
 const TOptionSpec optDryRun{'n', "dry-run", false};
 const TOptionSpec optText{0, "text", false};
-const char* const helpJson = "  --json       JSON records instead of the lines, one a line (man kvdisk)\n";
-const char* const helpDryRun =
-    "  -n, --dry-run\n"
-    "               say what would be written, and write nothing\n";
 
 const std::vector<TOptionSpec>& commonOptions() {
     static const std::vector<TOptionSpec> common{{'y', "yes", false}, {'v', "verbose", false}, {'h', "help", false}};

@@ -36,13 +36,11 @@ const std::vector<TOptionSpec>& commonOptions();
 // A command's options followed by the common ones.
 std::vector<TOptionSpec> optionsOf(const TCommand& c);
 
-// Options that several commands share, with their help lines.
+// Options that several commands share.
 extern const TOptionSpec optForce;
 extern const TOptionSpec optJson;
 extern const TOptionSpec optDryRun;
 extern const TOptionSpec optText;
-extern const char* const helpJson;
-extern const char* const helpDryRun;
 
 // The texts of "kvdisk help" and "kvdisk help COMMAND".
 std::string programHelp();
