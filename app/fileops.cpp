@@ -265,7 +265,7 @@ void TKvApp::viewFile(int opt) {
     }
     // The converter creates the output by name: it lies in a directory of our own,
     // so nobody can plant a file or a link under that name meanwhile.
-    TPrivateDir temp(viewPrefix, _exePath);
+    TPrivateDir temp(viewPrefix);
     if (!temp.ok()) {
         putMessage(tempOpenError, mfError | mfOKButton);
         return;

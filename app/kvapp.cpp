@@ -58,7 +58,7 @@ TKvApp::TKvApp(int targc, char** targv)
     if (TScreen::width() < 80 || TScreen::height() < 50) {
         setScreenSize(std::max(TScreen::width(), 80), std::max(TScreen::height(), 50));
     }
-    SetAtascii(_exePath);
+    SetAtascii(dataDirectory());
     if (codepage::atasciiOn()) {
         applyAtasciiIcons();
     }

@@ -10,6 +10,7 @@
 
 #include "app/options.h"
 #include "app/placement.h"
+#include "convert/newimage.h"
 #include "tv/program.h"
 
 class TAtariDisk;
@@ -195,7 +196,7 @@ private:
     // The image side (imageops.cpp): the name proposed for a new image and the
     // template chooser.
     std::string proposedImagePath() const;
-    std::string chooseTemplate();
+    std::optional<TImage> chooseTemplate();
 };
 
 // The sector number of the Goto sector dialog's text: a hexadecimal number of

@@ -91,9 +91,11 @@ enum TVolumeFeature : unsigned {
 enum class TSeverity { error, warning };
 struct TFinding {
     TSeverity severity;
-    std::string text;
-    std::vector<unsigned> sectors;
-    std::string file;
+    std::string code;               // the kind of fault, stable: see checkerCodes() (fscheck.h)
+    std::string text;               // the sentence, in plain words
+    std::vector<unsigned> sectors;  // the sectors concerned, in the order met; may be none
+    std::string file;               // the file or directory concerned, its path on the disk
+                                    // with '/' between directories, as stored; "" for none
 };
 
 // Where the bytes of a file read from the disk go.

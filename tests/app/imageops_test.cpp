@@ -24,6 +24,7 @@
 #include "app/kvapp.h"
 #include "app/paths.h"
 #include "dcmtoatr_encoder.h"
+#include "disk/blankdisk.h"
 #include "disk/disk.h"
 #include "disk/fscheck.h"
 #include "disk/memdev.h"
@@ -395,7 +396,20 @@ TEST_F(ImageOpsTest, EveryTemplateIsListedChosenCopiedAndOpened) {
         command(cmNewImage);
         EXPECT_TRUE(screen->scriptEmpty());
         EXPECT_EQ(texts(), std::vector<std::string>{"Disk image was successfully created"});
-        EXPECT_EQ(kvtest::readBytes(image), kvtest::readBytes((dir / "TEMPLATE" / t.file).string()));
+        const TBlankFormat* made = findBlankTemplate(t.file);
+        ASSERT_NE(made, nullptr);
+        if (made->shipped) {
+            EXPECT_EQ(kvtest::readBytes(image), kvtest::readBytes((dir / "TEMPLATE" / t.file).string()));
+        } else {
+            // Made when chosen, from the description of TEMPLATE.DES: the format's image.
+            EXPECT_FALSE(fs::exists(dir / "TEMPLATE" / t.file));
+            std::vector<std::uint8_t> expected;
+            writeBlankImage(*made, [&](const uchar* data, std::size_t n) {
+                expected.insert(expected.end(), data, data + n);
+                return true;
+            });
+            EXPECT_EQ(kvtest::readBytes(image), expected);
+        }
         ASSERT_TRUE(app->DiskOpened);
         EXPECT_EQ(std::string(app->AtariDisk->GetImageName()), image);
         EXPECT_EQ(app->AtariDisk->GetDosType(), t.dosType);

@@ -374,7 +374,7 @@ TEST_F(ConvertTest, AConverterThatCannotBeStartedFailsAndLeavesNothing) {
     }
 }
 
-TEST_F(ConvertTest, WithoutATemporaryDirectoryTheFileIsMadeInTheCurrentOne) {
+TEST_F(ConvertTest, WithoutATemporaryDirectoryTheFileIsMadeInTmpNeverInTheCurrentOne) {
     ScriptedMessages msgs;
     EnvVar noTmpdir("TMPDIR", nullptr);
     AdosBuilder b(AdosBuilder::Density::Single);
@@ -385,7 +385,7 @@ TEST_F(ConvertTest, WithoutATemporaryDirectoryTheFileIsMadeInTheCurrentOne) {
     EXPECT_EQ(convert(d, 0, RECORDER_PATH, out()), 1);
     EXPECT_EQ(chdir(cwd), 0);
     std::free(cwd);
-    EXPECT_EQ(readRecord(out()).args.at(1).rfind("./~kvd", 0), 0u);
+    EXPECT_EQ(readRecord(out()).args.at(1).rfind("/tmp/~kvd", 0), 0u);
     EXPECT_TRUE(kvtest::temporariesIn(tmpDir.path()).empty());
 }
 
@@ -400,7 +400,7 @@ TEST_F(ConvertTest, ANameInAPrivateDirectoryTakesAViewedFileWithoutAQuestion) {
         ScriptedMessages msgs;
         std::string viewed;
         {
-            TPrivateDir view("~kvv", _exePath);
+            TPrivateDir view("~kvv");
             ASSERT_TRUE(view.ok());
             viewed = view.file("~kvvtext");
             EXPECT_EQ(convert(d, 0, converter, viewed), 1) << converter;

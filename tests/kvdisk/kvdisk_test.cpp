@@ -190,19 +190,19 @@ std::vector<Row> infoRows() {
         {"a raw image is of the XFD type",
          [] { return adosDisk().xfd(); },
          {"info", "--json", "{img}"},
-         "{\"image\":\"{img}\",\"type\":\"XFD\",\"sectors\":720,\"sector_size\":128,\"dos\":\"Atari DOS 2.x\","
+         "{\"image\":\"{img}\",\"type\":\"XFD\",\"sectors\":720,\"held_sectors\":null,\"sector_size\":128,\"dos\":\"Atari DOS 2.x\","
          "\"free_sectors\":" +
-             std::to_string(adosDisk().freeSectors()) + ",\"volume\":null,\"read_only\":false}\n",
+             std::to_string(adosDisk().freeSectors()) + ",\"volume\":null,\"read_only\":false,\"found\":null,\"error\":null}\n",
          "",
          0,
          "d.xfd"},
         {"a double-density SpartaDOS image in JSON",
          [] { return SpartaBuilder(256, 720, "BIG").build().atr(); },
          {"info", "--json", "{img}"},
-         "{\"image\":\"{img}\",\"type\":\"ATR\",\"sectors\":720,\"sector_size\":256,\"dos\":\"SpartaDOS\","
+         "{\"image\":\"{img}\",\"type\":\"ATR\",\"sectors\":720,\"held_sectors\":null,\"sector_size\":256,\"dos\":\"SpartaDOS\","
          "\"free_sectors\":" +
              std::to_string(SpartaBuilder(256, 720, "BIG").build().le16(1, 13)) +
-             ",\"volume\":\"BIG\",\"read_only\":false}\n",
+             ",\"volume\":\"BIG\",\"read_only\":false,\"found\":null,\"error\":null}\n",
          "",
          0},
         {"an ATR image named .img is an ATR",
@@ -292,31 +292,31 @@ std::vector<Row> lsRows() {
          "",
          "kvdisk: {img}: no directory UTILS/NONE\n",
          1},
+        // Dates and times in ISO 8601; 00-00-00 is no date. The size is in bytes, read.
         {"every entry is one JSON object with every field",
          spartaImage,
          {"ls", "--json", "{img}"},
-         "{\"path\":\"UTILS\",\"dir\":\"\",\"slot\":0,\"name\":\"UTILS\",\"ext\":\"\",\"state\":80,\"in_use\":true,"
-         "\"deleted\":false,\"locked\":false,\"subdir\":true,\"start\":6,\"length\":0,\"length_unit\":\"bytes\","
-         "\"date\":\"00-00-00\",\"time\":\"00:00:00\"}\n"
-         "{\"path\":\"README.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"README\",\"ext\":\"TXT\",\"state\":96,"
-         "\"in_use\":true,\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":16,\"length\":50,"
-         "\"length_unit\":\"bytes\",\"date\":\"24-12-87\",\"time\":\"18:30:05\"}\n",
+         "{\"image\":\"{img}\",\"path\":\"UTILS\",\"dir\":\"\",\"slot\":0,\"name\":\"UTILS\",\"ext\":\"\",\"state\":80,"
+         "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":true,\"start\":6,\"length\":0,"
+         "\"length_unit\":\"bytes\",\"size\":null,\"crc32\":null,\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n"
+         "{\"image\":\"{img}\",\"path\":\"README.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"README\",\"ext\":\"TXT\","
+         "\"state\":96,\"in_use\":true,\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":16,\"length\":50,"
+         "\"length_unit\":\"bytes\",\"size\":50,\"crc32\":\"b50c79ff\",\"date\":\"1987-12-24\",\"time\":\"18:30:05\","
+         "\"title\":false,\"error\":null}\n",
          "",
          0},
         {"Atari DOS 2.x entries in JSON count sectors and carry no dates",
          adosImage,
          {"ls", "--json", "-a", "{img}"},
-         "{\"path\":\"DOS.SYS\",\"dir\":\"\",\"slot\":0,\"name\":\"DOS\",\"ext\":\"SYS\",\"state\":98,\"in_use\":true,"
-         "\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":4,\"length\":3,\"length_unit\":\"sectors\","
-         "\"date\":null,\"time\":null}\n"
-         "{\"path\":\"OLD.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"OLD\",\"ext\":\"TXT\",\"state\":128,\"in_use\":"
-         "false,"
-         "\"deleted\":true,\"locked\":false,\"subdir\":false,\"start\":7,\"length\":1,\"length_unit\":\"sectors\","
-         "\"date\":null,\"time\":null}\n"
-         "{\"path\":\"GAME.COM\",\"dir\":\"\",\"slot\":2,\"name\":\"GAME\",\"ext\":\"COM\",\"state\":66,\"in_use\":"
-         "true,"
-         "\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":8,\"length\":2,\"length_unit\":\"sectors\","
-         "\"date\":null,\"time\":null}\n",
+         "{\"image\":\"{img}\",\"path\":\"DOS.SYS\",\"dir\":\"\",\"slot\":0,\"name\":\"DOS\",\"ext\":\"SYS\","
+         "\"state\":98,\"in_use\":true,\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":4,\"length\":3,"
+         "\"length_unit\":\"sectors\",\"size\":300,\"crc32\":\"e87f7ee4\",\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n"
+         "{\"image\":\"{img}\",\"path\":\"OLD.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"OLD\",\"ext\":\"TXT\","
+         "\"state\":128,\"in_use\":false,\"deleted\":true,\"locked\":false,\"subdir\":false,\"start\":7,\"length\":1,"
+         "\"length_unit\":\"sectors\",\"size\":null,\"crc32\":null,\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n"
+         "{\"image\":\"{img}\",\"path\":\"GAME.COM\",\"dir\":\"\",\"slot\":2,\"name\":\"GAME\",\"ext\":\"COM\","
+         "\"state\":66,\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":8,\"length\":2,"
+         "\"length_unit\":\"sectors\",\"size\":250,\"crc32\":\"b87b99ac\",\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n",
          "",
          0},
         {"a title line that a disk menu wrote is named a title",
@@ -326,9 +326,10 @@ std::vector<Row> lsRows() {
              return b.atr();
          },
          {"ls", "--json", "{img}"},
-         "{\"path\":\"--------.---\",\"dir\":\"\",\"slot\":0,\"name\":\"--------\",\"ext\":\"---\",\"state\":66,"
-         "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":0,\"length\":0,"
-         "\"length_unit\":\"sectors\",\"date\":null,\"time\":null,\"title\":true}\n",
+         "{\"image\":\"{img}\",\"path\":\"--------.---\",\"dir\":\"\",\"slot\":0,\"name\":\"--------\","
+         "\"ext\":\"---\",\"state\":66,\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,"
+         "\"start\":0,\"length\":0,\"length_unit\":\"sectors\",\"size\":null,\"crc32\":null,\"date\":null,"
+         "\"time\":null,\"title\":true,\"error\":null}\n",
          "",
          0},
         {"a disk without a file system says what it is",
@@ -353,9 +354,9 @@ std::vector<Row> lsRows() {
         {"a name in JSON is escaped text",
          hostileNames,
          {"ls", "--json", "{img}"},
-         "{\"path\":\"\u241b[2J\u00a2\",\"dir\":\"\",\"slot\":0,\"name\":\"\u241b[2J\u00a2\",\"ext\":\"\",\"state\":66,"
-         "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":4,\"length\":1,"
-         "\"length_unit\":\"sectors\",\"date\":null,\"time\":null}\n",
+         "{\"image\":\"{img}\",\"path\":\"\u241b[2J\u00a2\",\"dir\":\"\",\"slot\":0,\"name\":\"\u241b[2J\u00a2\",\"ext\":\"\","
+         "\"state\":66,\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":4,\"length\":1,"
+         "\"length_unit\":\"sectors\",\"size\":10,\"crc32\":\"456cd746\",\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n",
          "",
          0},
     };
