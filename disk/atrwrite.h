@@ -14,6 +14,7 @@
 
 #include "disk/bytes.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,6 +25,8 @@ constexpr unsigned atrHeaderSize = 16;
 // The header of an image of `sectors` sectors of bps bytes; a size other than
 // 256 and 512 gets the header of a 128-byte disk.
 void atrHeaderFor(uchar* header, unsigned bps, unsigned sectors);
+// The bytes of that image: its header and its sectors.
+std::uint64_t atrImageSize(unsigned bps, unsigned sectors);
 
 enum class AtrWriteEnd {
     done,          // the image is complete at the path

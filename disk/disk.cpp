@@ -39,7 +39,9 @@ std::unique_ptr<TSectorDevice> TAtariDisk::openImage(const char* path) {
     switch (opened.status) {
         case TContainerOpen::Status::opened: break;
         case TContainerOpen::Status::cannotOpen:
-            putMessage(mfError | mfOKButton, "Error %d: Cannot open image file %s", opened.error, path);
+            // The system's reason follows the number: "Permission denied", "Is a directory".
+            putMessage(mfError | mfOKButton, "Error %d: Cannot open image file %s: %s", opened.error, path,
+                       std::strerror(opened.error));
             return nullptr;
         case TContainerOpen::Status::badHeader:
             putMessage("Error: Not a valid ATR Image !", mfError | mfOKButton);

@@ -59,6 +59,10 @@ public:
     TAtariDisk(std::unique_ptr<TDisketteService> drive, uchar driveNo);
     ~TAtariDisk() override;
     TAtariDisk(const TAtariDisk&) = delete;
+    // The device of the image file at path, as the path constructor opens it:
+    // read-write, else read-only; null once the failure has been shown (an
+    // image cut short is said to be so here, once).
+    static std::unique_ptr<TSectorDevice> openImage(const char* path);
     TAtariDisk& operator=(const TAtariDisk&) = delete;
 
     // Sector access. ReadSect makes n current only when the read succeeds.
@@ -266,8 +270,6 @@ private:
     void restoreDriveParams();
     // The printout after its first line end, one piece per line (printdir.cpp).
     std::vector<std::string> printedListing() const;
-
-    static std::unique_ptr<TSectorDevice> openImage(const char* path);
 
     // Copy-in, its steps (copyin.cpp).
     int copyOneFile(const char* path, const char* pcName, std::vector<TCopiedFile>& copied);

@@ -32,26 +32,28 @@ public:
 private:
     bool loadVtoc() override {
         if (!read(ados::vtocSector)) {
-            find("The VTOC (sector 360) cannot be read", {ados::vtocSector});
+            find("vtoc-unreadable", "The VTOC (sector 360) cannot be read", {ados::vtocSector});
             return false;
         }
         unsigned k = sector()[ados::vtocLengthOfs];
         if (k > ados::vtocTableLen / bps + 2) {
-            find(formatted("The VTOC's length code %u asks for more sectors than a VTOC can have", k));
+            find("vtoc-length-code", formatted("The VTOC's length code %u asks for more sectors than a VTOC can have", k),
+                 {ados::vtocSector});
             k = 2;
         }
         span = ados::vtocSpan(k);
         table.assign(sector(), sector() + bps);
         for (unsigned i = 1; i < span; ++i) {
             if (!read(ados::vtocSector - i)) {
-                find(formatted("VTOC sector %u cannot be read", ados::vtocSector - i));
+                find("vtoc-unreadable", formatted("VTOC sector %u cannot be read", ados::vtocSector - i),
+                     {ados::vtocSector - i});
                 return false;
             }
             table.insert(table.end(), sector(), sector() + bps);
         }
         if (ados::mayBeDos25(table.data(), maxSect, bps)) {
             if (!read(ados::vtoc2Sector)) {
-                find("The second VTOC (sector 1024) cannot be read");
+                find("vtoc-unreadable", "The second VTOC (sector 1024) cannot be read", {ados::vtoc2Sector});
                 return false;
             }
             vtoc2.assign(sector(), sector() + bps);
@@ -101,7 +103,9 @@ private:
         }
         unsigned count = readLe16(table.data() + ados::vtocFreeOfs);
         if (count != marked) {
-            warn(formatted("The VTOC gives %u free sectors, but its bitmap marks %u free", count, marked));
+            warn("free-count-mismatch",
+                 formatted("The VTOC gives %u free sectors, but its bitmap marks %u free", count, marked),
+                 {ados::vtocSector});
         }
         if (dos25) {
             unsigned high = 0;
@@ -110,7 +114,9 @@ private:
             }
             const unsigned count2 = readLe16(vtoc2.data() + ados::vtoc2FreeOfs);
             if (count2 != high) {
-                warn(formatted("The second VTOC gives %u free sectors, but its bitmap marks %u free", count2, high));
+                warn("free-count-mismatch",
+                     formatted("The second VTOC gives %u free sectors, but its bitmap marks %u free", count2, high),
+                     {ados::vtoc2Sector});
             }
         }
     }

@@ -27,12 +27,14 @@ bool Dos2Checker::read(unsigned s) {
     return s >= 1 && s <= maxSect && disk.ReadSect(static_cast<ushort>(s)) != 0;
 }
 
-void Dos2Checker::find(const std::string& text, std::vector<unsigned> sectors, const std::string& file) {
-    findings.push_back({TSeverity::error, text, std::move(sectors), file});
+void Dos2Checker::find(const char* code, const std::string& text, std::vector<unsigned> sectors,
+                       const std::string& file) {
+    findings.push_back({TSeverity::error, code, text, std::move(sectors), file});
 }
 
-void Dos2Checker::warn(const std::string& text, std::vector<unsigned> sectors, const std::string& file) {
-    findings.push_back({TSeverity::warning, text, std::move(sectors), file});
+void Dos2Checker::warn(const char* code, const std::string& text, std::vector<unsigned> sectors,
+                       const std::string& file) {
+    findings.push_back({TSeverity::warning, code, text, std::move(sectors), file});
 }
 
 TSectInfo Dos2Checker::link(bool long16) const {
@@ -50,21 +52,25 @@ TSectInfo Dos2Checker::link(bool long16) const {
     return info;
 }
 
-// Marks s as held by who; false (after the finding) when it is held already.
-bool Dos2Checker::claim(unsigned s, const std::string& who) {
+// Marks s as held by who (the file or directory file, named so in the
+// sentences); false (after the finding) when it is held already.
+bool Dos2Checker::claim(unsigned s, const std::string& who, const std::string& file) {
     if (isSystem(s)) {
-        find(formatted("Sector %u belongs to %s and to the DOS's own sectors", s, who.c_str()), {s}, who);
+        find("sector-shared", formatted("Sector %u belongs to %s and to the DOS's own sectors", s, who.c_str()), {s},
+             file);
         return false;
     }
     if (!owner[s].empty()) {
-        find(formatted("Sector %u belongs to %s and to %s", s, owner[s].c_str(), who.c_str()), {s}, who);
+        find("sector-shared", formatted("Sector %u belongs to %s and to %s", s, owner[s].c_str(), who.c_str()), {s},
+             file);
         return false;
     }
     owner[s] = who;
     if (isFree(s) == 1) {
-        find(formatted("Sector %u of %s is marked free in the VTOC", s, who.c_str()), {s}, who);
+        find("sector-marked-free", formatted("Sector %u of %s is marked free in the VTOC", s, who.c_str()), {s}, file);
     } else if (isFree(s) < 0) {
-        find(formatted("Sector %u of %s lies beyond the VTOC's bitmap", s, who.c_str()), {s}, who);
+        find("sector-beyond-bitmap", formatted("Sector %u of %s lies beyond the VTOC's bitmap", s, who.c_str()), {s},
+             file);
     }
     return true;
 }
@@ -87,7 +93,7 @@ void Dos2Checker::checkDirectory(const Dir& dir, std::deque<Dir>& pending, std::
         unsigned n = dir.first + i;
         if (!read(n)) {
             if (!ended) {
-                find(formatted("Directory sector %u cannot be read", n), {n});
+                find("directory-unreadable", formatted("Directory sector %u cannot be read", n), {n}, dirFile(dir));
             }
             return;
         }
@@ -99,9 +105,10 @@ void Dos2Checker::checkDirectory(const Dir& dir, std::deque<Dir>& pending, std::
             if (flags == flagNoFile) {
                 ended = true;
             } else if (ended && !(flags & ados::flagDeleted)) {
-                find(formatted("Directory %s holds an entry in use in slot %u, after its end", dirName(dir).c_str(),
+                find("entry-after-end",
+                     formatted("Directory %s holds an entry in use in slot %u, after its end", dirName(dir).c_str(),
                                slot),
-                     {n});
+                     {n}, dirFile(dir));
             } else if (!ended) {
                 checkEntry(dir, slot, entry, pending, seen);
             }
@@ -110,7 +117,11 @@ void Dos2Checker::checkDirectory(const Dir& dir, std::deque<Dir>& pending, std::
 }
 
 std::string Dos2Checker::dirName(const Dir& dir) {
-    return dir.path.empty() ? "MAIN" : dir.path.substr(0, dir.path.size() - 1);
+    return dir.path.empty() ? "MAIN" : dirFile(dir);
+}
+// The directory as a finding's file: "" for the main one.
+std::string Dos2Checker::dirFile(const Dir& dir) {
+    return dir.path.empty() ? "" : dir.path.substr(0, dir.path.size() - 1);
 }
 
 void Dos2Checker::checkEntry(const Dir& dir, unsigned slot, const uchar* entry, std::deque<Dir>& pending,
@@ -127,23 +138,25 @@ void Dos2Checker::checkEntry(const Dir& dir, unsigned slot, const uchar* entry, 
     const unsigned count = readLe16(entry + ados::entCountOfs);
     if (!(flags & ados::flagSubDir)) {
         if (start == 0 && count == 0) {
-            warn(formatted("%s is a title line: it holds no file", who.c_str()), {}, who);
+            warn("title-line", formatted("%s is a title line: it holds no file", who.c_str()), {}, who);
             return;
         }
         checkChain(who, slot, flags, start, count);
         return;
     }
     if (start == 0 || start + ados::dirSectorCount - 1 > maxSect) {
-        find(formatted("Directory %s lies outside the disk (sector %u)", who.c_str(), start), {start}, who);
+        find("directory-outside", formatted("Directory %s lies outside the disk (sector %u)", who.c_str(), start),
+             {start}, who);
         return;
     }
     if (seen[start]) {
-        find(formatted("Directory %s is reached twice (sector %u)", who.c_str(), start), {start}, who);
+        find("directory-reached-twice", formatted("Directory %s is reached twice (sector %u)", who.c_str(), start),
+             {start}, who);
         return;
     }
     seen[start] = true;
     for (unsigned s = start; s < start + ados::dirSectorCount; ++s) {
-        claim(s, "directory " + who);
+        claim(s, "directory " + who, who);
     }
     pending.push_back({start, who + "/"});
 }
@@ -154,33 +167,38 @@ void Dos2Checker::checkChain(const std::string& who, unsigned slot, uchar flags,
     unsigned length = 0;
     for (unsigned s = start;;) {
         if (s == 0 || s > maxSect) {
-            find(s == 0 ? formatted("%s has no first sector", who.c_str())
-                        : formatted("The chain of %s leads to sector %u, outside the disk", who.c_str(), s),
-                 {}, who);
+            if (s == 0) {
+                find("no-first-sector", formatted("%s has no first sector", who.c_str()), {}, who);
+            } else {
+                find("chain-outside", formatted("The chain of %s leads to sector %u, outside the disk", who.c_str(), s),
+                     {s}, who);
+            }
             return;
         }
         if (met[s]) {
-            find(formatted("The chain of %s runs in a loop at sector %u", who.c_str(), s), {s}, who);
+            find("chain-loop", formatted("The chain of %s runs in a loop at sector %u", who.c_str(), s), {s}, who);
             return;
         }
         met[s] = true;
-        if (!claim(s, who)) {
+        if (!claim(s, who, who)) {
             return;
         }
         if (!read(s)) {
-            find(formatted("Sector %u of %s cannot be read", s, who.c_str()), {s}, who);
+            find("sector-unreadable", formatted("Sector %u of %s cannot be read", s, who.c_str()), {s}, who);
             return;
         }
         ++length;
         const TSectInfo link = this->link(long16);
         if (!long16 && link.FileNo != slot) {
-            find(formatted("Sector %u of %s carries file number %u, not its slot %u", s, who.c_str(),
+            find("file-number-mismatch",
+                 formatted("Sector %u of %s carries file number %u, not its slot %u", s, who.c_str(),
                            static_cast<unsigned>(link.FileNo), slot),
                  {s}, who);
             return;
         }
         if (link.UsedBytes > bps - ados::linkLen) {
-            warn(formatted("Sector %u of %s says it holds %u bytes, more than a sector has", s, who.c_str(),
+            warn("used-bytes-too-many",
+                 formatted("Sector %u of %s says it holds %u bytes, more than a sector has", s, who.c_str(),
                            static_cast<unsigned>(link.UsedBytes)),
                  {s}, who);
         }
@@ -190,10 +208,12 @@ void Dos2Checker::checkChain(const std::string& who, unsigned slot, uchar flags,
         s = link.Next;
     }
     if (length != count) {
-        warn(formatted("%s has %u sectors in its chain, but its entry gives %u", who.c_str(), length, count), {},
+        warn("length-mismatch",
+             formatted("%s has %u sectors in its chain, but its entry gives %u", who.c_str(), length, count), {start},
              who);
     }
 }
+
 
 // Sectors in use that belong to no one, as runs.
 void Dos2Checker::checkUnowned() {
@@ -205,7 +225,8 @@ void Dos2Checker::checkUnowned() {
         } else if (!lost && runStart != 0) {
             std::vector<unsigned> run;
             for (unsigned r = runStart; r < s; ++r) run.push_back(r);
-            warn(runStart == s - 1
+            warn("sectors-lost",
+                 runStart == s - 1
                      ? formatted("Sector %u is marked in use in the VTOC but belongs to no file", runStart)
                      : formatted("Sectors %u-%u are marked in use in the VTOC but belong to no file", runStart,
                                  s - 1),

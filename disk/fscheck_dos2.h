@@ -48,8 +48,11 @@ protected:
 
     bool read(unsigned s);
     const uchar* sector() const { return disk.SectorBuffer(); }
-    void find(const std::string& text, std::vector<unsigned> sectors = {}, const std::string& file = "");
-    void warn(const std::string& text, std::vector<unsigned> sectors = {}, const std::string& file = "");
+    // A finding of the kind code (checkerCodes()) about sectors and file.
+    void find(const char* code, const std::string& text, std::vector<unsigned> sectors = {},
+              const std::string& file = "");
+    void warn(const char* code, const std::string& text, std::vector<unsigned> sectors = {},
+              const std::string& file = "");
 
     TSectorIO& disk;
     const unsigned maxSect;
@@ -62,10 +65,11 @@ private:
     };
     // The link bytes of the sector just read.
     TSectInfo link(bool long16) const;
-    bool claim(unsigned s, const std::string& who);
+    bool claim(unsigned s, const std::string& who, const std::string& file);
     void checkDirectories();
     void checkDirectory(const Dir& dir, std::deque<Dir>& pending, std::vector<bool>& seen);
     static std::string dirName(const Dir& dir);
+    static std::string dirFile(const Dir& dir);
     void checkEntry(const Dir& dir, unsigned slot, const uchar* entry, std::deque<Dir>& pending,
                     std::vector<bool>& seen);
     void checkChain(const std::string& who, unsigned slot, uchar flags, unsigned start, unsigned count);

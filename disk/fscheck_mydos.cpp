@@ -25,19 +25,22 @@ public:
 private:
     bool loadVtoc() override {
         if (!read(mydos::vtocFirst)) {
-            find("The VTOC (sector 360) cannot be read", {mydos::vtocFirst});
+            find("vtoc-unreadable", "The VTOC (sector 360) cannot be read", {mydos::vtocFirst});
             return false;
         }
         const unsigned code = sector()[mydos::codeOfs];
         vtocSectors = mydos::vtocSectorsOf(code, maxSect, bps);
         if (vtocSectors > mydos::vtocSectorsFor(mydos::maxSectors, bps)) {
-            find(formatted("The VTOC's format code %u asks for more sectors than a VTOC can have", code));
+            find("vtoc-length-code",
+                 formatted("The VTOC's format code %u asks for more sectors than a VTOC can have", code),
+                 {mydos::vtocFirst});
             vtocSectors = 1;
         }
         table.assign(sector(), sector() + bps);
         for (unsigned i = 1; i < vtocSectors; ++i) {
             if (!read(mydos::vtocFirst - i)) {
-                find(formatted("VTOC sector %u cannot be read", mydos::vtocFirst - i), {mydos::vtocFirst - i});
+                find("vtoc-unreadable", formatted("VTOC sector %u cannot be read", mydos::vtocFirst - i),
+                     {mydos::vtocFirst - i});
                 return false;
             }
             table.insert(table.end(), sector(), sector() + bps);
@@ -73,20 +76,24 @@ private:
         }
         const unsigned count = readLe16(table.data() + mydos::freeOfs);
         if (count != marked) {
-            warn(formatted("The VTOC gives %u free sectors, but its bitmap marks %u free", count, marked));
+            warn("free-count-mismatch",
+                 formatted("The VTOC gives %u free sectors, but its bitmap marks %u free", count, marked),
+                 {mydos::vtocFirst});
         }
         const unsigned usable = readLe16(table.data() + mydos::usableOfs);
         const unsigned expected = mydos::usableFor(last, vtocSectors);
         if (usable != expected) {
-            warn(formatted("The VTOC gives %u usable sectors, but a disk of %u sectors has %u", usable, last,
-                           expected));
+            warn("usable-count-mismatch",
+                 formatted("The VTOC gives %u usable sectors, but a disk of %u sectors has %u", usable, last, expected),
+                 {mydos::vtocFirst});
         }
         std::vector<unsigned> past;
         for (unsigned s = last + 1; mydos::bitmapOfs + s / 8 < table.size() && s <= mydos::maxSectors; ++s) {
             if (bit(s)) past.push_back(s);
         }
         if (!past.empty()) {
-            warn(formatted("The VTOC marks %u sectors past the disk's last (%u) free", static_cast<unsigned>(past.size()),
+            warn("free-past-disk",
+                 formatted("The VTOC marks %u sectors past the disk's last (%u) free", static_cast<unsigned>(past.size()),
                            last),
                  past);
         }

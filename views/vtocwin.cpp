@@ -42,7 +42,8 @@ void TVTOCBox::draw() {
     const unsigned pageFirst = PageFirst();
     // Numbers of four digits take the blank column beside the cells.
     const int digits = pageFirst + pageSectors - 1 > 0xFFF ? 4 : 3;
-    for (int k = 0; k < size.y; ++k) {
+    for (int y = 0; y < size.y; ++y) {
+        const int k = firstRow + y;
         TDrawBuffer b;
         b.moveChar(0, ' ', mapColor(cNormal), size.x);
         const unsigned first = pageFirst + static_cast<unsigned>(k * cellsPerRow);
@@ -59,7 +60,7 @@ void TVTOCBox::draw() {
             std::snprintf(label, sizeof label, "%*X", digits, std::min(first + cellsPerRow - 1, last));
             b.moveStr(lastLabelColumn + 3 - digits, label, mapColor(cNormal));
         }
-        writeLine(0, k, size.x, 1, b);
+        writeLine(0, y, size.x, 1, b);
     }
 }
 
@@ -70,22 +71,37 @@ TVTOCWin::TVTOCWin(const TRect& bounds, TAtariDisk* disk) : TWindow(bounds, "VTO
     TRect inside = getExtent();
     inside.grow(-1, -1);
     VTOCBox = new TVTOCBox(inside, disk);
+    VTOCBox->growMode = gfGrowHiY;
     insert(VTOCBox);
 }
 
 void TVTOCWin::sizeLimits(TPoint& min, TPoint& max) {
-    min = size;
-    max = size;
+    min = {TWindow::minWinSize.x, 3};
+    max = {firstCellX + TVTOCBox::cellsPerRow + 5, TVTOCBox::mapRows + 2};
 }
 
-unsigned TVTOCWin::sectorAt(TPoint at, int height) {
-    if (at.y < 1 || at.y > height - 2 || at.y > TVTOCBox::mapRows || at.x < firstCellX || at.x > lastCellX) {
+unsigned TVTOCWin::sectorAt(TPoint at, int height, int firstRow) {
+    const int row = at.y + firstRow;
+    if (at.y < 1 || at.y > height - 2 || row > TVTOCBox::mapRows || at.x < firstCellX || at.x > lastCellX) {
         return 0;
     }
-    return static_cast<unsigned>(TVTOCBox::cellsPerRow * at.y + at.x - lastCellX);
+    return static_cast<unsigned>(TVTOCBox::cellsPerRow * row + at.x - lastCellX);
 }
 
 void TVTOCWin::draw() {
+    // The current sector's row stays in view on a window lower than the map.
+    const int shown = std::max(1, size.y - 2);
+    const unsigned sector = VTOCBox->AtariDisk->GetCurSector();
+    int& top = VTOCBox->firstRow;
+    if (sector >= 1) {
+        const int row = static_cast<int>((sector - VTOCBox->PageFirst()) / TVTOCBox::cellsPerRow);
+        if (row < top) {
+            top = row;
+        } else if (row >= top + shown) {
+            top = row - shown + 1;
+        }
+    }
+    top = std::clamp(top, 0, std::max(0, TVTOCBox::mapRows - shown));
     TWindow::draw();
     char label[16];
     std::snprintf(label, sizeof label, "Sector:%3.3X", VTOCBox->AtariDisk->GetCurSector());
@@ -107,7 +123,7 @@ void TVTOCWin::handleEvent(TEvent& event) {
         const unsigned to = event.keyDown.keyCode == kbPgDn
                                 ? std::min(now + TVTOCBox::pageSectors, last)
                                 : (now > TVTOCBox::pageSectors ? now - TVTOCBox::pageSectors : 1);
-        if (to != now && disk->ReadSect(static_cast<ushort>(to))) {
+        if (to != now && (!mayLeaveSector || mayLeaveSector()) && disk->ReadSect(static_cast<ushort>(to))) {
             putEvent(TEvent::command(cmdGoto));
         }
         clearEvent(event);
@@ -121,12 +137,14 @@ void TVTOCWin::handleEvent(TEvent& event) {
     // close icon); then a press on a cell makes its sector current.
     TPoint at = makeLocal(event.mouse.where);
     TWindow::handleEvent(event);
-    const unsigned cell = sectorAt(at, size.y);
+    const unsigned cell = sectorAt(at, size.y, VTOCBox->firstRow);
     if (cell != 0) {
-        // A cell past the disk's last sector reads nothing.
-        const unsigned s = VTOCBox->PageFirst() + cell - 1;
-        if (s <= VTOCBox->AtariDisk->GetMaxSector()) VTOCBox->AtariDisk->ReadSect(static_cast<ushort>(s));
-        putEvent(TEvent::command(cmdGoto));
+        if (!mayLeaveSector || mayLeaveSector()) {
+            // A cell past the disk's last sector reads nothing.
+            const unsigned s = VTOCBox->PageFirst() + cell - 1;
+            if (s <= VTOCBox->AtariDisk->GetMaxSector()) VTOCBox->AtariDisk->ReadSect(static_cast<ushort>(s));
+            putEvent(TEvent::command(cmdGoto));
+        }
         clearEvent(event);
     }
 }

@@ -4,7 +4,12 @@
 // current sector highlighted and its number in the bottom frame. A click on a
 // cell makes that sector current; PgDn and PgUp make the sector a page on or
 // back current.
+//
+// A window lower than the map shows as many of its rows as fit, scrolled so that
+// the current sector's row is among them.
 #pragma once
+
+#include <functional>
 
 #include "tv/window.h"
 
@@ -32,6 +37,7 @@ public:
     static constexpr char usedMark = '\x14';
 
     TAtariDisk* AtariDisk;  // not owned
+    int firstRow = 0;  // the map row shown on the box's first row
 };
 
 class TVTOCWin : public TWindow {
@@ -45,11 +51,16 @@ public:
 
     void draw() override;
     void handleEvent(TEvent& event) override;
-    // Fixed: the window can be moved, never resized.
+    // The user cannot resize it; the program gives it from one map row to all of
+    // them.
     void sizeLimits(TPoint& min, TPoint& max) override;
 
-    // The cell at window position (x, y), 1 to 720 in the page; 0 for none.
-    static unsigned sectorAt(TPoint at, int height);
+    // The cell at window position (x, y) of a window of the given height whose
+    // first row shows map row firstRow: 1 to 720 in the page; 0 for none.
+    static unsigned sectorAt(TPoint at, int height, int firstRow = 0);
 
     TVTOCBox* VTOCBox;
+    // Asked before a click or a page key makes another sector current; false
+    // leaves the current one. Without one they always do.
+    std::function<bool()> mayLeaveSector;
 };

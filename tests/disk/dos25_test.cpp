@@ -170,7 +170,7 @@ TEST(Dos25Layout, ADos20LayoutNeverOffersSectorsFrom720) {
     EXPECT_EQ(x->State, 0x42);
     pc.put("y.dat", patternBytes(1));
     EXPECT_EQ(d.CopyInFile(pc.path("y.dat").c_str()), 0);
-    EXPECT_EQ(answers.shown, (std::vector<std::string>{"No more sectors available\n", "Cannot copy file. Continue ?"}));
+    EXPECT_EQ(answers.shown, (std::vector<std::string>{"No more sectors available\n", "Cannot copy file. Continue ?\ny.dat"}));
 }
 
 // ---- files above 719 ------------------------------------------------------------------------
@@ -229,7 +229,7 @@ TEST(Dos25Files, AFullDiskTakesAll1010SectorsAndNoOther) {
     EXPECT_EQ(readBack(d, "ALL", "DAT"), bytes);
     pc.put("more.dat", patternBytes(1));
     EXPECT_EQ(d.CopyInFile(pc.path("more.dat").c_str()), 0);
-    EXPECT_EQ(answers.shown, (std::vector<std::string>{"No more sectors available\n", "Cannot copy file. Continue ?"}));
+    EXPECT_EQ(answers.shown, (std::vector<std::string>{"No more sectors available\n", "Cannot copy file. Continue ?\nmore.dat"}));
     EXPECT_EQ(findings(d), "");
 }
 

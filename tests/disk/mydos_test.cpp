@@ -134,8 +134,9 @@ struct SizeCase {
 };
 
 // The table of the format's description: code, VTOC sectors from 360 down and
-// usable sectors, as kvdisk new's formatter makes them and as the builder of
-// the tests (written apart from it) does.
+// usable sectors, as the blank format of MyDOS makes them for each size and as
+// the builder of the tests (written apart from it) does; the formats that kvdisk
+// new and Create new image offer are three of them.
 TEST(MydosVtoc, EverySizeHasTheVtocMyDosFormats) {
     const SizeCase cases[] = {
         {128, 720, 2, 1, 708},     {256, 720, 2, 1, 708},     {128, 1040, 3, 2, 1027},
@@ -144,8 +145,16 @@ TEST(MydosVtoc, EverySizeHasTheVtocMyDosFormats) {
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.sectors) + " x " + std::to_string(c.bps));
-        auto dev = std::make_unique<TMemoryDevice>(static_cast<ushort>(c.bps), static_cast<ushort>(c.sectors));
-        ASSERT_EQ(formatMydos(*dev), 1);
+        TBlankFormat format = *findBlankFormat("mydos-sd");
+        format.bps = c.bps;
+        format.sectors = c.sectors;
+        Bytes image;
+        ASSERT_TRUE(writeBlankImage(format, [&](const uchar* data, std::size_t n) {
+            image.insert(image.end(), data, data + n);
+            return true;
+        }));
+        auto dev = TMemoryDevice::FromImage(image.data(), image.size(), true);
+        ASSERT_NE(dev, nullptr);
         const uchar* v = dev->Sector(360);
         EXPECT_EQ(v[0], c.code);
         EXPECT_EQ(readLe16(v + 1), c.usable);
@@ -165,6 +174,11 @@ TEST(MydosVtoc, EverySizeHasTheVtocMyDosFormats) {
         EXPECT_EQ(d.Volume().MapFree(361 - c.vtocSectors), 0) << "the VTOC's last sector";
         EXPECT_EQ(findings(d), "");
     }
+    for (const char* name : {"mydos-sd", "mydos-dd", "mydos-hd"}) {
+        ASSERT_NE(findBlankFormat(name), nullptr) << name;
+    }
+    EXPECT_EQ(findBlankFormat("mydos-hd")->sectors, 65535u);
+    EXPECT_FALSE(findBlankFormat("mydos-hd")->shipped) << "made when chosen, no file of zeros";
 }
 
 // ---- links and directories ---------------------------------------------------------------
@@ -319,7 +333,7 @@ TEST(MydosCopyIn, AFullDiskTakesEveryUsableSector) {
         EXPECT_EQ(readBack(d, "ALL", "DAT"), bytes) << bps;
         pc.put("more.dat", patternBytes(1));
         EXPECT_EQ(d.CopyInFile(pc.path("more.dat").c_str()), 0) << bps;
-        EXPECT_EQ(answers.shown, (std::vector<std::string>{"No more sectors available\n", "Cannot copy file. Continue ?"}))
+        EXPECT_EQ(answers.shown, (std::vector<std::string>{"No more sectors available\n", "Cannot copy file. Continue ?\nmore.dat"}))
             << bps;
         EXPECT_EQ(findings(d), "") << bps;
     }
@@ -340,7 +354,7 @@ TEST(MydosCopyIn, ASubdirectoryIsFilledEmptiedAndDeleted) {
     d.SetDirName("FULL");
     ASSERT_EQ(d.ReadDir(0, static_cast<int>(first)), 1);
     EXPECT_EQ(d.CopyInFile(pc.pattern("f*.dat").c_str()), 0);
-    EXPECT_EQ(answers.shown, (std::vector<std::string>{"No directory entries free\n", "Cannot copy file. Continue ?"}));
+    EXPECT_EQ(answers.shown, (std::vector<std::string>{"No directory entries free\n", "Cannot copy file. Continue ?\nf9.dat"}));
     ASSERT_EQ(d.ReadDir(0, static_cast<int>(first)), 1);
     EXPECT_EQ(d.GetDir()->getCount(), 64);
     EXPECT_EQ(d.GetFree(), before - 64);
@@ -384,7 +398,7 @@ TEST(MydosCopyIn, TheDossOwnSectorsAreNeverHandedOut) {
     PcDir pc;
     pc.put("x.dat", patternBytes(10));
     EXPECT_EQ(d.CopyInFile(pc.path("x.dat").c_str()), 0);
-    EXPECT_EQ(answers.shown, (std::vector<std::string>{"No more sectors available\n", "Cannot copy file. Continue ?"}));
+    EXPECT_EQ(answers.shown, (std::vector<std::string>{"No more sectors available\n", "Cannot copy file. Continue ?\nx.dat"}));
     EXPECT_EQ(readBack(d, "FILLER", ""), patternBytes(static_cast<std::size_t>(all) * 125, 8));
 }
 

@@ -542,12 +542,14 @@ std::vector<Row> mydosRows() {
         {"a MyDOS subdirectory is in use in JSON",
          mydosImage,
          {"ls", "--json", "{img}", "UTILS"},
-         "{\"path\":\"UTILS/TOOL.COM\",\"dir\":\"UTILS\",\"slot\":0,\"name\":\"TOOL\",\"ext\":\"COM\",\"state\":70,"
-         "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":4,\"length\":2,"
-         "\"length_unit\":\"sectors\",\"date\":null,\"time\":null}\n"
-         "{\"path\":\"UTILS/DEEP\",\"dir\":\"UTILS\",\"slot\":1,\"name\":\"DEEP\",\"ext\":\"\",\"state\":16,"
-         "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":true,\"start\":377,\"length\":8,"
-         "\"length_unit\":\"sectors\",\"date\":null,\"time\":null}\n"},
+         "{\"image\":\"{img}\",\"path\":\"UTILS/TOOL.COM\",\"dir\":\"UTILS\",\"slot\":0,\"name\":\"TOOL\",\"ext\":"
+         "\"COM\",\"state\":70,\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":4,"
+         "\"length\":2,\"length_unit\":\"sectors\",\"size\":250,\"crc32\":\"8b4c8295\",\"date\":null,\"time\":null,"
+         "\"title\":false,\"error\":null}\n"
+         "{\"image\":\"{img}\",\"path\":\"UTILS/DEEP\",\"dir\":\"UTILS\",\"slot\":1,\"name\":\"DEEP\",\"ext\":\"\","
+         "\"state\":16,\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":true,\"start\":377,\"length\":8,"
+         "\"length_unit\":\"sectors\",\"size\":null,\"crc32\":null,\"date\":null,\"time\":null,\"title\":false,"
+         "\"error\":null}\n"},
         kvrun::Quiet("get takes a file of a MyDOS subdirectory by its path", mydosImage,
                      {"get", "{img}", "UTILS/TOOL.COM", "-C", "{dir}"}, {}, fileHolds("TOOL.COM", gameBytes)),
         kvrun::Quiet("-d copies into a MyDOS subdirectory two deep", mydosImage,

@@ -17,6 +17,7 @@
 #include "kvrun.h"
 #include "run_program.h"
 #include "tests/support/files.h"
+#include "tests/support/json.h"
 
 using imgbuild::AdosBuilder;
 using imgbuild::Bytes;
@@ -128,6 +129,34 @@ std::vector<Row> copyRows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copy, KvdiskImages, testing::ValuesIn(copyRows()), kvrun::RowTestName);
+
+// The size that copy --json tells is that of the image it wrote, for every
+// sector size (a disk of 512-byte sectors keeps its first three whole).
+TEST(KvdiskCopy, TheSizeToldIsThatOfTheImageWritten) {
+    for (unsigned bps : {128u, 256u, 512u}) {
+        TempDir dir("korvan-kvcopy");
+        Bytes image = imgbuild::DiskImage(bps, 720).atr();
+        if (bps == 512) {
+            // 720 whole sectors of 512 bytes after the header.
+            image.assign(16 + 720 * 512, 0);
+            const unsigned units = 720 * 512 / 16;
+            image[0] = 0x96;
+            image[1] = 0x02;
+            image[2] = units & 0xFF;
+            image[3] = units >> 8;
+            image[5] = 0x02;
+        }
+        kvtest::writeBytes(dir.file("d.atr"), image);
+        const tooltest::RunResult r = kvrun::kvdisk({"copy", "--json", dir.file("d.atr"), dir.file("c.atr")});
+        ASSERT_EQ(r.status, 0) << bps << ": " << r.err;
+        std::vector<kvtest::Json> recs;
+        std::string error;
+        ASSERT_TRUE(kvtest::parseJsonLines(r.out, recs, error)) << error;
+        ASSERT_EQ(recs.size(), 1u);
+        EXPECT_EQ(recs[0]["sector_size"].number, bps);
+        EXPECT_EQ(recs[0]["size"].number, static_cast<double>(kvtest::readFile(dir.file("c.atr")).size())) << bps;
+    }
+}
 
 std::string dcmOf(const Bytes& atr) {
     return dcmtest::Encode(dcmtest::DiskFromAtr(kvrun::text(atr))).Joined();
@@ -304,7 +333,8 @@ TEST(KvdiskNew, AMyDosHardDiskIsMadeWithoutATemplate) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(kvtest::readBytes(out).size(), 16u + 3 * 128 + 65532u * 256);
     r = tree.run({"info", "--json", out});
-    EXPECT_NE(r.out.find("\"sectors\":65535,\"sector_size\":256,\"dos\":\"MyDOS\",\"free_sectors\":65491"),
+    EXPECT_NE(r.out.find("\"sectors\":65535,\"held_sectors\":null,\"sector_size\":256,\"dos\":\"MyDOS\","
+                         "\"free_sectors\":65491"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(tree.run({"check", out}).status, 0);

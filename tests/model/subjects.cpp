@@ -1,9 +1,8 @@
 #include "tests/model/subjects.h"
 
+#include "disk/blankdisk.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/imagebuilder.h"
-
-#include "disk/blankdisk.h"
 
 #include <strings.h>
 
@@ -70,14 +69,8 @@ imgbuild::DiskImage ownMydos(unsigned bps, unsigned sectors) {
     return b.image();
 }
 
-// Our own volumes by name: "BPSxSECTORS" SpartaDOS, "mydos-BPSxSECTORS" MyDOS,
-// "mydos-hd" the blank MyDOS disk of 65535 sectors that kvdisk new makes.
+// Our own volumes by name: "BPSxSECTORS" SpartaDOS, "mydos-BPSxSECTORS" MyDOS.
 std::unique_ptr<TMemoryDevice> ownVolume(const std::string& name) {
-    if (name == "mydos-hd") {
-        auto dev = std::make_unique<TMemoryDevice>(256, 65535);
-        formatMydos(*dev);
-        return dev;
-    }
     const bool mydos = name.rfind("mydos-", 0) == 0;
     const std::string geometry = mydos ? name.substr(6) : name;
     const unsigned bps = static_cast<unsigned>(std::stoul(geometry));
@@ -110,7 +103,8 @@ const std::vector<Subject>& Subjects() {
     static const std::vector<Subject> all = {
         {"TemplateDos2Sd", K::Template, "DOS2SD.ATR"},        {"TemplateDos2Dd", K::Template, "DOS2DD.ATR"},
         {"TemplateDos25Ed", K::Template, "DOS25ED.ATR"},      {"TemplateMyDosSd", K::Template, "MYDOSSD.ATR"},
-        {"TemplateMyDosDd", K::Template, "MYDOSDD.ATR"},      {"TemplateSpartaSd", K::Template, "SPARTASD.ATR"},
+        {"TemplateMyDosDd", K::Template, "MYDOSDD.ATR"},      {"TemplateMyDosHd", K::Template, "MYDOSHD.ATR"},
+        {"TemplateSpartaSd", K::Template, "SPARTASD.ATR"},
         {"TemplateSpartaDd", K::Template, "SPARTADD.ATR"},    {"TemplateSpartaHd", K::Template, "SPARTAHD.ATR"},
         {"RealDosSd", K::Real, "dos_sd_test1.atr"},           {"RealDosEd", K::Real, "dos_ed_test1.atr"},
         {"RealDosDd", K::Real, "dos_dd_test1.atr"},           {"RealSpartaSd", K::Real, "sd_sd_test1.atr"},
@@ -120,7 +114,6 @@ const std::vector<Subject>& Subjects() {
         {"OwnMyDosSdWithSubdirectories", K::Own, "mydos-128x720"},
         {"OwnMyDosEdWithSubdirectories", K::Own, "mydos-128x1040"},
         {"OwnMyDosDdWithSubdirectories", K::Own, "mydos-256x1440"},
-        {"OwnMyDosHd", K::Own, "mydos-hd"},
     };
     return all;
 }
@@ -136,6 +129,11 @@ std::vector<std::string> TreeTemplates() {
         const std::string n = e.path().filename().string();
         if (e.is_regular_file() && endsWithAtr(n)) names.push_back(n);
     }
+    if (names.empty()) return names;
+    // The templates made when chosen belong to the tree as well.
+    for (const TBlankFormat& f : blankFormats()) {
+        if (!f.shipped) names.emplace_back(f.templateName);
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -146,6 +144,14 @@ std::unique_ptr<TMemoryDevice> LoadSubject(const Subject& s, std::string* missin
             if (treeDir().empty()) {
                 *missing = "KORVAN_TREE (the runnable tree) is not set";
                 return nullptr;
+            }
+            if (const TBlankFormat* f = findBlankTemplate(s.file); f != nullptr && !f->shipped) {
+                std::vector<uchar> made;
+                writeBlankImage(*f, [&](const uchar* data, std::size_t n) {
+                    made.insert(made.end(), data, data + n);
+                    return true;
+                });
+                return TMemoryDevice::FromImage(made.data(), made.size(), true);
             }
             return fromFile(treeDir() + "/TEMPLATE/" + s.file, missing);
         case Subject::Kind::Real:

@@ -1,8 +1,7 @@
 // The disks that the write sequences run on: every template of the runnable
 // tree, the real images of ../shared/fixtures/real, and SpartaDOS and MyDOS
-// volumes of our own with subdirectories (no template has any) and the MyDOS
-// disk of 65535 sectors that kvdisk new makes. Each is held on a memory device,
-// so that a chosen write can be made to fail.
+// volumes of our own with subdirectories (no template has any). Each is held
+// on a memory device, so that a chosen write can be made to fail.
 #pragma once
 
 #include "disk/memdev.h"

@@ -44,7 +44,7 @@ using witness::KeptDir;
 struct Pair {
     const Dos* dos;
     const char* format;    // of kvdisk new
-    const char* templ;     // the template it copies; null for a disk kvdisk makes (a volume of our own)
+    const char* templ;     // the template it copies
     const char* testName;  // as a test name
 };
 
@@ -62,7 +62,7 @@ const std::vector<Pair>& pairs() {
         {&mydos, "dos25-ed", "DOS25ED.ATR", "MyDos_Dos25Ed"},
         {&mydos, "mydos-sd", "MYDOSSD.ATR", "MyDos_MyDosSd"},
         {&mydos, "mydos-dd", "MYDOSDD.ATR", "MyDos_MyDosDd"},
-        {&mydos, "mydos-hd", nullptr, "MyDos_MyDosHd"},
+        {&mydos, "mydos-hd", "MYDOSHD.ATR", "MyDos_MyDosHd"},
         {&bwdos, "sparta-sd", "SPARTASD.ATR", "BwDos_SpartaSd"},
         {&bwdos, "sparta-dd", "SPARTADD.ATR", "BwDos_SpartaDd"},
         {&bwdos, "sparta-hd", "SPARTAHD.ATR", "BwDos_SpartaHd"},
@@ -193,9 +193,8 @@ class DosReadsAfterWriteSequence : public testing::TestWithParam<Pair> {};
 TEST_P(DosReadsAfterWriteSequence, TheDosCopiesOutEveryFileTheModelHas) {
     KORVAN_SKIP_WITHOUT_DOSES();
     const Pair& pair = GetParam();
-    const model::Subject* subject = pair.templ != nullptr ? subjectOf(model::Subject::Kind::Template, pair.templ)
-                                                          : subjectOf(model::Subject::Kind::Own, pair.format);
-    ASSERT_NE(subject, nullptr) << "the write sequences have no disk of " << pair.format;
+    const model::Subject* subject = subjectOf(model::Subject::Kind::Template, pair.templ);
+    ASSERT_NE(subject, nullptr) << "the write sequences have no template " << pair.templ;
     std::string missing;
     std::unique_ptr<TMemoryDevice> device = model::LoadSubject(*subject, &missing);
     ASSERT_NE(device, nullptr) << missing;
