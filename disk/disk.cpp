@@ -3,6 +3,7 @@
 
 #include "disk/adosvolume.h"
 #include "disk/container.h"
+#include "disk/gzimage.h"
 #include "disk/report.h"
 #include "disk/spartavolume.h"
 #include "disk/volumes.h"
@@ -24,6 +25,7 @@ TAtariDisk::TAtariDisk(std::unique_ptr<TSectorDevice> dev, const char* name)
     }
     BPS = device->BytesPerSector();
     MaxSect = device->SectorCount();
+    packed = dynamic_cast<TGzipImage*>(device.get());
     SetDriveType(dtDiskImage);
     openVolumeOfDisk();
 }
@@ -42,13 +44,22 @@ std::unique_ptr<TSectorDevice> TAtariDisk::openImage(const char* path) {
             putMessage(mfError | mfOKButton, "Error %d: Cannot open image file %s", opened.error, path);
             return nullptr;
         case TContainerOpen::Status::badHeader:
-            putMessage("Error: Not a valid ATR Image !", mfError | mfOKButton);
+            if (opened.reason.empty()) {
+                putMessage("Error: Not a valid ATR Image !", mfError | mfOKButton);
+            } else {
+                putMessage(mfError | mfOKButton, "Error: %s is %s", path, opened.reason.c_str());
+            }
             return nullptr;
         case TContainerOpen::Status::notDiskImage:
             putMessage(mfError | mfOKButton, "Error: %s is not a disk image", path);
             return nullptr;
     }
     const TSectorDevice& dev = *opened.device;
+    if (!opened.warnings.empty()) {
+        std::string damage;
+        for (const std::string& w : opened.warnings) damage += (damage.empty() ? "" : "; ") + w;
+        putMessage(mfWarning | mfOKButton, "The image %s is damaged; read past: %s", path, damage.c_str());
+    }
     if (dev.HeldSectors() < dev.SectorCount()) {
         putMessage(mfWarning | mfOKButton, "The image %s holds %u of its %u sectors: it is opened read-only", path,
                    static_cast<unsigned>(dev.HeldSectors()), static_cast<unsigned>(dev.SectorCount()));
@@ -114,7 +125,32 @@ int TAtariDisk::writeMedium(ushort n, const uchar* buf) {
         writeErrno = device->LastError() != 0 ? device->LastError() : EIO;
         return 0;
     }
-    return 1;
+    return writeDepth == 0 ? commitPackedImage() : 1;
+}
+
+// --- the end of a writing command ---------------------------------------------------
+
+int TAtariDisk::commitPackedImage() {
+    if (packed == nullptr || packed->Commit()) {
+        return 1;
+    }
+    writeErrno = packed->LastError() != 0 ? packed->LastError() : EIO;
+    return 0;
+}
+
+// A commit that fails leaves the file as it was before the command and keeps the
+// change in memory, where the disk's tables agree with it: the next commit
+// writes it with its own.
+int TAtariDisk::TWriteCommand::End(int result) {
+    open = false;
+    if (--disk.writeDepth != 0) {
+        return result;
+    }
+    if (!disk.commitPackedImage()) {
+        disk.reportFailedWrite();
+        return 0;
+    }
+    return result;
 }
 
 int TAtariDisk::ReadSect(ushort n) {
@@ -157,7 +193,17 @@ int TAtariDisk::WriteSect(ushort n) {
 }
 
 void TAtariDisk::ReportWriteError() const {
+    if (device != nullptr && device->NeverWritten()) {
+        refuseKind();
+        return;
+    }
     putMessage(mfError | mfOKButton, "Error %d: Cannot write image file %s", writeErrno, imgFileName.c_str());
+}
+
+void TAtariDisk::refuseKind() const {
+    putMessage(mfError | mfOKButton,
+               "%s: %s images are read, never written; an ATR image made of it (Copy disk, kvdisk convert) can be",
+               imgFileName.c_str(), device->KindName());
 }
 
 std::vector<TFinding> TAtariDisk::CheckVolume() {

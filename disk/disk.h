@@ -33,6 +33,7 @@ struct TCopiedFile;
 
 class AdosVolume;
 class SpartaVolume;
+class TGzipImage;
 
 // The Atari DOS 2.x VTOC table and the slots of a directory.
 constexpr unsigned vtocTableLen = 1280;
@@ -118,7 +119,8 @@ public:
     int GetWriteError() const override { return writeErrno; }
     void SetWriteError(int err) override { writeErrno = err; }
     void ClearWriteError() { writeErrno = 0; }
-    // Shows "Error %d: Cannot write image file %s" for the last failed write.
+    // Shows "Error %d: Cannot write image file %s" for the last failed write; on
+    // a medium of a kind that is never written (ATX, PRO, DCM), that kind's refusal.
     void ReportWriteError() const;
 
     // The sector buffer, the current sector, its link information and whether
@@ -268,9 +270,42 @@ private:
 
     static std::unique_ptr<TSectorDevice> openImage(const char* path);
 
+    // --- The end of a writing command -------------------------------------------
+    // A compressed image holds its sectors in memory (TGzipImage): what a writing
+    // command changed reaches the file when the command ends, written whole beside
+    // the old file and renamed over it. The public writing commands (CopyInFile,
+    // CopyInFileAs, DeleteFile) each open a TWriteCommand and end it with their
+    // result; a sector written outside any command (the sector editor's F2) is a
+    // command of its own and reaches the file at once. This is the one place that
+    // a transaction layer takes over: TWriteCommand becomes its transaction and
+    // commitPackedImage the packed image's commit step.
+    class TWriteCommand {
+    public:
+        explicit TWriteCommand(TAtariDisk& owner) : disk(owner) { ++disk.writeDepth; }
+        ~TWriteCommand() {
+            if (open) --disk.writeDepth;
+        }
+        TWriteCommand(const TWriteCommand&) = delete;
+        TWriteCommand& operator=(const TWriteCommand&) = delete;
+        // Ends the command with the result it reached: the outermost one commits
+        // what it changed; 0 when result was 0 or the commit failed (told).
+        int End(int result);
+
+    private:
+        TAtariDisk& disk;
+        bool open = true;
+    };
+    // Makes the compressed image's changes reach its file; 1 when they did or
+    // there is nothing to commit, else 0 with the write error set.
+    int commitPackedImage();
+    int copyInFiles(const char* pattern);
+    int copyInFileAs(const char* pcPath, const char* pcName);
+    int deleteFile(TFile* file);
+
     // Copy-in, its steps (copyin.cpp).
     int copyOneFile(const char* path, const char* pcName, std::vector<TCopiedFile>& copied);
     void refuseReadOnly();
+    void refuseKind() const;
     void reportFailedWrite();
 
     uchar SectBuf[maxBPS];
@@ -292,4 +327,8 @@ private:
     TDisketteService* diskDrive = nullptr;
     uchar orgDPT[dptLen] = {};
     unsigned silentRepeats = 0;
+    // A compressed image's device (owned by device), null for every other medium;
+    // the writing commands under way (TWriteCommand).
+    TGzipImage* packed = nullptr;
+    unsigned writeDepth = 0;
 };

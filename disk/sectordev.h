@@ -56,8 +56,11 @@ public:
     virtual ushort BytesPerSector() const = 0;
     // Nothing can be written: every WriteSector fails.
     virtual bool IsReadOnly() const = 0;
-    // "ATR", "XFD", "diskette", "memory".
+    // "ATR", "XFD", "ATX", "PRO", "DCM", "ATR.gz", "XFD.gz", "diskette", "memory".
     virtual const char* KindName() const { return "medium"; }
+    // The medium's kind is one that is never written (ATX, PRO, DCM): IsReadOnly()
+    // whatever the file would allow, and a write is refused for that reason.
+    virtual bool NeverWritten() const { return false; }
     // Status of sector n, 1 <= n <= SectorCount(); a plain status for any other n.
     virtual TSectorStatus SectorStatus(ushort n) const {
         return n > HeldSectors() && n <= SectorCount() ? missingSector : TSectorStatus{};
