@@ -40,7 +40,7 @@ void putCurrentSectorBack(TAtariDisk& disk, const TAtariDisk::TSectorState& befo
     if (untouched) {
         return;
     }
-    disk.ReadSect(before.current);
+    disk.GoToSector(before.current);
     TView::disableCommand(cmWriteSec);
 }
 

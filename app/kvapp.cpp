@@ -292,7 +292,7 @@ void TKvApp::SectWindow() {
     if (AtariDisk == nullptr || !*AtariDisk || (presWin & wpSectWin)) {
         return;
     }
-    AtariDisk->ReadSect(AtariDisk->GetCurSector());
+    AtariDisk->GoToSector(AtariDisk->GetCurSector());
     SectWin = new TSectWin(sectWindowBounds(AtariDisk->GetBPS()), AtariDisk.get(), true);
     deskTop->insert(SectWin);
     presWin |= wpSectWin;
@@ -333,7 +333,7 @@ void TKvApp::GotoSectorDialog() {
     }
     unsigned sector = 0;
     if (parseHexSector(number, sector)) {
-        AtariDisk->ReadSect(static_cast<ushort>(sector));
+        AtariDisk->GoToSector(static_cast<ushort>(sector));
     }
 }
 

@@ -177,12 +177,36 @@ int TAtariDisk::PeekSect(ushort n, uchar* buf) {
     return readMedium(n, buf);
 }
 
+int TAtariDisk::GoToSector(ushort n) {
+    if (ReadSect(n)) {
+        return 1;
+    }
+    if (n == 0 || n > MaxSect || device == nullptr || DiskType == dtRealDisk || GetSectorStatus(n).Readable()) {
+        return 0;
+    }
+    // The read left the medium's bytes of the sector, or zeros: they are shown,
+    // with their links as they stand, never written back (bufferCurrent is 0).
+    if (volume != nullptr) {
+        volume->DecodeLinks(SectBuf, SectInfo);
+    }
+    SetCurSector(n);
+    return 1;
+}
+
 int TAtariDisk::ReadNext() {
-    return CurrentSector < MaxSect ? ReadSect(static_cast<ushort>(CurrentSector + 1)) : 0;
+    return CurrentSector < MaxSect ? GoToSector(static_cast<ushort>(CurrentSector + 1)) : 0;
 }
 
 int TAtariDisk::ReadPrev() {
-    return CurrentSector > 1 ? ReadSect(static_cast<ushort>(CurrentSector - 1)) : 0;
+    return CurrentSector > 1 ? GoToSector(static_cast<ushort>(CurrentSector - 1)) : 0;
+}
+
+TSectorStatusCounts TAtariDisk::CountSectorStatus() const {
+    return device != nullptr ? countSectorStatus(*device) : TSectorStatusCounts{};
+}
+
+bool TAtariDisk::KeepsSectorStatus() const {
+    return device != nullptr && (sectorStatusOf(*device) != nullptr || device->HeldSectors() < device->SectorCount());
 }
 
 int TAtariDisk::WriteSect(ushort n) {
@@ -213,9 +237,16 @@ std::vector<TFinding> TAtariDisk::CheckVolume() {
     return findings;
 }
 
+// A medium that keeps its sectors' status describes every sector, so that the
+// status of one is not left on the line when the next has none.
 bool TAtariDisk::DescribeCurrentSector(TSectorDescription& out) const {
     out = TSectorDescription{};
-    return volume->DescribeSector(CurrentSector, SectInfo, out);
+    const bool described = volume->DescribeSector(CurrentSector, SectInfo, out);
+    const std::string status = sectorStatusText(GetSectorStatus(CurrentSector));
+    if (!status.empty()) {
+        out.second += (out.second.empty() ? " " : "    ") + std::string("Sector status : ") + status;
+    }
+    return described || KeepsSectorStatus();
 }
 
 // --- reading, by the volume -------------------------------------------------------
@@ -244,7 +275,7 @@ int TAtariDisk::UsedSect(ushort s) const {
 }
 
 int TAtariDisk::TraceFile() {
-    return SectInfo.Next == 0 ? 0 : ReadSect(SectInfo.Next);
+    return SectInfo.Next == 0 ? 0 : GoToSector(SectInfo.Next);
 }
 
 ushort TAtariDisk::GetFileNo() const {

@@ -13,6 +13,7 @@
 #include "disk/filecoll.h"
 #include "disk/floppy.h"
 #include "disk/sectordev.h"
+#include "disk/sectorstatus.h"
 #include "disk/spartainfo.h"
 #include "disk/volume.h"
 
@@ -68,6 +69,13 @@ public:
     // gave (edits aside); 0 after a read that failed on the medium, which leaves
     // the buffer as the failure did: written back, it would replace the sector.
     int SectorBufferCurrent() const override { return bufferCurrent; }
+    // Makes n the current sector for the windows: read as ReadSect reads it, and
+    // made current also when the medium knows the sector cannot be read (its
+    // status: missing, a CRC error, weak bits..., beyond the end of an image cut
+    // short), the buffer then holding what the failed read gave (the stored
+    // bytes, or zeros) and SectorBufferCurrent() 0. 1 when n is current.
+    int GoToSector(ushort n);
+    // The sector after (before) the current one, as GoToSector takes it.
     int ReadNext();
     int ReadPrev();
     // Writes the sector buffer to sector n. 0 when n is out of range, the image
@@ -92,6 +100,11 @@ public:
     TSectorStatus GetSectorStatus(ushort n) const {
         return device != nullptr ? device->SectorStatus(n) : missingSector;
     }
+    // The medium keeps a status of its sectors worth showing: an ATX or PRO
+    // image, or an image cut short.
+    bool KeepsSectorStatus() const;
+    // How many of the medium's sectors have each status (sectorstatus.h).
+    TSectorStatusCounts CountSectorStatus() const;
     const uchar* GetSectCont() const { return SectBuf; }
     // Bytes 0 to BPS - 1 of the sector; any other index reads 0 and stores nothing.
     uchar GetSectByte(int i) const { return i >= 0 && i < BPS ? SectBuf[i] : 0; }

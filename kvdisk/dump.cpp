@@ -71,11 +71,18 @@ int runDump(const TArgs& args) {
     int status = exitOk;
     const unsigned long end = first + count - 1;
     for (unsigned long n = first; n <= end && n <= last; ++n) {
-        std::printf("Sector %lu (0x%lX)\n", n, n);
-        if (!disk->ReadSect(static_cast<ushort>(n))) {
+        // A sector with a status says it; one that fails to read shows what the
+        // medium holds of it, as the sector window does.
+        const std::string kept = sectorStatusText(disk->GetSectorStatus(static_cast<ushort>(n)));
+        std::printf("Sector %lu (0x%lX)%s%s\n", n, n, kept.empty() ? "" : ": ", kept.c_str());
+        if (!disk->GoToSector(static_cast<ushort>(n))) {
             tell("%s: sector %lu cannot be read", image.c_str(), n);
             status = exitFailed;
             continue;
+        }
+        if (!disk->SectorBufferCurrent()) {
+            tell("%s: sector %lu cannot be read (%s); shown as the image holds it", image.c_str(), n, kept.c_str());
+            status = exitFailed;
         }
         const uchar* sector = disk->GetSectCont();
         for (unsigned r = 0; r < disk->GetBPS(); r += bytesPerRow) printRow(sector + r, reverse);

@@ -23,6 +23,18 @@ std::string jsonBool(bool b) {
     return b ? "true" : "false";
 }
 
+// How many sectors have each status, every count named.
+std::string jsonStatus(const TSectorStatusCounts& c) {
+    const std::pair<const char*, unsigned> counts[] = {
+        {"missing", c.missing},        {"crc_error", c.crcError},       {"deleted", c.deleted},
+        {"weak", c.weak},              {"long", c.longSector},          {"drive_error", c.driveError},
+        {"duplicated", c.duplicated},  {"unreadable", c.unreadable},
+    };
+    std::string out;
+    for (const auto& [key, n] : counts) out += std::string(out.empty() ? "{" : ",") + "\"" + key + "\":" + std::to_string(n);
+    return out + "}";
+}
+
 void printJsonEntry(const TAtariDisk& disk, const TDirPlace& place, const TFile& f) {
     const auto state = static_cast<unsigned char>(f.State);
     const bool bytes = disk.Volume().Has(vfByteLengths);
@@ -70,10 +82,12 @@ int runInfo(const TArgs& args) {
     const std::string found = volume.Found();
     const char* type = disk->GetImageKind();
     const bool cut = held < disk->MediumSectors();
+    const TSectorStatusCounts status = disk->CountSectorStatus();
     if (args.has("json")) {
         std::string extra;
         if (cut) extra += ",\"held_sectors\":" + std::to_string(held);
         if (!found.empty()) extra += ",\"found\":" + jsonString(found);
+        if (disk->KeepsSectorStatus()) extra += ",\"sector_status\":" + jsonStatus(status);
         std::printf(
             "{\"image\":%s,\"type\":\"%s\",\"sectors\":%u,\"sector_size\":%u,\"dos\":%s,\"free_sectors\":%u,"
             "\"volume\":%s,\"read_only\":%s%s}\n",
@@ -94,6 +108,7 @@ int runInfo(const TArgs& args) {
     std::printf("Free sectors: %u\n", static_cast<unsigned>(disk->GetFree()));
     std::printf("Volume:       %s\n", named ? label.c_str() : "(none)");
     if (disk->IsReadOnly()) std::printf("Read-only:    yes\n");
+    if (status.Any()) std::printf("Sector status: %s\n", sectorStatusSummary(status).c_str());
     return exitOk;
 }
 

@@ -8,6 +8,8 @@
 
 #include "tv/window.h"
 
+#include <string>
+
 class TAtariDisk;
 
 // The hex part: byte c of row r as two digits at column 3c; the byte under the
@@ -64,6 +66,7 @@ public:
 
 private:
     int rows() const;
+    std::string shownPlace;  // the sector and cursor of the title last drawn
     bool handleKey(TEvent& event);
     void handleMouse(TEvent& event);
     void editByte(TEvent& event, int high);

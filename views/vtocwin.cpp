@@ -99,7 +99,7 @@ void TVTOCWin::handleEvent(TEvent& event) {
     TWindow::handleEvent(event);
     unsigned s = sectorAt(at, size.y);
     if (s != 0) {
-        VTOCBox->AtariDisk->ReadSect(static_cast<ushort>(s));
+        VTOCBox->AtariDisk->GoToSector(static_cast<ushort>(s));
         putEvent(TEvent::command(cmdGoto));
         clearEvent(event);
     }

@@ -249,6 +249,21 @@ TEST(ContainerOpen, ProtectedImagesShowEachSectorsStatus) {
         }
         EXPECT_EQ(disk.ReadSect(static_cast<ushort>(bad)), 0);
         EXPECT_EQ(namesOf(disk), (std::vector<std::string>{"GAME    .COM", "DATA    .DAT"}));
+        // The windows go to the sector all the same; the info line's second row
+        // ends with its status, and a plain sector's rows have none.
+        ASSERT_EQ(disk.GoToSector(static_cast<ushort>(bad)), 1);
+        TSectorDescription info;
+        ASSERT_TRUE(disk.DescribeCurrentSector(info));
+        EXPECT_NE(info.first.find("Used by file : DATA    .DAT"), std::string::npos) << info.first;
+        const std::string tail = "    Sector status : CRC error";
+        ASSERT_GE(info.second.size(), tail.size()) << info.second;
+        EXPECT_EQ(info.second.substr(info.second.size() - tail.size()), tail) << info.second;
+        ASSERT_EQ(disk.GoToSector(601), 1);
+        ASSERT_TRUE(disk.DescribeCurrentSector(info));
+        EXPECT_EQ(info.second, " Sector status : missing");
+        ASSERT_EQ(disk.GoToSector(5), 1);
+        ASSERT_TRUE(disk.DescribeCurrentSector(info));
+        EXPECT_EQ(info.second.find("status"), std::string::npos) << info.second;
         std::vector<std::string> findings = CheckFileSystem(disk);
         ASSERT_FALSE(findings.empty());
         EXPECT_EQ(findings.front(), "Sector " + std::to_string(bad) + " of DATA.DAT cannot be read");
