@@ -159,3 +159,7 @@ TDcmArchive encodeDcmImage(TSectorDevice& device) {
     r.warnings.insert(r.warnings.end(), e.warnings.begin(), e.warnings.end());
     return r;
 }
+
+std::string dcmGeometryRefusal(unsigned bps, unsigned sectors) {
+    return dcm::geometryRefusal(static_cast<int>(bps), static_cast<int>(sectors));
+}

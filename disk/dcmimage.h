@@ -70,3 +70,6 @@ struct TDcmArchive {
 // archived as zeros, and a warning names it; a geometry that no archive holds
 // (sectors of 512 bytes, more than 9999 sectors) is refused.
 TDcmArchive encodeDcmImage(TSectorDevice& device);
+// Why no archive holds a disk of that geometry ("a disk of 512-byte sectors: DCM
+// archives hold sectors of 128 or 256 bytes"); "" when one does.
+std::string dcmGeometryRefusal(unsigned bps, unsigned sectors);

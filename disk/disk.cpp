@@ -226,8 +226,8 @@ void TAtariDisk::ReportWriteError() const {
 
 void TAtariDisk::refuseKind() const {
     putMessage(mfError | mfOKButton,
-               "%s: %s images are read, never written; an ATR image made of it (Copy disk, kvdisk convert) can be",
-               imgFileName.c_str(), device->KindName());
+               "%s images are read, never written; an ATR image made of this one (Copy disk, kvdisk convert) can be.",
+               device->KindName());
 }
 
 std::vector<TFinding> TAtariDisk::CheckVolume() {

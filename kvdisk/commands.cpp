@@ -111,6 +111,7 @@ const std::vector<TCommand>& allCommands() {
          2,
          2,
          runDcm},
+        convertCommand(),
         {"xfd",
          "IN.atr OUT.xfd [-f]",
          "an ATR image of 128-byte sectors as an XFD image",

@@ -44,3 +44,6 @@ int runDcm(const TArgs& args);
 int runXfd(const TArgs& args);
 int runCheck(const TArgs& args);
 int runDump(const TArgs& args);
+
+// The commands that live in a file of their own with their option table and help.
+const TCommand& convertCommand();

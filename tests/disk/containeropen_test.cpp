@@ -191,8 +191,8 @@ TEST(ContainerOpen, TheKindsThatAreNeverWrittenRefuseWritesWithTheirReason) {
         ASSERT_TRUE(disk);
         ASSERT_EQ(disk.ReadDir(0, 0), 1);
         const std::string refusal =
-            path + ": " + row.kind +
-            " images are read, never written; an ATR image made of it (Copy disk, kvdisk convert) can be";
+            std::string(row.kind) +
+            " images are read, never written; an ATR image made of this one (Copy disk, kvdisk convert) can be.";
         EXPECT_EQ(disk.CopyInFileAs(dir.file("NEW.TXT").c_str(), "NEW.TXT"), 0);
         EXPECT_EQ(disk.DeleteFile(disk.GetDir()->at(0)), 0);
         ASSERT_EQ(disk.ReadSect(4), 1);
