@@ -232,6 +232,7 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmDeleteFile: DeleteFile(); return true;
         case cmNewImage: NewImage(); return true;
         case cmImpoDisk: makeImageFile(); return true;
+        case cmWriteDisk: WriteDiskette(); return true;
         case cmConvDCM: ConvertDCM(); return true;
         case cmHideSect:
             presWin &= static_cast<std::uint16_t>(~wpSectWin);
@@ -391,6 +392,7 @@ void TKvApp::commandsControl(const std::optional<SectorInfoRows>& info) {
     for (ushort c : {cmPrintDir, cmImpoDisk}) {
         setCommandState(c, DiskOpened);
     }
+    setCommandState(cmWriteDisk, DiskOpened && AtariDisk != nullptr && AtariDisk->GetDiskType() == dtDiskImage);
     setCommandState(cmGotoFile, dirWin && fileLinks && sectorView);
     for (ushort c : {cmImpoFile, cmViewFile, cmViewFileCust}) {
         setCommandState(c, dirWin);
