@@ -15,15 +15,30 @@ constexpr unsigned paragraph = 16;
 
 }  // namespace
 
+namespace {
+
+unsigned headerSectorSize(unsigned bps) {
+    return bps != 256 && bps != 512 ? shortSectorLen : bps;
+}
+
+// The bytes of the sector data, after the header.
+std::uint64_t sectorData(unsigned bps, unsigned sectors) {
+    if (sectors == 0) return 0;
+    SectorPlace last = sectorPlace(sectors, 0, headerSectorSize(bps));
+    return last.offset + last.length;
+}
+
+}  // namespace
+
+std::uint64_t atrImageSize(unsigned bps, unsigned sectors) {
+    return atrHeaderSize + sectorData(bps, sectors);
+}
+
 void atrHeaderFor(uchar* header, unsigned bps, unsigned sectors) {
-    if (bps != 256 && bps != 512) bps = shortSectorLen;
     std::memset(header, 0, atrHeaderSize);
     writeLe16(header + atrMagicOfs, atrMagic);
-    std::uint64_t bytes = 0;
-    if (sectors > 0) {
-        SectorPlace last = sectorPlace(sectors, 0, bps);
-        bytes = last.offset + last.length;
-    }
+    const std::uint64_t bytes = sectorData(bps, sectors);
+    bps = headerSectorSize(bps);
     std::uint64_t units = bytes / paragraph;
     writeLe16(header + sizeLowOfs, static_cast<unsigned>(units & 0xFFFF));
     writeLe16(header + atrSectorSizeOfs, bps);
@@ -31,11 +46,12 @@ void atrHeaderFor(uchar* header, unsigned bps, unsigned sectors) {
 }
 
 std::string sectorLossText(const TSectorLoss& loss) {
-    const std::string head = "sector " + std::to_string(loss.sector) + " (" + sectorStatusText(loss.status) + ") is ";
-    if (loss.status.Missing()) return head + "written as zeros";
+    const std::string head =
+        "sector " + std::to_string(loss.sector) + " (" + sectorStatusText(loss.status) + ") is carried over as ";
+    if (loss.status.Missing()) return head + "zeros";
     const char* copy = loss.status.copies > 1 ? " of the copy a drive reads first" : "";
-    if (!loss.status.Readable()) return head + "written with the bytes" + copy + " that the image holds, as a sector that reads";
-    return head + "written as the copy a drive reads first";
+    if (!loss.status.Readable()) return head + "the bytes" + copy + " that the image holds, a sector that reads";
+    return head + "the copy a drive reads first";
 }
 
 int readForCopy(TAtariDisk& disk, ushort n, bool carryStatus, std::vector<TSectorLoss>& losses) {

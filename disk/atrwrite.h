@@ -15,6 +15,7 @@
 #include "disk/bytes.h"
 #include "disk/sectordev.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ constexpr unsigned atrHeaderSize = 16;
 // The header of an image of `sectors` sectors of bps bytes; a size other than
 // 256 and 512 gets the header of a 128-byte disk.
 void atrHeaderFor(uchar* header, unsigned bps, unsigned sectors);
+// The bytes of that image: its header and its sectors.
+std::uint64_t atrImageSize(unsigned bps, unsigned sectors);
 
 enum class AtrWriteEnd {
     done,          // the image is complete at the path
@@ -41,8 +44,8 @@ struct TSectorLoss {
     ushort sector;
     TSectorStatus status;
 };
-// "sector 4 (weak bits, CRC error) is written with the bytes the image holds, as
-// a sector that reads", and so on for each kind of loss.
+// "sector 4 (weak bits, CRC error) is carried over as the bytes that the image
+// holds, a sector that reads", and so on for each kind of loss.
 std::string sectorLossText(const TSectorLoss& loss);
 
 struct TAtrWrite {

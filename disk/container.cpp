@@ -195,6 +195,12 @@ TContainerOpen openContainer(const char* path) {
         result.error = errno;
         return result;
     }
+    if (S_ISDIR(st.st_mode)) {
+        // The system's own reason, as opening it would give.
+        result.status = TContainerOpen::Status::cannotOpen;
+        result.error = EISDIR;
+        return result;
+    }
     if (!S_ISREG(st.st_mode)) {
         return result;  // not a disk image; never opened, so a FIFO cannot block
     }

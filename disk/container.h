@@ -19,9 +19,9 @@
 struct TContainerOpen {
     enum class Status {
         opened,        // device is the image
-        cannotOpen,    // error is the errno of the failed open
+        cannotOpen,    // error is the errno of the failed open (EISDIR for a directory)
         badHeader,     // a container's signature with a header that is not valid
-        notDiskImage,  // no container takes the file, or it is not a regular file
+        notDiskImage,  // no container takes the file, or it is a device, FIFO or socket
     };
     Status status = Status::notDiskImage;
     int error = 0;
@@ -35,5 +35,6 @@ struct TContainerOpen {
 
 // Opens path read-write, else read-only when writing is not allowed (an image
 // cut short is always read-only). Only a regular file (a link to one
-// followed) can be an image: a directory, a device or a FIFO is not opened.
+// followed) can be an image: a directory, a device or a FIFO is not opened (a
+// directory is told as the system tells it, "Is a directory").
 TContainerOpen openContainer(const char* path);

@@ -137,7 +137,9 @@ int TAtariDisk::copyInFiles(const char* pattern) {
                 reportFailedWrite();
                 return 0;
             }
-            if (putMessage("Cannot copy file. Continue ?", mfError | mfOKButton | mfCancelButton) != cmOK) {
+            // The file is named below the question.
+            if (putMessage(mfError | mfOKButton | mfCancelButton, "Cannot copy file. Continue ?\n%s", pcName.c_str()) !=
+                cmOK) {
                 return 0;
             }
         }

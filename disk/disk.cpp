@@ -41,7 +41,9 @@ std::unique_ptr<TSectorDevice> TAtariDisk::openImage(const char* path) {
     switch (opened.status) {
         case TContainerOpen::Status::opened: break;
         case TContainerOpen::Status::cannotOpen:
-            putMessage(mfError | mfOKButton, "Error %d: Cannot open image file %s", opened.error, path);
+            // The system's reason follows the number: "Permission denied", "Is a directory".
+            putMessage(mfError | mfOKButton, "Error %d: Cannot open image file %s: %s", opened.error, path,
+                       std::strerror(opened.error));
             return nullptr;
         case TContainerOpen::Status::badHeader:
             if (opened.reason.empty()) {

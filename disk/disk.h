@@ -61,6 +61,10 @@ public:
     TAtariDisk(std::unique_ptr<TDisketteService> drive, uchar driveNo);
     ~TAtariDisk() override;
     TAtariDisk(const TAtariDisk&) = delete;
+    // The device of the image file at path, as the path constructor opens it:
+    // read-write, else read-only; null once the failure has been shown (an
+    // image cut short is said to be so here, once).
+    static std::unique_ptr<TSectorDevice> openImage(const char* path);
     TAtariDisk& operator=(const TAtariDisk&) = delete;
 
     // Sector access. ReadSect makes n current only when the read succeeds.
@@ -280,8 +284,6 @@ private:
     void restoreDriveParams();
     // The printout after its first line end, one piece per line (printdir.cpp).
     std::vector<std::string> printedListing() const;
-
-    static std::unique_ptr<TSectorDevice> openImage(const char* path);
 
     // --- The end of a writing command -------------------------------------------
     // A compressed image holds its sectors in memory (TGzipImage): what a writing

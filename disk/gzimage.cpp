@@ -183,7 +183,15 @@ int writeGzipFile(const std::string& target, const uchar* data, std::size_t size
     if (!out.ok()) return out.error();
     bool written = gzipBytes(data, size, [&out](const uchar* p, std::size_t n) { return out.write(p, n); });
     if (!written) return out.error() != 0 ? out.error() : ENOMEM;
-    return out.commit() ? 0 : out.error();
+    if (!out.commit()) return out.error();
+    // The rename reaches the disk with the directory: the new file stays the
+    // image after a power loss too.
+    int dir = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return 0;
 }
 
 TGzipFile loadGzipFile(const char* path) {

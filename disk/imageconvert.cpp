@@ -16,9 +16,18 @@ bool endsWith(const std::string& path, const char* ext) {
     return path.size() > n && strcasecmp(path.c_str() + path.size() - n, ext) == 0;
 }
 
+// Why the kind of path cannot hold the disk; "" when it can.
+std::string refusalOf(TAtariDisk& disk, TOutputKind kind) {
+    if (kind == TOutputKind::dcm) return dcmGeometryRefusal(disk.GetBPS(), disk.GetMaxSector());
+    if (kind == TOutputKind::xfd && disk.GetBPS() != 128) {
+        return "a disk of " + std::to_string(disk.GetBPS()) + "-byte sectors: XFD images hold sectors of 128 bytes";
+    }
+    return "";
+}
+
 // The sectors gathered in memory, then archived whole.
 TImageConvert writeArchive(TAtariDisk& disk, const std::string& path, const std::function<void(ushort)>& progress) {
-    TImageConvert r{{AtrWriteEnd::done, 0, 0}, dcmGeometryRefusal(disk.GetBPS(), disk.GetMaxSector()), {}};
+    TImageConvert r{{AtrWriteEnd::done, 0, 0}, refusalOf(disk, TOutputKind::dcm), {}};
     if (!r.refused.empty()) {
         return r;
     }
@@ -72,15 +81,24 @@ TImageConvert convertDisk(TAtariDisk& disk, const std::string& path, const std::
     if (kind == TOutputKind::dcm) {
         return writeArchive(disk, path, progress);
     }
-    TImageConvert r{{AtrWriteEnd::done, 0, 0}, "", {}};
-    if (kind == TOutputKind::xfd && disk.GetBPS() != 128) {
-        r.refused = "a disk of " + std::to_string(disk.GetBPS()) +
-                    "-byte sectors: XFD images hold sectors of 128 bytes";
+    TImageConvert r{{AtrWriteEnd::done, 0, 0}, refusalOf(disk, kind), {}};
+    if (!r.refused.empty()) {
         return r;
     }
     TImageWriteOptions options;
     options.raw = kind == TOutputKind::xfd;
     options.carryStatus = true;
     r.written = WriteImageFile(disk, path, options, progress);
+    return r;
+}
+
+TImageConvert checkConversion(TAtariDisk& disk, const std::string& path) {
+    TImageConvert r{{AtrWriteEnd::done, 0, 0}, refusalOf(disk, outputKindOf(path)), {}};
+    for (unsigned n = 1; r.refused.empty() && n <= disk.GetMaxSector(); ++n) {
+        if (!readForCopy(disk, static_cast<ushort>(n), true, r.written.losses)) {
+            r.written = {AtrWriteEnd::readFailed, static_cast<ushort>(n), 0};
+            break;
+        }
+    }
     return r;
 }

@@ -30,3 +30,6 @@ struct TImageConvert {
 
 TImageConvert convertDisk(TAtariDisk& disk, const std::string& path,
                           const std::function<void(ushort)>& progress = nullptr);
+// The same without writing anything: the refusal of the geometry, the sector
+// that cannot be read, or the losses that converting would give.
+TImageConvert checkConversion(TAtariDisk& disk, const std::string& path);

@@ -7,6 +7,8 @@
 
 #include "disk/bytes.h"
 
+#include <cstddef>
+
 // The largest sector that any medium has.
 constexpr unsigned maxBPS = 512;
 
@@ -75,6 +77,24 @@ public:
     // Stores the first BytesPerSector() bytes of buf (or the shorter stored
     // length) as sector n. 1 when all of it reached the medium, else 0.
     virtual int WriteSector(ushort n, const uchar* buf) = 0;
+
+    // Sectors first to first + count - 1, one after another in buf (count *
+    // BytesPerSector() bytes). A container whose sectors lie one after another in
+    // a file moves a run in one call; these defaults go sector by sector. 1 when
+    // every sector was moved, else 0: the sectors before the one that failed were
+    // moved, LastError() tells why.
+    virtual int ReadSectors(ushort first, unsigned count, uchar* buf) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (!ReadSector(static_cast<ushort>(first + i), buf + std::size_t{i} * BytesPerSector())) return 0;
+        }
+        return 1;
+    }
+    virtual int WriteSectors(ushort first, unsigned count, const uchar* buf) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (!WriteSector(static_cast<ushort>(first + i), buf + std::size_t{i} * BytesPerSector())) return 0;
+        }
+        return 1;
+    }
 
     // The error of the last operation that failed, never 0 after a failure (an
     // errno value for files and media in memory, the drive's BIOS status for a

@@ -246,7 +246,7 @@ TEST(CopyInFile, AnOverwriteThatCannotFitChangesNothing) {
         } else {
             EXPECT_EQ(answers.shown, (std::vector<std::string>{
                                          "File old.dat already exists on the disk. Do you want to overwrite it ?",
-                                         "No more sectors available\n", "Cannot copy file. Continue ?"}))
+                                         "No more sectors available\n", "Cannot copy file. Continue ?\nold.dat"}))
                 << c.what;
             EXPECT_EQ(m.medium(), medium) << c.what;
         }
@@ -269,8 +269,8 @@ TEST(CopyInFile, ADiskThatRunsOutOfSectorsAsksWhetherToGoOn) {
         pc.put("2.dat", second);
         pc.put("3.dat", patternBytes(10, 3));
         EXPECT_EQ(m.disk->CopyInFile(pc.pattern("*.dat").c_str()), 0) << "not every file was copied whole";
-        std::vector<std::string> told{"No more sectors available\n", "Cannot copy file. Continue ?"};
-        if (answer == cmOK) told = {told[0], told[1], told[0], told[1]};
+        std::vector<std::string> told{"No more sectors available\n", "Cannot copy file. Continue ?\n2.dat"};
+        if (answer == cmOK) told = {told[0], told[1], told[0], "Cannot copy file. Continue ?\n3.dat"};
         EXPECT_EQ(answers.shown, told) << answer;
         EXPECT_EQ(readBack(*m.disk, "2", "DAT"), Bytes(second.begin(), second.begin() + 125 * 8)) << answer;
         EXPECT_EQ(entryNamed(*m.disk, "2", "DAT")->Length, 8u) << answer;
@@ -292,7 +292,7 @@ TEST(CopyInFile, PcFilesThatCannotBeCopiedAreTold) {
         pc.put("locked.txt", patternBytes(10, 3));
         ::chmod(pc.path("locked.txt").c_str(), 0);
         expected.push_back(pc.path("locked.txt") + ": Permission denied");
-        expected.push_back("Cannot copy file. Continue ?");
+        expected.push_back("Cannot copy file. Continue ?\nlocked.txt");
     }
     EXPECT_EQ(m.disk->CopyInFile(pc.pattern("*.txt").c_str()), 0);
     EXPECT_EQ(answers.shown, expected);

@@ -113,10 +113,10 @@ TEST(GzipCrash, AKillDuringTheCommitLeavesTheOldFileOrTheNewOne) {
     const std::vector<uchar> changed = inner(image);
     ASSERT_FALSE(changed.empty());
     ASSERT_FALSE(changed == std::vector<uchar>(atr.begin(), atr.end()));
-    int renamed = 0;
 
     for (bool killAfter : {false, true}) {
         int points = 0;
+        int renamed = 0;  // kills that left the new file
         for (int k = 1; k < 1000; ++k) {
             kvtest::writeBytes(image, gzipped(atr));
             const Bytes before = kvtest::readBytes(image);
@@ -137,13 +137,16 @@ TEST(GzipCrash, AKillDuringTheCommitLeavesTheOldFileOrTheNewOne) {
                     unlink(dir.file(name).c_str());
                 }
             }
+            // Once the new file is there, every later kill leaves it.
+            EXPECT_TRUE(!old || renamed == 0) << "the old file came back";
             renamed += !old;
         }
-        // The compressed image is written in pieces, synced and renamed.
+        // The compressed image is written in pieces, synced and renamed, and
+        // only the rename and what follows it leave the new file.
         EXPECT_GE(points, 3);
+        EXPECT_GT(points, renamed);
+        EXPECT_GE(renamed, killAfter ? 1 : 0);
     }
-    // Only a kill after the rename leaves the new file.
-    EXPECT_EQ(renamed, 1);
 }
 
 }  // namespace

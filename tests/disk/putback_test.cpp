@@ -38,7 +38,7 @@ TEST(SpartaPutBack, AWriteThatFailsWhilePuttingBackIsReported) {
         writetest::Answers answers(writetest::yesToAll());
         const std::uint64_t before = dry.dev->Writes();
         EXPECT_EQ(dry->CopyInFile(pcFile.c_str()), 0);
-        EXPECT_EQ(answers.shown, std::vector<std::string>{"Cannot copy file. Continue ?"});
+        EXPECT_EQ(answers.shown, std::vector<std::string>{"Cannot copy file. Continue ?\nnew.dat"});
         EXPECT_EQ(writetest::findings(*dry), "");
         writes = static_cast<unsigned>(dry.dev->Writes() - before);
         ASSERT_GE(writes, 2u) << "the slot, and the sector written back";

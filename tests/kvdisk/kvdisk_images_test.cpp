@@ -24,6 +24,7 @@
 #include "tests/disk/gzipped.h"
 #include "tests/support/files.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/json.h"
 #include "tests/support/korvantree.h"
 #include "tests/support/protbuilder.h"
 
@@ -137,6 +138,34 @@ std::vector<Row> copyRows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copy, KvdiskImages, testing::ValuesIn(copyRows()), kvrun::RowTestName);
+
+// The size that copy --json tells is that of the image it wrote, for every
+// sector size (a disk of 512-byte sectors keeps its first three whole).
+TEST(KvdiskCopy, TheSizeToldIsThatOfTheImageWritten) {
+    for (unsigned bps : {128u, 256u, 512u}) {
+        TempDir dir("korvan-kvcopy");
+        Bytes image = imgbuild::DiskImage(bps, 720).atr();
+        if (bps == 512) {
+            // 720 whole sectors of 512 bytes after the header.
+            image.assign(16 + 720 * 512, 0);
+            const unsigned units = 720 * 512 / 16;
+            image[0] = 0x96;
+            image[1] = 0x02;
+            image[2] = units & 0xFF;
+            image[3] = units >> 8;
+            image[5] = 0x02;
+        }
+        kvtest::writeBytes(dir.file("d.atr"), image);
+        const tooltest::RunResult r = kvrun::kvdisk({"copy", "--json", dir.file("d.atr"), dir.file("c.atr")});
+        ASSERT_EQ(r.status, 0) << bps << ": " << r.err;
+        std::vector<kvtest::Json> recs;
+        std::string error;
+        ASSERT_TRUE(kvtest::parseJsonLines(r.out, recs, error)) << error;
+        ASSERT_EQ(recs.size(), 1u);
+        EXPECT_EQ(recs[0]["sector_size"].number, bps);
+        EXPECT_EQ(recs[0]["size"].number, static_cast<double>(kvtest::readFile(dir.file("c.atr")).size())) << bps;
+    }
+}
 
 std::string dcmOf(const Bytes& atr) {
     return dcmtest::Encode(dcmtest::DiskFromAtr(kvrun::text(atr))).Joined();
@@ -260,10 +289,10 @@ std::string atxAsAtr() {
 }
 
 const std::string atxLosses =
-    "kvdisk: {img}: sector 4 (weak bits, CRC error) is written with the bytes that the image holds, as a sector "
+    "kvdisk: {img}: sector 4 (weak bits, CRC error) is carried over as the bytes that the image holds, a sector "
     "that reads\n"
-    "kvdisk: {img}: sector 10 (missing) is written as zeros\n"
-    "kvdisk: {img}: sector 11 (2 copies) is written as the copy a drive reads first\n";
+    "kvdisk: {img}: sector 10 (missing) is carried over as zeros\n"
+    "kvdisk: {img}: sector 11 (2 copies) is carried over as the copy a drive reads first\n";
 
 std::string dcmtoatrPath() {
     return kvtest::korvanTree() + "/UTILS/dcmtoatr";
@@ -280,37 +309,46 @@ std::string throughDcmtoatr(const TempDir& dir, const std::string& name) {
 std::vector<Row> convertRows() {
     const std::string sd = kvrun::text(sdImage());
     return {
-        {"an ATX image becomes an ATR image, every sector it cannot hold named",
+        {"an ATX image is not written as an ATR image that cannot hold its sectors, each named",
          atxImage,
          {"convert", "{img}", "{dir}/out.atr"},
          "",
          atxLosses +
-             "kvdisk: {dir}/out.atr: 3 sectors of {img} could not be carried over exactly (--lossy accepts that)\n",
+             "kvdisk: {dir}/out.atr: not written: 3 sectors of {img} cannot be carried over exactly (--lossy writes "
+             "it all the same)\n",
          1,
          "d.atx",
          {},
-         fileHolds("out.atr", atxAsAtr())},
-        {"--lossy accepts them",
+         onlyFiles({"d.atx"})},
+        {"--lossy writes it all the same",
          atxImage,
          {"convert", "--lossy", "{img}", "{dir}/out.atr"},
          "",
-         atxLosses + "kvdisk: {dir}/out.atr: 3 sectors of {img} could not be carried over exactly\n",
+         atxLosses,
          0,
          "d.atx",
          {},
          fileHolds("out.atr", atxAsAtr())},
+        {"a dry run names the same sectors and writes nothing",
+         atxImage,
+         {"convert", "-n", "--lossy", "{img}", "{dir}/out.atr"},
+         "would write {dir}/out.atr (ATR, 720 sectors of 128 bytes)\n",
+         atxLosses,
+         0,
+         "d.atx",
+         {},
+         onlyFiles({"d.atx"})},
         {"a PRO image's bad sector is named",
          [] {
              imgbuild::ProBuilder pro(adosDisk().image());
              pro.setStatus(30, imgbuild::ProBuilder::crcError);
              return pro.build();
          },
-         {"convert", "{img}", "{dir}/out.xfd"},
+         {"convert", "--lossy", "{img}", "{dir}/out.xfd"},
          "",
-         "kvdisk: {img}: sector 30 (CRC error) is written with the bytes that the image holds, as a sector that "
-         "reads\n"
-         "kvdisk: {dir}/out.xfd: 1 sector of {img} could not be carried over exactly (--lossy accepts that)\n",
-         1,
+         "kvdisk: {img}: sector 30 (CRC error) is carried over as the bytes that the image holds, a sector that "
+         "reads\n",
+         0,
          "d.pro",
          {},
          fileHolds("out.xfd", kvrun::text(adosDisk().xfd()))},

@@ -18,6 +18,11 @@ namespace {
 const std::string header = std::string("  No") + bar + "S   Name     " + bar + "Start" + bar + "Length" + bar + "\n";
 const std::string longHeader = std::string("  No") + bar + "S   Name     " + bar + "Start" + bar + "Length" + bar +
                                "  Date  " + bar + "  Time  " + bar + "\n";
+// SpartaDOS columns hold the largest slot number and length a directory can have.
+const std::string spartaHeader =
+    std::string("    No") + bar + "S   Name     " + bar + "Start" + bar + "  Length" + bar + "\n";
+const std::string spartaLongHeader = std::string("    No") + bar + "S   Name     " + bar + "Start" + bar + "  Length" +
+                                     bar + "  Date  " + bar + "  Time  " + bar + "\n";
 
 // A listing row's columns, joined by the divider, one column in from the header and
 // with the mark column blank.
@@ -120,7 +125,7 @@ std::vector<Row> usageRows() {
          nullptr,
          {"info", "--", "-a"},
          "",
-         "kvdisk: Error 2: Cannot open image file -a\n",
+         "kvdisk: Error 2: Cannot open image file -a: No such file or directory\n",
          1},
     };
 }
@@ -208,11 +213,11 @@ std::vector<Row> infoRows() {
         {"an ATX image's statuses in JSON",
          protectedImage,
          {"info", "--json", "{img}"},
-         "{\"image\":\"{img}\",\"type\":\"ATX\",\"sectors\":720,\"sector_size\":128,\"dos\":\"Atari DOS 2.x\","
-         "\"free_sectors\":" +
+         "{\"image\":\"{img}\",\"type\":\"ATX\",\"sectors\":720,\"held_sectors\":null,\"sector_size\":128,"
+         "\"dos\":\"Atari DOS 2.x\",\"free_sectors\":" +
              std::to_string(AdosBuilder(AdosBuilder::Density::Single).freeSectors()) +
-             ",\"volume\":null,\"read_only\":true,\"sector_status\":{\"missing\":1,\"crc_error\":1,\"deleted\":0,"
-             "\"weak\":1,\"long\":0,\"drive_error\":0,\"duplicated\":1,\"unreadable\":2}}\n",
+             ",\"volume\":null,\"read_only\":true,\"found\":null,\"sector_status\":{\"missing\":1,\"crc_error\":1,"
+             "\"deleted\":0,\"weak\":1,\"long\":0,\"drive_error\":0,\"duplicated\":1,\"unreadable\":2},\"error\":null}\n",
          "",
          0,
          "d.atx"},
@@ -235,19 +240,19 @@ std::vector<Row> infoRows() {
         {"a raw image is of the XFD type",
          [] { return adosDisk().xfd(); },
          {"info", "--json", "{img}"},
-         "{\"image\":\"{img}\",\"type\":\"XFD\",\"sectors\":720,\"sector_size\":128,\"dos\":\"Atari DOS 2.x\","
+         "{\"image\":\"{img}\",\"type\":\"XFD\",\"sectors\":720,\"held_sectors\":null,\"sector_size\":128,\"dos\":\"Atari DOS 2.x\","
          "\"free_sectors\":" +
-             std::to_string(adosDisk().freeSectors()) + ",\"volume\":null,\"read_only\":false}\n",
+             std::to_string(adosDisk().freeSectors()) + ",\"volume\":null,\"read_only\":false,\"found\":null,\"sector_status\":null,\"error\":null}\n",
          "",
          0,
          "d.xfd"},
         {"a double-density SpartaDOS image in JSON",
          [] { return SpartaBuilder(256, 720, "BIG").build().atr(); },
          {"info", "--json", "{img}"},
-         "{\"image\":\"{img}\",\"type\":\"ATR\",\"sectors\":720,\"sector_size\":256,\"dos\":\"SpartaDOS\","
+         "{\"image\":\"{img}\",\"type\":\"ATR\",\"sectors\":720,\"held_sectors\":null,\"sector_size\":256,\"dos\":\"SpartaDOS\","
          "\"free_sectors\":" +
              std::to_string(SpartaBuilder(256, 720, "BIG").build().le16(1, 13)) +
-             ",\"volume\":\"BIG\",\"read_only\":false}\n",
+             ",\"volume\":\"BIG\",\"read_only\":false,\"found\":null,\"sector_status\":null,\"error\":null}\n",
          "",
          0},
         {"an ATR image named .img is an ATR",
@@ -270,7 +275,7 @@ std::vector<Row> infoRows() {
          nullptr,
          {"info", "{dir}/none.atr"},
          "",
-         "kvdisk: Error 2: Cannot open image file {dir}/none.atr\n",
+         "kvdisk: Error 2: Cannot open image file {dir}/none.atr: No such file or directory\n",
          1},
     };
 }
@@ -304,26 +309,27 @@ std::vector<Row> lsRows() {
         {"a SpartaDOS listing marks subdirectories and locked files",
          spartaImage,
          {"ls", "{img}"},
-         header + row(" 0", ">UTILS   .   ", "    6", "     0") + row(" 1", "*README  .TXT", "   10", "    50") +
-             spartaFree(),
+         spartaHeader + row("   0", ">UTILS   .   ", "    6", "       0") +
+             row("   1", "*README  .TXT", "   10", "      50") + spartaFree(),
          "",
          0},
         {"a long SpartaDOS listing has the dates and times",
          spartaImage,
          {"ls", "-l", "{img}"},
-         longHeader + row(" 0", ">UTILS   .   ", "    6", "     0", std::string("00-00-00") + bar + "00:00:00" + bar) +
-             row(" 1", "*README  .TXT", "   10", "    50", std::string("24-12-87") + bar + "18:30:05" + bar) +
+         spartaLongHeader +
+             row("   0", ">UTILS   .   ", "    6", "       0", std::string("00-00-00") + bar + "00:00:00" + bar) +
+             row("   1", "*README  .TXT", "   10", "      50", std::string("24-12-87") + bar + "18:30:05" + bar) +
              spartaFree(),
          "",
          0},
         {"a subdirectory is listed by its path",
          spartaImage,
          {"ls", "{img}", "utils"},
-         header + row(" 0", " TOOL    .COM", "    7", "  1000") + row(" 1", ">DEEP    .   ", "   12", "     0") +
-             spartaFree(),
+         spartaHeader + row("   0", " TOOL    .COM", "    7", "    1000") +
+             row("   1", ">DEEP    .   ", "   12", "       0") + spartaFree(),
          "",
          0},
-        {"a subdirectory two levels down", spartaImage, {"ls", "{img}", "UTILS/DEEP/"}, header + spartaFree(), "", 0},
+        {"a subdirectory two levels down", spartaImage, {"ls", "{img}", "UTILS/DEEP/"}, spartaHeader + spartaFree(), "", 0},
         {"a path through a file is no directory",
          spartaImage,
          {"ls", "{img}", "README.TXT"},
@@ -336,31 +342,31 @@ std::vector<Row> lsRows() {
          "",
          "kvdisk: {img}: no directory UTILS/NONE\n",
          1},
+        // Dates and times in ISO 8601; 00-00-00 is no date. The size is in bytes, read.
         {"every entry is one JSON object with every field",
          spartaImage,
          {"ls", "--json", "{img}"},
-         "{\"path\":\"UTILS\",\"dir\":\"\",\"slot\":0,\"name\":\"UTILS\",\"ext\":\"\",\"state\":80,\"in_use\":true,"
-         "\"deleted\":false,\"locked\":false,\"subdir\":true,\"start\":6,\"length\":0,\"length_unit\":\"bytes\","
-         "\"date\":\"00-00-00\",\"time\":\"00:00:00\"}\n"
-         "{\"path\":\"README.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"README\",\"ext\":\"TXT\",\"state\":96,"
-         "\"in_use\":true,\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":16,\"length\":50,"
-         "\"length_unit\":\"bytes\",\"date\":\"24-12-87\",\"time\":\"18:30:05\"}\n",
+         "{\"image\":\"{img}\",\"path\":\"UTILS\",\"dir\":\"\",\"slot\":0,\"name\":\"UTILS\",\"ext\":\"\",\"state\":80,"
+         "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":true,\"start\":6,\"length\":0,"
+         "\"length_unit\":\"bytes\",\"size\":null,\"crc32\":null,\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n"
+         "{\"image\":\"{img}\",\"path\":\"README.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"README\",\"ext\":\"TXT\","
+         "\"state\":96,\"in_use\":true,\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":16,\"length\":50,"
+         "\"length_unit\":\"bytes\",\"size\":50,\"crc32\":\"b50c79ff\",\"date\":\"1987-12-24\",\"time\":\"18:30:05\","
+         "\"title\":false,\"error\":null}\n",
          "",
          0},
         {"Atari DOS 2.x entries in JSON count sectors and carry no dates",
          adosImage,
          {"ls", "--json", "-a", "{img}"},
-         "{\"path\":\"DOS.SYS\",\"dir\":\"\",\"slot\":0,\"name\":\"DOS\",\"ext\":\"SYS\",\"state\":98,\"in_use\":true,"
-         "\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":4,\"length\":3,\"length_unit\":\"sectors\","
-         "\"date\":null,\"time\":null}\n"
-         "{\"path\":\"OLD.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"OLD\",\"ext\":\"TXT\",\"state\":128,\"in_use\":"
-         "false,"
-         "\"deleted\":true,\"locked\":false,\"subdir\":false,\"start\":7,\"length\":1,\"length_unit\":\"sectors\","
-         "\"date\":null,\"time\":null}\n"
-         "{\"path\":\"GAME.COM\",\"dir\":\"\",\"slot\":2,\"name\":\"GAME\",\"ext\":\"COM\",\"state\":66,\"in_use\":"
-         "true,"
-         "\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":8,\"length\":2,\"length_unit\":\"sectors\","
-         "\"date\":null,\"time\":null}\n",
+         "{\"image\":\"{img}\",\"path\":\"DOS.SYS\",\"dir\":\"\",\"slot\":0,\"name\":\"DOS\",\"ext\":\"SYS\","
+         "\"state\":98,\"in_use\":true,\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":4,\"length\":3,"
+         "\"length_unit\":\"sectors\",\"size\":300,\"crc32\":\"e87f7ee4\",\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n"
+         "{\"image\":\"{img}\",\"path\":\"OLD.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"OLD\",\"ext\":\"TXT\","
+         "\"state\":128,\"in_use\":false,\"deleted\":true,\"locked\":false,\"subdir\":false,\"start\":7,\"length\":1,"
+         "\"length_unit\":\"sectors\",\"size\":null,\"crc32\":null,\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n"
+         "{\"image\":\"{img}\",\"path\":\"GAME.COM\",\"dir\":\"\",\"slot\":2,\"name\":\"GAME\",\"ext\":\"COM\","
+         "\"state\":66,\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":8,\"length\":2,"
+         "\"length_unit\":\"sectors\",\"size\":250,\"crc32\":\"b87b99ac\",\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n",
          "",
          0},
         {"a title line that a disk menu wrote is named a title",
@@ -370,9 +376,10 @@ std::vector<Row> lsRows() {
              return b.atr();
          },
          {"ls", "--json", "{img}"},
-         "{\"path\":\"--------.---\",\"dir\":\"\",\"slot\":0,\"name\":\"--------\",\"ext\":\"---\",\"state\":66,"
-         "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":0,\"length\":0,"
-         "\"length_unit\":\"sectors\",\"date\":null,\"time\":null,\"title\":true}\n",
+         "{\"image\":\"{img}\",\"path\":\"--------.---\",\"dir\":\"\",\"slot\":0,\"name\":\"--------\","
+         "\"ext\":\"---\",\"state\":66,\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,"
+         "\"start\":0,\"length\":0,\"length_unit\":\"sectors\",\"size\":null,\"crc32\":null,\"date\":null,"
+         "\"time\":null,\"title\":true,\"error\":null}\n",
          "",
          0},
         {"a disk without a file system says what it is",
@@ -397,9 +404,9 @@ std::vector<Row> lsRows() {
         {"a name in JSON is escaped text",
          hostileNames,
          {"ls", "--json", "{img}"},
-         "{\"path\":\"\u241b[2J\u00a2\",\"dir\":\"\",\"slot\":0,\"name\":\"\u241b[2J\u00a2\",\"ext\":\"\",\"state\":66,"
-         "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":4,\"length\":1,"
-         "\"length_unit\":\"sectors\",\"date\":null,\"time\":null}\n",
+         "{\"image\":\"{img}\",\"path\":\"\u241b[2J\u00a2\",\"dir\":\"\",\"slot\":0,\"name\":\"\u241b[2J\u00a2\",\"ext\":\"\","
+         "\"state\":66,\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":4,\"length\":1,"
+         "\"length_unit\":\"sectors\",\"size\":10,\"crc32\":\"456cd746\",\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n",
          "",
          0},
     };
@@ -492,7 +499,7 @@ TEST(KvdiskReal, ListingsOfTheRealImages) {
         {"dos_sd_test1.atr", "   0│ A128    .DAT│    4│     2│\n", "  655 FREE SECTORS\n"},
         {"dos_dd_test1.atr", "   0│ A128    .DAT│    4│     1│\n", nullptr},
         {"dos_ed_test1.atr", "   0│ A128    .DAT│    4│     2│\n", nullptr},
-        {"sd_sd_test1.atr", "   0│ A128    .DAT│   28│   128│21-02-17│17:33:02│\n", "  660 FREE SECTORS\n"},
+        {"sd_sd_test1.atr", "     0│ A128    .DAT│   28│     128│21-02-17│17:33:02│\n", "  660 FREE SECTORS\n"},
     };
     for (const Case& c : cases) {
         const tooltest::RunResult r = kvrun::kvdisk({"ls", "-l", kvtest::sharedFixture(c.image)});

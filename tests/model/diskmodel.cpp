@@ -14,7 +14,10 @@ namespace {
 
 const char* const noSectors = "No more sectors available\n";
 const char* const noSlot = "No directory entries free\n";
-const char* const goOn = "Cannot copy file. Continue ?";
+// The question after a file that could not be copied, naming it.
+std::string goOn(const std::string& pcName) {
+    return "Cannot copy file. Continue ?\n" + pcName;
+}
 
 unsigned le16(const uchar* p) {
     return p[0] | p[1] << 8;
@@ -285,7 +288,7 @@ Expectation DiskModel::CopyIn(int dirIndex, std::vector<PcFile> pcs) {
             e.messages.push_back("File " + pc.pcName + " already exists on the disk. Do you want to overwrite it ?");
             if (!fitsInstead(old->second, pc.bytes.size())) {
                 e.messages.push_back(noSectors);
-                e.messages.push_back(goOn);
+                e.messages.push_back(goOn(pc.pcName));
                 e.result = 0;
                 continue;
             }
@@ -298,7 +301,7 @@ Expectation DiskModel::CopyIn(int dirIndex, std::vector<PcFile> pcs) {
         AddResult r = dosType_ == 'S' ? addSparta(dir, pc, &firstFree) : addAdos(dir, pc);
         e.messages.insert(e.messages.end(), r.messages.begin(), r.messages.end());
         if (!r.whole) {
-            e.messages.push_back(goOn);
+            e.messages.push_back(goOn(pc.pcName));
             e.result = 0;
         }
     }

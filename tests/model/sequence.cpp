@@ -89,7 +89,7 @@ public:
         previous = setMessageHandler([this](const TRect*, const std::string& text, ushort) {
             shown.push_back(text);
             if (text.find("already exists on the disk") != std::string::npos) return static_cast<ushort>(cmYes);
-            if (text == "Cannot copy file. Continue ?") return static_cast<ushort>(cmOK);
+            if (text.rfind("Cannot copy file. Continue ?\n", 0) == 0) return static_cast<ushort>(cmOK);
             return static_cast<ushort>(cmCancel);
         });
     }
