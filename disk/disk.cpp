@@ -3,7 +3,6 @@
 
 #include "disk/adosvolume.h"
 #include "disk/container.h"
-#include "disk/gzimage.h"
 #include "disk/report.h"
 #include "disk/spartavolume.h"
 #include "disk/volumes.h"
@@ -25,7 +24,6 @@ TAtariDisk::TAtariDisk(std::unique_ptr<TSectorDevice> dev, const char* name)
     }
     BPS = device->BytesPerSector();
     MaxSect = device->SectorCount();
-    packed = dynamic_cast<TGzipImage*>(device.get());
     SetDriveType(dtDiskImage);
     openVolumeOfDisk();
 }
@@ -133,10 +131,10 @@ int TAtariDisk::writeMedium(ushort n, const uchar* buf) {
 // --- the end of a writing command ---------------------------------------------------
 
 int TAtariDisk::commitPackedImage() {
-    if (packed == nullptr || packed->Commit()) {
+    if (device == nullptr || DiskType == dtRealDisk || device->Flush()) {
         return 1;
     }
-    writeErrno = packed->LastError() != 0 ? packed->LastError() : EIO;
+    writeErrno = device->LastError() != 0 ? device->LastError() : EIO;
     return 0;
 }
 

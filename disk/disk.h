@@ -34,7 +34,6 @@ struct TCopiedFile;
 
 class AdosVolume;
 class SpartaVolume;
-class TGzipImage;
 
 // The Atari DOS 2.x VTOC table and the slots of a directory.
 constexpr unsigned vtocTableLen = 1280;
@@ -310,8 +309,8 @@ private:
         TAtariDisk& disk;
         bool open = true;
     };
-    // Makes the compressed image's changes reach its file; 1 when they did or
-    // there is nothing to commit, else 0 with the write error set.
+    // Makes the compressed image's changes reach its file (the device's Flush);
+    // 1 when they did or there is nothing to commit, else 0 with the write error set.
     int commitPackedImage();
     int copyInFiles(const char* pattern);
     int copyInFileAs(const char* pcPath, const char* pcName);
@@ -342,8 +341,6 @@ private:
     TDisketteService* diskDrive = nullptr;
     uchar orgDPT[dptLen] = {};
     unsigned silentRepeats = 0;
-    // A compressed image's device (owned by device), null for every other medium;
-    // the writing commands under way (TWriteCommand).
-    TGzipImage* packed = nullptr;
+    // The writing commands under way (TWriteCommand).
     unsigned writeDepth = 0;
 };

@@ -88,6 +88,7 @@ public:
     // Writes the whole image back compressed when it is dirty. 1 on success; 0,
     // the file as it was, with LastError() set.
     int Commit();
+    int Flush() override { return Commit(); }
     // The inner image's bytes with every write so far.
     const std::vector<uchar>& ImageBytes() const { return bytes; }
     const std::string& Target() const { return target; }

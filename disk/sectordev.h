@@ -96,6 +96,13 @@ public:
         return 1;
     }
 
+    // Makes every write so far reach the medium's file. A device that writes
+    // through at once has nothing to do; one that holds its sectors in memory (a
+    // compressed image) writes the whole file anew here. A device over another
+    // passes it on. 1 when the writes are in the file (or there were none); 0 with
+    // LastError() set, the file then as before them.
+    virtual int Flush() { return 1; }
+
     // The error of the last operation that failed, never 0 after a failure (an
     // errno value for files and media in memory, the drive's BIOS status for a
     // diskette); 0 while nothing has failed.
