@@ -6,6 +6,7 @@
 #include "disk/report.h"
 #include "disk/spartavolume.h"
 #include "disk/volumes.h"
+#include "tv/strformat.h"
 
 #include <cerrno>
 #include <cstring>
@@ -238,15 +239,22 @@ std::vector<TFinding> TAtariDisk::CheckVolume() {
 }
 
 // A medium that keeps its sectors' status describes every sector, so that the
-// status of one is not left on the line when the next has none.
+// status of one is not left on the line when the next has none. A sector that
+// failed to read by its status is not described by its bytes, which are the
+// medium's guess or none: its number and its status are all that is known.
 bool TAtariDisk::DescribeCurrentSector(TSectorDescription& out) const {
     out = TSectorDescription{};
-    const bool described = volume->DescribeSector(CurrentSector, SectInfo, out);
-    const std::string status = sectorStatusText(GetSectorStatus(CurrentSector));
+    const TSectorStatus sectorStatus = GetSectorStatus(CurrentSector);
+    const bool unread = !bufferCurrent && !sectorStatus.Readable();
+    const bool described = unread ? false : volume->DescribeSector(CurrentSector, SectInfo, out);
+    if (unread) {
+        out.first = formatted(" Sector no. : %3.3X", static_cast<unsigned>(CurrentSector));
+    }
+    const std::string status = sectorStatusText(sectorStatus);
     if (!status.empty()) {
         out.second += (out.second.empty() ? " " : "    ") + std::string("Sector status : ") + status;
     }
-    return described || KeepsSectorStatus();
+    return described || unread || KeepsSectorStatus();
 }
 
 // --- reading, by the volume -------------------------------------------------------

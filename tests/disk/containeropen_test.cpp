@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -249,18 +250,23 @@ TEST(ContainerOpen, ProtectedImagesShowEachSectorsStatus) {
         }
         EXPECT_EQ(disk.ReadSect(static_cast<ushort>(bad)), 0);
         EXPECT_EQ(namesOf(disk), (std::vector<std::string>{"GAME    .COM", "DATA    .DAT"}));
-        // The windows go to the sector all the same; the info line's second row
-        // ends with its status, and a plain sector's rows have none.
+        // The windows go to the sector all the same; the info line tells its
+        // number and its status, nothing that its unreadable bytes would say,
+        // and a plain sector's rows have no status.
         ASSERT_EQ(disk.GoToSector(static_cast<ushort>(bad)), 1);
         TSectorDescription info;
         ASSERT_TRUE(disk.DescribeCurrentSector(info));
-        EXPECT_NE(info.first.find("Used by file : DATA    .DAT"), std::string::npos) << info.first;
-        const std::string tail = "    Sector status : CRC error";
-        ASSERT_GE(info.second.size(), tail.size()) << info.second;
-        EXPECT_EQ(info.second.substr(info.second.size() - tail.size()), tail) << info.second;
+        char number[8];
+        std::snprintf(number, sizeof number, "%3.3X", bad);
+        EXPECT_EQ(info.first, std::string(" Sector no. : ") + number);
+        EXPECT_EQ(info.second, " Sector status : CRC error");
         ASSERT_EQ(disk.GoToSector(601), 1);
         ASSERT_TRUE(disk.DescribeCurrentSector(info));
         EXPECT_EQ(info.second, " Sector status : missing");
+        ASSERT_EQ(disk.GoToSector(700), 1);
+        ASSERT_TRUE(disk.DescribeCurrentSector(info));
+        EXPECT_EQ(info.first, "#2BC Free sector") << "a sector that reads is described by its volume";
+        EXPECT_EQ(info.second, " Sector status : 2 copies");
         ASSERT_EQ(disk.GoToSector(5), 1);
         ASSERT_TRUE(disk.DescribeCurrentSector(info));
         EXPECT_EQ(info.second.find("status"), std::string::npos) << info.second;
