@@ -23,13 +23,24 @@ void fail(const char* what) {
     std::abort();
 }
 
-// The one file the inputs are written into, in a directory of its own; named as
-// the first part of a split archive, whose second part is never there.
+std::string& directory() {
+    static std::string dir;
+    return dir;
+}
+
+// The one file the inputs are written into, in a directory of its own that goes
+// at the end; named as the first part of a split archive, whose second part is
+// never there.
 const std::string& imagePath() {
     static const std::string path = [] {
         const char* tmp = std::getenv("TMPDIR");
         std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/korvan-container-XXXXXX";
         if (mkdtemp(dir.data()) == nullptr) fail("no directory for the image file");
+        directory() = dir;
+        std::atexit([] {
+            unlink((directory() + "/image1.dcm").c_str());
+            rmdir(directory().c_str());
+        });
         return dir + "/image1.dcm";
     }();
     return path;
