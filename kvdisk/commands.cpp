@@ -38,7 +38,8 @@ const TCommand* findCommand(const std::string& name) {
 std::string programHelp() {
     std::string text =
         "Usage: kvdisk COMMAND [OPTION]... OPERAND...\n"
-        "Atari disk images (ATR, XFD) with Atari DOS 2.x or SpartaDOS, from the command line.\n"
+        "Atari disk images (ATR, XFD, ATX, PRO, DCM, gzip-compressed) with Atari DOS 2.x\n"
+        "or SpartaDOS, from the command line.\n"
         "\n"
         "Commands:\n";
     for (const TCommand& c : allCommands()) {
