@@ -5,6 +5,7 @@
 #include "kvrun.h"
 #include "tests/support/files.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/protbuilder.h"
 
 using imgbuild::AdosBuilder;
 using imgbuild::Bytes;
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Usage, Kvdisk, testing::ValuesIn(usageRows()), kvrun::R
 
 // The help texts are the program's own: they are checked for what a user looks for.
 TEST(KvdiskHelp, EveryCommandHasHelpThatNamesItsUsage) {
-    const char* commands[] = {"info", "ls", "get", "cat", "put", "rm", "new", "copy", "dcm", "xfd", "check", "dump"};
+    const char* commands[] = {"info", "ls", "get", "cat", "put", "rm", "new", "copy", "dcm", "convert", "xfd", "check", "dump"};
     const tooltest::RunResult all = kvrun::kvdisk({"help"});
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.err, "");
@@ -151,7 +152,8 @@ TEST(KvdiskHelp, EveryCommandHasHelpThatNamesItsUsage) {
 
 TEST(KvdiskHelp, TheManPageDescribesEveryCommand) {
     const std::string page = kvtest::readFile(KVDISK_MAN_PAGE);
-    for (const char* c : {"info", "ls", "get", "cat", "put", "rm", "new", "copy", "dcm", "xfd", "check", "dump"}) {
+    for (const char* c :
+         {"info", "ls", "get", "cat", "put", "rm", "new", "copy", "dcm", "convert", "xfd", "check", "dump"}) {
         EXPECT_NE(page.find(std::string("\n.BI ") + c + " "), std::string::npos) << c;
     }
 }
@@ -169,8 +171,56 @@ TEST(KvdiskHelp, VersionIsTheProjectsVersion) {
     EXPECT_EQ(r.status, 0);
 }
 
+// Sector 4 holds 00 41 C1 9B 7D 20..2B and then zeros.
+AdosBuilder dumpBuilder() {
+    AdosBuilder b(AdosBuilder::Density::Single);
+    std::uint8_t* s = b.image().sector(4);
+    const std::uint8_t head[] = {0x00, 0x41, 0xC1, 0x9B, 0x7D, 0x20, 0x21, 0x22,
+                                 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A};
+    std::copy(head, head + 16, s);
+    return b;
+}
+
+Bytes dumpDisk() {
+    return dumpBuilder().atr();
+}
+
+// An ATX image of dumpDisk's sectors: sector 4 with a CRC error and weak bits
+// from byte 64, sector 10 missing, sector 11 twice on its track.
+Bytes protectedImage() {
+    AdosBuilder b = dumpBuilder();
+    imgbuild::AtxBuilder atx(b.image());
+    atx.setStatus(4, imgbuild::AtxBuilder::stCrc);
+    atx.setWeak(4, 64);
+    atx.remove(10);
+    atx.addCopy(11, Bytes(128, 0x11));
+    return atx.build();
+}
+
 std::vector<Row> infoRows() {
     return {
+        {"an ATX image counts its sectors' statuses",
+         protectedImage,
+         {"info", "{img}"},
+         "Image:        {img}\nType:         ATX\nSectors:      720\nSector size:  128\nDOS:          Atari DOS 2.x\n"
+         "Free sectors: " +
+             std::to_string(AdosBuilder(AdosBuilder::Density::Single).freeSectors()) +
+             "\nVolume:       (none)\nRead-only:    yes\n"
+             "Sector status: 1 missing, 1 with weak bits, 1 with a CRC error, 1 with more than one copy\n",
+         "",
+         0,
+         "d.atx"},
+        {"an ATX image's statuses in JSON",
+         protectedImage,
+         {"info", "--json", "{img}"},
+         "{\"image\":\"{img}\",\"type\":\"ATX\",\"sectors\":720,\"held_sectors\":null,\"sector_size\":128,"
+         "\"dos\":\"Atari DOS 2.x\",\"free_sectors\":" +
+             std::to_string(AdosBuilder(AdosBuilder::Density::Single).freeSectors()) +
+             ",\"volume\":null,\"read_only\":true,\"found\":null,\"sector_status\":{\"missing\":1,\"crc_error\":1,"
+             "\"deleted\":0,\"weak\":1,\"long\":0,\"drive_error\":0,\"duplicated\":1,\"unreadable\":2},\"error\":null}\n",
+         "",
+         0,
+         "d.atx"},
         {"a single-density Atari DOS 2.x image",
          adosImage,
          {"info", "{img}"},
@@ -192,7 +242,7 @@ std::vector<Row> infoRows() {
          {"info", "--json", "{img}"},
          "{\"image\":\"{img}\",\"type\":\"XFD\",\"sectors\":720,\"held_sectors\":null,\"sector_size\":128,\"dos\":\"Atari DOS 2.x\","
          "\"free_sectors\":" +
-             std::to_string(adosDisk().freeSectors()) + ",\"volume\":null,\"read_only\":false,\"found\":null,\"error\":null}\n",
+             std::to_string(adosDisk().freeSectors()) + ",\"volume\":null,\"read_only\":false,\"found\":null,\"sector_status\":null,\"error\":null}\n",
          "",
          0,
          "d.xfd"},
@@ -202,7 +252,7 @@ std::vector<Row> infoRows() {
          "{\"image\":\"{img}\",\"type\":\"ATR\",\"sectors\":720,\"held_sectors\":null,\"sector_size\":256,\"dos\":\"SpartaDOS\","
          "\"free_sectors\":" +
              std::to_string(SpartaBuilder(256, 720, "BIG").build().le16(1, 13)) +
-             ",\"volume\":\"BIG\",\"read_only\":false,\"found\":null,\"error\":null}\n",
+             ",\"volume\":\"BIG\",\"read_only\":false,\"found\":null,\"sector_status\":null,\"error\":null}\n",
          "",
          0},
         {"an ATR image named .img is an ATR",
@@ -364,16 +414,6 @@ std::vector<Row> lsRows() {
 
 INSTANTIATE_TEST_SUITE_P(Ls, Kvdisk, testing::ValuesIn(lsRows()), kvrun::RowTestName);
 
-// Sector 4 holds 00 41 C1 9B 7D 20..2B and then zeros.
-Bytes dumpDisk() {
-    AdosBuilder b(AdosBuilder::Density::Single);
-    std::uint8_t* s = b.image().sector(4);
-    const std::uint8_t head[] = {0x00, 0x41, 0xC1, 0x9B, 0x7D, 0x20, 0x21, 0x22,
-                                 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A};
-    std::copy(head, head + 16, s);
-    return b.atr();
-}
-
 const std::string zeroRow =
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
     "\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\u2665\n";
@@ -409,6 +449,22 @@ std::vector<Row> dumpRows() {
          "Sector 720 (0x2D0)\n" + zeroRows(8),
          "kvdisk: {img}: the disk ends at sector 720\n",
          1},
+        {"a sector of an ATX image shows its status, and what the image holds of one that fails to read",
+         protectedImage,
+         {"dump", "{img}", "4"},
+         "Sector 4 (0x4): weak bits, CRC error\n"
+         "00 41 C1 9B 7D 20 21 22 23 24 25 26 27 28 29 2A \u2665AA\u241b\U0001F8B0 !\"#$%&'()*\n" +
+             zeroRows(7),
+         "kvdisk: {img}: sector 4 cannot be read (weak bits, CRC error); shown as the image holds it\n",
+         1,
+         "d.atx"},
+        {"a missing sector shows zeros, a duplicate the copy a drive reads first",
+         protectedImage,
+         {"dump", "{img}", "10", "2"},
+         "Sector 10 (0xA): missing\n" + zeroRows(8) + "Sector 11 (0xB): 2 copies\n" + zeroRows(8),
+         "kvdisk: {img}: sector 10 cannot be read (missing); shown as the image holds it\n",
+         1,
+         "d.atx"},
         {"a sector outside the disk",
          dumpDisk,
          {"dump", "{img}", "721"},
