@@ -123,7 +123,7 @@ void TVTOCWin::handleEvent(TEvent& event) {
         const unsigned to = event.keyDown.keyCode == kbPgDn
                                 ? std::min(now + TVTOCBox::pageSectors, last)
                                 : (now > TVTOCBox::pageSectors ? now - TVTOCBox::pageSectors : 1);
-        if (to != now && (!mayLeaveSector || mayLeaveSector()) && disk->ReadSect(static_cast<ushort>(to))) {
+        if (to != now && (!mayLeaveSector || mayLeaveSector()) && disk->GoToSector(static_cast<ushort>(to))) {
             putEvent(TEvent::command(cmdGoto));
         }
         clearEvent(event);
@@ -142,7 +142,7 @@ void TVTOCWin::handleEvent(TEvent& event) {
         if (!mayLeaveSector || mayLeaveSector()) {
             // A cell past the disk's last sector reads nothing.
             const unsigned s = VTOCBox->PageFirst() + cell - 1;
-            if (s <= VTOCBox->AtariDisk->GetMaxSector()) VTOCBox->AtariDisk->ReadSect(static_cast<ushort>(s));
+            if (s <= VTOCBox->AtariDisk->GetMaxSector()) VTOCBox->AtariDisk->GoToSector(static_cast<ushort>(s));
             putEvent(TEvent::command(cmdGoto));
         }
         clearEvent(event);
