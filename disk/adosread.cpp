@@ -142,14 +142,12 @@ bool AdosVolume::IsInUse(const TFile& f) const {
     return TVolume::IsInUse(f) || (dos25 && (flags & formBits) == closedAbove719);
 }
 
-// Disk menus write lines of their own into the directory: entries in use with
-// no first sector and no sectors, which hold no file.
-// 64 slots; a length is the 16-bit count of the file's sectors.
 TEntryLimits AdosVolume::EntryLimits() const {
-    constexpr std::uint32_t maxSectorCount = 0xFFFF;
-    return {ados::dirSlotCount - 1, maxSectorCount};
+    return dos2::entryLimits();
 }
 
+// Disk menus write lines of their own into the directory: entries in use with
+// no first sector and no sectors, which hold no file.
 bool AdosVolume::IsTitle(const TFile& f) const {
     auto state = static_cast<uchar>(f.State);
     return !(state & (ados::flagDeleted | ados::flagSubDir)) && f.Start == 0 && f.Length == 0;

@@ -70,6 +70,11 @@ void encodeLinks(uchar* b, unsigned bps, LinkForm form, unsigned fileNo, unsigne
     b[bps - ados::linkUsedBack] = static_cast<uchar>(used);
 }
 
+TEntryLimits entryLimits() {
+    constexpr std::uint32_t maxSectorCount = 0xFFFF;
+    return {ados::dirSlotCount - 1, maxSectorCount};
+}
+
 int listDirectory(TSectorIO& io, TListing& listing, unsigned firstSector, int showDeleted) {
     unsigned first = firstSector;
     if (firstSector == 0) {

@@ -25,6 +25,9 @@ void encodeLinks(uchar* sector, unsigned bps, LinkForm form, unsigned fileNo, un
 
 // --- directories: first is the first of the directory's 8 sectors
 
+// 64 slots; a length is the 16-bit count of the file's sectors.
+TEntryLimits entryLimits();
+
 // Lists the directory of first (0: the main one, 361-368, named "MAIN"; the
 // caller names the others) into listing, with deleted entries when showDeleted
 // is 1: every slot up to the first never-used one counts in fileCount, listed

@@ -40,6 +40,7 @@ public:
     int ReadDir(int showDeleted, unsigned first) override;
     TFileRead ReadFile(const TFile& file, TByteSink& out,
                        const std::function<void(std::uint32_t)>& progress) override;
+    TEntryLimits EntryLimits() const override { return dos2::entryLimits(); }
     bool IsTitle(const TFile& file) const override;
     bool IsInUse(const TFile& file) const override;
     unsigned FreeCount() const override { return freeCount; }
