@@ -324,3 +324,37 @@ TEST(Dos25Files, ACopyInCutShortLeavesNoClosedFileOfItsPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The info line names sectors 720-1040 of DOS 2.5 as it does those below: a
+// file's sector above 719 with its owner, the second VTOC, and the sectors that
+// belong to no one.
+TEST(Dos25Info, TheInfoLineDescribesSectorsAbove719) {
+    Answers answers;
+    DiskImage img = lowAreaLeaving(0);
+    placeFile(img, 1, 0x03, "HIGH", "DAT", {721, 722}, patternBytes(200, 1));
+    MemDisk m(img);
+    TAtariDisk& d = *m.disk;
+    d.ReadDir(0, 0);
+    const struct {
+        unsigned sector;
+        std::string first, second;
+    } rows[] = {
+        {720, " Not a DOS 2.x sector", ""},
+        {721, " Sector no. : 2D1    Used by file : HIGH    .DAT    Bytes used by file : 125", " File continuation at : 2D2"},
+        {722, " Sector no. : 2D2    Used by file : HIGH    .DAT    Bytes used by file : 075", " Last file sector"},
+        {900, "#384 Free sector", ""},
+        {1024, "#400 VTOC sector", ""},
+        {1030, " Not a DOS 2.x sector", ""},
+    };
+    for (const auto& r : rows) {
+        ASSERT_EQ(d.ReadSect(static_cast<ushort>(r.sector)), 1);
+        TSectorDescription out;
+        ASSERT_TRUE(d.DescribeCurrentSector(out)) << r.sector;
+        EXPECT_EQ(out.first, r.first) << r.sector;
+        EXPECT_EQ(out.second, r.second) << r.sector;
+    }
+}
+
+}  // namespace
