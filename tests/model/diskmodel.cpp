@@ -551,8 +551,10 @@ DiskModel::AddResult DiskModel::addSparta(ModelDir& dir, const PcFile& pc, std::
     unsigned left = available_ - grow - 1;
     const std::uint64_t data = ceilDiv(pc.bytes.size(), bps_);
     const unsigned perMap = sparta::entriesPerMap(bps_);
+    // No entry holds a length past 24 bits: a longer file keeps the whole sectors below it.
+    const std::uint64_t most = std::min<std::uint64_t>(data, sparta::maxFileLength / bps_);
     std::uint64_t got = 0;
-    while (got < data) {
+    while (got < most) {
         const unsigned need = got > 0 && got % perMap == 0 ? 2 : 1;
         if (left < need) break;
         left -= need;
