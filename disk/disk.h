@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -218,6 +219,19 @@ public:
     // the medium may be written; else 0 once the user has been told why.
     int MayWriteFiles();
 
+    // The directory commands, on the directory listed last; each is one
+    // command, tells why it refuses or fails and gives 0, 1 when done, and
+    // leaves the listing to be listed again. Names are typed by the user and
+    // taken by the volume's rules (namerules.h); a name that another entry of
+    // the directory has is refused, as is a locked entry for renaming and
+    // removing. MakeDirectory makes an empty subdirectory (a volume with
+    // subdirectories only), RemoveDirectory removes an empty one, RenameEntry
+    // renames a file or a directory, LockEntry sets or clears its lock.
+    int MakeDirectory(const char* typed);
+    int RemoveDirectory(TFile* dir);
+    int RenameEntry(TFile* file, const char* typed);
+    int LockEntry(TFile* file, bool locked);
+
     // Atari DOS 2.x writing, used by the copy-in and delete commands.
     int ADos_Alloc();
     int ADos_WriteVTOC();
@@ -316,6 +330,11 @@ private:
     int copyInFiles(const char* pattern);
     int copyInFileAs(const char* pcPath, const char* pcName);
     int deleteFile(TFile* file);
+
+    // The directory commands' steps (dircommands.cpp).
+    TFile* listedByName(const TAtariName& name, const TFile* except) const;
+    bool nameForEntry(const char* typed, TAtariName* name);
+    int runCommand(const std::function<int()>& work);
 
     // Copy-in, its steps (copyin.cpp).
     int copyOneFile(const char* path, const char* pcName, std::vector<TCopiedFile>& copied);

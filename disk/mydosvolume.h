@@ -54,6 +54,9 @@ public:
 
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override;
+    int RemoveDir(TFile& dir) override;
+    int Rename(TFile& file, const TAtariName& name) override;
+    int SetLocked(TFile& file, bool locked) override;
     int Fits(std::uint64_t bytes, const TFile* replaced) override;
     std::vector<TFinding> Check() override;
 

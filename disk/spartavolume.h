@@ -47,6 +47,10 @@ public:
     bool DescribeSector(unsigned n, const TSectInfo& links, TSectorDescription& out) const override;
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override { return DeleteFile(&file); }
+    int RemoveDir(TFile& dir) override;
+    int Rename(TFile& file, const TAtariName& name) override;
+    int SetLocked(TFile& file, bool locked) override;
+    TNameRules NameRules() const override { return TNameRules{true, true}; }
     int Fits(std::uint64_t bytes, const TFile* replaced) override { return FitsFile(bytes, replaced); }
     std::vector<TFinding> Check() override;
 
@@ -87,6 +91,8 @@ private:
         std::vector<Named> named;
         std::vector<SectorUse> use;  // by sector
     };
+    int listedEntry(const TFile& file, uchar* entry);
+    int putListedEntry(const TFile& file, const uchar* entry);
     int loadMap() const;
     void claimChain(Owners& o, unsigned first, std::uint32_t owner, std::vector<ushort>* data) const;
     void findOwners() const;

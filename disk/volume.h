@@ -14,6 +14,7 @@
 
 #include "disk/bytes.h"
 #include "disk/filecoll.h"
+#include "disk/namerules.h"
 #include "disk/sectordev.h"
 
 #include <cstdint>
@@ -198,12 +199,21 @@ public:
     // 1 when a PC file of bytes bytes fits, counting what deleting replaced
     // (or null) gives back; nothing is changed.
     virtual int Fits(std::uint64_t /*bytes*/, const TFile* /*replaced*/) { return 0; }
-    // Later: directories made and removed, renaming, locking, undeleting.
+    // The directory commands, on entries of the directory listed last; each
+    // changes the volume whole or not at all, 1 when done, and leaves the
+    // listing to be listed again. The caller has checked what the user may do
+    // (the name's rules, a name that another entry has, a locked entry).
+    // MakeDir: a new, empty subdirectory of the compact name (NAME.EXT) in the
+    // listed directory (vfSubdirs). RemoveDir: an empty subdirectory. Rename:
+    // the entry's name and extension, a subdirectory's own header too.
+    // SetLocked: the DOS's lock flag (SpartaDOS: the protect bit).
     virtual int MakeDir(const char* /*name*/) { return 0; }
     virtual int RemoveDir(TFile& /*dir*/) { return 0; }
     virtual int Rename(TFile& /*file*/, const TAtariName& /*name*/) { return 0; }
     virtual int SetLocked(TFile& /*file*/, bool /*locked*/) { return 0; }
     virtual int Undelete(TFile& /*file*/) { return 0; }
+    // The rules of the names its entries take.
+    virtual TNameRules NameRules() const { return {}; }
 
     // --- checking: the file system held against itself, by a witness of its
     // own that reads the disk independently of the volume's reading code.

@@ -1,0 +1,83 @@
+// SpartaDOS's directory commands (layouts in spartalayout.h): renaming an
+// entry, with a subdirectory's own header, and its protect bit. Each checks
+// the entry's slot against the listing first.
+#include "disk/spartavolume.h"
+
+#include "disk/spartalayout.h"
+
+#include <cstring>
+
+namespace {
+
+void setNameFields(uchar* at, const TAtariName& name) {
+    const std::string n = name.nameField();
+    const std::string e = name.extField();
+    std::memcpy(at, n.data(), nameFieldLen);
+    std::memcpy(at + (sparta::entExtOfs - sparta::entNameOfs), e.data(), extFieldLen);
+}
+
+}  // namespace
+
+// The 23 bytes of the listed file's entry; 0 when they cannot be read or the
+// slot holds another entry than the listing's.
+int SpartaVolume::listedEntry(const TFile& file, uchar* entry) {
+    const std::uint32_t ofs = (std::uint32_t{file.Num} + 1) * sparta::entryLen;
+    if (ofs + sparta::entryLen > sparta.dl ||
+        !ReadFileChunk(listing.first, sparta.dl, ofs, sparta::entryLen, entry)) {
+        return 0;
+    }
+    const uchar status = entry[sparta::entStatusOfs];
+    return (status & sparta::stInUse) && !(status & sparta::stDeleted) &&
+           readLe16(entry + sparta::entMapOfs) == file.Start;
+}
+
+int SpartaVolume::putListedEntry(const TFile& file, const uchar* entry) {
+    const std::uint32_t ofs = (std::uint32_t{file.Num} + 1) * sparta::entryLen;
+    return WriteFileChunk(listing.first, sparta.dl, ofs, sparta::entryLen, entry);
+}
+
+// A subdirectory keeps its name in its header too, which SpartaDOS shows as
+// the directory's own.
+int SpartaVolume::Rename(TFile& file, const TAtariName& name) {
+    uchar entry[sparta::entryLen];
+    if (!listedEntry(file, entry)) {
+        return 0;
+    }
+    setNameFields(entry + sparta::entNameOfs, name);
+    if (!putListedEntry(file, entry)) {
+        return 0;
+    }
+    if (!(entry[sparta::entStatusOfs] & sparta::stSubDir)) {
+        return 1;
+    }
+    uchar header[sparta::headerLen];
+    if (!ReadFileChunk(file.Start, sparta::headerLen, 0, sparta::headerLen, header)) {
+        return 0;
+    }
+    const std::uint32_t length = readLe24(header + sparta::hdrLengthOfs);
+    if (length < sparta::headerLen) {
+        return 0;
+    }
+    setNameFields(header + sparta::hdrNameOfs, name);
+    return WriteFileChunk(file.Start, length, 0, sparta::headerLen, header);
+}
+
+int SpartaVolume::SetLocked(TFile& file, bool locked) {
+    uchar entry[sparta::entryLen];
+    if (!listedEntry(file, entry)) {
+        return 0;
+    }
+    uchar& status = entry[sparta::entStatusOfs];
+    status = static_cast<uchar>(locked ? status | sparta::stLocked : status & ~sparta::stLocked);
+    if (!putListedEntry(file, entry)) {
+        return 0;
+    }
+    const auto state = static_cast<uchar>(file.State);
+    file.State = static_cast<signed char>(locked ? state | fsLocked : state & ~fsLocked);
+    return 1;
+}
+
+// The delete of a subdirectory, which refuses one that lists a file.
+int SpartaVolume::RemoveDir(TFile& dir) {
+    return (static_cast<uchar>(dir.State) & fsSubDir) != 0 ? Delete(dir) : 0;
+}
