@@ -1,9 +1,11 @@
-// SpartaDOS's directory commands (layouts in spartalayout.h): renaming an
-// entry, with a subdirectory's own header, and its protect bit. Each checks
-// the entry's slot against the listing first.
+// SpartaDOS's directory commands (layouts in spartalayout.h): making a
+// subdirectory, renaming an entry, with a subdirectory's own header, and its
+// protect bit. Each checks the entry's slot against the listing first.
 #include "disk/spartavolume.h"
 
 #include "disk/spartalayout.h"
+#include "disk/spartamap.h"
+#include "disk/spartascope.h"
 
 #include <cstring>
 
@@ -80,4 +82,50 @@ int SpartaVolume::SetLocked(TFile& file, bool locked) {
 // The delete of a subdirectory, which refuses one that lists a file.
 int SpartaVolume::RemoveDir(TFile& dir) {
     return (static_cast<uchar>(dir.State) & fsSubDir) != 0 ? Delete(dir) : 0;
+}
+
+// The new directory is a file of its header alone, which names the listed
+// directory as its parent and takes the entry's status, name and time, as
+// SpartaDOS X makes one; the entry gives the header's length. The directory
+// is written whole before the entry that makes it reachable.
+int SpartaVolume::MakeDir(const char* name) {
+    SpartaScope op(*this);
+    MapCursor dir = spartaWriteCursor(listing.first, sparta.dl);
+    uchar parent[sparta::headerLen];
+    if (sparta.dl < sparta::headerLen || !readChunk(dir, 0, sparta::headerLen, parent) ||
+        readLe24(parent + sparta::hdrLengthOfs) != sparta.dl) {
+        return 0;
+    }
+    const std::uint32_t slot = spartaTakeSlot(dir);
+    if (slot == 0) {
+        return 0;
+    }
+    uchar entry[sparta::entryLen] = {};
+    entry[sparta::entStatusOfs] = sparta::stInUse | sparta::stSubDir;
+    NormalizeFn(name, reinterpret_cast<char*>(entry + sparta::entNameOfs),
+                reinterpret_cast<char*>(entry + sparta::entExtOfs));
+    writeLe24(entry + sparta::entLengthOfs, sparta::headerLen);
+    UpdateTime(entry);
+    const ushort map = AllocSector(0);
+    if (map == 0) {
+        return 0;
+    }
+    std::memset(io.SectorBuffer(), 0, bps);
+    if (!spartaWrite(map)) {
+        return 0;
+    }
+    uchar header[sparta::headerLen];
+    std::memcpy(header, entry, sparta::headerLen);
+    writeLe16(header + sparta::hdrParentOfs, listing.first);
+    MapCursor made = spartaWriteCursor(map, 0);
+    if (!spartaWriteChunk(made, 0, 0, sparta::headerLen, header)) {
+        return 0;
+    }
+    writeLe16(entry + sparta::entMapOfs, map);
+    if (!spartaWriteChunk(dir, sparta.dl, slot, sparta::entryLen, entry)) {
+        return 0;
+    }
+    sparta.firstfree = 0;
+    op.commit();
+    return 1;
 }

@@ -47,6 +47,7 @@ public:
     bool DescribeSector(unsigned n, const TSectInfo& links, TSectorDescription& out) const override;
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override { return DeleteFile(&file); }
+    int MakeDir(const char* name) override;
     int RemoveDir(TFile& dir) override;
     int Rename(TFile& file, const TAtariName& name) override;
     int SetLocked(TFile& file, bool locked) override;
