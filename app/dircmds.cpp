@@ -4,6 +4,8 @@
 // the disk's directory commands, which tell why they refuse; the directory is
 // listed again after each, with the focus on the entry concerned, and the
 // sector shown before comes back.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,4 +149,22 @@ void TKvApp::lockEntries(bool locked) {
         }
     }
     afterDirectoryCommand(before, focus, marks);
+}
+
+bool TKvApp::copyTreeIn(const std::string& spec) {
+    struct stat st;
+    if (spec.empty() || stat(spec.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    const TAtariDisk::TSectorState before = AtariDisk->SaveSectorState();
+    std::string focus;
+    if (AtariDisk->CopyInTree(spec.c_str())) {
+        std::string last = spec;
+        while (last.size() > 1 && last.back() == '/') last.pop_back();
+        const std::size_t slash = last.rfind('/');
+        focus = atariNameOf(slash == std::string::npos ? last.c_str() : last.c_str() + slash + 1).compact();
+        putMessage(mfInformation | mfOKButton, "Directory %s copied as %s.", spec.c_str(), focus.c_str());
+    }
+    afterDirectoryCommand(before, focus);
+    return true;
 }

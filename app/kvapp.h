@@ -186,6 +186,9 @@ private:
     void removeDirectory();
     void renameEntry();
     void lockEntries(bool locked);
+    // Ins of a PC directory: copied whole as a new directory of the one shown;
+    // false, with nothing done, when spec names no PC directory.
+    bool copyTreeIn(const std::string& spec);
     void afterDirectoryCommand(const TAtariDisk::TSectorState& before, const std::string& focus,
                                const std::vector<ushort>& marked = {});
     // The info line's two rows for the current sector, and whether the sector's

@@ -32,6 +32,7 @@ enum eDiskType : ushort {
 };
 
 struct TCopiedFile;
+class TBusyWindow;
 
 class AdosVolume;
 class SpartaVolume;
@@ -231,6 +232,11 @@ public:
     int RemoveDirectory(TFile* dir);
     int RenameEntry(TFile* file, const char* typed);
     int LockEntry(TFile* file, bool locked);
+    // The PC directory pcDir as a new subdirectory of the directory listed
+    // last, with its files and subdirectories (treecopy.cpp): refused whole,
+    // once told why, before anything is written where it cannot be copied as
+    // it is or does not fit; one command. The listing is the directory's again.
+    int CopyInTree(const char* pcDir);
 
     // Atari DOS 2.x writing, used by the copy-in and delete commands.
     int ADos_Alloc();
@@ -335,6 +341,7 @@ private:
     TFile* listedByName(const TAtariName& name, const TFile* except) const;
     bool nameForEntry(const char* typed, TAtariName* name);
     int runCommand(const std::function<int()>& work);
+    int copyTree(const TPcTree& tree, TBusyWindow& busy);
 
     // Copy-in, its steps (copyin.cpp).
     int copyOneFile(const char* path, const char* pcName, std::vector<TCopiedFile>& copied);

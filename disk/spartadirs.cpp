@@ -7,7 +7,9 @@
 #include "disk/spartamap.h"
 #include "disk/spartascope.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -128,4 +130,54 @@ int SpartaVolume::MakeDir(const char* name) {
     sparta.firstfree = 0;
     op.commit();
     return 1;
+}
+
+namespace {
+
+// Sectors of a file of length bytes: its data sectors and its maps, one at least.
+std::uint64_t chainSectors(std::uint64_t length, unsigned bps) {
+    const std::uint64_t data = (length + bps - 1) / bps;
+    const std::uint64_t perMap = sparta::entriesPerMap(bps);
+    return data + std::max<std::uint64_t>(1, (data + perMap - 1) / perMap);
+}
+
+// The sectors of the tree's directories and files; why not, when one of them
+// is more than SpartaDOS holds.
+std::uint64_t treeSectors(const TPcTree& tree, unsigned bps, std::string& why) {
+    const std::uint64_t entries = tree.files.size() + tree.dirs.size();
+    const std::uint64_t length = (entries + 1) * sparta::entryLen;
+    if (length > sparta::maxDirLength && why.empty()) {
+        why = "The directory " + tree.path + " has " + std::to_string(entries) +
+              " entries: a SpartaDOS directory holds " + std::to_string(sparta::maxDirLength / sparta::entryLen - 1) +
+              ".";
+    }
+    std::uint64_t need = chainSectors(length, bps);
+    for (const TPcTree::File& f : tree.files) {
+        if (f.size > sparta::maxFileLength && why.empty()) {
+            why = "The file " + f.path + " has " + std::to_string(f.size) + " bytes: a SpartaDOS file holds " +
+                  std::to_string(sparta::maxFileLength) + ".";
+        }
+        need += chainSectors(f.size, bps);
+    }
+    for (const TPcTree& d : tree.dirs) need += treeSectors(d, bps, why);
+    return need;
+}
+
+}  // namespace
+
+// The listed directory takes one more entry, in a slot it has free or at its
+// end, where it may need a data sector and a map more.
+TVolume::TTreeRoom SpartaVolume::TreeRoom(const TPcTree& tree) {
+    TTreeRoom room;
+    room.need = treeSectors(tree, bps, room.why);
+    if (sparta.firstfree == 0) {
+        const std::uint32_t dl = sparta.dl;
+        if (dl + sparta::entryLen > sparta::maxDirLength && room.why.empty()) {
+            room.why = "The directory listed holds no more entries.";
+        }
+        room.need += chainSectors(dl + sparta::entryLen, bps) - chainSectors(dl, bps);
+    }
+    room.have = spartaAllocatableFree();
+    room.fits = room.why.empty() && room.need <= room.have ? 1 : 0;
+    return room;
 }

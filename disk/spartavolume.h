@@ -48,6 +48,7 @@ public:
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override { return DeleteFile(&file); }
     int MakeDir(const char* name) override;
+    TTreeRoom TreeRoom(const TPcTree& tree) override;
     int RemoveDir(TFile& dir) override;
     int Rename(TFile& file, const TAtariName& name) override;
     int SetLocked(TFile& file, bool locked) override;

@@ -15,6 +15,7 @@
 #include "disk/bytes.h"
 #include "disk/filecoll.h"
 #include "disk/namerules.h"
+#include "disk/pctree.h"
 #include "disk/sectordev.h"
 
 #include <cstdint>
@@ -214,6 +215,17 @@ public:
     virtual int Undelete(TFile& /*file*/) { return 0; }
     // The rules of the names its entries take.
     virtual TNameRules NameRules() const { return {}; }
+    // Whether a PC tree fits as a new subdirectory of the listed directory,
+    // counted before anything is written (vfSubdirs): the sectors its
+    // directories and files take against those that can be handed out, and
+    // what no directory or file of this file system can hold. Nothing is changed.
+    struct TTreeRoom {
+        int fits = 0;
+        std::uint64_t need = 0;  // sectors
+        std::uint64_t have = 0;
+        std::string why;  // what cannot be held at all, one sentence; "" for none
+    };
+    virtual TTreeRoom TreeRoom(const TPcTree& /*tree*/) { return TTreeRoom{}; }
 
     // --- checking: the file system held against itself, by a witness of its
     // own that reads the disk independently of the volume's reading code.
