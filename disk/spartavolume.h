@@ -52,6 +52,8 @@ public:
     int RemoveDir(TFile& dir) override;
     int Rename(TFile& file, const TAtariName& name) override;
     int SetLocked(TFile& file, bool locked) override;
+    int SetDate(TFile& file, const uchar* date, const uchar* time) override;
+    int SetLabel(const std::string& name) override;
     TNameRules NameRules() const override { return TNameRules{true, true}; }
     int Fits(std::uint64_t bytes, const TFile* replaced) override { return FitsFile(bytes, replaced); }
     std::vector<TFinding> Check() override;

@@ -22,7 +22,7 @@ std::vector<TOptionSpec> optionsOf(const TCommand& c) {
 const std::vector<TCommand>& allCommands() {
     static const std::vector<TCommand> table{
         infoCommand(),  lsCommand(),     getCommand(),  catCommand(),     putCommand(),    rmCommand(),
-        mkdirCommand(), rmdirCommand(),  mvCommand(),   lockCommand(),    unlockCommand(), newCommand(),
+        mkdirCommand(), rmdirCommand(),  mvCommand(),   lockCommand(),    unlockCommand(), newCommand(),  mkimageCommand(),
         copyCommand(),  dcmCommand(),    convertCommand(), xfdCommand(),  checkCommand(),  dumpCommand(),
         diffCommand(),  completeCommand(),
     };

@@ -1,0 +1,176 @@
+#include "kvdisk/manifest.h"
+
+#include "kvdisk/diskpath.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+const char* const firstLine = "# kvdisk manifest 1: kind, Atari name, PC path, length, lock, date (tabs between)";
+const char* const fileKind = "file";
+const char* const dirKind = "dir";
+const char* const lockedText = "locked";
+const char* const none = "-";
+
+// Two-digit years 00-79 are 2000-2079, 80-99 1980-1999.
+constexpr unsigned centuryPivot = 80;
+constexpr unsigned lastYear = 99;
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+bool number(const std::string& s, std::uint64_t& out) {
+    if (s.empty() || s.size() > 19 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoull(s);
+    return true;
+}
+
+// "1987-12-24" or "1987-12-24 18:30:05" into the entry's bytes.
+bool parseDate(const std::string& s, TEntryStamp& stamp) {
+    unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+    char tail = 0;
+    const int n = std::sscanf(s.c_str(), "%4u-%2u-%2u %2u:%2u:%2u%c", &y, &mo, &d, &h, &mi, &se, &tail);
+    if ((n != 3 && n != 6) || (n == 3 && s.size() != 10)) return false;
+    if (y < 1900 + centuryPivot || y > 2000 + centuryPivot - 1 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 ||
+        mi > 59 || se > 59) {
+        return false;
+    }
+    stamp.dated = true;
+    stamp.date[0] = static_cast<uchar>(d);
+    stamp.date[1] = static_cast<uchar>(mo);
+    stamp.date[2] = static_cast<uchar>(y % 100);
+    stamp.time[0] = static_cast<uchar>(h);
+    stamp.time[1] = static_cast<uchar>(mi);
+    stamp.time[2] = static_cast<uchar>(se);
+    return true;
+}
+
+}  // namespace
+
+bool atariNameFromText(const std::string& text, TAtariName& out) {
+    const std::size_t dot = text.find('.');
+    const std::string name = text.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : text.substr(dot + 1);
+    if (name.empty() || name.size() > nameFieldLen || ext.size() > extFieldLen) return false;
+    for (char c : name + ext) {
+        if (c <= ' ' || c > '~' || c == '.' || c == '/' || c == '*' || c == '?') return false;
+    }
+    out = TAtariName{};
+    std::memcpy(out.name, name.data(), name.size());
+    std::memcpy(out.ext, ext.data(), ext.size());
+    return true;
+}
+
+std::string entryDateText(const uchar* b) {
+    const unsigned day = b[0], month = b[1], year = b[2];
+    if (day < 1 || day > 31 || month < 1 || month > 12 || year > lastYear) return "";
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", year < centuryPivot ? 2000 + year : 1900 + year, month, day);
+    return text;
+}
+
+std::string entryTimeText(const uchar* b, bool dated) {
+    const unsigned h = b[0], m = b[1], s = b[2];
+    if (h > 23 || m > 59 || s > 59 || (!dated && h == 0 && m == 0 && s == 0)) return "";
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", h, m, s);
+    return text;
+}
+
+void TManifestWriter::add(const TFile& f, bool dir, const std::string& pcPath, std::uint64_t length,
+                          std::vector<unsigned> slots) {
+    for (const Keyed& k : entries) {
+        if (k.entry.pcPath == pcPath) return;
+    }
+    TManifestEntry e;
+    e.dir = dir;
+    e.atariName = entryName(f);
+    e.pcPath = pcPath;
+    e.length = dir ? 0 : length;
+    e.stamp.locked = (static_cast<uchar>(f.State) & fsLocked) != 0;
+    if (dates && !entryDateText(f.Date).empty()) {
+        e.stamp.dated = true;
+        std::memcpy(e.stamp.date, f.Date, 3);
+        if (!entryTimeText(f.Time, true).empty()) std::memcpy(e.stamp.time, f.Time, 3);
+    }
+    entries.push_back({std::move(slots), std::move(e)});
+}
+
+std::string TManifestWriter::text() const {
+    std::vector<const Keyed*> sorted;
+    for (const Keyed& k : entries) sorted.push_back(&k);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Keyed* a, const Keyed* b) { return a->slots < b->slots; });
+    std::string out = std::string(firstLine) + "\n";
+    for (const Keyed* k : sorted) {
+        const TManifestEntry& e = k->entry;
+        std::string date = none;
+        if (e.stamp.dated) {
+            date = entryDateText(e.stamp.date);
+            const std::string time = entryTimeText(e.stamp.time, true);
+            if (!time.empty()) date += " " + time;
+        }
+        out += std::string(e.dir ? dirKind : fileKind) + "\t" + e.atariName + "\t" + e.pcPath + "\t" +
+               (e.dir ? std::string(none) : std::to_string(e.length)) + "\t" + (e.stamp.locked ? lockedText : none) +
+               "\t" + date + "\n";
+    }
+    return out;
+}
+
+bool parseManifest(const std::string& text, std::vector<TManifestEntry>& out, std::string& why) {
+    std::istringstream in(text);
+    std::string line;
+    for (unsigned number_ = 1; std::getline(in, line); ++number_) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const std::string at = "line " + std::to_string(number_) + ": ";
+        const std::vector<std::string> f = fieldsOf(line);
+        if (f.size() != 6) {
+            why = at + "six fields apart by tabs are needed, not " + std::to_string(f.size());
+            return false;
+        }
+        TManifestEntry e;
+        if (f[0] != fileKind && f[0] != dirKind) {
+            why = at + "the kind is file or dir, not " + f[0];
+            return false;
+        }
+        e.dir = f[0] == dirKind;
+        e.atariName = f[1];
+        TAtariName checked;
+        if (!atariNameFromText(e.atariName, checked)) {
+            why = at + e.atariName + " is no Atari name (NAME.EXT, 1 to 8 and 0 to 3 printable characters)";
+            return false;
+        }
+        e.pcPath = f[2];
+        while (e.pcPath.size() > 1 && e.pcPath.back() == '/') e.pcPath.pop_back();
+        if (e.atariName.empty() || e.pcPath.empty() || e.pcPath[0] == '/') {
+            why = at + "an Atari name and a PC path relative to the directory are needed";
+            return false;
+        }
+        if (!(e.dir && f[3] == none) && !number(f[3], e.length)) {
+            why = at + "the length is a number of bytes, not " + f[3];
+            return false;
+        }
+        if (f[4] != lockedText && f[4] != none) {
+            why = at + "the lock is locked or -, not " + f[4];
+            return false;
+        }
+        e.stamp.locked = f[4] == lockedText;
+        if (f[5] != none && !parseDate(f[5], e.stamp)) {
+            why = at + "the date is 1987-12-24, 1987-12-24 18:30:05 or -, not " + f[5];
+            return false;
+        }
+        out.push_back(std::move(e));
+    }
+    return true;
+}
