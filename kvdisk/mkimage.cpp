@@ -185,7 +185,10 @@ const TBlankFormat* chooseFormat(const TMake& m, const TPcTree& tree) {
         if (fill(memoryDisk(*f), *f, m, tree, made, why)) return f;
         last = std::string(f->name) + ": " + (why.empty() ? kept.last : why);
     }
-    tell("%s: no format holds %s; the largest says %s", m.out.c_str(), m.from.c_str(), last.c_str());
+    tell("%s: no format holds %s (%llu files in %llu directories, %llu bytes); on the largest, %s", m.out.c_str(),
+         m.from.c_str(), static_cast<unsigned long long>(tree.fileCount()),
+         static_cast<unsigned long long>(tree.dirCount() - 1), static_cast<unsigned long long>(tree.bytes()),
+         last.c_str());
     return nullptr;
 }
 
@@ -526,7 +529,7 @@ const TCommand& mkimageCommand() {
         "  When no format holds the tree, or a file cannot be copied, nothing is\n"
         "  left at OUT.atr.\n",
         {{0, "from", true, TWordKind::pcDir},
-         {0, "format", true, TWordKind::format},
+         {0, "format", true, TWordKind::formatOrAuto},
          {0, "manifest", true, TWordKind::pcFile},
          {0, "boot", true, TWordKind::pcFile},
          {0, "label", true, TWordKind::none},
