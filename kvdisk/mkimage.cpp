@@ -199,12 +199,8 @@ bool makeImage(const TMake& m, const TBlankFormat& f, const TPcTree& tree, TMade
         tell("%s: %s", m.out.c_str(), std::strerror(side.error()));
         return false;
     }
-    bool written = true;
-    const bool blank = writeBlankImage(f, [&](const uchar* data, std::size_t n) {
-        written = written && writeAll(side.descriptor(), std::string(reinterpret_cast<const char*>(data), n));
-        return written;
-    });
-    if (!blank) {
+    // The blank image in one write: a disk of 65535 sectors is 32 MB at most.
+    if (!writeAll(side.descriptor(), blankBytes(f))) {
         tell("%s: %s", m.out.c_str(), std::strerror(errno));
         return false;
     }
