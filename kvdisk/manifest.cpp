@@ -14,6 +14,8 @@ const char* const fileKind = "file";
 const char* const dirKind = "dir";
 const char* const lockedText = "locked";
 const char* const none = "-";
+// The six bytes of a date and time that are none as ISO 8601 gives them.
+const char* const bytesWord = "bytes ";
 
 // Two-digit years 00-79 are 2000-2079, 80-99 1980-1999.
 constexpr unsigned centuryPivot = 80;
@@ -36,10 +38,25 @@ bool number(const std::string& s, std::uint64_t& out) {
     return true;
 }
 
-// "1987-12-24" or "1987-12-24 18:30:05" into the entry's bytes.
+// "1987-12-24", "1987-12-24 18:30:05" or "bytes 16 1 118 19 13 21" into the
+// entry's bytes.
 bool parseDate(const std::string& s, TEntryStamp& stamp) {
     unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
     char tail = 0;
+    if (s.rfind(bytesWord, 0) == 0) {
+        unsigned b[6];
+        if (std::sscanf(s.c_str() + std::strlen(bytesWord), "%3u %3u %3u %3u %3u %3u%c", &b[0], &b[1], &b[2], &b[3],
+                        &b[4], &b[5], &tail) != 6 ||
+            std::any_of(b, b + 6, [](unsigned v) { return v > 255; })) {
+            return false;
+        }
+        stamp.dated = true;
+        for (int i = 0; i < 3; ++i) {
+            stamp.date[i] = static_cast<uchar>(b[i]);
+            stamp.time[i] = static_cast<uchar>(b[3 + i]);
+        }
+        return true;
+    }
     const int n = std::sscanf(s.c_str(), "%4u-%2u-%2u %2u:%2u:%2u%c", &y, &mo, &d, &h, &mi, &se, &tail);
     if ((n != 3 && n != 6) || (n == 3 && s.size() != 10)) return false;
     if (y < 1900 + centuryPivot || y > 2000 + centuryPivot - 1 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 ||
@@ -99,10 +116,10 @@ void TManifestWriter::add(const TFile& f, bool dir, const std::string& pcPath, s
     e.pcPath = pcPath;
     e.length = dir ? 0 : length;
     e.stamp.locked = (static_cast<uchar>(f.State) & fsLocked) != 0;
-    if (dates && !entryDateText(f.Date).empty()) {
+    if (dates) {
         e.stamp.dated = true;
         std::memcpy(e.stamp.date, f.Date, 3);
-        if (!entryTimeText(f.Time, true).empty()) std::memcpy(e.stamp.time, f.Time, 3);
+        std::memcpy(e.stamp.time, f.Time, 3);
     }
     entries.push_back({std::move(slots), std::move(e)});
 }
@@ -116,9 +133,16 @@ std::string TManifestWriter::text() const {
         const TManifestEntry& e = k->entry;
         std::string date = none;
         if (e.stamp.dated) {
-            date = entryDateText(e.stamp.date);
+            const std::string day = entryDateText(e.stamp.date);
             const std::string time = entryTimeText(e.stamp.time, true);
-            if (!time.empty()) date += " " + time;
+            if (!day.empty() && !time.empty()) {
+                date = day + " " + time;
+            } else {
+                date = bytesWord;
+                for (int i = 0; i < 6; ++i) {
+                    date += (i == 0 ? "" : " ") + std::to_string(i < 3 ? e.stamp.date[i] : e.stamp.time[i - 3]);
+                }
+            }
         }
         out += std::string(e.dir ? dirKind : fileKind) + "\t" + e.atariName + "\t" + e.pcPath + "\t" +
                (e.dir ? std::string(none) : std::to_string(e.length)) + "\t" + (e.stamp.locked ? lockedText : none) +
@@ -167,7 +191,7 @@ bool parseManifest(const std::string& text, std::vector<TManifestEntry>& out, st
         }
         e.stamp.locked = f[4] == lockedText;
         if (f[5] != none && !parseDate(f[5], e.stamp)) {
-            why = at + "the date is 1987-12-24, 1987-12-24 18:30:05 or -, not " + f[5];
+            why = at + "the date is 1987-12-24, 1987-12-24 18:30:05, bytes D M Y H M S or -, not " + f[5];
             return false;
         }
         out.push_back(std::move(e));

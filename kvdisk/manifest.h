@@ -9,8 +9,10 @@
 // KIND is "file" or "dir"; ATARI-NAME the entry's name as the disk has it
 // (NAME.EXT); PC-PATH the PC file or directory, relative to the directory the
 // tree went into, with '/' between directories; LENGTH the file's bytes ("-"
-// for a directory); LOCK "locked" or "-"; DATE "1987-12-24 18:30:05", the date
-// alone, or "-" for none (Atari DOS 2.x keeps none). The entries of a
+// for a directory); LOCK "locked" or "-"; DATE "1987-12-24 18:30:05" (or the
+// date alone), the entry's six bytes of date and time as "bytes 16 1 118 19 13
+// 21" where they are no such date (zeros among them), or "-" where the volume
+// keeps no dates (Atari DOS 2.x, MyDOS). The entries of a
 // directory follow one another in the order of the disk's listing, each
 // directory's own entries after its line. A line that begins with '#' and an
 // empty line say nothing; the first line names the format.

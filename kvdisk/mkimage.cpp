@@ -59,7 +59,19 @@ struct TMade {
     const TBlankFormat* format = nullptr;
     std::string dos;
     unsigned free = 0;
+    bool dates = false;  // its entries keep dates
 };
+
+// Whether an entry of the tree keeps a date (from a manifest).
+bool dated(const TPcTree& tree) {
+    for (const TPcTree::File& f : tree.files) {
+        if (f.stamp.dated) return true;
+    }
+    for (const TPcTree& d : tree.dirs) {
+        if (d.stamp.dated || dated(d)) return true;
+    }
+    return false;
+}
 
 // The disk layer's messages while one lives are kept, not told: a format tried
 // for size says why it does not hold the tree only when it is the last one.
@@ -109,8 +121,12 @@ bool putBoot(TSectorDevice& device, const std::string& boot) {
 
 // Why the format cannot take what the command line asks of it besides the
 // tree; "" when it can. disk is the format's blank.
-std::string refusal(const TMake& m, const TBlankFormat& f, TAtariDisk& disk) {
+std::string refusal(const TMake& m, const TBlankFormat& f, TAtariDisk& disk, const TPcTree& tree) {
     const TVolume& v = disk.Volume();
+    // Chosen for it, a format keeps what the manifest keeps; given, it may drop the dates.
+    if (m.format == autoFormat && !v.Has(vfDates) && dated(tree)) {
+        return std::string(f.name) + " (" + v.Name() + ") keeps no dates, which the manifest has: SpartaDOS does";
+    }
     if (!m.label.empty() && !v.Has(vfVolumeName)) {
         return std::string(f.name) + " (" + v.Name() + ") keeps no name of its volume (--label): SpartaDOS does";
     }
@@ -135,7 +151,7 @@ int fill(std::unique_ptr<TSectorDevice> device, const TBlankFormat& f, const TMa
     if (!m.boot.empty()) {
         TAtariDisk plain(memoryDisk(f), m.out.c_str());
         if (!plain) return 0;
-        why = refusal(m, f, plain);
+        why = refusal(m, f, plain, tree);
         if (!why.empty()) return 0;
         plainDos = plain.Volume().Name();
         if (!putBoot(*device, m.boot)) {
@@ -145,7 +161,7 @@ int fill(std::unique_ptr<TSectorDevice> device, const TBlankFormat& f, const TMa
     }
     TAtariDisk disk(std::move(device), m.out.c_str());
     if (!disk) return 0;
-    why = refusal(m, f, disk);
+    why = refusal(m, f, disk, tree);
     if (!why.empty()) return 0;
     if (!plainDos.empty() && plainDos != disk.Volume().Name()) {
         why = "with " + m.bootPath + " in its boot sectors the disk reads as " + disk.Volume().Name() + ", not " +
@@ -157,6 +173,7 @@ int fill(std::unique_ptr<TSectorDevice> device, const TBlankFormat& f, const TMa
     made.format = &f;
     made.dos = disk.Volume().Name();
     made.free = disk.GetFree();
+    made.dates = disk.Volume().Has(vfDates);
     return 1;
 }
 
@@ -490,6 +507,9 @@ int runMkimage(const TArgs& args) {
         fill(memoryDisk(*f), *f, m, tree, made, why);
     } else if (!makeImage(m, *f, tree, made)) {
         return exitFailed;
+    }
+    if (!made.dates && dated(tree)) {
+        note("%s: %s keeps no dates: those of the manifest are left out", m.out.c_str(), made.dos.c_str());
     }
     report(m, made, tree);
     return exitOk;

@@ -280,7 +280,10 @@ void expectRoundTrip(const std::string& original, const TempDir& dir, const std:
 
 TEST(MkimageManifest, ARealImageWithDirectoriesComesBackWithItsListing) {
     KORVAN_SKIP_WITHOUT_FIXTURES();
-    for (const char* name : {"mydos_dirs.atr", "sdx_1440_dirs.atr"}) {
+    // Directories of MyDOS and SpartaDOS X, DOS 2.5's master, a hard disk of
+    // MyDOS, and dates of SpartaDOS whose years have three digits.
+    for (const char* name : {"mydos_dirs.atr", "sdx_1440_dirs.atr", "FA_with_Docs.ATR", "dos25_master.atr",
+                             "mydos_3132.atr", "sparta_5760.atr"}) {
         TempDir dir("korvan-mkimage");
         SCOPED_TRACE(name);
         expectRoundTrip(kvtest::sharedFixture(name), dir, {});
@@ -323,6 +326,7 @@ TEST(MkimageManifest, AManifestThatDoesNotFitTheDirectoryIsRefusedWhole) {
     } cases[] = {
         {head + "file\tA.TXT\ta.txt\t1\n", "line 2: six fields"},
         {head + "file\tA.TXT\ta.txt\t1\tlocked\t2021-13-01\n", "line 2: the date"},
+        {head + "file\tA.TXT\ta.txt\t1\tlocked\tbytes 1 2 3 4 5 256\n", "line 2: the date"},
         {head + "file\tTOOLONGNAME.TXT\ta.txt\t1\t-\t-\n", "is no Atari name"},
         {head + "file\tB.TXT\tb.txt\t1\t-\t-\n", "b.txt is in the manifest, not in"},
         {head + "file\tD\td\t0\t-\t-\n", "d is a file in the manifest, a directory in"},
