@@ -202,10 +202,7 @@ const TBlankFormat* chooseFormat(const TMake& m, const TPcTree& tree) {
         if (fill(memoryDisk(*f), *f, m, tree, made, why)) return f;
         last = std::string(f->name) + ": " + (why.empty() ? kept.last : why);
     }
-    tell("%s: no format holds %s (%llu files in %llu directories, %llu bytes); on the largest, %s", m.out.c_str(),
-         m.from.c_str(), static_cast<unsigned long long>(tree.fileCount()),
-         static_cast<unsigned long long>(tree.dirCount() - 1), static_cast<unsigned long long>(tree.bytes()),
-         last.c_str());
+    tell("%s: no format holds %s; on the largest, %s", m.out.c_str(), m.from.c_str(), last.c_str());
     return nullptr;
 }
 

@@ -201,19 +201,30 @@ INSTANTIATE_TEST_SUITE_P(Mkimage, MkimageTrees, testing::ValuesIn(treeRows()),
                              return n;
                          });
 
+// A file more than a SpartaDOS file holds, and files that together are more
+// than the largest disk holds (sparse files: they take no room on the PC).
 TEST(Mkimage, ATreeThatNoFormatHoldsLeavesNothingAndSaysWhat) {
-    TempDir dir("korvan-mkimage");
-    const std::string top = dir.file("tree");
-    makeTree(top, {{"sub/", ""}});
-    sparse(top + "/sub/huge.dat", 40 << 20);
-    const std::string img = dir.file("d.atr");
-    kvtest::writeFile(img, "before");
-    const tooltest::RunResult r = kv({"mkimage", img, "--from", top, "-f"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("no format holds " + top), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("huge.dat"), std::string::npos) << "names what does not fit: " << r.err;
-    EXPECT_EQ(kvtest::readFile(img), "before") << "OUT is as it was";
-    EXPECT_EQ(kvtest::namesIn(dir.path()), (std::vector<std::string>{"d.atr", "tree"}));
+    const struct {
+        std::vector<off_t> sizes;
+        std::string says;
+    } cases[] = {
+        {{40 << 20}, "f0.dat has 41943040 bytes"},
+        {{15 << 20, 15 << 20, 15 << 20}, "needs 92525 sectors; the disk has 65515 free"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir("korvan-mkimage");
+        const std::string top = dir.file("tree");
+        makeTree(top, {{"sub/", ""}});
+        for (std::size_t i = 0; i < c.sizes.size(); ++i) sparse(top + "/sub/f" + std::to_string(i) + ".dat", c.sizes[i]);
+        const std::string img = dir.file("d.atr");
+        kvtest::writeFile(img, "before");
+        const tooltest::RunResult r = kv({"mkimage", img, "--from", top, "-f"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("no format holds " + top + "; on the largest, sdx-512: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << "names what does not fit: " << r.err;
+        EXPECT_EQ(kvtest::readFile(img), "before") << "OUT is as it was";
+        EXPECT_EQ(kvtest::namesIn(dir.path()), (std::vector<std::string>{"d.atr", "tree"}));
+    }
 }
 
 TEST(Mkimage, ADryRunTellsTheFormatAndWritesNothing) {
