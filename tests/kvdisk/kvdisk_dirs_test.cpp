@@ -41,6 +41,15 @@ std::map<std::string, std::string> entries(const std::string& img, const std::st
     return out;
 }
 
+// A format's name as a test's: sparta-sd gives spartasd.
+std::string testName(const char* format) {
+    std::string name;
+    for (const char* c = format; *c != '\0'; ++c) {
+        if (*c != '-') name += *c;
+    }
+    return name;
+}
+
 bool newImage(const std::string& format, const std::string& img) {
     const tooltest::RunResult r = kv({"new", format, img});
     EXPECT_EQ(r.status, 0) << format << ": " << r.err;
@@ -143,13 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Kvdisk, DirectoryCommands,
                                          FormatCase{"mydos-sd", true}, FormatCase{"mydos-dd", true},
                                          FormatCase{"sparta-sd", true}, FormatCase{"sparta-dd", true},
                                          FormatCase{"sdx-720", true}),
-                         [](const testing::TestParamInfo<FormatCase>& i) {
-                             std::string name;
-                             for (const char* c = i.param.format; *c != '\0'; ++c) {
-                                 if (*c != '-') name += *c;
-                             }
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<FormatCase>& i) { return testName(i.param.format); });
 
 // ---- Whole trees --------------------------------------------------------------------
 
@@ -201,13 +204,7 @@ TEST_P(WholeTrees, PutAndGetRecursiveGiveTheTreeBackEqual) {
 INSTANTIATE_TEST_SUITE_P(Kvdisk, WholeTrees,
                          testing::Values("mydos-sd", "mydos-dd", "mydos-hd", "sparta-sd", "sparta-dd", "sparta-hd",
                                          "sdx-720", "sdx-512"),
-                         [](const testing::TestParamInfo<const char*>& i) {
-                             std::string name;
-                             for (const char* c = i.param; *c != '\0'; ++c) {
-                                 if (*c != '-') name += *c;
-                             }
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<const char*>& i) { return testName(i.param); });
 
 // A tree refused leaves the image as it was, byte for byte: one that does not
 // fit, one whose name the directory has, one where two PC names give one
