@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "disk/disk.h"
 #include "kvrun.h"
 #include "tests/support/files.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/json.h"
 #include "tests/support/tempdir.h"
 
@@ -246,6 +249,100 @@ TEST(WholeTreesRefused, NothingIsWritten) {
         EXPECT_EQ(r.status, 1) << c.format << " " << c.tree;
         EXPECT_NE(r.err.find(c.told), std::string::npos) << c.format << " " << c.tree << ": " << r.err;
         EXPECT_TRUE(kvtest::readFile(img) == before) << c.format << " " << c.tree << ": the image changed";
+    }
+}
+
+// ---- The real SpartaDOS X disks -------------------------------------------------
+
+// A SpartaDOS tree read here from the raw sectors, through none of the
+// volume's code: each directory from the main one down along its maps, each
+// file's bytes as many as its entry says.
+class RawSparta {
+public:
+    explicit RawSparta(const std::string& image) : disk(image.c_str()), bps(disk.GetBPS()) {}
+    bool ok() const { return static_cast<bool>(disk); }
+
+    // Every file by its path (DIR/SUB/NAME.EXT), with its bytes.
+    std::map<std::string, std::string> files() {
+        std::map<std::string, std::string> out;
+        const std::string boot = sector(1);
+        walk(le(boot, 9, 2), "", 0, out);
+        return out;
+    }
+
+private:
+    std::string sector(unsigned n) {
+        std::string b(bps, '\0');
+        if (n != 0) {
+            EXPECT_EQ(disk.PeekSect(static_cast<ushort>(n), reinterpret_cast<uchar*>(&b[0])), 1) << n;
+        }
+        return b;
+    }
+    static unsigned le(const std::string& b, std::size_t at, unsigned width) {
+        unsigned v = 0;
+        for (unsigned i = 0; i < width; ++i) v |= static_cast<unsigned>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+        return v;
+    }
+    std::string chain(unsigned map, std::size_t length) {
+        std::string bytes;
+        for (unsigned maps = 0; map != 0 && bytes.size() < length && maps < 65536; ++maps) {
+            const std::string m = sector(map);
+            for (unsigned w = 2; w < bps / 2 && bytes.size() < length; ++w) bytes += sector(le(m, 2 * w, 2));
+            map = le(m, 0, 2);
+        }
+        EXPECT_GE(bytes.size(), length);
+        bytes.resize(length);
+        return bytes;
+    }
+    static std::string field(const std::string& b, std::size_t at, std::size_t n) {
+        std::string f = b.substr(at, n);
+        while (!f.empty() && f.back() == ' ') f.pop_back();
+        return f;
+    }
+    void walk(unsigned map, const std::string& prefix, unsigned depth, std::map<std::string, std::string>& out) {
+        ASSERT_LT(depth, 16u) << prefix;
+        const std::string header = chain(map, 23);
+        const std::string dir = chain(map, le(header, 3, 3));
+        for (std::size_t o = 23; o + 23 <= dir.size(); o += 23) {
+            const unsigned status = static_cast<unsigned char>(dir[o]);
+            if (!(status & 0x08) || (status & 0x10)) continue;
+            const std::string ext = field(dir, o + 14, 3);
+            const std::string name = prefix + field(dir, o + 6, 8) + (ext.empty() ? "" : "." + ext);
+            if (status & 0x20) {
+                walk(le(dir, o + 1, 2), name + "/", depth + 1, out);
+            } else {
+                out[name] = chain(le(dir, o + 1, 2), le(dir, o + 3, 3));
+            }
+        }
+    }
+
+    TAtariDisk disk;
+    unsigned bps;
+};
+
+// The real SpartaDOS X disks (revision 0x21; 128, 256 and 512-byte sectors,
+// subdirectories) check clean and come out whole with get -r: every file of
+// every directory, byte for byte as their raw sectors hold it.
+TEST(RealSpartaDosX, GetRecursiveCopiesEveryFileOutExactly) {
+    KORVAN_SKIP_WITHOUT_FIXTURES();
+    for (const char* name : {"sdx_720.atr", "sdx_1440_dirs.atr", "FA_with_Docs.ATR", "epi_512.atr"}) {
+        TempDir dir("korvan-kvsdx");
+        const std::string img = kvtest::sharedFixture(name);
+        const tooltest::RunResult check = kv({"check", img});
+        EXPECT_EQ(check.status, 0) << name << "\n" << check.out << check.err;
+        const tooltest::RunResult get = kv({"get", "-r", img, "*.*", "-C", dir.path()});
+        ASSERT_EQ(get.status, 0) << name << "\n" << get.err;
+        RawSparta raw(img);
+        ASSERT_TRUE(raw.ok()) << name;
+        const std::map<std::string, std::string> files = raw.files();
+        EXPECT_FALSE(files.empty()) << name;
+        for (const auto& f : files) {
+            EXPECT_TRUE(kvtest::readFile(dir.file(f.first)) == f.second) << name << ": " << f.first;
+        }
+        // Nothing else was written.
+        const tooltest::RunResult found = kvrun::run("/usr/bin/find", {dir.path(), "-type", "f"});
+        EXPECT_EQ(static_cast<std::size_t>(std::count(found.out.begin(), found.out.end(), '\n')), files.size())
+            << name << "\n" << found.out;
     }
 }
 
