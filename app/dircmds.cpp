@@ -77,7 +77,8 @@ void TKvApp::makeDirectory() {
         return;
     }
     const TAtariDisk::TSectorState before = AtariDisk->SaveSectorState();
-    std::string focus;
+    const TFile* focused = DirWin->GetFile();
+    std::string focus = focused != nullptr ? compactName(*focused) : "";
     if (AtariDisk->MakeDirectory(name.c_str())) {
         for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         focus = name;
@@ -99,8 +100,8 @@ void TKvApp::removeDirectory() {
         return;
     }
     const TAtariDisk::TSectorState before = AtariDisk->SaveSectorState();
-    AtariDisk->RemoveDirectory(f);
-    afterDirectoryCommand(before, "");
+    // Refused, the directory keeps the focus.
+    afterDirectoryCommand(before, AtariDisk->RemoveDirectory(f) ? "" : name);
 }
 
 void TKvApp::renameEntry() {
@@ -157,7 +158,8 @@ bool TKvApp::copyTreeIn(const std::string& spec) {
         return false;
     }
     const TAtariDisk::TSectorState before = AtariDisk->SaveSectorState();
-    std::string focus;
+    const TFile* focused = dirWindowOpen() ? DirWin->GetFile() : nullptr;
+    std::string focus = focused != nullptr ? compactName(*focused) : "";
     if (AtariDisk->CopyInTree(spec.c_str())) {
         std::string last = spec;
         while (last.size() > 1 && last.back() == '/') last.pop_back();

@@ -222,7 +222,7 @@ TVolume::TTreeRoom SpartaVolume::TreeRoom(const TPcTree& tree) {
         }
         room.need += chainSectors(dl + sparta::entryLen, bps) - chainSectors(dl, bps);
     }
-    room.have = spartaAllocatableFree();
+    room.have = Allocatable();
     room.fits = room.why.empty() && room.need <= room.have ? 1 : 0;
     return room;
 }
