@@ -522,7 +522,8 @@ const TCommand& mkimageCommand() {
         "  --from DIR   the PC directory: its files and subdirectories (not those whose\n"
         "               names begin with a dot) go onto the disk, each with the Atari\n"
         "               name that put gives its PC name, in name order; two PC names\n"
-        "               that give one Atari name are refused\n"
+        "               that give one Atari name are refused; when no format holds\n"
+        "               the tree or a file cannot be copied, nothing is left at OUT.atr\n"
         "  --format auto|FORMAT\n"
         "               a format of new; auto (the default) takes the smallest image\n"
         "               that holds the whole tree: dos2-sd, mydos-sd, sparta-sd,\n"
@@ -538,9 +539,7 @@ const TCommand& mkimageCommand() {
         "  -f, --force  replace OUT.atr when it exists\n"
         "  -n, --dry-run\n"
         "               say which format would be made and what would go where\n"
-        "  --json       one JSON record of the image and its entries\n"
-        "  When no format holds the tree, or a file cannot be copied, nothing is\n"
-        "  left at OUT.atr.\n",
+        "  --json       one JSON record of the image and its entries\n",
         {{0, "from", true, TWordKind::pcDir},
          {0, "format", true, TWordKind::formatOrAuto},
          {0, "manifest", true, TWordKind::pcFile},
