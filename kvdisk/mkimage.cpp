@@ -21,6 +21,7 @@
 
 #include "disk/blankdisk.h"
 #include "disk/disk.h"
+#include "disk/imageconvert.h"
 #include "disk/memdev.h"
 #include "disk/pcfiles.h"
 #include "disk/pctree.h"
@@ -475,6 +476,11 @@ int runMkimage(const TArgs& args) {
                               std::any_of(m.label.begin(), m.label.end(), [](char c) { return c < ' ' || c > '~'; }))) {
         tell("mkimage: a volume name has 1 to %zu printable ASCII characters, not \"%s\"", labelLenMost,
              m.label.c_str());
+        return exitUsage;
+    }
+    if (outputKindOf(m.out) != TOutputKind::atr) {
+        tell("mkimage: %s names an %s image; mkimage makes ATR images (kvdisk convert turns one into the others)",
+             m.out.c_str(), outputKindName(outputKindOf(m.out)));
         return exitUsage;
     }
     struct stat st;

@@ -236,6 +236,11 @@ TEST(Mkimage, ADryRunTellsTheFormatAndWritesNothing) {
     EXPECT_EQ(r.out.rfind("would write " + dir.file("d.atr") + ": mydos-sd (MyDOS", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("D/B.TXT from " + top + "/d/b.txt (1 bytes)\n"), std::string::npos) << r.out;
     EXPECT_EQ(kvtest::namesIn(dir.path()), std::vector<std::string>{"tree"});
+    // An output whose name asks for another kind of image is refused.
+    const tooltest::RunResult xfd = kv({"mkimage", dir.file("d.xfd"), "--from", top});
+    EXPECT_EQ(xfd.status, 2);
+    EXPECT_NE(xfd.err.find("names an XFD image"), std::string::npos) << xfd.err;
+    EXPECT_EQ(kvtest::namesIn(dir.path()), std::vector<std::string>{"tree"});
 }
 
 TEST(Mkimage, ABootFileFillsTheBootSectorsOfADos2Disk) {
