@@ -19,7 +19,8 @@ constexpr std::size_t compactNameSize = 13;
 std::string safeFileName(std::string_view compact) {
     std::string name(compact);
     for (char& c : name) {
-        if (c == '/' || c == '\0') {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || byte < 0x20 || byte == 0x7F) {
             c = '_';
         }
     }

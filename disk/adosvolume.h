@@ -1,8 +1,9 @@
 // AdosVolume: an Atari DOS 2.x disk (DOS 2.0S, 2.0D, 2.5): a directory of
 // 16-byte entries in eight fixed sectors, the VTOC with its bitmap, files as
-// chains of sectors that link to the next. It owns the VTOC as loaded, the
-// copies that let a failed write put it back, and the second VTOC of a DOS 2.5
-// enhanced-density disk (layouts in adoslayout.h). The facade's ReadVTOC,
+// chains of sectors that link to the next. It owns the VTOC as loaded (and as
+// the operation under way read it), the second VTOC of a DOS 2.5
+// enhanced-density disk (layouts in adoslayout.h) and the sectors that the
+// disk's own structure keeps from every file. The facade's ReadVTOC,
 // UsedSect and ADos_* delegate here.
 #pragma once
 
@@ -42,7 +43,8 @@ public:
 
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override { return DeleteFile(&file); }
-    int Fits(std::uint64_t bytes, const TFile* replaced) override;
+    TRoom Room(std::uint64_t bytes, const TFile* replaced) override;
+    void Reload() override;
     std::vector<TFinding> Check() override;
 
     // The design's operations.
@@ -55,7 +57,6 @@ public:
     int WriteVTOC();
     int DirFind(const char* name);
     int DeleteFile(TFile* file);
-    int FitsFile(std::uint64_t bytes, const TFile* replaced);
 
 private:
     TSectInfo linksOf(const uchar* sector) const;
@@ -66,7 +67,8 @@ private:
     int loadVtoc();
     int loadVtoc2();
     void forgetVtoc();
-    void restoreVtoc();
+    void findReserved();
+    TRoom roomFor(std::uint64_t bytes, const TFile* replaced);
     unsigned vtocLen() const;
     bool isDos25Disk() const;
     bool allocatable(unsigned s) const;
@@ -89,11 +91,13 @@ private:
     uchar tabVTOC[tableLen] = {};
     unsigned freeSect = 0;
     int vtocLoaded = 0;
-    // Writing: the VTOC as the operation under way read it, put back when one
-    // of its writes fails; the second VTOC of a DOS 2.5 disk and its copy.
+    // Writing: the VTOC as the operation under way read it (the second VTOC of
+    // a DOS 2.5 disk follows what changed since), that second VTOC, and by
+    // sector whether the boot record or a directory holds it (no file may be
+    // given it, whatever the bitmap says).
     uchar vtocAsRead[tableLen] = {};
     uchar tabVTOC2[512] = {};
-    uchar vtoc2AsRead[512] = {};
     bool vtocAsReadValid = false;
     bool vtoc2Loaded = false;
+    std::vector<bool> reserved;
 };

@@ -2,10 +2,10 @@
 // a sector chain, deleting a file (layouts in adoslayout.h).
 //
 // The VTOC changes in memory while an operation runs and reaches the disk once,
-// at its end. The operations write in an order whose failure at any one write
-// can be undone: the directory entry is put back as it was read and the VTOC
-// sectors already written are written again as they were read, so that a disk
-// that refuses a write is left as the operation found it.
+// at its end. An operation runs within a command of the disk (TWriteCommand),
+// whose writes reach the medium together or not at all: an operation that
+// fails returns 0 and leaves it to the command to forget what it wrote, after
+// which the VTOC is read again (Reload).
 #include "disk/adosvolume.h"
 
 #include "disk/adoslayout.h"
@@ -40,7 +40,9 @@ bool sameNameFields(const char* a, const char* b) {
 
 // --- the VTOC in memory -------------------------------------------------------------
 
-// Loads the VTOC for an operation that changes it, keeping a copy as read.
+// Loads the VTOC for an operation that changes it, keeping a copy as read (the
+// second VTOC of DOS 2.5 follows the changes made to it), and finds the sectors
+// that no file may be given whatever the bitmap says.
 int AdosVolume::loadVtoc() {
     forgetVtoc();
     if (!ReadVTOC()) {
@@ -48,7 +50,51 @@ int AdosVolume::loadVtoc() {
     }
     std::memcpy(vtocAsRead, tabVTOC, sizeof vtocAsRead);
     vtocAsReadValid = true;
+    findReserved();
     return !isDos25Disk() || loadVtoc2();
+}
+
+// The boot record's own sectors (its byte 1 counts them, at least 3) and the
+// sectors of every directory that the main one leads to.
+void AdosVolume::findReserved() {
+    reserved.assign(std::size_t{maxSect} + 1, false);
+    uchar boot[maxBPS];
+    unsigned bootCount = ados::bootSectorCount;
+    if (io.PeekSect(1, boot)) {
+        bootCount = std::max<unsigned>(bootCount, boot[ados::bootCountOfs]);
+    }
+    for (unsigned s = 1; s <= bootCount && s <= maxSect; ++s) {
+        reserved[s] = true;
+    }
+    std::vector<unsigned> pending{ados::mainDirSector};
+    while (!pending.empty()) {
+        const unsigned first = pending.back();
+        pending.pop_back();
+        if (first == 0 || first + ados::dirSectorCount - 1 > maxSect || reserved[first]) {
+            continue;
+        }
+        for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
+            reserved[first + i] = true;
+        }
+        for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
+            uchar sector[maxBPS];
+            if (!io.PeekSect(static_cast<ushort>(first + i), sector)) {
+                break;
+            }
+            bool ended = false;
+            for (unsigned e = 0; e < ados::entriesPerDirSector && !ended; ++e) {
+                const uchar* entry = sector + e * ados::entryLen;
+                const uchar flags = entry[ados::entFlagsOfs];
+                ended = flags == 0;
+                if ((flags & ados::flagSubDir) && !(flags & ados::flagDeleted)) {
+                    pending.push_back(readLe16(entry + ados::entStartOfs));
+                }
+            }
+            if (ended) {
+                break;
+            }
+        }
+    }
 }
 
 int AdosVolume::loadVtoc2() {
@@ -57,7 +103,6 @@ int AdosVolume::loadVtoc2() {
         return 0;
     }
     std::memcpy(tabVTOC2, io.SectorBuffer(), bps);
-    std::memcpy(vtoc2AsRead, io.SectorBuffer(), bps);
     vtoc2Loaded = true;
     return 1;
 }
@@ -68,13 +113,10 @@ void AdosVolume::forgetVtoc() {
     vtoc2Loaded = false;
 }
 
-// Back to the VTOC as the operation read it.
-void AdosVolume::restoreVtoc() {
-    if (vtocAsReadValid) {
-        std::memcpy(tabVTOC, vtocAsRead, sizeof tabVTOC);
-        freeSect = static_cast<ushort>(readLe16(tabVTOC + ados::vtocFreeOfs));
-    }
+// After writes were forgotten: the VTOC as the sectors hold it now.
+void AdosVolume::Reload() {
     forgetVtoc();
+    ReadVTOC();
 }
 
 // Bytes of tabVTOC that the length code has ReadVTOC load.
@@ -95,7 +137,8 @@ bool AdosVolume::allocatable(unsigned s) const {
         return false;
     }
     if ((dos25 && s >= ados::vtoc2HighFirst) ||
-        ados::isSystemSector(s, ados::vtocSpan(tabVTOC[ados::vtocLengthOfs]), dos25)) {
+        ados::isSystemSector(s, ados::vtocSpan(tabVTOC[ados::vtocLengthOfs]), dos25) ||
+        (s < reserved.size() && reserved[s])) {
         return false;
     }
     return ados::vtocBitmapOfs + s / 8 < vtocLen();
@@ -219,9 +262,8 @@ int AdosVolume::WriteVTOC() {
 // Writes tabVTOC to sector 360 and down, and on DOS 2.5 sector 1024, where every
 // bit of sectors 48-719 that the operation changed is changed the same way, so
 // that the two copies stay in step (bits that disagreed before are left as they
-// were). A write that fails has the sectors written before it put back as they
-// were read. Without the VTOC as read for this operation (a caller that loaded
-// it with ReadVTOC), the disk's sectors are read first: nothing has written them
+// were). Without the VTOC as read for this operation (a caller that loaded it
+// with ReadVTOC), the disk's sectors are read first: nothing has written them
 // since. The sector buffer keeps what it held, unless sectors had to be read.
 int AdosVolume::writeVtocSectors() {
     const bool dos25 = isDos25Disk();
@@ -242,10 +284,8 @@ int AdosVolume::writeVtocSectors() {
     uchar kept[maxBPS];
     std::memcpy(kept, io.SectorBuffer(), bps);
     std::vector<std::pair<ushort, const uchar*>> writes;
-    std::vector<const uchar*> before;
     for (unsigned i = 0; i < span; ++i) {
         writes.emplace_back(static_cast<ushort>(ados::vtocSector - i), tabVTOC + i * bps);
-        before.push_back(vtocAsRead + i * bps);
     }
     if (dos25) {
         const uchar* now = tabVTOC + ados::vtocBitmapOfs;
@@ -257,19 +297,11 @@ int AdosVolume::writeVtocSectors() {
             }
         }
         writes.emplace_back(static_cast<ushort>(ados::vtoc2Sector), tabVTOC2);
-        before.push_back(vtoc2AsRead);
     }
     int ok = 1;
     for (std::size_t i = 0; i < writes.size() && ok; ++i) {
         std::memcpy(io.SectorBuffer(), writes[i].second, bps);
-        if (io.WriteSect(writes[i].first)) {
-            continue;
-        }
-        ok = 0;
-        for (std::size_t j = 0; j < i; ++j) {
-            std::memcpy(io.SectorBuffer(), before[j], bps);
-            io.WriteSect(writes[j].first);
-        }
+        ok = io.WriteSect(writes[i].first);
     }
     std::memcpy(io.SectorBuffer(), kept, bps);
     return ok;
@@ -400,14 +432,15 @@ int AdosVolume::writeChain(const uchar* data, std::size_t size, const std::vecto
 // has). The PC file is read first; then the entry is written with its first
 // sector and the state 0x03, the data sectors in chain order, the entry with
 // 0x42 and its count, and the VTOC. A file that the free sectors cannot hold
-// whole is stored as far as they go, and the VTOC says so too. When a write
-// fails, the entry is put back as it was and the VTOC in memory too; the
-// failure is left in GetWriteError for the command to report. *written, when
-// given, receives the entry of the file stored, whole or not.
+// whole is not stored at all ("No more sectors available"); nothing is
+// written before that is known. A failed write fails the operation, and the
+// command forgets what it wrote. *written, when given, receives the entry of
+// the file stored.
 int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written) {
     if (!vtocAsReadValid) {
         std::memcpy(vtocAsRead, tabVTOC, sizeof vtocAsRead);
         vtocAsReadValid = true;
+        findReserved();
     }
     const std::size_t per = bps - ados::linkLen;
     // No disk holds more than this; a byte more tells that the file is longer.
@@ -417,13 +450,11 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
     int err = 0;
     if (!readPcFile(pcPath, limit, data, &more, &err)) {
         putMessage(mfError | mfCancelButton, "%s: %s", pcPath, std::strerror(err));
-        restoreVtoc();
         return 0;
     }
     uchar original[ados::entryLen];
     int slot = dirFind(name, original);
     if (slot < 0) {
-        restoreVtoc();
         return 0;
     }
     char full[nameFieldLen + extFieldLen + 1];
@@ -436,31 +467,26 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
         TFile old(static_cast<char>(oldFlags), nullptr, nullptr, static_cast<ushort>(slot),
                   readLe16(original + ados::entCountOfs), static_cast<ushort>(readLe16(original + ados::entStartOfs)));
         if (!DeleteFile(&old)) {
-            restoreVtoc();
             return 0;
         }
         std::memcpy(vtocAsRead, tabVTOC, sizeof vtocAsRead);
         vtocAsReadValid = true;
         slot = dirFind(name, original);
         if (slot < 0) {
-            restoreVtoc();
             return 0;
         }
     }
     std::size_t want = data.empty() ? 1 : (data.size() + per - 1) / per;
     std::vector<ushort> chain;
-    while (chain.size() < want) {
+    while (chain.size() < want && !more) {
         int s = Alloc();
         if (s == 0) break;
         chain.push_back(static_cast<ushort>(s));
     }
-    if (chain.empty()) {
+    if (chain.size() < want || more) {
         putMessage(noSectorsText, mfError | mfCancelButton);
-        restoreVtoc();
         return 0;
     }
-    bool whole = chain.size() == want && !more;
-    std::size_t stored = std::min(data.size(), chain.size() * per);
 
     uchar entry[ados::entryLen];
     std::memcpy(entry, original, ados::entryLen);
@@ -468,14 +494,11 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
     std::memcpy(entry + ados::entNameOfs, full, nameFieldLen + extFieldLen);
     writeLe16(entry + ados::entStartOfs, chain[0]);
     if (!putEntry(slot, entry)) {
-        restoreVtoc();
         return 0;
     }
     entry[ados::entFlagsOfs] = flagWritten;
     writeLe16(entry + ados::entCountOfs, static_cast<unsigned>(chain.size()));
-    if (!writeChain(data.data(), stored, chain, slot) || !putEntry(slot, entry) || !writeVtocSectors()) {
-        putEntry(slot, original);
-        restoreVtoc();
+    if (!writeChain(data.data(), data.size(), chain, slot) || !putEntry(slot, entry) || !writeVtocSectors()) {
         return 0;
     }
     freeSect = static_cast<ushort>(readLe16(tabVTOC + ados::vtocFreeOfs));
@@ -484,28 +507,26 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
         written->reset(newEntryFile(static_cast<char>(flagWritten), entry + ados::entNameOfs, entry + ados::entExtOfs,
                                     static_cast<ushort>(slot), static_cast<std::uint32_t>(chain.size()), chain[0]));
     }
-    if (!whole) {
-        putMessage(noSectorsText, mfError | mfCancelButton);
-        return 0;
-    }
     return 1;
 }
 
-// 1 when a file of bytes bytes can be stored: it needs (bytes + bps - 4) / (bps - 3)
-// sectors, at least one, against those Alloc can hand out and those that
-// deleting replaced gives back; and a slot, replaced's own or a free one.
-// Pre: the VTOC is loaded.
-int AdosVolume::FitsFile(std::uint64_t bytes, const TFile* replaced) {
+// A file of bytes bytes needs (bytes + bps - 4) / (bps - 3) sectors, at least
+// one, against those Alloc can hand out and those that deleting replaced gives
+// back; and a slot, replaced's own or a free one. Pre: the VTOC is loaded.
+TVolume::TRoom AdosVolume::roomFor(std::uint64_t bytes, const TFile* replaced) {
     const std::uint64_t per = bps - ados::linkLen;
-    std::uint64_t need = bytes == 0 ? 1 : (bytes + per - 1) / per;
-    std::uint64_t have = available();
+    TRoom room;
+    room.need = bytes == 0 ? 1 : (bytes + per - 1) / per;
+    room.have = available();
     if (replaced != nullptr) {
         int readFailed = 0;
-        have += chainWalk(replaced->Start, replaced->Num, false, &readFailed);
+        room.have += chainWalk(replaced->Start, replaced->Num, false, &readFailed);
     } else if (!hasFreeSlot()) {
-        return 0;
+        room.noSlot = true;
+        return room;
     }
-    return need <= have ? 1 : 0;
+    room.fits = room.need <= room.have ? 1 : 0;
+    return room;
 }
 
 // --- delete ---------------------------------------------------------------------------
@@ -514,7 +535,7 @@ int AdosVolume::FitsFile(std::uint64_t bytes, const TFile* replaced) {
 // the file (another start sector, deleted already) or that holds a
 // subdirectory, whose sectors are no chain, is refused. The chain is freed as
 // far as it is the file's, then the entry is marked deleted and the VTOC
-// written; a failed write puts back what was written before it.
+// written.
 int AdosVolume::DeleteFile(TFile* file) {
     if (!loadVtoc()) {
         return 0;
@@ -524,26 +545,18 @@ int AdosVolume::DeleteFile(TFile* file) {
     if (!readEntry(slot, original) || original[ados::entFlagsOfs] == 0 ||
         (original[ados::entFlagsOfs] & (ados::flagDeleted | ados::flagSubDir)) ||
         readLe16(original + ados::entStartOfs) != file->Start) {
-        restoreVtoc();
         return 0;
     }
     int readFailed = 0;
     chainWalk(file->Start, slot, true, &readFailed);
     if (readFailed) {
-        restoreVtoc();
         return 0;
     }
     uchar entry[ados::entryLen];
     std::memcpy(entry, original, ados::entryLen);
     entry[ados::entFlagsOfs] = ados::flagDeleted;
     writeLe16(entry + ados::entCountOfs, file->Length & 0xFFFF);
-    if (!putEntry(slot, entry)) {
-        restoreVtoc();
-        return 0;
-    }
-    if (!writeVtocSectors()) {
-        putEntry(slot, original);
-        restoreVtoc();
+    if (!putEntry(slot, entry) || !writeVtocSectors()) {
         return 0;
     }
     forgetVtoc();
@@ -557,10 +570,11 @@ int AdosVolume::CopyIn(const char* pcPath, const TAtariName& name, std::unique_p
     return loadVtoc() && copyIn(pcPath, name.compact().c_str(), written);
 }
 
-int AdosVolume::Fits(std::uint64_t bytes, const TFile* replaced) {
-    return loadVtoc() && FitsFile(bytes, replaced);
+TVolume::TRoom AdosVolume::Room(std::uint64_t bytes, const TFile* replaced) {
+    return loadVtoc() ? roomFor(bytes, replaced) : TRoom{};
 }
 
 unsigned AdosVolume::Allocatable() {
+    findReserved();
     return available();
 }

@@ -14,7 +14,7 @@ constexpr std::size_t directRun = 16;
 }  // namespace
 
 int writeChanges(TSectorDevice& medium, const TSectorChanges& changes, const std::vector<std::size_t>* chosen,
-                 int* err) {
+                 int* err, std::size_t* reached) {
     const std::size_t bps = medium.BytesPerSector();
     const std::size_t count = chosen != nullptr ? chosen->size() : changes.size();
     auto at = [&](std::size_t i) -> const TSectorChange& { return changes[chosen != nullptr ? (*chosen)[i] : i]; };
@@ -23,8 +23,14 @@ int writeChanges(TSectorDevice& medium, const TSectorChanges& changes, const std
             return true;
         }
         *err = medium.LastError();
+        if (reached != nullptr) {
+            *reached = to;
+        }
         return false;
     };
+    if (reached != nullptr) {
+        *reached = count;
+    }
     std::vector<uchar> gathered;
     for (std::size_t i = 0; i < count;) {
         // Adjacent sectors, and how far their contents also lie one after another.
@@ -68,14 +74,22 @@ TCommitReport TInPlaceCommit::Commit(TSectorDevice& medium, const TSectorChanges
         }
     }
     int err = 0;
-    if (writeChanges(medium, changes, nullptr, &err)) {
+    std::size_t reached = 0;
+    if (writeChanges(medium, changes, nullptr, &err, &reached)) {
         return report;
     }
     report.ok = 0;
     report.error = err != 0 ? err : EIO;
+    // What the writes may have touched goes back; on a medium of whole sectors
+    // only what lost its contents.
     TSectorChanges back;
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-        back.push_back(TSectorChange{changes[i].sector, old.data() + i * bps});
+    std::vector<uchar> now(bps);
+    for (std::size_t i = 0; i < reached; ++i) {
+        const uchar* was = old.data() + i * bps;
+        if (atomic && medium.ReadSector(changes[i].sector, now.data()) && std::memcmp(now.data(), was, bps) == 0) {
+            continue;
+        }
+        back.push_back(TSectorChange{changes[i].sector, was});
     }
     int again = 0;
     report.restored = writeChanges(medium, back, nullptr, &again) != 0;

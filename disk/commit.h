@@ -79,12 +79,21 @@ public:
 
 // The changes written in place, adjacent sectors in one call; only those whose
 // indexes chosen lists (ascending), or all when chosen is null. 1 on success; 0
-// with *err set to the medium's error.
+// with *err set to the medium's error and, when reached is given, *reached the
+// number of changes (of those chosen) that the writes may have touched: the
+// ones before the call that failed and those of that call.
 int writeChanges(TSectorDevice& medium, const TSectorChanges& changes, const std::vector<std::size_t>* chosen,
-                 int* err);
+                 int* err, std::size_t* reached = nullptr);
 
 class TInPlaceCommit final : public TCommitStep {
 public:
+    // sectorAtomic: the medium writes whole sectors or none (a diskette), so a
+    // sector that a failed commit put back is read first and written only when
+    // it lost its contents: a sector that never changed is not asked of it again.
+    explicit TInPlaceCommit(bool sectorAtomic = false) : atomic(sectorAtomic) {}
     TCommitReport Commit(TSectorDevice& medium, const TSectorChanges& changes) override;
     TRecoveryReport Recover(TSectorDevice&) override { return TRecoveryReport{}; }
+
+private:
+    bool atomic;
 };

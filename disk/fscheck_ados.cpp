@@ -63,8 +63,9 @@ private:
     bool read(unsigned s) { return s >= 1 && s <= maxSect && disk.ReadSect(static_cast<ushort>(s)) != 0; }
     const uchar* sector() const { return disk.SectorBuffer(); }
 
-    void find(const std::string& text, std::vector<unsigned> sectors = {}, const std::string& file = "") {
-        findings.push_back({TSeverity::error, text, std::move(sectors), file});
+    void find(const std::string& text, std::vector<unsigned> sectors = {}, const std::string& file = "",
+              const char* code = "") {
+        findings.push_back({TSeverity::error, text, std::move(sectors), file, code});
     }
     void warn(const std::string& text, std::vector<unsigned> sectors = {}, const std::string& file = "") {
         findings.push_back({TSeverity::warning, text, std::move(sectors), file});
@@ -147,11 +148,13 @@ private:
     // Marks s as held by who; false (after the finding) when it is held already.
     bool claim(unsigned s, const std::string& who) {
         if (isSystem(s)) {
-            find(formatted("Sector %u belongs to %s and to the DOS's own sectors", s, who.c_str()), {s}, who);
+            find(formatted("Sector %u belongs to %s and to the DOS's own sectors", s, who.c_str()), {s}, who,
+                 "sector-shared");
             return false;
         }
         if (!owner[s].empty()) {
-            find(formatted("Sector %u belongs to %s and to %s", s, owner[s].c_str(), who.c_str()), {s}, who);
+            find(formatted("Sector %u belongs to %s and to %s", s, owner[s].c_str(), who.c_str()), {s}, who,
+                 "sector-shared");
             return false;
         }
         owner[s] = who;
@@ -232,7 +235,8 @@ private:
             return;
         }
         if (seen[start]) {
-            find(formatted("Directory %s is reached twice (sector %u)", who.c_str(), start), {start}, who);
+            find(formatted("Directory %s is reached twice (sector %u)", who.c_str(), start), {start}, who,
+                 "directory-reached-twice");
             return;
         }
         seen[start] = true;

@@ -64,8 +64,8 @@ private:
     void checkBitmap();
     void tellRuns(const std::vector<unsigned>& sectors, int who);
 
-    void error(const std::string& text, std::vector<unsigned> at = {}, int who = nobody) {
-        findings.push_back({TSeverity::error, text, std::move(at), who == nobody ? "" : names[who]});
+    void error(const std::string& text, std::vector<unsigned> at = {}, int who = nobody, const char* code = "") {
+        findings.push_back({TSeverity::error, text, std::move(at), who == nobody ? "" : names[who], code});
     }
     void warning(const std::string& text, std::vector<unsigned> at = {}, int who = nobody) {
         findings.push_back({TSeverity::warning, text, std::move(at), who == nobody ? "" : names[who]});
@@ -157,9 +157,11 @@ void SpartaChecker::claim(unsigned s, int who) {
     if (owner[s] == nobody) {
         owner[s] = who;
     } else if (owner[s] == who) {
-        error(formatted("Sector %u is listed twice by %s", s, names[who].c_str()));
+        error(formatted("Sector %u is listed twice by %s", s, names[who].c_str()), {}, nobody,
+              "sector-listed-twice");
     } else {
-        error(formatted("Sector %u belongs to %s and to %s", s, names[owner[s]].c_str(), names[who].c_str()));
+        error(formatted("Sector %u belongs to %s and to %s", s, names[owner[s]].c_str(), names[who].c_str()), {}, nobody,
+              "sector-shared");
     }
 }
 

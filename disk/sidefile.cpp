@@ -68,7 +68,7 @@ TSideFile::TSideFile(const std::string& target, Permissions permissions) : targe
     path_ = name;
     if (fchmod(fd_, modeFor(target, permissions)) != 0) {
         fail(errno);
-        close(fd_);
+        ::close(fd_);
         fd_ = -1;
         unlink(path_.c_str());
         path_.clear();
@@ -78,7 +78,7 @@ TSideFile::TSideFile(const std::string& target, Permissions permissions) : targe
 }
 
 TSideFile::~TSideFile() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     if (!path_.empty()) unlink(path_.c_str());
 }
 
@@ -116,11 +116,31 @@ bool TSideFile::write(const void* data, std::size_t n) {
 bool TSideFile::commit() {
     if (fd_ < 0 || error_ != 0 || !flush()) return false;
     if (fsync(fd_) != 0) return fail(errno);
+    return close() && place();
+}
+
+bool TSideFile::close() {
+    if (fd_ < 0 || error_ != 0 || !flush()) return false;
     int fd = fd_;
     fd_ = -1;
     // Linux releases the descriptor even when close reports a failure.
-    if (close(fd) != 0 && errno != EINTR) return fail(errno);
+    if (::close(fd) != 0 && errno != EINTR) return fail(errno);
+    return true;
+}
+
+bool TSideFile::place() {
+    if (path_.empty() || fd_ >= 0 || error_ != 0) return false;
     if (rename(path_.c_str(), target_.c_str()) != 0) return fail(errno);
     path_.clear();
     return true;
+}
+
+int syncFileSystemOf(const std::string& dir) {
+    int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const int ok = syncfs(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,7 +107,7 @@ int convert(const std::string& converter, const std::string& in, const std::stri
 }
 
 int extractToFile(TAtariDisk& disk, const std::string& image, const TNamed& n, const std::string& outName,
-                  const std::string& converter, const TArgs& args) {
+                  const std::string& converter, const TArgs& args, TOutputBatch& batch) {
     if (!mayWrite(outName, args)) return 0;
     bool whole = false;
     if (!converter.empty()) {
@@ -114,17 +116,41 @@ int extractToFile(TAtariDisk& disk, const std::string& image, const TNamed& n, c
         unlink(outName.c_str());  // the converter makes it; mayWrite has allowed that
         return convert(converter, in.path(), outName) && whole;
     }
-    TOutputFile out(outName);
-    if (!out.ok()) {
-        tell("%s: %s", outName.c_str(), std::strerror(out.error()));
+    auto out = std::make_unique<TOutputFile>(outName);
+    if (!out->ok()) {
+        tell("%s: %s", outName.c_str(), std::strerror(out->error()));
         return 0;
     }
-    if (!copyOut(disk, image, n, out.writer(), &whole)) return 0;
-    if (!out.commit()) {
-        tell("%s: %s", outName.c_str(), std::strerror(out.error()));
+    if (!copyOut(disk, image, n, out->writer(), &whole)) return 0;
+    if (!out->close()) {
+        tell("%s: %s", outName.c_str(), std::strerror(out->error()));
         return 0;
     }
+    batch.add(std::move(out));
     return whole;
+}
+
+// The PC name of the command's outputs that nothing else has: outName, or,
+// when an earlier file of the command took it, outName with ~2, ~3, ... before
+// its extension, that no file has yet; said on standard error.
+std::string distinctOutput(const std::string& image, const TNamed& n, const std::string& outName,
+                           std::map<std::string, std::string>& taken) {
+    auto earlier = taken.find(outName);
+    std::string chosen = outName;
+    if (earlier != taken.end()) {
+        const std::size_t slash = outName.rfind('/');
+        const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+        std::size_t dot = outName.rfind('.');
+        if (dot == std::string::npos || dot <= start) dot = outName.size();
+        for (unsigned k = 2;; ++k) {
+            chosen = outName.substr(0, dot) + "~" + std::to_string(k) + outName.substr(dot);
+            if (taken.count(chosen) == 0 && !pathExists(chosen)) break;
+        }
+        tell("%s: %s has the PC name of %s, written already: written as %s", image.c_str(), n.shown.c_str(),
+             earlier->second.c_str(), chosen.c_str());
+    }
+    taken[chosen] = n.shown;
+    return chosen;
 }
 
 // Copies the file at path to standard output.
@@ -219,17 +245,26 @@ int extract(const TArgs& args, bool toOutput) {
     auto disk = openImage(image);
     if (disk == nullptr) return exitFailed;
     int status = exitOk;
+    // Every file written waits for the one sync of them all at the end.
+    TOutputBatch batch;
+    std::map<std::string, std::string> taken;  // outputs of the command, with the file each holds
     for (std::size_t i = 1; i < args.operands.size(); ++i) {
         bool allFound = true;
         TDirPlace place;
         for (const TNamed& n : namedFiles(*disk, image, args.operands[i], place, &allFound)) {
-            const int ok = toOutput ? extractToOutput(*disk, image, n, converter)
-                                    : extractToFile(*disk, image, n, extractPath(outDir, n.entry->Name, n.entry->Extn),
-                                                    converter, args);
+            int ok = 0;
+            if (toOutput) {
+                ok = extractToOutput(*disk, image, n, converter);
+            } else {
+                const std::string out =
+                    distinctOutput(image, n, extractPath(outDir, n.entry->Name, n.entry->Extn), taken);
+                ok = extractToFile(*disk, image, n, out, converter, args, batch);
+            }
             if (!ok) status = exitFailed;
         }
         if (!allFound) status = exitFailed;
     }
+    if (!batch.placeAll(outDir)) status = exitFailed;
     return status;
 }
 

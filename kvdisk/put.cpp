@@ -1,7 +1,9 @@
 // kvdisk put and kvdisk rm: copying PC files onto the disk and deleting files,
-// through the disk layer's copy-in and delete (TAtariDisk::CopyInFileAs,
-// TAtariDisk::DeleteFile), which ask before replacing a file and put back what a
-// failed write had changed.
+// through the disk layer's copy-in and delete (TAtariDisk::CopyInFiles,
+// TAtariDisk::DeleteFile), which ask before replacing a file. Each command is
+// one transaction of the disk: its writes reach the image together at its end,
+// or none of them; a file that cannot be copied or deleted is passed over
+// whole, and the others go on.
 #include <sys/stat.h>
 
 #include <string>
@@ -14,11 +16,7 @@
 
 namespace {
 
-// A PC file to copy and the PC name its Atari name is made from.
-struct TSource {
-    std::string path;
-    std::string name;
-};
+using TSource = TPcSource;
 
 std::string baseName(const std::string& path) {
     std::string p = path;
@@ -71,15 +69,9 @@ int runPut(const TArgs& args) {
     if (disk == nullptr) return exitFailed;
     TDirPlace place;
     if (!enterDirectory(*disk, image, args.value("dir"), 0, place)) return exitFailed;
-    for (const TSource& s : sources) {
-        const std::string name = named ? args.value("as") : s.name;
-        if (!disk->CopyInFileAs(s.path.c_str(), name.c_str())) status = exitFailed;
-        // The next file is compared with a listing that holds this one.
-        if (!relist(*disk, place, 0)) {
-            tell("%s: the directory cannot be read again", image.c_str());
-            return exitFailed;
-        }
-    }
+    if (named) sources[0].name = args.value("as");
+    // One listing for the command: the disk layer knows the files it copies in.
+    if (!sources.empty() && !disk->CopyInFiles(sources)) status = exitFailed;
     return status;
 }
 
@@ -89,6 +81,7 @@ int runRm(const TArgs& args) {
     if (disk == nullptr) return exitFailed;
     const bool force = args.has("force");
     int status = exitOk;
+    TWriteCommand command(*disk);
     for (std::size_t i = 1; i < args.operands.size(); ++i) {
         std::string dir, mask;
         splitName(args.operands[i], dir, mask);
@@ -118,6 +111,11 @@ int runRm(const TArgs& args) {
                 status = exitFailed;
             }
         }
+    }
+    if (!command.Finish(1)) {
+        disk->ReportWriteError();
+        disk->ClearWriteError();
+        status = exitFailed;
     }
     return status;
 }

@@ -98,7 +98,7 @@ volume_internals() {  # FAMILY HEADER...
   done < <(find disk app views convert kvdisk tools \( -name '*.cpp' -o -name '*.h' \) -print0)
 }
 volume_internals ados adoslayout.h adosvtoc.h
-volume_internals sparta spartalayout.h spartamap.h spartascope.h
+volume_internals sparta spartalayout.h spartamap.h spartatables.h
 # The volumes' classes belong to the disk layer: the other layers ask TVolume.
 while IFS= read -r f; do
   case $f in disk/*) ;; *) echo "$f includes a volume's class: ask TVolume (disk/volume.h)"; status=1 ;; esac

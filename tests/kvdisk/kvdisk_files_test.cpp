@@ -421,15 +421,15 @@ std::vector<Row> putRows() {
          "",
          "kvdisk: put: --as names one file, not several\n",
          2},
-        {"a disk that fills up keeps a consistent VTOC",
+        {"a file that does not fit is refused, naming the room, and nothing of it is written",
          adosImage,
          {"put", "{img}", "{dir}/big"},
          "",
-         "kvdisk: No more sectors available\n",
+         "kvdisk: big needs 800 sectors, 700 are free\n",
          1,
          "d.atr",
          {{"big", kvrun::text(imgbuild::patternBytes(100000))}},
-         expectClean},
+         imageUnchanged(adosImage)},
     };
 }
 

@@ -89,7 +89,7 @@ public:
         previous = setMessageHandler([this](const TRect*, const std::string& text, ushort) {
             shown.push_back(text);
             if (text.find("already exists on the disk") != std::string::npos) return static_cast<ushort>(cmYes);
-            if (text == "Cannot copy file. Continue ?") return static_cast<ushort>(cmOK);
+            if (text.rfind("Cannot copy file. Continue ?\n", 0) == 0) return static_cast<ushort>(cmOK);
             return static_cast<ushort>(cmCancel);
         });
     }
@@ -517,22 +517,11 @@ void Sequence::runStep(unsigned n, Step& s) {
                          [](const std::string& t) { return t.find(writeFailed) != std::string::npos; })) {
             problems << "the failed write was not told: shown " << quoted(shown) << "\n";
         }
-        // As before the step; after a failed overwrite the old file may be gone
-        // too, deleted before the new one was written.
+        // As before the step: an overwrite whose new file cannot be written
+        // keeps the old one.
         const std::string asBefore = compare(*disk, m);
         if (!asBefore.empty()) {
-            std::string asDeleted = "(no overwrite)\n";
-            if (s.copy && m.dirs()[static_cast<std::size_t>(s.dir)].files.count(s.pcs[0].atariName) != 0) {
-                DiskModel deleted = m;
-                deleted.Delete(s.dir, s.pcs[0].atariName);
-                asDeleted = compare(*disk, deleted);
-                if (asDeleted.empty()) m = deleted;
-            }
-            if (!asDeleted.empty()) {
-                problems << "the disk is neither as before the step:\n"
-                         << asBefore << "nor as after deleting the old file:\n"
-                         << asDeleted;
-            }
+            problems << "the disk is not as before the step:\n" << asBefore;
         }
     }
     if (!problems.str().empty()) fail(n, problems.str());
