@@ -104,16 +104,25 @@ void TKvApp::DeleteFile() {
     }
     const TAtariDisk::TSectorState before = AtariDisk->SaveSectorState();
     SDelPrms prms{AtariDisk.get(), 0, 1};
+    // The files deleted are one command: on the disk together, or none of them.
+    TWriteCommand command(*AtariDisk);
     if (!marked) {
         deleteFile(focused, &prms);
+    } else {
+        prms.chkMark = 1;
+        AtariDisk->GetDir()->forEach(deleteFile, &prms);
+    }
+    if (!command.Finish(1)) {
+        AtariDisk->ReportFailedWrite();
+        prms.result = 0;
+    }
+    if (!marked) {
         if (prms.result == 1) {
             messageBox("File has been deleted.", mfInformation | mfOKButton);
         } else {
             messageBox("File has NOT been succesfully deleted.", mfWarning | mfOKButton);
         }
     } else {
-        prms.chkMark = 1;
-        AtariDisk->GetDir()->forEach(deleteFile, &prms);
         if (prms.result == 1) {
             messageBox("File(s) have been deleted.", mfInformation | mfOKButton);
         } else {

@@ -111,6 +111,17 @@ bool TPcFileWriter::flush() {
     return error_ == 0;
 }
 
+bool TPcFileWriter::sync() {
+    if (fd_ < 0 || error_ != 0 || !flush()) {
+        return false;
+    }
+    if (fsync(fd_) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
 bool TPcFileWriter::close() {
     if (fd_ < 0) {
         return error_ == 0;

@@ -46,6 +46,9 @@ public:
     void adopt(int fd, const std::string& path);
     // Appends n bytes; false once any write has failed.
     bool write(const void* data, std::size_t n);
+    // Writes what is buffered and makes it reach the disk; false when that or
+    // any earlier write failed.
+    bool sync();
     // Writes what is buffered and closes the file; false when that or any earlier
     // write failed.
     bool close();

@@ -100,4 +100,5 @@ private:
     bool vtocAsReadValid = false;
     bool vtoc2Loaded = false;
     std::vector<bool> reserved;
+    std::uint64_t reservedEpoch = 0;  // the disk's WriteEpoch when reserved was found
 };

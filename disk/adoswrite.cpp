@@ -55,8 +55,13 @@ int AdosVolume::loadVtoc() {
 }
 
 // The boot record's own sectors (its byte 1 counts them, at least 3) and the
-// sectors of every directory that the main one leads to.
+// sectors of every directory that the main one leads to; found once for the
+// disk's command (no write of this volume makes or removes a directory).
 void AdosVolume::findReserved() {
+    if (reservedEpoch == io.WriteEpoch() && !reserved.empty()) {
+        return;
+    }
+    reservedEpoch = io.WriteEpoch();
     reserved.assign(std::size_t{maxSect} + 1, false);
     uchar boot[maxBPS];
     unsigned bootCount = ados::bootSectorCount;

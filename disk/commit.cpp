@@ -64,14 +64,20 @@ int writeChanges(TSectorDevice& medium, const TSectorChanges& changes, const std
 TCommitReport TInPlaceCommit::Commit(TSectorDevice& medium, const TSectorChanges& changes) {
     TCommitReport report;
     const std::size_t bps = medium.BytesPerSector();
+    // What is replaced, adjacent sectors in one call.
     std::vector<uchar> old(changes.size() * bps);
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-        if (!medium.ReadSector(changes[i].sector, old.data() + i * bps)) {
+    for (std::size_t i = 0; i < changes.size();) {
+        std::size_t j = i + 1;
+        while (j < changes.size() && changes[j].sector == changes[j - 1].sector + 1) {
+            ++j;
+        }
+        if (!medium.ReadSectors(changes[i].sector, static_cast<unsigned>(j - i), old.data() + i * bps)) {
             report.ok = 0;
             report.error = medium.LastError() != 0 ? medium.LastError() : EIO;
             report.text = std::string("A sector to be written cannot be read: ") + std::strerror(report.error) + ".";
             return report;
         }
+        i = j;
     }
     int err = 0;
     std::size_t reached = 0;

@@ -124,7 +124,7 @@ int TAtariDisk::MayWriteFiles() {
 // A command that a failed write ended says so once: an image here, a diskette in
 // the dialog that its drive's error opened (Cancel, Retry or Ignore), which the
 // user has answered already.
-void TAtariDisk::reportFailedWrite() {
+void TAtariDisk::ReportFailedWrite() {
     if (DiskType != dtRealDisk || (!commitText.empty() && !commitRestored)) {
         ReportWriteError();
     }
@@ -147,7 +147,7 @@ int TAtariDisk::CopyInFile(const char* pattern) {
     }
     const int result = copyAll(sources, true);
     if (!command.Finish(1)) {
-        reportFailedWrite();
+        ReportFailedWrite();
         return 0;
     }
     return result;
@@ -160,7 +160,7 @@ int TAtariDisk::CopyInFiles(const std::vector<TPcSource>& sources) {
     }
     const int result = copyAll(sources, false);
     if (!command.Finish(1)) {
-        reportFailedWrite();
+        ReportFailedWrite();
         return 0;
     }
     return result;
@@ -190,7 +190,7 @@ int TAtariDisk::copyAll(const std::vector<TPcSource>& sources, bool ask) {
             break;
         }
         if (outcome == copyFailed && GetWriteError() != 0) {
-            reportFailedWrite();
+            ReportFailedWrite();
             break;
         }
         // The file is named below the question.
@@ -291,7 +291,7 @@ int TAtariDisk::DeleteFile(TFile* file) {
     if (!command.Finish(volume->Delete(*file))) {
         file->State = state;
         if (GetWriteError() != 0) {
-            reportFailedWrite();
+            ReportFailedWrite();
         }
         return 0;
     }

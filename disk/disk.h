@@ -145,6 +145,11 @@ public:
     int GetWriteError() const override { return writeErrno; }
     void SetWriteError(int err) override { writeErrno = err; }
     void ClearWriteError() { writeErrno = 0; }
+    // A command that a failed write ended says so once and clears the error: an
+    // image here (ReportWriteError), a diskette in the dialog that its drive's
+    // error opened, which the user has answered already (unless the diskette
+    // could not be put back as it was, which is said here).
+    void ReportFailedWrite();
     // Shows "Error %d: Cannot write image file %s" for the last failed write;
     // a command whose writes could not be put back when it failed says so in
     // the journal's own words (it is restored when the disk is opened again),
@@ -329,7 +334,6 @@ private:
     int copyAll(const std::vector<TPcSource>& sources, bool ask);
     int copyOneFile(const char* path, const char* pcName, TNameIndex& names, std::vector<TCopiedFile>& copied);
     void refuseReadOnly();
-    void reportFailedWrite();
 
     uchar SectBuf[maxBPS];
     signed char DriveNo;

@@ -48,6 +48,9 @@ public:
     // The temporary file's descriptor, for a writer of the caller's own; -1 when
     // it is not open.
     int descriptor() const { return fd_; }
+    // Hands the descriptor to a writer of the caller's own, which writes, syncs
+    // and closes it; Place then renames the file. -1 when it is not open.
+    int release();
 
     // Appends n bytes through a buffer; false once a write has failed.
     bool write(const void* data, std::size_t n);

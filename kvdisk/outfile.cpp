@@ -27,39 +27,26 @@ bool mayWrite(const std::string& path, const TArgs& args) {
     return false;
 }
 
+// The writer takes the side file's descriptor: it writes, syncs and closes it;
+// the side file renames the file into place.
 TOutputFile::TOutputFile(const std::string& target) : target_(target), file(target, TSideFile::Permissions::keep) {
     if (!file.ok()) return;
-    // The writer closes a descriptor of its own, so that the file is synced and
-    // renamed through the side file's.
-    int fd = fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        err = errno;
-        return;
-    }
-    out.adopt(fd, target);
+    out.adopt(file.release(), target);
 }
 
 bool TOutputFile::commit() {
     if (!ok()) return false;
-    if (!out.close()) {
+    if (!out.sync()) {
         err = out.error();
         return false;
     }
-    if (!file.commit()) {
-        err = file.error();
-        return false;
-    }
-    return true;
+    return close() && place();
 }
 
 bool TOutputFile::close() {
     if (!ok()) return false;
     if (!out.close()) {
         err = out.error();
-        return false;
-    }
-    if (!file.close()) {
-        err = file.error();
         return false;
     }
     return true;

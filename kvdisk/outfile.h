@@ -28,8 +28,8 @@ public:
     TOutputFile& operator=(const TOutputFile&) = delete;
 
     // False when no file could be made (error()).
-    bool ok() const { return file.ok() && err == 0; }
-    int error() const { return err != 0 ? err : file.error(); }
+    bool ok() const { return file.ok() && !out.failed() && err == 0; }
+    int error() const { return err != 0 ? err : out.failed() ? out.error() : file.error(); }
     TPcFileWriter& writer() { return out; }
 
     // Closes the file and renames it over the target; false with error() set,

@@ -113,8 +113,7 @@ int runRm(const TArgs& args) {
         }
     }
     if (!command.Finish(1)) {
-        disk->ReportWriteError();
-        disk->ClearWriteError();
+        disk->ReportFailedWrite();
         status = exitFailed;
     }
     return status;

@@ -11,11 +11,13 @@
 #include "disk/journal.h"
 #include "disk/report.h"
 #include "journaltest.h"
+#include "messages.h"
 #include "tests/support/crashharness.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -284,6 +286,63 @@ INSTANTIATE_TEST_SUITE_P(Kvdisk, KvdiskSweep,
                                          ProgramRow{"SpartaPutOverwrite", Fs::Sparta, {"put", "pc:old.dat", "-f"}},
                                          ProgramRow{"SpartaRm", Fs::Sparta, {"rm", "OLD.DAT", "KEEP.DAT"}}),
                          [](const testing::TestParamInfo<ProgramRow>& row) { return std::string(row.param.name); });
+
+// A copy-in killed at its first write in place leaves its journal: the next
+// open rolls the image back before anything reads it, says so in one line and
+// writes again; an image that cannot be put back (it carries no write
+// permission) says that, and is not written.
+TEST(OpeningAnImage, AJournalLeftIsRolledBackFirstAndSaidInOneLine) {
+    for (bool writable : {true, false}) {
+        Rig rig;
+        kvtest::TempDir pc("korvan-crash-pc");
+        kvtest::writeBytes(pc.file("new.dat"), patternBytes(700, 9));
+        const Row row{"", Fs::Ados, Command::CopyInNew};
+        const Bytes before = diskFor(row).atr();
+        kvtest::writeBytes(rig.image, before);
+        auto command = [&] {
+            TAtariDisk d(rig.image.c_str());
+            return runCommand(d, row, pc.path());
+        };
+        kvtest::TempDir logs("korvan-crash-log");
+        crashtest::Plan counting;
+        counting.log = logs.file("log");
+        ASSERT_EQ(crashtest::runChild(counting, rig.watched(), command).status, 0);
+        const std::string log = kvtest::readFile(counting.log);
+        const std::string image = imageJournalPlace(rig.image).identity;
+        unsigned long firstInPlace = 0, k = 0;
+        for (std::size_t at = 0, nl; firstInPlace == 0 && (nl = log.find('\n', at)) != std::string::npos; at = nl + 1) {
+            ++k;
+            if (log.substr(at, nl - at).find(" write " + image + " ") != std::string::npos) {
+                firstInPlace = k;
+            }
+        }
+        ASSERT_GT(firstInPlace, 0u) << log;
+        kvtest::writeBytes(rig.image, before);
+        crashtest::Plan kill;
+        kill.mode = crashtest::Mode::Torn;
+        kill.at = firstInPlace;
+        ASSERT_TRUE(crashtest::runChild(kill, rig.watched(), command).killed);
+        ASSERT_TRUE(kvtest::fileExists(rig.besideJournal()));
+        ASSERT_NE(imgbuild::readFileBytes(rig.image), before) << "the torn write changed the image";
+        if (!writable) chmod(rig.image.c_str(), 0444);
+
+        ScriptedMessages msgs;
+        TAtariDisk d(rig.image.c_str());
+        ASSERT_EQ(msgs.shown.size(), 1u);
+        if (writable) {
+            EXPECT_EQ(msgs.shown[0].text,
+                      "Restored " + rig.image + " as it was before its last command, which did not finish.");
+            EXPECT_EQ(imgbuild::readFileBytes(rig.image), before);
+            EXPECT_FALSE(kvtest::fileExists(rig.besideJournal()));
+            EXPECT_EQ(d.IsReadOnly(), 0);
+            EXPECT_EQ(runCommand(d, row, pc.path()), 0) << "written again";
+        } else {
+            EXPECT_EQ(msgs.shown[0].text.rfind("Could not restore " + rig.image, 0), 0u) << msgs.shown[0].text;
+            EXPECT_TRUE(kvtest::fileExists(rig.besideJournal())) << "kept for an open that can restore it";
+            EXPECT_EQ(d.IsReadOnly(), 1);
+        }
+    }
+}
 
 // kvdisk under a file-size limit that the image's last sectors lie past: the
 // write that reaches past it fails (it does not kill the program), the command
