@@ -576,7 +576,12 @@ int AdosVolume::CopyIn(const char* pcPath, const TAtariName& name, std::unique_p
 }
 
 TVolume::TRoom AdosVolume::Room(std::uint64_t bytes, const TFile* replaced) {
-    return loadVtoc() ? roomFor(bytes, replaced) : TRoom{};
+    if (!loadVtoc()) {
+        TRoom room;
+        room.told = true;  // the VTOC's read said why
+        return room;
+    }
+    return roomFor(bytes, replaced);
 }
 
 unsigned AdosVolume::Allocatable() {

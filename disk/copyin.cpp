@@ -234,7 +234,11 @@ int TAtariDisk::copyOneFile(const char* path, const char* pcName, TNameIndex& na
     }
     const TVolume::TRoom room = volume->Room(size, existing);
     if (!room.fits) {
-        if (room.noSlot) {
+        if (room.told) {
+            // said already
+        } else if (!room.unknown.empty()) {
+            putMessage(mfError | mfCancelButton, "%s: nothing is copied", room.unknown.c_str());
+        } else if (room.noSlot) {
             putMessage("No directory entries free\n", mfError | mfCancelButton);
         } else if (room.longest != 0 && room.need <= room.have) {
             putMessage(mfError | mfCancelButton, "%s is longer than a file of this disk can be (%llu bytes)", pcName,

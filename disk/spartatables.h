@@ -10,6 +10,7 @@
 #include "disk/spartavolume.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct SpartaVolume::Tables {
@@ -44,8 +45,10 @@ public:
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
 
-    // The tables could be read: the operation may go on.
+    // The tables could be read: the operation may go on. Else Why says what
+    // could not be read.
     bool Ready() const { return ready; }
+    const std::string& Why() const { return volume.tablesWhy; }
     // Ends the operation with ok; 1 when it ended well and, outermost, its
     // tables reached the sectors.
     int Done(int ok) {

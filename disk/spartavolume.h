@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 class SpartaVolume final : public TVolume {
@@ -107,5 +108,6 @@ private:
     TSpartaInfo sparta{};
     unsigned freeSect = 0;
     std::unique_ptr<Tables> tables;  // for writing, while they are of the disk's command
+    std::string tablesWhy;           // what could not be read when they could not be
     unsigned operations = 0;         // open Operation scopes
 };

@@ -10,6 +10,8 @@
 #include "disk/spartalayout.h"
 #include "disk/spartamap.h"
 #include "disk/spartatables.h"
+#include "disk/atarinames.h"
+#include "tv/strformat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,11 +69,14 @@ int SpartaVolume::loadTables() {
         return 1;
     }
     tables.reset();
+    tablesWhy.clear();
     if (!ReadBootSectors()) {
+        tablesWhy = "The boot sector cannot be read";
         return 0;
     }
     const unsigned last = spartaLastAllocatable();
     if (last == 0) {
+        tablesWhy = "The bitmap lies outside the volume";
         return 0;
     }
     auto t = std::make_unique<Tables>();
@@ -80,6 +85,7 @@ int SpartaVolume::loadTables() {
     t->dirty.assign(count, false);
     for (unsigned i = 0; i < count; ++i) {
         if (!io.ReadSect(static_cast<ushort>(sparta.first_bit_map + i))) {
+            tablesWhy = formatted("Sector %u of the bitmap cannot be read", sparta.first_bit_map + i);
             return 0;
         }
         std::memcpy(t->bitmap.data() + std::size_t{i} * bps, io.SectorBuffer(), bps);
@@ -113,6 +119,7 @@ int SpartaVolume::findReserved() {
     held.assign(std::size_t{maxSect} + 1, false);
     uchar boot[maxBPS];
     if (!io.PeekSect(1, boot)) {
+        tablesWhy = "The boot sector cannot be read";
         return 0;
     }
     const unsigned bootCount = std::max<unsigned>(bps < 512 ? bootCodeSectors : 1, boot[bootCountOfs]);
@@ -132,16 +139,26 @@ int SpartaVolume::findReserved() {
 int SpartaVolume::walkDirectories(std::vector<bool>& held) {
     const unsigned perMap = sparta::entriesPerMap(bps);
     std::vector<bool> walked(std::size_t{maxSect} + 1, false);
-    std::deque<ushort> pending{sparta.main_sect_map};
+    struct Pending {
+        ushort map;
+        std::string name;
+    };
+    std::deque<Pending> pending{{sparta.main_sect_map, "MAIN"}};
     uchar words[maxBPS];
+    auto unreadable = [&](const Pending& dir) {
+        tablesWhy = formatted("The directory %s cannot be read (its sector map %u)", dir.name.c_str(),
+                              static_cast<unsigned>(dir.map));
+        return 0;
+    };
     while (!pending.empty()) {
-        const ushort first = pending.front();
+        const Pending dirAt = pending.front();
+        const ushort first = dirAt.map;
         pending.pop_front();
         for (unsigned map = first; map != 0 && map <= maxSect && !walked[map];) {
             walked[map] = true;
             held[map] = true;
             if (!io.PeekSect(static_cast<ushort>(map), words)) {
-                return 0;
+                return unreadable(dirAt);
             }
             for (unsigned e = 0; e < perMap; ++e) {
                 const unsigned s = readLe16(words + 2 * (sparta::mapFirstEntryWord + e));
@@ -158,14 +175,17 @@ int SpartaVolume::walkDirectories(std::vector<bool>& held) {
         std::vector<uchar> dir;
         if (!ReadFileChunk(first, sparta::headerLen, 0, sparta::headerLen, header) ||
             !readDirectory(first, readLe24(header + sparta::hdrLengthOfs) & sparta::maxDirLength, &dir)) {
-            return 0;
+            return unreadable(dirAt);
         }
         for (std::size_t o = sparta::headerLen; o + sparta::entryLen <= dir.size(); o += sparta::entryLen) {
             const uchar status = dir[o + sparta::entStatusOfs];
             const unsigned map = readLe16(dir.data() + o + sparta::entMapOfs);
             if ((status & sparta::stInUse) && (status & sparta::stSubDir) && map != 0 && map <= maxSect &&
                 !walked[map]) {
-                pending.push_back(static_cast<ushort>(map));
+                char name[13];
+                compactFName(name, reinterpret_cast<const char*>(dir.data() + o + sparta::entNameOfs),
+                             reinterpret_cast<const char*>(dir.data() + o + sparta::entExtOfs));
+                pending.push_back({static_cast<ushort>(map), name});
             }
         }
     }

@@ -473,6 +473,7 @@ TVolume::TRoom SpartaVolume::Room(std::uint64_t bytes, const TFile* replaced) {
     }
     Operation op(*this);
     if (!op.Ready()) {
+        room.unknown = op.Why();
         op.Done(0);
         return room;
     }

@@ -202,6 +202,8 @@ public:
         std::uint64_t have = 0;
         bool noSlot = false;      // the directory cannot take another entry
         std::uint64_t longest = 0;  // the longest file an entry can hold, when the file is longer
+        std::string unknown;        // why the room cannot be known (what of the disk cannot be read)
+        bool told = false;          // the volume has told the user why it cannot be known
     };
     virtual TRoom Room(std::uint64_t /*bytes*/, const TFile* /*replaced*/) { return TRoom{}; }
     // Later: directories made and removed, renaming, locking, undeleting.
