@@ -7,18 +7,21 @@
 #include "app/entry.h"
 #include "app/kvapp.h"
 #include "disk/disk.h"
+#include "tv/button.h"
 #include "tv/desktop.h"
+#include "tv/history.h"
+#include "tv/inputline.h"
 #include "tv/msgbox.h"
+#include "tv/statictext.h"
 #include "views/dirwin.h"
 #include "views/tools.h"
 
 namespace {
 
-// The window's place on the desktop: wide enough for dates and times on SpartaDOS.
-const TRect adosDirBounds(1, 1, 35, 21);
-const TRect spartaDirBounds(1, 1, 53, 21);
-
-constexpr std::uint8_t maskBoxLimit = 13;  // 12 characters and the terminator
+constexpr int maskLimit = 12;
+// The history list of the masks typed in Select group and Deselect group.
+constexpr std::uint8_t hIdMask = 2;
+const char* const pathSeparator = "/";
 
 }  // namespace
 
@@ -48,12 +51,28 @@ bool TKvApp::dirWindowOpen() const {
     return (presWin & wpDirWin) != 0 && DirWin != nullptr;
 }
 
-void TKvApp::listDirectory(ushort firstSector) {
+void TKvApp::listDirectory(ushort firstSector, const std::string& name) {
     // A directory that cannot be read is shown as empty: no command acts on the
     // part of it that was read before the failure.
     if (AtariDisk->ReadDir(paramsData->showDeleted, firstSector) == 0) {
         AtariDisk->GetDir()->freeAll();
     }
+    if (firstSector == 0) {
+        dirPath.assign(1, AtariDisk->GetDirName());
+    } else {
+        dirPath.push_back(name.empty() ? std::string(AtariDisk->GetDirName()) : name);
+    }
+}
+
+void TKvApp::showDirectory() {
+    if (!dirWindowOpen()) {
+        return;
+    }
+    std::string path;
+    for (const std::string& name : dirPath) {
+        path += (path.empty() ? "" : pathSeparator) + name;
+    }
+    DirWin->Update(AtariDisk.get(), path);
 }
 
 void TKvApp::DirWindow() {
@@ -66,12 +85,10 @@ void TKvApp::DirWindow() {
         return;
     }
     listDirectory(0);
-    // Dates, or the one line of a disk without a file system, need the wider window.
-    const TVolume& volume = AtariDisk->Volume();
-    TRect bounds = volume.Has(vfDates) || !volume.Found().empty() ? spartaDirBounds : adosDirBounds;
-    DirWin = new TDirWin(bounds, AtariDisk.get(), this);
+    DirWin = new TDirWin(placeOf(TKvWindow::directory), AtariDisk.get(), this);
     deskTop->insert(DirWin);
     presWin |= wpDirWin;
+    showDirectory();
 }
 
 void TKvApp::OpenFile() {
@@ -82,18 +99,17 @@ void TKvApp::OpenFile() {
     if (f == nullptr || (static_cast<std::uint8_t>(f->State) & fsSubDir) == 0) {
         return;
     }
-    AtariDisk->SetDirName(compactName(*f).c_str());
-    listDirectory(f->Start);
-    DirWin->Update(AtariDisk.get());
+    const std::string name = compactName(*f);
+    AtariDisk->SetDirName(name.c_str());
+    listDirectory(f->Start, name);
+    showDirectory();
 }
 
 void TKvApp::ReadDir(int flag) {
     if (flag == 0 && AtariDisk != nullptr) {
         listDirectory(0);
     }
-    if (dirWindowOpen()) {
-        DirWin->Update(AtariDisk.get());
-    }
+    showDirectory();
 }
 
 void TKvApp::MarkFiles(int opt) {
@@ -108,14 +124,39 @@ void TKvApp::MarkFiles(int opt) {
     if (opt != 1 && opt != 2) {
         return;
     }
-    char buffer[maskBoxLimit] = "*.*";
-    if (inputBox(opt == 1 ? "Select files" : "Deselect files", "Enter mask", buffer, maskBoxLimit) == cmCancel) {
+    std::string mask = "*.*";
+    if (!askMask(opt == 1 ? "Select files" : "Deselect files", mask)) {
         return;
     }
     SMarkPrms prms{};
     prms.mark = opt == 1 ? 1 : 0;
-    fullFName(buffer, prms.mask);
+    fullFName(mask.c_str(), prms.mask);
     dir->forEach(markWild, &prms);
+}
+
+// The framework's input box with a history list beside its line: the masks
+// typed before are a Down key away.
+bool TKvApp::askMask(const char* title, std::string& mask) {
+    auto* d = new TDialog(centredOnDesktop(60, 8), title);
+    const char* label = "Enter mask";
+    const int l = cstrLen(label);
+    auto* line = new TInputLine(TRect(4 + l, 2, d->size.x - 6, 3), maskLimit);
+    d->insert(line);
+    d->insert(new THistory(TRect(d->size.x - 6, 2, d->size.x - 3, 3), line, hIdMask));
+    d->insert(new TLabel(TRect(2, 2, 3 + l, 3), label, line));
+    TRect r(d->size.x - 24, d->size.y - 4, d->size.x - 14, d->size.y - 2);
+    d->insert(new TButton(r, MsgBoxText::okText, cmOK, bfDefault));
+    r.move(12, 0);
+    d->insert(new TButton(r, MsgBoxText::cancelText, cmCancel, bfNormal));
+    d->selectNext(false);
+    line->data = mask;
+    line->selectAll(true);
+    const bool ok = deskTop->execView(d) != cmCancel;
+    if (ok) {
+        mask = line->data;
+    }
+    TObject::destroy(d);
+    return ok;
 }
 
 int TKvApp::AnyMarked() {
@@ -152,6 +193,6 @@ void TKvApp::gotoFile() {
         return;
     }
     if (TFile* f = DirWin->GetFile()) {
-        AtariDisk->ReadSect(f->Start);
+        AtariDisk->GoToSector(f->Start);
     }
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "app/kvapp.h"
@@ -19,8 +20,10 @@
 #include "convert/newimage.h"
 #include "convert/pcfile.h"
 #include "disk/atrwrite.h"
+#include "disk/blankdisk.h"
 #include "disk/disk.h"
 #include "disk/report.h"
+#include "disk/sectorstatus.h"
 #include "disk/sidefile.h"
 #include "tv/button.h"
 #include "tv/desktop.h"
@@ -38,6 +41,9 @@ constexpr int pathInputLimit = static_cast<int>(outputDirSize) - 1;
 const char* const utilsDir = "UTILS";
 const char* const dcmToolName = "dcmtoatr";
 const char* const overwriteText = "File exists. Press OK to overwrite it.";
+// Room for the path below the question.
+constexpr int overwriteBoxWidth = 60;
+constexpr int overwriteBoxHeight = 9;
 const char* const readOnlyText = "Error: The file is read-only; choose another name.";
 
 // Something has the name: a file, a directory, a link (dangling or not).
@@ -69,7 +75,9 @@ bool overwriteAgreed(const std::string& path) {
         messageBox(readOnlyText, mfError | mfOKButton);
         return false;
     }
-    return messageBox(overwriteText, mfWarning | mfOKButton | mfCancelButton) == cmOK;
+    // The file is named below the question.
+    return putMessageDialog(centredOnDesktop(overwriteBoxWidth, overwriteBoxHeight), std::string(overwriteText) + "\n" + path,
+                            mfWarning | mfOKButton | mfCancelButton) == cmOK;
 }
 
 bool isUpper(char c) {
@@ -90,7 +98,21 @@ const char* atrExtensionLike(const std::string& text) {
     return upper && !lower ? "ATR" : "atr";
 }
 
-// Create new image's copy of the template into the new image, with its messages.
+// Create new image's new image file at path, filled by fill, with its messages.
+bool writeNewImage(const std::string& path, const std::function<bool(TNewImageFile&)>& fill) {
+    TNewImageFile out(path);
+    if (!out.ok()) {
+        putMessage("Cannot create disk !", mfError | mfCancelButton);
+        return false;
+    }
+    if (!fill(out) || !out.commit()) {
+        putMessage("There was an error during creating the image", mfError | mfOKButton);
+        return false;
+    }
+    return true;
+}
+
+// Create new image's copy of the template into the new image.
 bool copyTemplate(const std::string& templatePath, const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(templatePath.c_str(), "rb"), std::fclose);
     struct stat st;
@@ -98,25 +120,41 @@ bool copyTemplate(const std::string& templatePath, const std::string& path) {
         putMessage("Cannot open template disk !", mfError | mfCancelButton);
         return false;
     }
-    TNewImageFile out(path);
-    if (!out.ok()) {
-        putMessage("Cannot create disk !", mfError | mfCancelButton);
+    return writeNewImage(path, [&](TNewImageFile& out) {
+        std::vector<std::uint8_t> chunk(writeBufferLen);
+        std::uint64_t count = 0;
+        std::size_t got = 0;
+        bool written = true;
+        while (written && (got = std::fread(chunk.data(), 1, chunk.size(), in.get())) > 0) {
+            written = out.write(chunk.data(), got);
+            count += got;
+        }
+        return written && std::ferror(in.get()) == 0 && count == static_cast<std::uint64_t>(st.st_size);
+    });
+}
+
+// Create new image's blank disk of the format, made when it is chosen.
+bool makeBlankTemplate(const std::string& format, const std::string& path) {
+    const TBlankFormat* f = findBlankFormat(format);
+    if (f == nullptr) {
+        putMessage("Cannot open template disk !", mfError | mfCancelButton);
         return false;
     }
-    std::vector<std::uint8_t> chunk(writeBufferLen);
-    std::uint64_t count = 0;
-    std::size_t got = 0;
-    bool written = true;
-    while (written && (got = std::fread(chunk.data(), 1, chunk.size(), in.get())) > 0) {
-        written = out.write(chunk.data(), got);
-        count += got;
+    return writeNewImage(path, [&](TNewImageFile& out) {
+        return writeBlankImage(*f, [&](const uchar* data, std::size_t n) { return out.write(data, n); });
+    });
+}
+
+// The image is made, but an ATR image cannot hold some sectors as the disk has
+// them: missing, bad or weak sectors read as the medium holds them, and only
+// the copy that a drive reads first of a sector that has more.
+void reportLosses(const std::vector<TSectorLoss>& losses) {
+    TSectorStatusCounts counts;
+    for (const TSectorLoss& loss : losses) {
+        addSectorStatus(counts, loss.status);
     }
-    bool whole = written && std::ferror(in.get()) == 0 && count == static_cast<std::uint64_t>(st.st_size);
-    if (!whole || !out.commit()) {
-        putMessage("There was an error during creating the image", mfError | mfOKButton);
-        return false;
-    }
-    return true;
+    putMessage(mfWarning | mfOKButton, "Image file created; %u sectors are no exact copies: %s.",
+               static_cast<unsigned>(losses.size()), sectorStatusSummary(counts).c_str());
 }
 
 // True when path names the file that the open disk reads (the same file,
@@ -131,6 +169,10 @@ bool isImageOf(const TAtariDisk& disk, const std::string& path) {
 }  // namespace
 
 // --- the pieces ------------------------------------------------------------------------
+
+bool deleteDcmAgreed() {
+    return messageBox("Press OK to delete DCM.", mfConfirmation | mfOKButton | mfCancelButton | mfDefaultCancel) == cmOK;
+}
 
 std::array<std::uint8_t, copyDiskHeaderLen> copyDiskHeader(unsigned bps, unsigned sectors) {
     std::array<std::uint8_t, copyDiskHeaderLen> h{};
@@ -211,27 +253,29 @@ int TKvApp::GetNewImageType() {
     return result;
 }
 
-// The template chosen in the chooser; empty when there is none or the user
-// chose none.
-std::string TKvApp::chooseTemplate() {
-    auto* d = new TImageWin(TRect(5, 5, 60, 30));
-    d->options |= ofCentered;
-    std::string chosen;
-    if (d->Update() == 1 && deskTop->execView(d) == cmOK) {
-        chosen = d->GetImage();
+// The template chosen in the chooser (a file, or a blank format made when
+// chosen); nothing when there is none or the user chose none.
+std::optional<TImage> TKvApp::chooseTemplate() {
+    auto* d = new TImageWin(centredOnDesktop(55, 25));
+    std::optional<TImage> chosen;
+    if (d->Update() == 1 && deskTop->execView(d) == cmOK && d->GetEntry() != nullptr) {
+        chosen = *d->GetEntry();
     }
     TObject::destroy(d);
     return chosen;
 }
 
 int TKvApp::NewFromTemplate() {
-    std::string templatePath = chooseTemplate();
-    if (templatePath.empty()) {
+    std::optional<TImage> chosen = chooseTemplate();
+    if (!chosen || (chosen->File.empty() && chosen->Format.empty())) {
         return 0;
     }
     std::string path = proposedImagePath();
-    if (inputFName("Create new image", "Enter file name", path, pathInputLimit) == 0 || !overwriteAgreed(path) ||
-        !copyTemplate(templatePath, path)) {
+    if (inputFName("Create new image", "Enter file name", path, pathInputLimit) == 0 || !overwriteAgreed(path)) {
+        return 0;
+    }
+    const bool made = chosen->Format.empty() ? copyTemplate(chosen->File, path) : makeBlankTemplate(chosen->Format, path);
+    if (!made) {
         return 0;
     }
     putMessage("Disk image was successfully created", mfInformation | mfOKButton);
@@ -260,10 +304,20 @@ void TKvApp::makeImageFile() {
     {
         const int high = std::max<int>(AtariDisk->GetMaxSector(), 1);
         TProgressWindow<TThermo> thermo(deskTop, new TThermo(TRect(0, 0, 35, 7), "Creating image...", 1, high));
-        written = WriteAtrImage(*AtariDisk, path, [&](ushort n) { thermo.window->makeProgress(n); });
+        // Sectors that fail to read by their status (an ATX or PRO image's) are
+        // copied as the medium holds them, and counted.
+        TImageWriteOptions copying;
+        copying.carryStatus = true;
+        written = WriteImageFile(*AtariDisk, path, copying, [&](ushort n) { thermo.window->makeProgress(n); });
     }
     switch (written.end) {
-        case AtrWriteEnd::done: messageBox("Image file has been successfully created.", mfInformation | mfOKButton); break;
+        case AtrWriteEnd::done:
+            if (written.losses.empty()) {
+                messageBox("Image file has been successfully created.", mfInformation | mfOKButton);
+            } else {
+                reportLosses(written.losses);
+            }
+            break;
         case AtrWriteEnd::cannotCreate: messageBox("Error: Cannot open output file.", mfError | mfOKButton); break;
         default: messageBox("Error creating image file.", mfError | mfOKButton); break;
     }
@@ -284,9 +338,10 @@ void TKvApp::ConvertDCM() {
         return;
     }
     putMessage("Convertion successful !", mfInformation | mfOKButton);
-    // A DCM file already named as an ATR image has become the image itself.
-    if (atr != dcm && messageBox("Press OK to delete DCM.", mfConfirmation | mfOKButton | mfCancelButton) == cmOK &&
-        unlink(dcm.c_str()) != 0) {
+    // A DCM file already named as an ATR image has become the image itself. The
+    // Enter that dismissed the box before must not delete the archive: Cancel is
+    // the default.
+    if (atr != dcm && deleteDcmAgreed() && unlink(dcm.c_str()) != 0) {
         putMessage(mfError | mfOKButton, "Error %d: Cannot delete %s", errno, dcm.c_str());
     }
     StartImage(atr.c_str());

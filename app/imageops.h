@@ -31,6 +31,10 @@ std::string atrPathFor(const std::string& dcmPath);
 // The DCM tool: UTILS/dcmtoatr below the program's directory.
 std::string dcmToolPath();
 
+// After Convert DCM: asks "Press OK to delete DCM." with Cancel as the answer that
+// Enter gives; true for OK.
+bool deleteDcmAgreed();
+
 // A new image file, written into a temporary file in the target's directory and
 // renamed over the target by commit(), with the permissions of a new file (a
 // TSideFile). Destroyed uncommitted, it removes the temporary file: the target

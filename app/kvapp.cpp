@@ -12,6 +12,7 @@
 #include "app/shell.h"
 #include "convert/atascii.h"
 #include "disk/disk.h"
+#include "disk/imagenames.h"
 #include "tv/codepage.h"
 #include "tv/desktop.h"
 #include "tv/filedialog.h"
@@ -19,6 +20,7 @@
 #include "tv/msgbox.h"
 #include "tv/screen.h"
 #include "views/dirwin.h"
+#include "views/fileview.h"
 #include "views/infoline.h"
 #include "views/secwin.h"
 #include "views/tools.h"
@@ -32,13 +34,7 @@ static_assert(TVTOCWin::cmdGoto == cmGotoSect && TVTOCWin::cmdHide == cmHideVTOC
 
 namespace {
 
-// Bounds of the windows on the desktop.
-const TRect vtocWindowBounds(30, 1, 80, 21);
-// 66 columns, BPS / 16 sector rows inside the frame.
-TRect sectWindowBounds(int bps) {
-    return TRect(7, 23, 73, bps / 16 + 25);
-}
-
+const char* const sectorChangedText = "Sector changed. Write it ?";
 
 }  // namespace
 
@@ -62,7 +58,7 @@ TKvApp::TKvApp(int targc, char** targv)
     if (TScreen::width() < 80 || TScreen::height() < 50) {
         setScreenSize(std::max(TScreen::width(), 80), std::max(TScreen::height(), 50));
     }
-    SetAtascii(_exePath);
+    SetAtascii(dataDirectory());
     if (codepage::atasciiOn()) {
         applyAtasciiIcons();
     }
@@ -110,12 +106,17 @@ void TKvApp::showAbout() {
 }
 
 int TKvApp::loadOptions() {
+    GetProfileString("Ogolne", "Viewer", "", viewerName, IniName);
+    GetProfileString("Drukarka", "Urzadzenie", defaultPrinter, printerName, IniName);
     return ::loadOptions(*paramsData, IniName, defaultDirectory(_exePath));
 }
 
 int TKvApp::saveOptions() {
-    ::saveOptions(*paramsData, settingsFileForWriting());
-    return 1;
+    const std::string& file = settingsFileForWriting();
+    int ok = ::saveOptions(*paramsData, file);
+    ok = WriteProfileString("Ogolne", "Viewer", viewerName, file) == 0 && ok;
+    ok = WriteProfileString("Drukarka", "Urzadzenie", printerName, file) == 0 && ok;
+    return ok ? 1 : 0;
 }
 
 void TKvApp::ProcParams() {
@@ -138,7 +139,8 @@ int TKvApp::getFileName(const char* title, std::string& wild, const char* inText
 }
 
 void TKvApp::StartImage(const char* nimage) {
-    std::string path = "*.ATR";
+    // The dialog lists every kind of image that opens, in any letter case.
+    std::string path = imageNameWildcard();
     if (nimage != nullptr) {
         path = nimage;
     } else {
@@ -156,6 +158,9 @@ void TKvApp::StartImage(const char* nimage) {
 }
 
 void TKvApp::openDisk(const std::function<std::unique_ptr<TAtariDisk>()>& make) {
+    if (!SectorMayChange()) {
+        return;
+    }
     // The old disk goes first: a diskette gives its drive back in its destructor.
     closeViews(0);
     AtariDisk.reset();
@@ -189,6 +194,10 @@ void TKvApp::openViews(int which) {
     }
     if (which & wpSectWin) {
         message(this, evCommand, cmShowSect, nullptr);
+    }
+    // The directory is what a disk is opened for: its window takes the keys.
+    if (dirWindowOpen()) {
+        DirWin->select();
     }
 }
 
@@ -232,6 +241,7 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmDeleteFile: DeleteFile(); return true;
         case cmNewImage: NewImage(); return true;
         case cmImpoDisk: makeImageFile(); return true;
+        case cmWriteDisk: WriteDiskette(); return true;
         case cmConvDCM: ConvertDCM(); return true;
         case cmHideSect:
             presWin &= static_cast<std::uint16_t>(~wpSectWin);
@@ -262,18 +272,107 @@ bool TKvApp::dispatch(std::uint16_t command) {
 
 void TKvApp::handleEvent(TEvent& event) {
     if (event.what == evCommand && event.message.command == cmQuit) {
-        if (messageBox("Press OK button to exit Korvan", mfConfirmation | mfOKButton | mfCancelButton) == cmCancel) {
+        if (messageBox("Press OK button to exit Korvan", mfConfirmation | mfOKButton | mfCancelButton) == cmCancel ||
+            !SectorMayChange()) {
             clearEvent(event);
         }
     }
     TApplication::handleEvent(event);
     if (event.what == evCommand) {
+        // A command that reads other sectors through the buffer would drop an
+        // edit that is not written: the user decides first.
+        if (replacesSector(event.message.command) && !SectorMayChange()) {
+            clearEvent(event);
+            deskTop->redraw();
+            return;
+        }
         if (!dispatch(event.message.command)) {
             return;
         }
     }
     clearEvent(event);
     deskTop->redraw();
+}
+
+bool TKvApp::replacesSector(std::uint16_t command) {
+    switch (command) {
+        case cmNextSect:
+        case cmPrevSect:
+        case cmTraceFil:
+        case cmReadSect:
+        case cmGotoFile:
+        case cmImpoFile:
+        case cmViewFile:
+        case cmViewFileCust:
+        case cmExport:
+        case cmDeleteFile:
+        case cmPrintDir:
+        case cmImpoDisk:
+        case cmReadDir: return true;
+        case cmShowDir: return !dirWindowOpen();
+        case cmShowVTOC: return (presWin & wpVTOCWin) == 0;
+        case cmOpenFile: {
+            const TFile* f = dirWindowOpen() ? DirWin->GetFile() : nullptr;
+            return f != nullptr && (static_cast<std::uint8_t>(f->State) & fsSubDir) != 0;
+        }
+        default: return false;
+    }
+}
+
+bool TKvApp::SectorMayChange() {
+    if (AtariDisk == nullptr || SectWin == nullptr || !(presWin & wpSectWin) || !SectWin->unwritten) {
+        return true;
+    }
+    // After a read that failed on the medium the buffer is no sector's: an edit
+    // of it can never be written, so there is nothing to ask about.
+    if (!AtariDisk->SectorBufferCurrent()) {
+        SectWin->unwritten = false;
+        return true;
+    }
+    switch (messageBox(sectorChangedText, mfConfirmation | mfYesButton | mfNoButton | mfCancelButton)) {
+        case cmYes:
+            WriteSector();
+            return !SectWin->unwritten;
+        case cmNo: DropSectorEdit(); return true;
+        default: return false;
+    }
+}
+
+void TKvApp::DropSectorEdit() {
+    if (SectWin != nullptr) {
+        SectWin->unwritten = false;
+    }
+    AtariDisk->GoToSector(AtariDisk->GetCurSector());
+    disableCommand(cmWriteSec);
+}
+
+TRect TKvApp::placeOf(TKvWindow kind) const {
+    return windowBounds(kind, deskTop->size, diskShapeOf(AtariDisk.get()));
+}
+
+void TKvApp::screenResized() {
+    struct Placed {
+        TView* window;
+        TKvWindow kind;
+        bool atPlace;
+    };
+    std::vector<Placed> windows;
+    auto note = [&](TView* w, TKvWindow kind) {
+        if (w != nullptr) {
+            windows.push_back({w, kind, w->getBounds() == placeOf(kind)});
+        }
+    };
+    if (dirWindowOpen()) note(DirWin, TKvWindow::directory);
+    if ((presWin & wpVTOCWin) != 0) note(VTOCWin, TKvWindow::vtoc);
+    if ((presWin & wpSectWin) != 0) note(SectWin, TKvWindow::sector);
+    for (TView* v : deskTop->subviews()) {
+        if (dynamic_cast<TFileWindow*>(v) != nullptr) note(v, TKvWindow::viewer);
+    }
+    TApplication::screenResized();
+    for (const Placed& p : windows) {
+        TRect r = p.atPlace ? placeOf(p.kind) : keptInside(p.window->getBounds(), deskTop->size);
+        p.window->locate(r);
+    }
 }
 
 // --- the VTOC and sector windows -------------------------------------------------
@@ -283,7 +382,8 @@ void TKvApp::VTOCWindow() {
         return;
     }
     AtariDisk->ReadVTOC();
-    VTOCWin = new TVTOCWin(vtocWindowBounds, AtariDisk.get());
+    VTOCWin = new TVTOCWin(placeOf(TKvWindow::vtoc), AtariDisk.get());
+    VTOCWin->mayLeaveSector = [this] { return SectorMayChange(); };
     deskTop->insert(VTOCWin);
     presWin |= wpVTOCWin;
 }
@@ -292,8 +392,9 @@ void TKvApp::SectWindow() {
     if (AtariDisk == nullptr || !*AtariDisk || (presWin & wpSectWin)) {
         return;
     }
-    AtariDisk->ReadSect(AtariDisk->GetCurSector());
-    SectWin = new TSectWin(sectWindowBounds(AtariDisk->GetBPS()), AtariDisk.get(), true);
+    AtariDisk->GoToSector(AtariDisk->GetCurSector());
+    SectWin = new TSectWin(placeOf(TKvWindow::sector), AtariDisk.get(), true);
+    SectWin->mayLeaveSector = [this] { return SectorMayChange(); };
     deskTop->insert(SectWin);
     presWin |= wpSectWin;
 }
@@ -321,19 +422,24 @@ bool parseHexSector(const char* text, unsigned& sector) {
     return true;
 }
 
-// ReadSect refuses 0 and the numbers beyond the disk without a message.
+// A number that is no sector of the disk is told, and asked for again.
 void TKvApp::GotoSectorDialog() {
     if (AtariDisk == nullptr) {
         return;
     }
     char number[6];
     std::snprintf(number, sizeof number, "%4X", AtariDisk->GetCurSector());
-    if (inputBox("Goto sector", "Enter sector # (hex)", number, 5) == cmCancel) {
-        return;
-    }
-    unsigned sector = 0;
-    if (parseHexSector(number, sector)) {
-        AtariDisk->ReadSect(static_cast<ushort>(sector));
+    for (;;) {
+        if (inputBox("Goto sector", "Enter sector # (hex)", number, 5) == cmCancel) {
+            return;
+        }
+        unsigned sector = 0;
+        if (parseHexSector(number, sector) && sector >= 1 && sector <= AtariDisk->GetMaxSector()) {
+            AtariDisk->GoToSector(static_cast<ushort>(sector));
+            return;
+        }
+        putMessage(mfError | mfOKButton, "A sector # is a hexadecimal number from 1 to %X.",
+                   static_cast<unsigned>(AtariDisk->GetMaxSector()));
     }
 }
 
@@ -347,6 +453,9 @@ void TKvApp::WriteSector() {
     AtariDisk->ClearWriteError();
     if (AtariDisk->WriteSect(AtariDisk->GetCurSector())) {
         disableCommand(cmWriteSec);
+        if (SectWin != nullptr) {
+            SectWin->unwritten = false;
+        }
     } else if (AtariDisk->GetDiskType() != dtRealDisk) {
         AtariDisk->ReportWriteError();
     }
@@ -385,12 +494,14 @@ void TKvApp::commandsControl(const std::optional<SectorInfoRows>& info) {
     const bool fileLinks = AtariDisk != nullptr && AtariDisk->Volume().Has(vfFileLinks);
     const bool dirWin = (presWin & wpDirWin) != 0;
     const bool sectorView = (presWin & (wpVTOCWin | wpSectWin)) != 0;
-    setCommandState(cmShowDir, DiskOpened && !dirWin);
+    // With the window open, the command brings it to the front.
+    setCommandState(cmShowDir, DiskOpened);
     setCommandState(cmShowVTOC, DiskOpened && sectorMap && !(presWin & wpVTOCWin));
     setCommandState(cmShowSect, DiskOpened && !(presWin & wpSectWin));
     for (ushort c : {cmPrintDir, cmImpoDisk}) {
         setCommandState(c, DiskOpened);
     }
+    setCommandState(cmWriteDisk, DiskOpened && AtariDisk != nullptr && AtariDisk->GetDiskType() == dtDiskImage);
     setCommandState(cmGotoFile, dirWin && fileLinks && sectorView);
     for (ushort c : {cmImpoFile, cmViewFile, cmViewFileCust}) {
         setCommandState(c, dirWin);

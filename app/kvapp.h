@@ -6,11 +6,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
+#include "app/placement.h"
+#include "convert/newimage.h"
 #include "tv/program.h"
 
 class TAtariDisk;
+class TFile;
 class TDirWin;
 class TVTOCWin;
 class TSectWin;
@@ -22,6 +26,9 @@ public:
     ~TKvApp() override;
 
     void handleEvent(TEvent& event) override;
+    // The windows that stand where they were opened take their places for the new
+    // size; any other is kept on the desktop, made smaller where it must.
+    void screenResized() override;
     // Before every wait for input: the command states and the info line follow
     // the disk and its windows (commandsControl, updateDeskTop), then the base.
     void idle() override;
@@ -35,7 +42,8 @@ public:
     int getFileName(const char* title, std::string& wild, const char* inText);
     // Opens a disk image: nimage, or one chosen in the file dialog when null.
     void StartImage(const char* nimage);
-    // Opens the disk windows named by the window bits.
+    // Opens the disk windows named by the window bits; the directory window, when
+    // it is among them, has the focus.
     void openViews(int which);
     // With 0, closes every open disk window.
     void closeViews(int which);
@@ -43,6 +51,11 @@ public:
     // The directory window on the main directory; with one open already, that one
     // comes to the front.
     void DirWindow();
+    // Before the sector buffer is given to another sector (or the disk closed):
+    // while the sector window holds an edit not written, asks "Sector changed.
+    // Write it ?"; Yes writes the sector, No drops the edit. False for Cancel, and
+    // when the write failed: then nothing may replace the buffer.
+    bool SectorMayChange();
     // Enters the subdirectory focused in the directory window.
     void OpenFile();
     // With 0 lists the main directory again; then the directory window shows it.
@@ -68,6 +81,10 @@ public:
     // Opens the diskette in the drive of the options, with its windows, in place
     // of the disk held.
     void StartDiskette();
+    // Write image to diskette: the open image's sectors onto the diskette in the
+    // drive of the options, formatted first when it is blank and read back
+    // (disk/diskettewrite.h); the image stays open.
+    void WriteDiskette();
 
     // The VTOC window, after reading the VTOC; the sector window, after reading
     // the current sector again. Each does nothing without a disk or while its
@@ -79,8 +96,11 @@ public:
     // continues. The write command goes off while the sector buffer does not
     // hold the current sector (a read failed on the medium).
     void commandsControl();
+    // The options record, and the viewer and the printer of the settings file.
     int loadOptions();
+    // Writes them all; 1 when every entry was written.
     int saveOptions();
+    // The options dialog; Save tells whether the settings file took them.
     void setOptions();
 
     // Making images (imageops.cpp). Create new image: from a template, then the
@@ -110,6 +130,10 @@ public:
     std::uint16_t presWin = 0;
     TInfoLine* InfoLine = nullptr;
     std::unique_ptr<SparamsData> paramsData;
+    // The converter of View file (Ogolne/Viewer, a program of CONVERT; empty for
+    // none) and the printer of the printout (Drukarka/Urzadzenie).
+    std::string viewerName;
+    std::string printerName;
     int nargc;
     char** nargv;
 
@@ -122,11 +146,28 @@ private:
     void openDisk(const std::function<std::unique_ptr<TAtariDisk>()>& make);
     void rememberWorkingDirectory(const std::string& imagePath);
 
+    // Whether the command reads other sectors through the sector buffer.
+    bool replacesSector(std::uint16_t command);
+    // The sector buffer read again from the disk, the edit in it gone.
+    void DropSectorEdit();
+    // Where a window of the kind opens on the desktop as it is now.
+    TRect placeOf(TKvWindow kind) const;
+
     // The directory side (dirops.cpp).
     bool dirWindowOpen() const;
     // Lists a directory of the disk (0: the main one); one that cannot be read
-    // leaves the listing empty.
-    void listDirectory(std::uint16_t firstSector);
+    // leaves the listing empty. name is the directory's name in the path that
+    // the window's title shows (a subdirectory's; the main one's comes from the
+    // disk).
+    void listDirectory(std::uint16_t firstSector, const std::string& name = "");
+    // The directory window shows the listing, its title the path to it.
+    void showDirectory();
+    // Lists the directory of firstSector (0: the main one) again and shows it, the
+    // entries of marks that were marked marked again.
+    void showListingAgain(std::uint16_t firstSector, const std::vector<std::unique_ptr<TFile>>& marks);
+    // The mask dialog of Select group and Deselect group, with the masks typed
+    // before; false when cancelled.
+    bool askMask(const char* title, std::string& mask);
     void markFocused();
     void markByMask(int opt);
     void gotoFile();
@@ -153,10 +194,13 @@ private:
     // change; without one the line keeps what it shows.
     void updateDeskTop(const std::optional<SectorInfoRows>& info);
 
+    // The names from the main directory down to the one listed ("MAIN", "GAMES").
+    std::vector<std::string> dirPath;
+
     // The image side (imageops.cpp): the name proposed for a new image and the
     // template chooser.
     std::string proposedImagePath() const;
-    std::string chooseTemplate();
+    std::optional<TImage> chooseTemplate();
 };
 
 // The sector number of the Goto sector dialog's text: a hexadecimal number of

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int exitDone = 0;
+constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
 
 const char helpText[] =
@@ -61,8 +62,11 @@ Start readArguments(int argc, char** argv, std::vector<char*>& args) {
 int main(int argc, char** argv) {
     std::vector<char*> args;
     switch (readArguments(argc, argv, args)) {
-        case Start::help: std::fputs(helpText, stdout); return exitDone;
-        case Start::version: std::printf("korvan %s\n", KORVAN_VERSION); return exitDone;
+        // An answer that cannot be written is a failure, not a success told to nobody.
+        case Start::help: std::fputs(helpText, stdout); return std::fflush(stdout) == 0 ? exitDone : exitFailed;
+        case Start::version:
+            std::printf("korvan %s\n", KORVAN_VERSION);
+            return std::fflush(stdout) == 0 ? exitDone : exitFailed;
         case Start::badOption:
             std::fprintf(stderr, "korvan: unknown option '%s'\nTry 'korvan --help'.\n", argv[1]);
             return exitUsage;
@@ -70,7 +74,7 @@ int main(int argc, char** argv) {
     }
     args.push_back(nullptr);
     failWritesPastTheSizeLimit();
-    _exePath = programDirectory(argc > 0 ? argv[0] : nullptr);
+    findProgramDirectories(argc > 0 ? argv[0] : nullptr);
     chooseSettingsFile(_exePath);
     installMessageBoxes();
     {

@@ -22,6 +22,9 @@ struct SparamsData {
     std::uint16_t driveNo = 0;  // diskette drive: 0 = A:, 1 = B:
 };
 
+// The printer when the settings file names none: the system's print command.
+constexpr const char* defaultPrinter = "|lpr";
+
 // Fills every field from the settings file iniName. An entry that is missing or
 // empty gives 0 for the numbers and defaultDir (ending in "/": the program
 // directory, or where an installed copy was started) for outputDir. Returns 1.

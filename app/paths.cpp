@@ -5,27 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <vector>
 
 #include "app/iniconf.h"
+#include "tv/filelist.h"
 
 std::string curDir;
 std::string IniName;
 
 namespace {
-
-// Allocated to fit: a directory may lie deeper than PATH_MAX characters.
-std::string currentDirectory() {
-    char* cwd = getcwd(nullptr, 0);
-    if (cwd == nullptr) {
-        return ".";
-    }
-    std::string dir(cwd);
-    std::free(cwd);
-    return dir;
-}
 
 const char* const settingsName = "KORVAN.INI";
 
@@ -86,22 +74,6 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
-std::string programDirectory(const char* argv0) {
-    std::vector<char> buf(PATH_MAX + 1);
-    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    std::string exe;
-    if (n > 0) {
-        exe.assign(buf.data(), static_cast<std::size_t>(n));
-    } else if (argv0 != nullptr && realpath(argv0, buf.data()) != nullptr) {
-        exe = buf.data();
-    }
-    auto slash = exe.rfind('/');
-    if (slash == std::string::npos) {
-        return withSlash(currentDirectory());
-    }
-    return exe.substr(0, slash + 1);
-}
-
 std::string directoryOf(const std::string& path) {
     std::string absolute = path;
     if (absolute.empty() || absolute[0] != '/') {
@@ -120,7 +92,8 @@ std::string defaultDirectory(const std::string& exePath) {
 }
 
 bool isInstalledCopy(const std::string& exePath) {
-    return access(exePath.c_str(), W_OK) != 0 || fileExists(exePath + installedMark);
+    return access(exePath.c_str(), W_OK) != 0 || fileExists(exePath + installedMark) ||
+           dataDirectoryFor(exePath) != exePath;
 }
 
 std::string userSettingsFile(const char* xdgConfigHome, const char* home) {
@@ -136,7 +109,7 @@ std::string userSettingsFile(const char* xdgConfigHome, const char* home) {
 }
 
 void chooseSettingsFile(const std::string& exePath) {
-    IniName = exePath + settingsName;
+    IniName = dataDirectoryFor(exePath) + settingsName;
     userFilePending = false;
     pendingUserFile.clear();
     if (!isInstalledCopy(exePath)) {

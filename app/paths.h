@@ -3,32 +3,30 @@
 
 #include <string>
 
-// _exePath, the directory of the running program, lives with the converters and
-// choosers that need it.
+// _exePath and _dataPath, the directories of the running program and of its
+// shipped data, live with the converters and choosers that need them.
 #include "convert/exepath.h"
 
 // The working directory: the directory of the image opened last, without a
 // trailing '/', kept in the settings file.
 extern std::string curDir;
-// The settings file that is read: _exePath followed by "KORVAN.INI" in the
+// The settings file that is read: the data directory followed by "KORVAN.INI" in the
 // runnable tree; in an installed copy the user's own file once it exists, and the
 // shipped one until then.
 extern std::string IniName;
 
 // dir with one '/' at its end: added unless dir ends in one already.
 std::string withSlash(std::string dir);
-// The directory of the running executable, ending in '/' (from /proc/self/exe,
-// else from argv0, else the current directory).
-std::string programDirectory(const char* argv0);
 // The directory part of path made absolute, without a trailing '/' (except "/").
 std::string directoryOf(const std::string& path);
 
 // The file that marks an installed copy of the program directory.
 constexpr const char* installedMark = "INSTALLED";
 
-// An installed copy keeps each user's settings apart: its program directory is
-// not writable, or the installation marked it (so that root, who may write
-// anywhere, does not rewrite the shipped file either).
+// An installed copy keeps each user's settings apart: its data lies apart from
+// its programs (PREFIX/share/korvan/), its program directory is not writable, or
+// the installation marked it (so that root, who may write anywhere, does not
+// rewrite the shipped file either).
 bool isInstalledCopy(const std::string& exePath);
 // Where the output path and the working directory start when the settings name
 // none: the program directory in the runnable tree; in an installed copy, whose
@@ -40,8 +38,8 @@ std::string defaultDirectory(const std::string& exePath);
 // no absolute home either.
 std::string userSettingsFile(const char* xdgConfigHome, const char* home);
 
-// Sets IniName for the program directory exePath: the shipped file in the
-// runnable tree; in an installed copy the user's file when it exists, else the
+// Sets IniName for the program directory exePath: the shipped file (in the data
+// directory of exePath, dataDirectoryFor) in the runnable tree; in an installed copy the user's file when it exists, else the
 // shipped file, which is copied to the user's at the first write.
 void chooseSettingsFile(const std::string& exePath);
 // The file a settings write goes to: IniName, except in an installed copy still

@@ -145,7 +145,7 @@ int TConv::Convert(TAtariDisk* disk, TFile* file, const char* converter, const c
     std::unique_ptr<TTempFile> temp;
     const bool converting = converter != nullptr && converter[0] != '\0';
     if (converting) {
-        temp = std::make_unique<TTempFile>(tempPrefix, _exePath);
+        temp = std::make_unique<TTempFile>(tempPrefix);
         if (!temp->ok()) {
             putMessage(openError, mfError | mfOKButton);
             return 0;

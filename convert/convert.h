@@ -8,8 +8,9 @@
 // file that Korvan wrote, holding the Atari file's bytes as stored on the disk:
 // for Atari DOS 2.x the data bytes of every sector of the chain, for SpartaDOS the
 // file's length in bytes) and the output file, which does not exist yet and which
-// the converter creates. Korvan's screen is suspended while it runs; its exit
-// status is not examined; Korvan deletes the input file once it has ended.
+// the converter creates. Korvan's screen stays while it runs and what it writes
+// is collected, shown only when it ends with a status other than 0; that status
+// does not change the result; Korvan deletes the input file once it has ended.
 #pragma once
 
 #include "convert/newimage.h"

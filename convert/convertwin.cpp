@@ -28,7 +28,9 @@ TConvertWin::~TConvertWin() {
 
 int TConvertWin::Update() {
     images->insert(new TImage("", noConversion, ""));
-    addDirectoryEntries(images, _exePath + convertDir, convertDes, isProgramFile);
+    // The programs lie in the program directory, their descriptions with the data.
+    addDirectoryEntries(images, _exePath + convertDir, dataDirectory() + convertDir + "/" + convertDes,
+                        isProgramFile);
     ImageBox->newImages(images);
     return 1;
 }

@@ -1,6 +1,7 @@
 #include "convert/newimage.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "convert/exepath.h"
 #include "convert/pcfile.h"
+#include "disk/blankdisk.h"
 #include "disk/report.h"
 #include "tv/button.h"
 #include "tv/scrollbar.h"
@@ -137,18 +139,32 @@ void buildChooser(TDialog* d, const char* label, TImageBox*& box, TScrollBar*& b
 
 // --- description files and directory searches ----------------------------------------------
 
-std::string findDescription(std::FILE* des, const std::string& name) {
+namespace {
+
+// The first line of des that matches name; false when none does.
+bool findLine(std::FILE* des, const std::string& name, std::string& line) {
     if (des == nullptr) {
-        return "";
+        return false;
     }
     std::rewind(des);
-    std::string line;
     while (readLine(des, line)) {
         if (line.compare(0, name.size(), name) == 0 && line.size() >= name.size()) {
-            return descriptionOf(line, name.size());
+            return true;
         }
     }
-    return "";
+    return false;
+}
+
+}  // namespace
+
+std::string findDescription(std::FILE* des, const std::string& name) {
+    std::string line;
+    return findLine(des, name, line) ? descriptionOf(line, name.size()) : "";
+}
+
+bool isDescribed(std::FILE* des, const std::string& name) {
+    std::string line;
+    return findLine(des, name, line);
 }
 
 std::vector<std::string> listNormalFiles(const std::string& dir,
@@ -182,23 +198,56 @@ bool isProgramFile(const std::string& path, const std::string&) {
     return access(path.c_str(), X_OK) == 0;
 }
 
-int addDirectoryEntries(TImageColl* images, const std::string& dir, const char* desName,
-                        bool (*keep)(const std::string& path, const std::string& name)) {
-    std::FILE* des = std::fopen(joinPath(dir, desName).c_str(), "r");
+namespace {
+
+// The description file, closed with the object.
+class DescriptionFile {
+public:
+    explicit DescriptionFile(const std::string& path) : f(std::fopen(path.c_str(), "r")) {}
+    ~DescriptionFile() {
+        if (f != nullptr) std::fclose(f);
+    }
+    DescriptionFile(const DescriptionFile&) = delete;
+    DescriptionFile& operator=(const DescriptionFile&) = delete;
+    std::FILE* get() const { return f; }
+
+private:
+    std::FILE* f;
+};
+
+int addEntries(TImageColl* images, const std::vector<TImage>& entries) {
     int added = 0;
-    for (const std::string& name : listNormalFiles(dir, keep)) {
-        std::string desc = findDescription(des, name);
-        auto* e = new TImage(name.c_str(), desc.c_str(), joinPath(dir, name).c_str());
-        if (images->insert(e) < 0) {
-            delete e;
+    for (const TImage& e : entries) {
+        auto* copy = new TImage(e);
+        if (images->insert(copy) < 0) {
+            delete copy;
             break;
         }
         ++added;
     }
-    if (des != nullptr) {
-        std::fclose(des);
-    }
     return added;
+}
+
+bool sameNameNoCase(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+}  // namespace
+
+std::vector<TImage> directoryEntries(const std::string& dir, const std::string& desPath,
+                                     bool (*keep)(const std::string& path, const std::string& name)) {
+    DescriptionFile des(desPath);
+    std::vector<TImage> entries;
+    for (const std::string& name : listNormalFiles(dir, keep)) {
+        std::string desc = findDescription(des.get(), name);
+        entries.emplace_back(name.c_str(), desc.c_str(), joinPath(dir, name).c_str());
+    }
+    return entries;
+}
+
+int addDirectoryEntries(TImageColl* images, const std::string& dir, const std::string& desPath,
+                        bool (*keep)(const std::string& path, const std::string& name)) {
+    return addEntries(images, directoryEntries(dir, desPath, keep));
 }
 
 // --- TImageWin --------------------------------------------------------------------------
@@ -217,7 +266,23 @@ TImageWin::~TImageWin() {
 }
 
 int TImageWin::Update() {
-    if (addDirectoryEntries(images, _exePath + templateDir, templateDes, isTemplateFile) == 0) {
+    const std::string dir = dataDirectory() + templateDir;
+    const std::string desPath = joinPath(dir, templateDes);
+    std::vector<TImage> entries = directoryEntries(dir, desPath, isTemplateFile);
+    {
+        DescriptionFile des(desPath);
+        for (const TBlankFormat& f : blankFormats()) {
+            const std::string name = f.templateName;
+            const bool hasFile = std::any_of(entries.begin(), entries.end(),
+                                             [&](const TImage& e) { return sameNameNoCase(e.Name, name); });
+            if (f.shipped || hasFile || !isDescribed(des.get(), name)) continue;
+            TImage made(name.c_str(), findDescription(des.get(), name).c_str(), "");
+            made.Format = f.name;
+            auto at = std::find_if(entries.begin(), entries.end(), [&](const TImage& e) { return name < e.Name; });
+            entries.insert(at, made);
+        }
+    }
+    if (addEntries(images, entries) == 0) {
         putMessage("No templates found !", mfError | mfOKButton);
         return 0;
     }
@@ -226,8 +291,13 @@ int TImageWin::Update() {
 }
 
 const char* TImageWin::GetImage() {
+    const TImage* e = GetEntry();
+    return e != nullptr ? e->File.c_str() : "";
+}
+
+const TImage* TImageWin::GetEntry() const {
     if (ImageBox->focused < 0 || ImageBox->focused >= images->getCount()) {
-        return "";
+        return nullptr;
     }
-    return images->at(ImageBox->focused)->File.c_str();
+    return images->at(ImageBox->focused);
 }

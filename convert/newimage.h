@@ -29,7 +29,10 @@ public:
 
     std::string Name;  // the file name as the directory search lists it
     std::string Desc;  // its description, possibly empty
-    std::string File;  // its full path
+    std::string File;  // its full path; empty for a template made when chosen
+    // A template made when chosen: the blank format (disk/blankdisk.h) that
+    // makes it; empty for a file.
+    std::string Format;
 };
 
 // Owns its entries and keeps them in the order they were inserted.
@@ -63,7 +66,10 @@ public:
     TImageColl* itemy = nullptr;
 };
 
-// The template chooser: the *.atr images of the template directory.
+// The template chooser: the *.atr images of the template directory, and among them
+// in name order the blank formats made when chosen (blankFormats() that are not
+// shipped) that the directory's TEMPLATE.DES describes and no file of the same
+// name stands for.
 class TImageWin : public TDialog {
 public:
     explicit TImageWin(const TRect& bounds);
@@ -72,8 +78,11 @@ public:
     // Fills the list; 1 when at least one template was found, else 0 after telling
     // the user "No templates found !".
     int Update();
-    // The full path of the focused entry; it belongs to the dialog.
+    // The full path of the focused entry (empty for a template made when
+    // chosen); it belongs to the dialog.
     const char* GetImage();
+    // The focused entry, or null; it belongs to the dialog.
+    const TImage* GetEntry() const;
 
     TImageBox* ImageBox;
     TScrollBar* vert;
@@ -89,6 +98,8 @@ void buildChooser(TDialog* d, const char* label, TImageBox*& box, TScrollBar*& b
 // The description of name in the open description file des (null: none), searched
 // from its first line; empty when no line matches or the matching one has none.
 std::string findDescription(std::FILE* des, const std::string& name);
+// Whether a line of des (null: none) matches name, with a description or not.
+bool isDescribed(std::FILE* des, const std::string& name);
 
 // The regular files of dir whose names do not begin with a dot, in byte order of
 // their names, that pass keep(full path, name).
@@ -100,8 +111,10 @@ bool isTemplateFile(const std::string& path, const std::string& name);
 // Converter programs: files that this user may execute.
 bool isProgramFile(const std::string& path, const std::string& name);
 
-// Appends one entry per file of dir that passes keep, with its description from the
-// description file desName in dir (empty descriptions when it cannot be read).
-// Returns the number of entries appended.
-int addDirectoryEntries(TImageColl* images, const std::string& dir, const char* desName,
+// One entry per file of dir that passes keep, with its description from the
+// description file desPath (empty descriptions when it cannot be read).
+std::vector<TImage> directoryEntries(const std::string& dir, const std::string& desPath,
+                                     bool (*keep)(const std::string& path, const std::string& name));
+// Appends the entries of directoryEntries; returns the number appended.
+int addDirectoryEntries(TImageColl* images, const std::string& dir, const std::string& desPath,
                         bool (*keep)(const std::string& path, const std::string& name));

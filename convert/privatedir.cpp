@@ -10,9 +10,6 @@
 #include "convert/pcfile.h"
 #include "convert/tempfile.h"
 
-TPrivateDir::TPrivateDir(const char* prefix, const std::string& exePath)
-    : TPrivateDir(prefix, tempDirectories(exePath)) {}
-
 TPrivateDir TPrivateDir::in(const std::string& parent, const char* prefix) {
     return TPrivateDir(prefix, std::vector<std::string>{parent});
 }

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "convert/tempfile.h"
+
 class TPrivateDir {
 public:
-    // Makes <directory>/<prefix>XXXXXX in the first of tempDirectories(exePath)
-    // that allows it; see ok() and error().
-    TPrivateDir(const char* prefix, const std::string& exePath);
+    // Makes <directory>/<prefix>XXXXXX in the first of dirs that allows it; see
+    // ok() and error().
+    explicit TPrivateDir(const char* prefix, const std::vector<std::string>& dirs = tempDirectories());
     // Makes <parent>/<prefix>XXXXXX in parent itself, for a file that is to be
     // renamed into place beside the directory (a rename does not cross file
     // systems).
@@ -30,9 +32,6 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
 private:
-    // Makes the directory in the first of dirs that allows it.
-    TPrivateDir(const char* prefix, const std::vector<std::string>& dirs);
-
     std::string path_;
     int error_ = 0;
 };

@@ -30,23 +30,20 @@ int closeRetrying(int fd) {
 
 }  // namespace
 
-std::vector<std::string> tempDirectories(const std::string& exePath) {
+std::vector<std::string> tempDirectories(const std::string& fallback) {
     std::vector<std::string> dirs;
     addFromEnvironment(dirs, "TMPDIR");
     addFromEnvironment(dirs, "TMP");
-    if (isWritableDirectory(exePath)) {
-        dirs.push_back(exePath);
-    }
-    if (isWritableDirectory(".")) {
-        dirs.emplace_back(".");
+    if (isWritableDirectory(fallback)) {
+        dirs.push_back(fallback);
     }
     return dirs;
 }
 
-TTempFile::TTempFile(const char* prefix, const std::string& exePath) {
+TTempFile::TTempFile(const char* prefix, const std::vector<std::string>& dirs) {
     // With no directory to try, no file can be made for want of permission.
     error_ = EACCES;
-    for (const std::string& dir : tempDirectories(exePath)) {
+    for (const std::string& dir : dirs) {
         std::string name = joinPath(dir, std::string(prefix != nullptr ? prefix : "") + "XXXXXX");
         int fd = mkostemp(name.data(), O_CLOEXEC);
         if (fd >= 0) {

@@ -2,25 +2,28 @@
 //
 // Each is a fresh file made by mkstemp, named <directory>/<prefix>XXXXXX, empty and
 // readable and writable by its owner only. The directory is the first of these in
-// which one can be made: $TMPDIR, then $TMP, the program's directory, the current
-// directory, each only when it is a writable directory.
+// which one can be made: $TMPDIR, then $TMP, each only when it is set and a writable
+// directory, then /tmp. Never the program's directory: an installed copy's is a
+// system directory, and a runnable tree is no place for stray files either.
 #pragma once
 
 #include <string>
 #include <vector>
 
+// The system's directory for temporary files, tried after the environment's.
+constexpr const char* systemTempDirectory = "/tmp";
+
 // The directories tried for a temporary file, in order: $TMPDIR and $TMP when set
-// and a writable directory, then exePath and "." when writable. Empty when none is.
-std::vector<std::string> tempDirectories(const std::string& exePath);
+// and a writable directory, then fallback when writable. Empty when none is.
+std::vector<std::string> tempDirectories(const std::string& fallback = systemTempDirectory);
 
 // A temporary file that belongs to the object: the destructor closes it and removes
 // it, on every path. The descriptor is closed on exec, so a child program started
 // meanwhile does not hold it open.
 class TTempFile {
 public:
-    // Makes the file in the first of tempDirectories(exePath) that allows it; see
-    // ok() and error().
-    TTempFile(const char* prefix, const std::string& exePath);
+    // Makes the file in the first of dirs that allows it; see ok() and error().
+    explicit TTempFile(const char* prefix, const std::vector<std::string>& dirs = tempDirectories());
     ~TTempFile();
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;

@@ -136,6 +136,12 @@ int AdosVolume::IsDirectorySector(unsigned n) const {
 
 // Disk menus write lines of their own into the directory: entries in use with
 // no first sector and no sectors, which hold no file.
+// 64 slots; a length is the 16-bit count of the file's sectors.
+TEntryLimits AdosVolume::EntryLimits() const {
+    constexpr std::uint32_t maxSectorCount = 0xFFFF;
+    return {ados::dirSlotCount - 1, maxSectorCount};
+}
+
 bool AdosVolume::IsTitle(const TFile& f) const {
     auto state = static_cast<uchar>(f.State);
     return !(state & (ados::flagDeleted | ados::flagSubDir)) && f.Start == 0 && f.Length == 0;

@@ -31,6 +31,7 @@ public:
     int ReadDir(int showDeleted, unsigned first) override;
     TFileRead ReadFile(const TFile& file, TByteSink& out,
                        const std::function<void(std::uint32_t)>& progress) override;
+    TEntryLimits EntryLimits() const override;
     bool IsTitle(const TFile& file) const override;
     unsigned FreeCount() const override { return freeSect; }
     unsigned Allocatable() override;

@@ -104,3 +104,26 @@ TCommitReport TInPlaceCommit::Commit(TSectorDevice& medium, const TSectorChanges
                                    : " and the disk could not be put back as it was.");
     return report;
 }
+
+// The old contents are read from memory first: a write into memory does not
+// fail, and neither does putting them back.
+TCommitReport TPackedCommit::Commit(TSectorDevice& medium, const TSectorChanges& changes) {
+    TCommitReport report;
+    const std::size_t bps = medium.BytesPerSector();
+    std::vector<uchar> old(changes.size() * bps);
+    TSectorChanges back;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        medium.ReadSector(changes[i].sector, old.data() + i * bps);
+        back.push_back(TSectorChange{changes[i].sector, old.data() + i * bps});
+    }
+    int err = 0;
+    if (writeChanges(medium, changes, nullptr, &err) && medium.Flush()) {
+        return report;
+    }
+    report.ok = 0;
+    report.error = err != 0 ? err : medium.LastError() != 0 ? medium.LastError() : EIO;
+    int again = 0;
+    writeChanges(medium, back, nullptr, &again);
+    report.text = "Writing " + shown + " failed (" + std::strerror(report.error) + "); it is as it was before the command.";
+    return report;
+}

@@ -76,6 +76,10 @@ private:
 // The disk layer's one message for a write refused, here before anything is done.
 // An image cut short is never written, and says why.
 void TAtariDisk::refuseReadOnly() {
+    if (device != nullptr && device->NeverWritten()) {
+        refuseKind();
+        return;
+    }
     if (HeldSectors() < MediumSectors()) {
         putMessage(mfError | mfOKButton, "The image %s holds %u of its %u sectors: it is not written",
                    imgFileName.c_str(), static_cast<unsigned>(HeldSectors()), static_cast<unsigned>(MediumSectors()));
@@ -168,6 +172,42 @@ int TAtariDisk::CopyInFiles(const std::vector<TPcSource>& sources) {
 
 int TAtariDisk::CopyInFileAs(const char* pcPath, const char* pcName) {
     return CopyInFiles({TPcSource{pcPath, pcName}});
+}
+
+struct TCopyInCommand::Files {
+    explicit Files(TDirColl* listing) : names(listing) {}
+    TAtariDisk::TNameIndex names;
+    std::vector<TCopiedFile> copied;
+};
+
+TCopyInCommand::TCopyInCommand(TAtariDisk& d)
+    : disk(d), command(d), files(std::make_unique<Files>(d.listing.entries.get())), ready(d.MayWriteFiles()) {}
+
+TCopyInCommand::~TCopyInCommand() {
+    if (!finished) {
+        command.Finish(0);
+    }
+}
+
+int TCopyInCommand::Copy(const char* pcPath, const char* pcName) {
+    if (!ready || finished) {
+        return 0;
+    }
+    return disk.copyOneFile(pcPath, pcName, files->names, files->copied) == copyDone ? 1 : 0;
+}
+
+int TCopyInCommand::Finish() {
+    if (finished) {
+        return 0;
+    }
+    finished = true;
+    if (!command.Finish(ready)) {
+        if (ready) {
+            disk.ReportFailedWrite();
+        }
+        return 0;
+    }
+    return 1;
 }
 
 // The files one by one. ask: after a file that failed the user is asked whether

@@ -5,11 +5,13 @@
 #include "disk/commit.h"
 #include "disk/container.h"
 #include "disk/diskette.h"
+#include "disk/gzimage.h"
 #include "disk/journal.h"
 #include "disk/report.h"
 #include "disk/spartavolume.h"
 #include "disk/volumes.h"
 #include "disk/writeback.h"
+#include "tv/strformat.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,11 +22,14 @@ TAtariDisk::TAtariDisk(TOpenedMedium opened, const char* name)
     : TAtariDisk(std::move(opened.device), std::move(opened.step), name) {}
 
 // The journal only of an image that could be opened: its path may name a FIFO,
-// which is never opened.
+// which is never opened. A compressed image is written whole, beside the old
+// file and renamed over it: it needs no journal.
 TAtariDisk::TOpenedMedium TAtariDisk::openImageWithJournal(const char* path) {
     TOpenedMedium opened;
     opened.device = openImage(path);
-    if (opened.device != nullptr) {
+    if (dynamic_cast<const TGzipImage*>(opened.device.get()) != nullptr) {
+        opened.step = std::make_unique<TPackedCommit>(path);
+    } else if (opened.device != nullptr) {
         opened.step = std::make_unique<TRollbackJournal>(imageJournalPlace(path));
     }
     return opened;
@@ -73,16 +78,27 @@ std::unique_ptr<TSectorDevice> TAtariDisk::openImage(const char* path) {
     switch (opened.status) {
         case TContainerOpen::Status::opened: break;
         case TContainerOpen::Status::cannotOpen:
-            putMessage(mfError | mfOKButton, "Error %d: Cannot open image file %s", opened.error, path);
+            // The system's reason follows the number: "Permission denied", "Is a directory".
+            putMessage(mfError | mfOKButton, "Error %d: Cannot open image file %s: %s", opened.error, path,
+                       std::strerror(opened.error));
             return nullptr;
         case TContainerOpen::Status::badHeader:
-            putMessage("Error: Not a valid ATR Image !", mfError | mfOKButton);
+            if (opened.reason.empty()) {
+                putMessage("Error: Not a valid ATR Image !", mfError | mfOKButton);
+            } else {
+                putMessage(mfError | mfOKButton, "Error: %s is %s", path, opened.reason.c_str());
+            }
             return nullptr;
         case TContainerOpen::Status::notDiskImage:
             putMessage(mfError | mfOKButton, "Error: %s is not a disk image", path);
             return nullptr;
     }
     const TSectorDevice& dev = *opened.device;
+    if (!opened.warnings.empty()) {
+        std::string damage;
+        for (const std::string& w : opened.warnings) damage += (damage.empty() ? "" : "; ") + w;
+        putMessage(mfWarning | mfOKButton, "The image %s is damaged; read past: %s", path, damage.c_str());
+    }
     if (dev.HeldSectors() < dev.SectorCount()) {
         putMessage(mfWarning | mfOKButton, "The image %s holds %u of its %u sectors: it is opened read-only", path,
                    static_cast<unsigned>(dev.HeldSectors()), static_cast<unsigned>(dev.SectorCount()));
@@ -280,12 +296,36 @@ int TAtariDisk::PeekSect(ushort n, uchar* buf) {
     return readMedium(n, buf);
 }
 
+int TAtariDisk::GoToSector(ushort n) {
+    if (ReadSect(n)) {
+        return 1;
+    }
+    if (n == 0 || n > MaxSect || device == nullptr || DiskType == dtRealDisk || GetSectorStatus(n).Readable()) {
+        return 0;
+    }
+    // The read left the medium's bytes of the sector, or zeros: they are shown,
+    // with their links as they stand, never written back (bufferCurrent is 0).
+    if (volume != nullptr) {
+        volume->DecodeLinks(SectBuf, SectInfo);
+    }
+    SetCurSector(n);
+    return 1;
+}
+
 int TAtariDisk::ReadNext() {
-    return CurrentSector < MaxSect ? ReadSect(static_cast<ushort>(CurrentSector + 1)) : 0;
+    return CurrentSector < MaxSect ? GoToSector(static_cast<ushort>(CurrentSector + 1)) : 0;
 }
 
 int TAtariDisk::ReadPrev() {
-    return CurrentSector > 1 ? ReadSect(static_cast<ushort>(CurrentSector - 1)) : 0;
+    return CurrentSector > 1 ? GoToSector(static_cast<ushort>(CurrentSector - 1)) : 0;
+}
+
+TSectorStatusCounts TAtariDisk::CountSectorStatus() const {
+    return device != nullptr ? countSectorStatus(*device) : TSectorStatusCounts{};
+}
+
+bool TAtariDisk::KeepsSectorStatus() const {
+    return device != nullptr && (sectorStatusOf(*device) != nullptr || device->HeldSectors() < device->SectorCount());
 }
 
 int TAtariDisk::WriteSect(ushort n) {
@@ -296,11 +336,21 @@ int TAtariDisk::WriteSect(ushort n) {
 }
 
 void TAtariDisk::ReportWriteError() const {
+    if (device != nullptr && device->NeverWritten()) {
+        refuseKind();
+        return;
+    }
     if (!commitText.empty() && (!commitRestored || writeErrno == EWOULDBLOCK)) {
         putMessage(commitText.c_str(), mfError | mfOKButton);
         return;
     }
     putMessage(mfError | mfOKButton, "Error %d: Cannot write image file %s", writeErrno, imgFileName.c_str());
+}
+
+void TAtariDisk::refuseKind() const {
+    putMessage(mfError | mfOKButton,
+               "%s images are read, never written; an ATR image made of this one (Copy disk, kvdisk convert) can be.",
+               device->KindName());
 }
 
 std::vector<TFinding> TAtariDisk::CheckVolume() {
@@ -310,9 +360,23 @@ std::vector<TFinding> TAtariDisk::CheckVolume() {
     return findings;
 }
 
+// A medium that keeps its sectors' status describes every sector, so that the
+// status of one is not left on the line when the next has none. A sector that
+// failed to read by its status is not described by its bytes, which are the
+// medium's guess or none: its number and its status are all that is known.
 bool TAtariDisk::DescribeCurrentSector(TSectorDescription& out) const {
     out = TSectorDescription{};
-    return volume->DescribeSector(CurrentSector, SectInfo, out);
+    const TSectorStatus sectorStatus = GetSectorStatus(CurrentSector);
+    const bool unread = !bufferCurrent && !sectorStatus.Readable();
+    const bool described = unread ? false : volume->DescribeSector(CurrentSector, SectInfo, out);
+    if (unread) {
+        out.first = formatted(" Sector no. : %3.3X", static_cast<unsigned>(CurrentSector));
+    }
+    const std::string status = sectorStatusText(sectorStatus);
+    if (!status.empty()) {
+        out.second += (out.second.empty() ? " " : "    ") + std::string("Sector status : ") + status;
+    }
+    return described || unread || KeepsSectorStatus();
 }
 
 // --- reading, by the volume -------------------------------------------------------
@@ -341,7 +405,7 @@ int TAtariDisk::UsedSect(ushort s) const {
 }
 
 int TAtariDisk::TraceFile() {
-    return SectInfo.Next == 0 ? 0 : ReadSect(SectInfo.Next);
+    return SectInfo.Next == 0 ? 0 : GoToSector(SectInfo.Next);
 }
 
 ushort TAtariDisk::GetFileNo() const {

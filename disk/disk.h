@@ -13,6 +13,7 @@
 #include "disk/filecoll.h"
 #include "disk/floppy.h"
 #include "disk/sectordev.h"
+#include "disk/sectorstatus.h"
 #include "disk/spartainfo.h"
 #include "disk/volume.h"
 
@@ -72,6 +73,10 @@ public:
     TAtariDisk(std::unique_ptr<TDisketteService> drive, uchar driveNo);
     ~TAtariDisk() override;
     TAtariDisk(const TAtariDisk&) = delete;
+    // The device of the image file at path, as the path constructor opens it:
+    // read-write, else read-only; null once the failure has been shown (an
+    // image cut short is said to be so here, once).
+    static std::unique_ptr<TSectorDevice> openImage(const char* path);
     TAtariDisk& operator=(const TAtariDisk&) = delete;
 
     // Sector access. ReadSect makes n current only when the read succeeds.
@@ -80,6 +85,13 @@ public:
     // gave (edits aside); 0 after a read that failed on the medium, which leaves
     // the buffer as the failure did: written back, it would replace the sector.
     int SectorBufferCurrent() const override { return bufferCurrent; }
+    // Makes n the current sector for the windows: read as ReadSect reads it, and
+    // made current also when the medium knows the sector cannot be read (its
+    // status: missing, a CRC error, weak bits..., beyond the end of an image cut
+    // short), the buffer then holding what the failed read gave (the stored
+    // bytes, or zeros) and SectorBufferCurrent() 0. 1 when n is current.
+    int GoToSector(ushort n);
+    // The sector after (before) the current one, as GoToSector takes it.
     int ReadNext();
     int ReadPrev();
     // Writes the sector buffer to sector n. 0 when n is out of range, the image
@@ -118,6 +130,11 @@ public:
     TSectorStatus GetSectorStatus(ushort n) const {
         return device != nullptr ? device->SectorStatus(n) : missingSector;
     }
+    // The medium keeps a status of its sectors worth showing: an ATX or PRO
+    // image, or an image cut short.
+    bool KeepsSectorStatus() const;
+    // How many of the medium's sectors have each status (sectorstatus.h).
+    TSectorStatusCounts CountSectorStatus() const;
     const uchar* GetSectCont() const { return SectBuf; }
     // Bytes 0 to BPS - 1 of the sector; any other index reads 0 and stores nothing.
     uchar GetSectByte(int i) const { return i >= 0 && i < BPS ? SectBuf[i] : 0; }
@@ -153,7 +170,8 @@ public:
     // Shows "Error %d: Cannot write image file %s" for the last failed write;
     // a command whose writes could not be put back when it failed says so in
     // the journal's own words (it is restored when the disk is opened again),
-    // as does a medium that another program is writing.
+    // as does a medium that another program is writing; on a medium of a kind
+    // that is never written (ATX, PRO, DCM), that kind's refusal.
     void ReportWriteError() const;
 
     // The sector buffer, the current sector, its link information and whether
@@ -294,6 +312,7 @@ public:
 
 private:
     friend class TWriteCommand;
+    friend class TCopyInCommand;
     // A medium and its commit step, as opening an image file gives them.
     struct TOpenedMedium {
         std::unique_ptr<TSectorDevice> device;
@@ -327,13 +346,12 @@ private:
     // The printout after its first line end, one piece per line (printdir.cpp).
     std::vector<std::string> printedListing() const;
 
-    static std::unique_ptr<TSectorDevice> openImage(const char* path);
-
     // Copy-in, its steps (copyin.cpp).
     class TNameIndex;
     int copyAll(const std::vector<TPcSource>& sources, bool ask);
     int copyOneFile(const char* path, const char* pcName, TNameIndex& names, std::vector<TCopiedFile>& copied);
     void refuseReadOnly();
+    void refuseKind() const;
 
     uchar SectBuf[maxBPS];
     signed char DriveNo;
@@ -399,6 +417,34 @@ public:
 private:
     TAtariDisk& disk;
     bool open;
+};
+
+// A copy-in command whose PC files come one by one (kvdisk put, which tells of
+// each): one command from construction to Finish, a later file of an Atari
+// name that an earlier one took being an overwrite of it. A file that does not
+// fit or cannot be copied is refused whole and the next one goes on; a
+// declined overwrite passes its file over.
+class TCopyInCommand {
+public:
+    // Checks the disk first (MayWriteFiles); Ready() says whether it may take files.
+    explicit TCopyInCommand(TAtariDisk& disk);
+    ~TCopyInCommand();
+    TCopyInCommand(const TCopyInCommand&) = delete;
+    TCopyInCommand& operator=(const TCopyInCommand&) = delete;
+
+    int Ready() const { return ready; }
+    // The PC file pcPath under the Atari name of pcName; 1 when copied whole.
+    int Copy(const char* pcPath, const char* pcName);
+    // Puts the files copied on the medium; 1 when they are, else 0 once told.
+    int Finish();
+
+private:
+    struct Files;
+    TAtariDisk& disk;
+    TWriteCommand command;
+    std::unique_ptr<Files> files;
+    int ready;
+    bool finished = false;
 };
 
 // A PC file to copy in and the PC name its Atari name is made from.

@@ -3,7 +3,10 @@
 // volume's own reading code, so that it stands as an independent witness of
 // what the volume wrote. Findings are sentences in plain words, one per fault
 // ("Sector 45 belongs to README.TXT and to GAME.COM"), each an error or a
-// warning; an empty list means the disk is consistent.
+// warning; an empty list means the disk is consistent. Each also carries what
+// a script needs: a stable code for the kind of fault (the same code on every
+// file system where the fault is the same), the sectors it concerns and the
+// file or directory it concerns.
 #pragma once
 
 #include "disk/volume.h"
@@ -12,6 +15,13 @@
 #include <vector>
 
 class TAtariDisk;
+
+// Every code a finding can carry, with what it means.
+struct TCheckerCode {
+    const char* code;
+    const char* meaning;
+};
+const std::vector<TCheckerCode>& checkerCodes();
 
 // One volume kind each; they leave the current sector and the buffer as the
 // last read left them (the facade's CheckVolume puts them back).

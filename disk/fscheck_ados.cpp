@@ -63,12 +63,14 @@ private:
     bool read(unsigned s) { return s >= 1 && s <= maxSect && disk.ReadSect(static_cast<ushort>(s)) != 0; }
     const uchar* sector() const { return disk.SectorBuffer(); }
 
-    void find(const std::string& text, std::vector<unsigned> sectors = {}, const std::string& file = "",
-              const char* code = "") {
-        findings.push_back({TSeverity::error, text, std::move(sectors), file, code});
+    // A finding of the kind code (checkerCodes()) about sectors and file.
+    void find(const char* code, const std::string& text, std::vector<unsigned> sectors = {},
+              const std::string& file = "") {
+        findings.push_back({TSeverity::error, code, text, std::move(sectors), file});
     }
-    void warn(const std::string& text, std::vector<unsigned> sectors = {}, const std::string& file = "") {
-        findings.push_back({TSeverity::warning, text, std::move(sectors), file});
+    void warn(const char* code, const std::string& text, std::vector<unsigned> sectors = {},
+              const std::string& file = "") {
+        findings.push_back({TSeverity::warning, code, text, std::move(sectors), file});
     }
 
     // The link bytes of the sector just read, decoded here.
@@ -89,19 +91,21 @@ private:
 
     bool loadVtoc() {
         if (!read(ados::vtocSector)) {
-            find("The VTOC (sector 360) cannot be read", {ados::vtocSector});
+            find("vtoc-unreadable", "The VTOC (sector 360) cannot be read", {ados::vtocSector});
             return false;
         }
         unsigned k = sector()[ados::vtocLengthOfs];
         if (k > ados::vtocTableLen / bps + 2) {
-            find(formatted("The VTOC's length code %u asks for more sectors than a VTOC can have", k));
+            find("vtoc-length-code", formatted("The VTOC's length code %u asks for more sectors than a VTOC can have", k),
+                 {ados::vtocSector});
             k = 2;
         }
         span = ados::vtocSpan(k);
         table.assign(sector(), sector() + bps);
         for (unsigned i = 1; i < span; ++i) {
             if (!read(ados::vtocSector - i)) {
-                find(formatted("VTOC sector %u cannot be read", ados::vtocSector - i));
+                find("vtoc-unreadable", formatted("VTOC sector %u cannot be read", ados::vtocSector - i),
+                     {ados::vtocSector - i});
                 return false;
             }
             table.insert(table.end(), sector(), sector() + bps);
@@ -114,7 +118,7 @@ private:
         }
         if (dos25) {
             if (!read(ados::vtoc2Sector)) {
-                find("The second VTOC (sector 1024) cannot be read");
+                find("vtoc-unreadable", "The second VTOC (sector 1024) cannot be read", {ados::vtoc2Sector});
                 return false;
             }
             vtoc2.assign(sector(), sector() + bps);
@@ -145,23 +149,25 @@ private:
                (small && s > ados::smallLinkMax);
     }
 
-    // Marks s as held by who; false (after the finding) when it is held already.
-    bool claim(unsigned s, const std::string& who) {
+    // Marks s as held by who (the file or directory file, named so in the
+    // sentences); false (after the finding) when it is held already.
+    bool claim(unsigned s, const std::string& who, const std::string& file) {
         if (isSystem(s)) {
-            find(formatted("Sector %u belongs to %s and to the DOS's own sectors", s, who.c_str()), {s}, who,
-                 "sector-shared");
+            find("sector-shared", formatted("Sector %u belongs to %s and to the DOS's own sectors", s, who.c_str()), {s},
+                 file);
             return false;
         }
         if (!owner[s].empty()) {
-            find(formatted("Sector %u belongs to %s and to %s", s, owner[s].c_str(), who.c_str()), {s}, who,
-                 "sector-shared");
+            find("sector-shared", formatted("Sector %u belongs to %s and to %s", s, owner[s].c_str(), who.c_str()), {s},
+                 file);
             return false;
         }
         owner[s] = who;
         if (isFree(s) == 1) {
-            find(formatted("Sector %u of %s is marked free in the VTOC", s, who.c_str()), {s}, who);
+            find("sector-marked-free", formatted("Sector %u of %s is marked free in the VTOC", s, who.c_str()), {s}, file);
         } else if (isFree(s) < 0) {
-            find(formatted("Sector %u of %s lies beyond the VTOC's bitmap", s, who.c_str()), {s}, who);
+            find("sector-beyond-bitmap", formatted("Sector %u of %s lies beyond the VTOC's bitmap", s, who.c_str()), {s},
+                 file);
         }
         return true;
     }
@@ -184,7 +190,7 @@ private:
             unsigned n = dir.first + i;
             if (!read(n)) {
                 if (!ended) {
-                    find(formatted("Directory sector %u cannot be read", n), {n});
+                    find("directory-unreadable", formatted("Directory sector %u cannot be read", n), {n}, dirFile(dir));
                 }
                 return;
             }
@@ -196,9 +202,10 @@ private:
                 if (flags == flagNoFile) {
                     ended = true;
                 } else if (ended && !(flags & ados::flagDeleted)) {
-                    find(formatted("Directory %s holds an entry in use in slot %u, after its end", dirName(dir).c_str(),
+                    find("entry-after-end",
+                         formatted("Directory %s holds an entry in use in slot %u, after its end", dirName(dir).c_str(),
                                    slot),
-                         {n});
+                         {n}, dirFile(dir));
                 } else if (!ended) {
                     checkEntry(dir, slot, entry, pending, seen);
                 }
@@ -207,7 +214,11 @@ private:
     }
 
     static std::string dirName(const Dir& dir) {
-        return dir.path.empty() ? "MAIN" : dir.path.substr(0, dir.path.size() - 1);
+        return dir.path.empty() ? "MAIN" : dirFile(dir);
+    }
+    // The directory as a finding's file: "" for the main one.
+    static std::string dirFile(const Dir& dir) {
+        return dir.path.empty() ? "" : dir.path.substr(0, dir.path.size() - 1);
     }
 
     void checkEntry(const Dir& dir, unsigned slot, const uchar* entry, std::deque<Dir>& pending,
@@ -224,24 +235,25 @@ private:
         const unsigned count = readLe16(entry + ados::entCountOfs);
         if (!(flags & ados::flagSubDir)) {
             if (start == 0 && count == 0) {
-                warn(formatted("%s is a title line: it holds no file", who.c_str()), {}, who);
+                warn("title-line", formatted("%s is a title line: it holds no file", who.c_str()), {}, who);
                 return;
             }
             checkChain(who, slot, start, count);
             return;
         }
         if (start == 0 || start + ados::dirSectorCount - 1 > maxSect) {
-            find(formatted("Directory %s lies outside the disk (sector %u)", who.c_str(), start), {start}, who);
+            find("directory-outside", formatted("Directory %s lies outside the disk (sector %u)", who.c_str(), start),
+                 {start}, who);
             return;
         }
         if (seen[start]) {
-            find(formatted("Directory %s is reached twice (sector %u)", who.c_str(), start), {start}, who,
-                 "directory-reached-twice");
+            find("directory-reached-twice", formatted("Directory %s is reached twice (sector %u)", who.c_str(), start),
+                 {start}, who);
             return;
         }
         seen[start] = true;
         for (unsigned s = start; s < start + ados::dirSectorCount; ++s) {
-            claim(s, "directory " + who);
+            claim(s, "directory " + who, who);
         }
         pending.push_back({start, who + "/"});
     }
@@ -252,33 +264,38 @@ private:
         unsigned length = 0;
         for (unsigned s = start;;) {
             if (s == 0 || s > maxSect) {
-                find(s == 0 ? formatted("%s has no first sector", who.c_str())
-                            : formatted("The chain of %s leads to sector %u, outside the disk", who.c_str(), s),
-                     {}, who);
+                if (s == 0) {
+                    find("no-first-sector", formatted("%s has no first sector", who.c_str()), {}, who);
+                } else {
+                    find("chain-outside", formatted("The chain of %s leads to sector %u, outside the disk", who.c_str(), s),
+                         {s}, who);
+                }
                 return;
             }
             if (met[s]) {
-                find(formatted("The chain of %s runs in a loop at sector %u", who.c_str(), s), {s}, who);
+                find("chain-loop", formatted("The chain of %s runs in a loop at sector %u", who.c_str(), s), {s}, who);
                 return;
             }
             met[s] = true;
-            if (!claim(s, who)) {
+            if (!claim(s, who, who)) {
                 return;
             }
             if (!read(s)) {
-                find(formatted("Sector %u of %s cannot be read", s, who.c_str()), {s}, who);
+                find("sector-unreadable", formatted("Sector %u of %s cannot be read", s, who.c_str()), {s}, who);
                 return;
             }
             ++length;
             const TSectInfo link = this->link();
             if (small && link.FileNo != slot) {
-                find(formatted("Sector %u of %s carries file number %u, not its slot %u", s, who.c_str(),
+                find("file-number-mismatch",
+                     formatted("Sector %u of %s carries file number %u, not its slot %u", s, who.c_str(),
                                static_cast<unsigned>(link.FileNo), slot),
                      {s}, who);
                 return;
             }
             if (link.UsedBytes > bps - ados::linkLen) {
-                warn(formatted("Sector %u of %s says it holds %u bytes, more than a sector has", s, who.c_str(),
+                warn("used-bytes-too-many",
+                     formatted("Sector %u of %s says it holds %u bytes, more than a sector has", s, who.c_str(),
                                static_cast<unsigned>(link.UsedBytes)),
                      {s}, who);
             }
@@ -288,7 +305,8 @@ private:
             s = link.Next;
         }
         if (length != count) {
-            warn(formatted("%s has %u sectors in its chain, but its entry gives %u", who.c_str(), length, count), {},
+            warn("length-mismatch",
+                 formatted("%s has %u sectors in its chain, but its entry gives %u", who.c_str(), length, count), {start},
                  who);
         }
     }
@@ -303,7 +321,8 @@ private:
             } else if (!lost && runStart != 0) {
                 std::vector<unsigned> run;
                 for (unsigned r = runStart; r < s; ++r) run.push_back(r);
-                warn(runStart == s - 1
+                warn("sectors-lost",
+                     runStart == s - 1
                          ? formatted("Sector %u is marked in use in the VTOC but belongs to no file", runStart)
                          : formatted("Sectors %u-%u are marked in use in the VTOC but belong to no file", runStart,
                                      s - 1),
@@ -321,7 +340,9 @@ private:
         }
         unsigned count = readLe16(table.data() + ados::vtocFreeOfs);
         if (count != marked) {
-            warn(formatted("The VTOC gives %u free sectors, but its bitmap marks %u free", count, marked));
+            warn("free-count-mismatch",
+                 formatted("The VTOC gives %u free sectors, but its bitmap marks %u free", count, marked),
+                 {ados::vtocSector});
         }
     }
 

@@ -43,7 +43,15 @@ struct PendingDir {
     unsigned map;
     std::string path;  // "" for the main directory, else "GAMES>SUB"
     int owner;
+    std::string file;  // "" for the main directory, else "GAMES/SUB"
 };
+
+// A run of sectors, first to last, as a finding lists them.
+std::vector<unsigned> sectorsFrom(unsigned first, unsigned last) {
+    std::vector<unsigned> out;
+    for (unsigned s = first; s <= last && s >= first; ++s) out.push_back(s);
+    return out;
+}
 
 class SpartaChecker {
 public:
@@ -54,7 +62,7 @@ public:
 private:
     int readBoot();
     void claimSystemAreas();
-    int ownerNamed(const std::string& name);
+    int ownerNamed(const std::string& name, const std::string& file = "");
     void claim(unsigned s, int who);
     Chain walk(unsigned firstMap, int who);
     void checkLength(const Chain& chain, std::uint32_t length, int who);
@@ -64,11 +72,13 @@ private:
     void checkBitmap();
     void tellRuns(const std::vector<unsigned>& sectors, int who);
 
-    void error(const std::string& text, std::vector<unsigned> at = {}, int who = nobody, const char* code = "") {
-        findings.push_back({TSeverity::error, text, std::move(at), who == nobody ? "" : names[who], code});
+    // A finding of the kind code (checkerCodes()) about the sectors at and the
+    // file or directory of who.
+    void error(const char* code, const std::string& text, std::vector<unsigned> at = {}, int who = nobody) {
+        findings.push_back({TSeverity::error, code, text, std::move(at), who == nobody ? "" : files[who]});
     }
-    void warning(const std::string& text, std::vector<unsigned> at = {}, int who = nobody) {
-        findings.push_back({TSeverity::warning, text, std::move(at), who == nobody ? "" : names[who]});
+    void warning(const char* code, const std::string& text, std::vector<unsigned> at = {}, int who = nobody) {
+        findings.push_back({TSeverity::warning, code, text, std::move(at), who == nobody ? "" : files[who]});
     }
 
     TSectorIO& disk;
@@ -85,6 +95,7 @@ private:
     std::vector<bool> dirWalked;  // by sector: the first map of a directory walked
     unsigned walkNo = 0;
     std::vector<std::string> names;
+    std::vector<std::string> files;  // by owner: its path with '/', "" for the DOS's own areas
     std::vector<TFinding> findings;
 };
 
@@ -98,10 +109,11 @@ std::vector<TFinding> SpartaChecker::run() {
     claimSystemAreas();
     std::deque<PendingDir> pending;
     if (mainMap == 0 || mainMap > sectors) {
-        error(formatted("The main directory's first sector map, sector %u, lies outside the disk", mainMap));
+        error("directory-outside",
+              formatted("The main directory's first sector map, sector %u, lies outside the disk", mainMap), {mainMap});
     } else {
         dirWalked[mainMap] = true;
-        pending.push_back({mainMap, "", ownerNamed("the main directory")});
+        pending.push_back({mainMap, "", ownerNamed("the main directory"), ""});
     }
     while (!pending.empty()) {
         PendingDir dir = pending.front();
@@ -114,7 +126,7 @@ std::vector<TFinding> SpartaChecker::run() {
 
 int SpartaChecker::readBoot() {
     if (!disk.ReadSect(1)) {
-        error("The boot sector cannot be read");
+        error("boot-unreadable", "The boot sector cannot be read", {1});
         return 0;
     }
     const uchar* b = disk.SectorBuffer();
@@ -125,7 +137,8 @@ int SpartaChecker::readBoot() {
     bitmapCount = sparta::bitmapSectors(b[sparta::bootBitMapsOfs]);
     sectors = std::min<unsigned>(claimed, disk.GetMaxSector());
     if (claimed > sectors) {
-        warning(formatted("The boot sector gives %u sectors; the disk holds %u", claimed, sectors));
+        warning("sector-count-mismatch", formatted("The boot sector gives %u sectors; the disk holds %u", claimed, sectors),
+                {1});
     }
     return 1;
 }
@@ -138,7 +151,9 @@ void SpartaChecker::claimSystemAreas() {
     }
     bitmapInside = bitmapFirst >= 1 && bitmapFirst + bitmapCount - 1 <= sectors;
     if (!bitmapInside) {
-        error(formatted("The bitmap, sectors %u to %u, lies outside the disk", bitmapFirst, bitmapFirst + bitmapCount - 1));
+        error("bitmap-outside",
+              formatted("The bitmap, sectors %u to %u, lies outside the disk", bitmapFirst, bitmapFirst + bitmapCount - 1),
+              sectorsFrom(bitmapFirst, bitmapFirst + bitmapCount - 1));
         return;
     }
     int bitmap = ownerNamed("the bitmap");
@@ -147,8 +162,9 @@ void SpartaChecker::claimSystemAreas() {
     }
 }
 
-int SpartaChecker::ownerNamed(const std::string& name) {
+int SpartaChecker::ownerNamed(const std::string& name, const std::string& file) {
     names.push_back(name);
+    files.push_back(file);
     return static_cast<int>(names.size()) - 1;
 }
 
@@ -157,11 +173,10 @@ void SpartaChecker::claim(unsigned s, int who) {
     if (owner[s] == nobody) {
         owner[s] = who;
     } else if (owner[s] == who) {
-        error(formatted("Sector %u is listed twice by %s", s, names[who].c_str()), {}, nobody,
-              "sector-listed-twice");
+        error("sector-listed-twice", formatted("Sector %u is listed twice by %s", s, names[who].c_str()), {s}, who);
     } else {
-        error(formatted("Sector %u belongs to %s and to %s", s, names[owner[s]].c_str(), names[who].c_str()), {}, nobody,
-              "sector-shared");
+        error("sector-shared", formatted("Sector %u belongs to %s and to %s", s, names[owner[s]].c_str(), names[who].c_str()),
+              {s}, who);
     }
 }
 
@@ -171,12 +186,13 @@ Chain SpartaChecker::walk(unsigned firstMap, int who) {
     ++walkNo;
     for (unsigned map = firstMap; map != 0;) {
         if (map > sectors) {
-            error(formatted("The sector maps of %s lead to sector %u, outside the disk", name, map));
+            error("map-outside", formatted("The sector maps of %s lead to sector %u, outside the disk", name, map), {map},
+                  who);
             chain.whole = false;
             break;
         }
         if (stamp[map] == walkNo) {
-            error(formatted("The sector maps of %s come round to sector %u again", name, map));
+            error("map-loop", formatted("The sector maps of %s come round to sector %u again", name, map), {map}, who);
             chain.whole = false;
             break;
         }
@@ -184,7 +200,7 @@ Chain SpartaChecker::walk(unsigned firstMap, int who) {
         claim(map, who);
         chain.maps.push_back(map);
         if (!disk.ReadSect(static_cast<ushort>(map))) {
-            error(formatted("Sector %u, a sector map of %s, cannot be read", map, name));
+            error("map-unreadable", formatted("Sector %u, a sector map of %s, cannot be read", map, name), {map}, who);
             chain.whole = false;
             break;
         }
@@ -192,7 +208,8 @@ Chain SpartaChecker::walk(unsigned firstMap, int who) {
         for (unsigned e = 0; e < perMap; ++e) {
             unsigned s = readLe16(words + 2 * (sparta::mapFirstEntryWord + e));
             if (s > sectors) {
-                error(formatted("The sector map of %s lists sector %u, outside the disk", name, s));
+                error("map-outside", formatted("The sector map of %s lists sector %u, outside the disk", name, s), {map},
+                      who);
             } else if (s != 0) {
                 claim(s, who);
             }
@@ -215,14 +232,19 @@ void SpartaChecker::checkLength(const Chain& chain, std::uint32_t length, int wh
         --end;
     }
     const char* name = names[who].c_str();
+    const std::vector<unsigned> firstMap =
+        chain.maps.empty() ? std::vector<unsigned>{} : std::vector<unsigned>{chain.maps.front()};
     if (end > filled) {
-        warning(formatted("The sector maps of %s leave data sector %zu empty before others", name, filled + 1));
+        warning("map-gap", formatted("The sector maps of %s leave data sector %zu empty before others", name, filled + 1),
+                firstMap, who);
         return;
     }
     std::size_t needed = (std::size_t{length} + bps - 1) / bps;
     if (chain.whole && filled != needed) {
-        warning(formatted("The length of %s, %u bytes, needs %zu data sectors; its sector maps list %zu", name,
-                                  static_cast<unsigned>(length), needed, filled));
+        warning("length-mismatch",
+                formatted("The length of %s, %u bytes, needs %zu data sectors; its sector maps list %zu", name,
+                          static_cast<unsigned>(length), needed, filled),
+                firstMap, who);
     }
 }
 
@@ -235,7 +257,7 @@ std::vector<uchar> SpartaChecker::directoryBytes(const Chain& chain, int who) {
             break;
         }
         if (!disk.ReadSect(static_cast<ushort>(s))) {
-            error(formatted("Sector %u of %s cannot be read", s, names[who].c_str()));
+            error("directory-unreadable", formatted("Sector %u of %s cannot be read", s, names[who].c_str()), {s}, who);
             break;
         }
         bytes.insert(bytes.end(), disk.SectorBuffer(), disk.SectorBuffer() + bps);
@@ -247,7 +269,10 @@ void SpartaChecker::checkDirectory(const PendingDir& dir, std::deque<PendingDir>
     Chain chain = walk(dir.map, dir.owner);
     std::vector<uchar> bytes = directoryBytes(chain, dir.owner);
     if (bytes.size() < sparta::headerLen) {
-        error(formatted("The header of %s cannot be read", names[dir.owner].c_str()));
+        error("directory-unreadable", formatted("The header of %s cannot be read", names[dir.owner].c_str()),
+              chain.entries.empty() || chain.entries.front() == 0 ? std::vector<unsigned>{}
+                                                                  : std::vector<unsigned>{chain.entries.front()},
+              dir.owner);
         return;
     }
     std::uint32_t length = readLe24(bytes.data() + sparta::hdrLengthOfs);
@@ -267,11 +292,13 @@ void SpartaChecker::checkEntry(const uchar* entry, const PendingDir& dir, std::d
     compactFName(compact, reinterpret_cast<const char*>(entry + sparta::entNameOfs),
                  reinterpret_cast<const char*>(entry + sparta::entExtOfs));
     std::string path = dir.path.empty() ? compact : dir.path + ">" + compact;
+    std::string file = dir.file.empty() ? compact : dir.file + "/" + compact;
     bool subDir = (status & sparta::stSubDir) != 0;
-    int who = ownerNamed(subDir ? "the directory " + path : path);
+    int who = ownerNamed(subDir ? "the directory " + path : path, file);
     unsigned map = readLe16(entry + sparta::entMapOfs);
     if (map == 0 || map > sectors) {
-        error(formatted("The entry of %s names sector map %u, outside the disk", names[who].c_str(), map));
+        error(subDir ? "directory-outside" : "map-outside",
+              formatted("The entry of %s names sector map %u, outside the disk", names[who].c_str(), map), {map}, who);
         return;
     }
     if (!subDir) {
@@ -280,7 +307,7 @@ void SpartaChecker::checkEntry(const uchar* entry, const PendingDir& dir, std::d
         claim(map, who);  // one directory reached twice: its first map is shared
     } else {
         dirWalked[map] = true;
-        pending.push_back({map, path, who});
+        pending.push_back({map, path, who, file});
     }
 }
 
@@ -291,14 +318,16 @@ void SpartaChecker::checkBitmap() {
     std::vector<uchar> bits;
     for (unsigned i = 0; i < bitmapCount; ++i) {
         if (!disk.ReadSect(static_cast<ushort>(bitmapFirst + i))) {
-            error(formatted("Sector %u of the bitmap cannot be read", bitmapFirst + i));
+            error("bitmap-unreadable", formatted("Sector %u of the bitmap cannot be read", bitmapFirst + i),
+                  {bitmapFirst + i});
             return;
         }
         bits.insert(bits.end(), disk.SectorBuffer(), disk.SectorBuffer() + bps);
     }
     unsigned covered = static_cast<unsigned>(bits.size()) * 8 - 1;
     if (covered < sectors) {
-        warning(formatted("The bitmap holds sectors up to %u; the disk has %u", covered, sectors));
+        warning("bitmap-short", formatted("The bitmap holds sectors up to %u; the disk has %u", covered, sectors),
+                sectorsFrom(covered + 1, sectors));
     }
     unsigned last = std::min(covered, sectors);
     unsigned marked = 0;
@@ -318,7 +347,8 @@ void SpartaChecker::checkBitmap() {
     }
     tellRuns(lost, nobody);
     if (marked != freeCount) {
-        warning(formatted("The boot sector counts %u free sectors; the bitmap marks %u free", freeCount, marked));
+        warning("free-count-mismatch",
+                formatted("The boot sector counts %u free sectors; the bitmap marks %u free", freeCount, marked), {1});
     }
 }
 
@@ -333,10 +363,10 @@ void SpartaChecker::tellRuns(const std::vector<unsigned>& list, int who) {
         std::string where = i == j ? formatted("Sector %u", list[i]) : formatted("Sectors %u to %u", list[i], list[j]);
         const char* verb = i == j ? "is" : "are";
         if (who == nobody) {
-            warning(where + " " + verb + " marked in use but belong" + (i == j ? "s" : "") + " to nothing",
+            warning("sectors-lost", where + " " + verb + " marked in use but belong" + (i == j ? "s" : "") + " to nothing",
                     std::vector<unsigned>(list.begin() + i, list.begin() + j + 1));
         } else {
-            error(where + " of " + names[who] + " " + verb + " marked free",
+            error("sector-marked-free", where + " of " + names[who] + " " + verb + " marked free",
                   std::vector<unsigned>(list.begin() + i, list.begin() + j + 1), who);
         }
         i = j + 1;

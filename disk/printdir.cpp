@@ -47,9 +47,12 @@ private:
 };
 
 
-// 1 to try again, 0 when the user cancelled.
-int printerNotReady() {
-    return putMessage("Error : Printer is not ready", mfError | mfCancelButton | mfRetryButton) != cmCancel ? 1 : 0;
+// 1 to try again, 0 when the user cancelled. The printer and the reason follow
+// the message.
+int printerNotReady(const TPrinter& printer) {
+    const std::string text = "Error : Printer is not ready\n" + printer.Name() + ": " + printer.Why();
+
+    return putMessage(text.c_str(), mfError | mfCancelButton | mfRetryButton) != cmCancel ? 1 : 0;
 }
 
 enum class Sent { Done, Cancelled, Again };
@@ -60,7 +63,7 @@ enum class Sent { Done, Cancelled, Again };
 Sent send(TPrinter& printer, const std::string& piece) {
     std::size_t done = 0;
     while (!printer.Write(piece, &done)) {
-        if (!printerNotReady()) return Sent::Cancelled;
+        if (!printerNotReady(printer)) return Sent::Cancelled;
         if (printer.IsCommand()) return Sent::Again;
     }
     return Sent::Done;
@@ -78,7 +81,7 @@ int TAtariDisk::PrintDir(const char* printerSetting) {
     bool listed = false;
     for (;;) {
         if (!printer.Open()) {
-            if (!printerNotReady()) return 0;
+            if (!printerNotReady(printer)) return 0;
             continue;
         }
         Sent sent = send(printer, kLineEnd);
@@ -93,7 +96,7 @@ int TAtariDisk::PrintDir(const char* printerSetting) {
         if (sent == Sent::Cancelled) return 0;
         if (sent == Sent::Done) {
             if (printer.Close()) return 1;
-            if (!printerNotReady()) return 0;
+            if (!printerNotReady(printer)) return 0;
         }
     }
 }

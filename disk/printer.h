@@ -37,11 +37,24 @@ public:
     // Closes the path, or ends the command and waits for it.
     void Abandon();
 
+    // The printer as the user knows it: the path, or the command line.
+    std::string Name() const;
+    // Why the last Open, Write or Close failed ("Permission denied", "ended with
+    // status 1").
+    const std::string& Why() const { return why; }
+
 private:
     int startCommand();
     int waitCommand();
+    // 1 for a command's wait status of success; else 0 with the reason kept.
+    int endedAs(int status);
+    // Why a write to a command that closed its input failed.
+    int commandStopped();
+    int fail(const std::string& reason);
+    int failWithErrno(int err);
 
     std::string setting;
+    std::string why;
     int fd;     // the path, or the command's standard input; -1 when closed
     pid_t pid;  // the command while it runs, else -1
 };

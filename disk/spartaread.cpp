@@ -56,6 +56,13 @@ int SpartaVolume::ReadBootSectors() {
     return 1;
 }
 
+// A directory's length is 16 bits of bytes: its header and up to 2848 entries
+// after it (slots 0 to 2847); a file's length is 24 bits of bytes.
+TEntryLimits SpartaVolume::EntryLimits() const {
+    const unsigned entries = (sparta::maxDirLength - sparta::headerLen) / sparta::entryLen;
+    return {entries - 1, sparta::maxFileLength};
+}
+
 int SpartaVolume::ReadDir(int /*showDeleted*/, unsigned firstSector) {
     ReadBootSectors();
     ushort map = firstSector != 0 ? static_cast<ushort>(firstSector) : sparta.main_sect_map;

@@ -34,6 +34,7 @@ public:
     int ReadDir(int showDeleted, unsigned first) override;
     TFileRead ReadFile(const TFile& file, TByteSink& out,
                        const std::function<void(std::uint32_t)>& progress) override;
+    TEntryLimits EntryLimits() const override;
     unsigned FreeCount() const override { return freeSect; }
     unsigned Allocatable() override;
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;

@@ -96,13 +96,11 @@ enum TVolumeFeature : unsigned {
 enum class TSeverity { error, warning };
 struct TFinding {
     TSeverity severity;
-    std::string text;
-    std::vector<unsigned> sectors;
-    std::string file;
-    // The kind of fault where writing needs to know it: "sector-shared" (a
-    // sector of two files, or of a file and the DOS's own sectors),
-    // "sector-listed-twice", "directory-reached-twice"; else empty.
-    std::string code = {};
+    std::string code;               // the kind of fault, stable: see checkerCodes() (fscheck.h)
+    std::string text;               // the sentence, in plain words
+    std::vector<unsigned> sectors;  // the sectors concerned, in the order met; may be none
+    std::string file;               // the file or directory concerned, its path on the disk
+                                    // with '/' between directories, as stored; "" for none
 };
 
 // A fault of a kind that any write could spread (sectors two owners hold).
@@ -127,6 +125,14 @@ enum class TReadEnd {
 struct TFileRead {
     std::uint32_t count;  // lengths in sectors: sectors read; in bytes: bytes copied
     TReadEnd end;
+};
+
+// The largest slot number and the largest length that an entry of the
+// volume's directories can carry (in the unit of vfByteLengths): a listing
+// makes its columns wide enough for them, so that no row is wider than another.
+struct TEntryLimits {
+    unsigned slot = 0;
+    std::uint32_t length = 0;
 };
 
 // The info line's two rows for a sector.
@@ -159,6 +165,9 @@ public:
     // The bytes of a file of the listing, from its first sector (or map) on.
     virtual TFileRead ReadFile(const TFile& file, TByteSink& out,
                                const std::function<void(std::uint32_t)>& progress) = 0;
+    // The largest slot and length its entries can have; none for a volume
+    // without directories.
+    virtual TEntryLimits EntryLimits() const { return {}; }
     // An entry that holds no file: a title line that a disk menu wrote.
     virtual bool IsTitle(const TFile&) const { return false; }
     // Free sectors as the DOS shows them, and those that allocation can hand out.

@@ -9,10 +9,23 @@
 #include <string>
 #include <vector>
 
+// What a word of the command line stands for, so that the shell's completion
+// offers the right things.
+enum class TWordKind {
+    none,      // nothing to offer (a number, a new Atari name)
+    pcFile,    // a file of the PC (an image, a PC file to copy)
+    pcDir,     // a directory of the PC
+    diskName,  // a file of the image: an Atari name or mask, with its directory
+    diskDir,   // a directory of the image
+    format,    // a format of kvdisk new
+    program,   // a converter of CONVERT/, or a path
+};
+
 struct TOptionSpec {
     char shortName;        // 0 when there is none
     const char* longName;  // the option's name in TArgs, without "--"
     bool takesValue;
+    TWordKind value = TWordKind::none;  // what the value stands for
 };
 
 struct TArgs {

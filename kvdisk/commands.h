@@ -1,5 +1,7 @@
-// The subcommands of kvdisk: each takes its parsed command line and returns the
-// exit status (messages.h).
+// The subcommands of kvdisk. Each lives in a file of its own with its option
+// table, its help and, when it writes JSON, its record's keys (man kvdisk
+// documents them); allCommands() lists them. A command takes its parsed command
+// line and returns the exit status (messages.h).
 #pragma once
 
 #include <string>
@@ -15,7 +17,12 @@ struct TCommand {
     std::vector<TOptionSpec> options;
     std::size_t minOperands;
     std::size_t maxOperands;  // unlimitedOperands when any number goes
+    // What each operand stands for; the last stands for every further one.
+    std::vector<TWordKind> operandKinds;
+    // The keys of its records under --json; empty when it has no --json.
+    std::vector<const char*> jsonKeys;
     int (*run)(const TArgs& args);
+    bool hidden = false;  // left out of the help (the shell completion's helper)
 };
 
 constexpr std::size_t unlimitedOperands = static_cast<std::size_t>(-1);
@@ -26,21 +33,33 @@ const TCommand* findCommand(const std::string& name);
 
 // The options that every subcommand takes besides its own.
 const std::vector<TOptionSpec>& commonOptions();
+// A command's options followed by the common ones.
+std::vector<TOptionSpec> optionsOf(const TCommand& c);
+
+// Options that several commands share.
+extern const TOptionSpec optForce;
+extern const TOptionSpec optJson;
+extern const TOptionSpec optDryRun;
+extern const TOptionSpec optText;
 
 // The texts of "kvdisk help" and "kvdisk help COMMAND".
 std::string programHelp();
 std::string commandHelp(const TCommand& c);
 std::string versionText();
 
-int runInfo(const TArgs& args);
-int runLs(const TArgs& args);
-int runGet(const TArgs& args);
-int runCat(const TArgs& args);
-int runPut(const TArgs& args);
-int runRm(const TArgs& args);
-int runNew(const TArgs& args);
-int runCopy(const TArgs& args);
-int runDcm(const TArgs& args);
-int runXfd(const TArgs& args);
-int runCheck(const TArgs& args);
-int runDump(const TArgs& args);
+// The commands, one a file.
+const TCommand& infoCommand();
+const TCommand& lsCommand();
+const TCommand& getCommand();
+const TCommand& catCommand();
+const TCommand& putCommand();
+const TCommand& rmCommand();
+const TCommand& newCommand();
+const TCommand& copyCommand();
+const TCommand& dcmCommand();
+const TCommand& convertCommand();
+const TCommand& xfdCommand();
+const TCommand& checkCommand();
+const TCommand& dumpCommand();
+const TCommand& diffCommand();
+const TCommand& completeCommand();

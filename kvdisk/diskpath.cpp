@@ -56,6 +56,10 @@ std::unique_ptr<TAtariDisk> openImage(const std::string& path) {
     return disk;
 }
 
+const char* dosName(const TAtariDisk& disk) {
+    return disk.Volume().Name();
+}
+
 bool relist(TAtariDisk& disk, const TDirPlace& place, int showDeleted) {
     if (place.first != 0) disk.SetDirName(place.name.c_str());
     return disk.ReadDir(showDeleted, place.first) != 0;

@@ -13,6 +13,10 @@
 // The image at path, or null once the disk layer has said why it cannot be opened.
 std::unique_ptr<TAtariDisk> openImage(const std::string& path);
 
+// The disk's file system by name, as its volume gives it: "Atari DOS 2.x",
+// "SpartaDOS", "No DOS file system".
+const char* dosName(const TAtariDisk& disk);
+
 // A directory of the disk as found: enough to list it again.
 struct TDirPlace {
     int first = 0;     // 0 for the main directory, else what ReadDir takes

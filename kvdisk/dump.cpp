@@ -1,6 +1,7 @@
 // kvdisk dump: sectors as the sector window shows them, as text: rows of 16 bytes
 // in hex, a blank column, and the bytes' ATASCII characters in UTF-8. On a
-// terminal, inverse characters (bytes 128-255) are shown in reverse video.
+// terminal, inverse characters (bytes 128-255) are shown in reverse video. Under
+// --json each sector is a record with its bytes in hexadecimal.
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 #include "kvdisk/commands.h"
 #include "kvdisk/diskpath.h"
+#include "kvdisk/json.h"
 #include "kvdisk/messages.h"
 #include "kvdisk/text.h"
 #include "views/rowtext.h"
@@ -51,7 +53,16 @@ void printRow(const uchar* bytes, bool reverse) {
     std::printf("%s %s\n", hex.c_str(), chars.c_str());
 }
 
-}  // namespace
+std::string hexText(const uchar* bytes, unsigned n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * n);
+    for (unsigned i = 0; i < n; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 0xF];
+    }
+    return out;
+}
 
 int runDump(const TArgs& args) {
     const std::string& image = args.operands[0];
@@ -67,17 +78,32 @@ int runDump(const TArgs& args) {
         tell("%s: sector %lu is outside the disk (1 to %u)", image.c_str(), first, last);
         return exitFailed;
     }
-    const bool reverse = isatty(STDOUT_FILENO) != 0;
+    const bool json = args.has("json");
+    const bool reverse = !json && isatty(STDOUT_FILENO) != 0;
     int status = exitOk;
     const unsigned long end = first + count - 1;
     for (unsigned long n = first; n <= end && n <= last; ++n) {
-        std::printf("Sector %lu (0x%lX)\n", n, n);
-        if (!disk->ReadSect(static_cast<ushort>(n))) {
+        // A sector with a status says it; one that fails to read shows what the
+        // medium holds of it, as the sector window does.
+        const std::string kept = sectorStatusText(disk->GetSectorStatus(static_cast<ushort>(n)));
+        if (!json) std::printf("Sector %lu (0x%lX)%s%s\n", n, n, kept.empty() ? "" : ": ", kept.c_str());
+        if (!disk->GoToSector(static_cast<ushort>(n))) {
             tell("%s: sector %lu cannot be read", image.c_str(), n);
             status = exitFailed;
             continue;
         }
+        if (!disk->SectorBufferCurrent()) {
+            tell("%s: sector %lu cannot be read (%s); shown as the image holds it", image.c_str(), n, kept.c_str());
+            status = exitFailed;
+        }
         const uchar* sector = disk->GetSectCont();
+        if (json) {
+            TJsonRecord r(jsonKeys());
+            r.str("image", image).num("sector", n).num("size", disk->GetBPS());
+            if (!kept.empty()) r.str("status", kept);
+            r.str("bytes", hexText(sector, disk->GetBPS())).print();
+            continue;
+        }
         for (unsigned r = 0; r < disk->GetBPS(); r += bytesPerRow) printRow(sector + r, reverse);
     }
     if (end > last) {
@@ -85,4 +111,22 @@ int runDump(const TArgs& args) {
         status = exitFailed;
     }
     return status;
+}
+
+}  // namespace
+
+const TCommand& dumpCommand() {
+    static const TCommand c{"dump",
+                            "IMAGE SECTOR [COUNT] [--json]",
+                            "sectors in hex and ATASCII, as the sector window shows them",
+                            "  SECTOR       the first sector, decimal or 0x and hexadecimal digits\n"
+                            "  COUNT        how many sectors (1 when not given)\n"
+                            "  --json       one JSON record per sector, its bytes in hexadecimal\n",
+                            {optJson},
+                            2,
+                            3,
+                            {TWordKind::pcFile, TWordKind::none},
+                            {"image", "sector", "size", "status", "bytes", "error"},
+                            runDump};
+    return c;
 }

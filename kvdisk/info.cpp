@@ -1,60 +1,30 @@
-// kvdisk info and kvdisk ls.
+// kvdisk info: the image's type, geometry, DOS, free sectors and volume name, and
+// how many sectors of an ATX or PRO image have each status.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "kvdisk/commands.h"
 #include "kvdisk/diskpath.h"
+#include "kvdisk/json.h"
 #include "kvdisk/messages.h"
 #include "kvdisk/text.h"
-#include "views/rowtext.h"
 
 namespace {
 
-// The date or time of an entry as the directory window shows it, or null on
-// a volume whose entries carry none.
-std::string jsonStamp(const TAtariDisk& disk, const uchar* b, char sep) {
-    if (!disk.Volume().Has(vfDates)) return "null";
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d%c%02d%c%02d", b[0], sep, b[1], sep, b[2]);
-    return jsonString(text);
-}
-
-std::string jsonBool(bool b) {
-    return b ? "true" : "false";
-}
-
-void printJsonEntry(const TAtariDisk& disk, const TDirPlace& place, const TFile& f) {
-    const auto state = static_cast<unsigned char>(f.State);
-    const bool bytes = disk.Volume().Has(vfByteLengths);
-    // A title line that a disk menu wrote is named so; it holds no file.
-    const char* title = disk.Volume().IsTitle(f) ? ",\"title\":true" : "";
-    std::printf(
-        "{\"path\":%s,\"dir\":%s,\"slot\":%u,\"name\":%s,\"ext\":%s,\"state\":%u,\"in_use\":%s,\"deleted\":%s,"
-        "\"locked\":%s,\"subdir\":%s,\"start\":%u,\"length\":%lu,\"length_unit\":%s,\"date\":%s,\"time\":%s%s}\n",
-        jsonString(entryPath(place, f)).c_str(), jsonString(place.path).c_str(), static_cast<unsigned>(f.Num),
-        jsonString(fieldText(f.Name)).c_str(), jsonString(fieldText(f.Extn)).c_str(), state,
-        jsonBool(state & fsInUse).c_str(), jsonBool(state & fsDeleted).c_str(), jsonBool(state & fsLocked).c_str(),
-        jsonBool(state & fsSubDir).c_str(), static_cast<unsigned>(f.Start), static_cast<unsigned long>(f.Length),
-        bytes ? "\"bytes\"" : "\"sectors\"", jsonStamp(disk, f.Date, '-').c_str(),
-        jsonStamp(disk, f.Time, ':').c_str(), title);
-}
-
-// The rows as the directory window shows them, one column in from its header:
-// up to the length's divider, or whole with the dates and times.
-void printListing(const TAtariDisk& disk, bool withDates) {
-    std::string header = dirHeaderText;
-    if (!withDates) header.resize(dirHeaderShortLen);
-    std::printf("%s\n", screenText(header).c_str());
-    TDirColl* listing = disk.GetDir();
-    for (ccIndex i = 0; i < listing->getCount(); ++i) {
-        std::string row = dirRowText(*listing->at(i));
-        if (!withDates && row.size() > dirRowShortLen) row.resize(dirRowShortLen);
-        std::printf(" %s\n", screenText(row).c_str());
+// How many sectors have each status, every count named.
+std::string jsonStatus(const TSectorStatusCounts& c) {
+    const std::pair<const char*, unsigned> counts[] = {
+        {"missing", c.missing},       {"crc_error", c.crcError}, {"deleted", c.deleted},
+        {"weak", c.weak},             {"long", c.longSector},    {"drive_error", c.driveError},
+        {"duplicated", c.duplicated}, {"unreadable", c.unreadable},
+    };
+    std::string out;
+    for (const auto& [key, n] : counts) {
+        out += std::string(out.empty() ? "{" : ",") + "\"" + key + "\":" + std::to_string(n);
     }
-    std::printf("  %u FREE SECTORS\n", static_cast<unsigned>(disk.GetFree()));
+    return out + "}";
 }
-
-}  // namespace
 
 int runInfo(const TArgs& args) {
     const std::string& image = args.operands[0];
@@ -70,16 +40,17 @@ int runInfo(const TArgs& args) {
     const std::string found = volume.Found();
     const char* type = disk->GetImageKind();
     const bool cut = held < disk->MediumSectors();
+    const TSectorStatusCounts status = disk->CountSectorStatus();
     if (args.has("json")) {
-        std::string extra;
-        if (cut) extra += ",\"held_sectors\":" + std::to_string(held);
-        if (!found.empty()) extra += ",\"found\":" + jsonString(found);
-        std::printf(
-            "{\"image\":%s,\"type\":\"%s\",\"sectors\":%u,\"sector_size\":%u,\"dos\":%s,\"free_sectors\":%u,"
-            "\"volume\":%s,\"read_only\":%s%s}\n",
-            jsonString(image).c_str(), type, sectors, static_cast<unsigned>(disk->GetBPS()),
-            jsonString(volume.Name()).c_str(), static_cast<unsigned>(disk->GetFree()),
-            named ? jsonString(label).c_str() : "null", jsonBool(disk->IsReadOnly() != 0).c_str(), extra.c_str());
+        TJsonRecord r(jsonKeys());
+        r.str("image", image).str("type", type).num("sectors", sectors);
+        if (cut) r.num("held_sectors", held);
+        r.num("sector_size", disk->GetBPS()).str("dos", dosName(*disk)).num("free_sectors", disk->GetFree());
+        r.boolean("read_only", disk->IsReadOnly() != 0);
+        if (named) r.str("volume", label);
+        if (!found.empty()) r.str("found", found);
+        if (disk->KeepsSectorStatus()) r.raw("sector_status", jsonStatus(status));
+        r.print();
         return exitOk;
     }
     std::printf("Image:        %s\n", image.c_str());
@@ -94,27 +65,23 @@ int runInfo(const TArgs& args) {
     std::printf("Free sectors: %u\n", static_cast<unsigned>(disk->GetFree()));
     std::printf("Volume:       %s\n", named ? label.c_str() : "(none)");
     if (disk->IsReadOnly()) std::printf("Read-only:    yes\n");
+    if (status.Any()) std::printf("Sector status: %s\n", sectorStatusSummary(status).c_str());
     return exitOk;
 }
 
-int runLs(const TArgs& args) {
-    const std::string& image = args.operands[0];
-    auto disk = openImage(image);
-    if (disk == nullptr) return exitFailed;
-    TDirPlace place;
-    const int showDeleted = args.has("all") ? 1 : 0;
-    if (!enterDirectory(*disk, image, args.operands.size() > 1 ? args.operands[1] : "", showDeleted, place)) {
-        return exitFailed;
-    }
-    const std::string found = disk->Volume().Found();
-    if (args.has("json")) {
-        if (!found.empty()) tell("%s: %s", image.c_str(), found.c_str());
-        TDirColl* listing = disk->GetDir();
-        for (ccIndex i = 0; i < listing->getCount(); ++i) printJsonEntry(*disk, place, *listing->at(i));
-    } else if (!found.empty()) {
-        std::printf("%s\n", found.c_str());
-    } else {
-        printListing(*disk, args.has("long") && disk->Volume().Has(vfDates));
-    }
-    return exitOk;
+}  // namespace
+
+const TCommand& infoCommand() {
+    static const TCommand c{"info",
+                            "IMAGE [--json]",
+                            "image type, geometry, DOS, free sectors, volume name",
+                            "  --json       one JSON record instead of the lines\n",
+                            {optJson},
+                            1,
+                            1,
+                            {TWordKind::pcFile},
+                            {"image", "type", "sectors", "held_sectors", "sector_size", "dos", "free_sectors", "volume",
+                             "read_only", "found", "sector_status", "error"},
+                            runInfo};
+    return c;
 }

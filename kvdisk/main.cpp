@@ -16,16 +16,6 @@
 
 namespace {
 
-// The directory of the running program, ending in '/'.
-std::string programDirectory() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    std::string path(buf, static_cast<std::size_t>(n));
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 int usageError(const std::string& what, const char* command) {
     tell("%s", what.c_str());
     if (command != nullptr) {
@@ -50,11 +40,12 @@ int help(const std::vector<std::string>& operands) {
 }
 
 int runCommand(const TCommand& c, const std::vector<std::string>& words) {
-    std::vector<TOptionSpec> spec = c.options;
-    spec.insert(spec.end(), commonOptions().begin(), commonOptions().end());
     TArgs args;
     std::string error;
-    if (!parseArgs(words, spec, args, error)) {
+    if (c.hidden) {
+        // The completion's helper takes the words of another command line as they are.
+        args.operands = words;
+    } else if (!parseArgs(words, optionsOf(c), args, error)) {
         return usageError(error, c.name);
     }
     if (args.has("help")) {
@@ -71,6 +62,9 @@ int runCommand(const TCommand& c, const std::vector<std::string>& words) {
     answers.replaceOnDisk = args.has("force");
     answers.goOn = args.has("yes");
     installMessageLines(answers);
+    setVerbose(args.has("verbose"));
+    setSubject(args.operands.empty() ? "" : args.operands[0]);
+    if (args.has("json") && !c.jsonKeys.empty()) setJsonErrors(c.jsonKeys);
     return c.run(args);
 }
 
@@ -87,7 +81,7 @@ int flushOutput(int status) {
 
 int main(int argc, char** argv) {
     failWritesPastTheSizeLimit();
-    _exePath = programDirectory();
+    findProgramDirectories(argc > 0 ? argv[0] : nullptr);
     installMessageLines(TAnswers{});
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) {

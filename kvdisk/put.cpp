@@ -1,22 +1,39 @@
-// kvdisk put and kvdisk rm: copying PC files onto the disk and deleting files,
-// through the disk layer's copy-in and delete (TAtariDisk::CopyInFiles,
-// TAtariDisk::DeleteFile), which ask before replacing a file. Each command is
-// one transaction of the disk: its writes reach the image together at its end,
-// or none of them; a file that cannot be copied or deleted is passed over
-// whole, and the others go on.
+// kvdisk put: copying PC files onto the disk through the disk layer's copy-in
+// (TCopyInCommand), which asks before replacing a file and refuses one that does
+// not fit before it writes. The files are one command: their writes reach the
+// image together when the last is copied, or none of them; a file that cannot
+// be copied is passed over whole, and the others go on. Standard input ("-")
+// and PC text (--text) reach it as a temporary file of the bytes to store.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "convert/tempfile.h"
 #include "disk/pcfiles.h"
 #include "kvdisk/commands.h"
 #include "kvdisk/diskpath.h"
+#include "kvdisk/fdio.h"
+#include "kvdisk/json.h"
 #include "kvdisk/messages.h"
+#include "kvdisk/session.h"
+#include "tools/common/ataritext.h"
 
 namespace {
 
-using TSource = TPcSource;
+const char* const standardInput = "-";
+const char* const inputPrefix = "~kvd";
+
+// A PC file to copy and the PC name its Atari name is made from.
+struct TSource {
+    std::string path;  // "-" for standard input
+    std::string name;
+};
 
 std::string baseName(const std::string& path) {
     std::string p = path;
@@ -28,6 +45,10 @@ std::string baseName(const std::string& path) {
 // The files that one FILE operand stands for: itself, or the files of the
 // directory it names. Special files (a FIFO would block the copy) are refused.
 bool sourcesOf(const std::string& operand, std::vector<TSource>& out) {
+    if (operand == standardInput) {
+        out.push_back({operand, ""});
+        return true;
+    }
     struct stat st;
     if (stat(operand.c_str(), &st) != 0) {
         tell("%s: no such file", operand.c_str());
@@ -47,10 +68,69 @@ bool sourcesOf(const std::string& operand, std::vector<TSource>& out) {
     return true;
 }
 
-}  // namespace
+// The bytes of the source, as PC text made Atari text when text; false once told.
+bool sourceBytes(const TSource& s, bool text, std::string& bytes) {
+    const bool input = s.path == standardInput;
+    const int fd = input ? STDIN_FILENO : open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !readRest(fd, bytes)) {
+        tell("%s: %s", input ? "standard input" : s.path.c_str(), std::strerror(errno));
+        if (fd >= 0 && !input) close(fd);
+        return false;
+    }
+    if (!input) close(fd);
+    if (text) bytes = tools::atariText(bytes);
+    return true;
+}
+
+struct TPut {
+    std::string image;
+    bool text = false;
+    bool json = false;
+};
+
+// Copies one source in; 1 when it was stored whole.
+int putOne(TDiskSession& session, TCopyInCommand& copyIn, const TPut& p, const TDirPlace& place, const TSource& s,
+           const std::string& pcName) {
+    std::string copyFrom = s.path;
+    std::uint64_t size = 0;
+    TTempFile staged(inputPrefix);
+    if (s.path == standardInput || p.text) {
+        std::string bytes;
+        if (!sourceBytes(s, p.text, bytes)) return 0;
+        if (!staged.ok() || !writeAll(staged.fd(), bytes)) {
+            tell("no temporary file can be made: %s", std::strerror(staged.ok() ? errno : staged.error()));
+            return 0;
+        }
+        copyFrom = staged.path();
+        size = bytes.size();
+    } else {
+        struct stat st;
+        size = stat(s.path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    }
+    const std::string shown = s.path == standardInput ? "standard input" : s.path;
+    const std::string atari = atariNameOf(pcName.c_str()).compact();
+    const std::string path = place.path.empty() ? atari : place.path + "/" + atari;
+    step("%s: %s as %s (%llu bytes)", p.image.c_str(), shown.c_str(), path.c_str(), static_cast<unsigned long long>(size));
+    const int ok = copyIn.Copy(copyFrom.c_str(), pcName.c_str());
+    const std::vector<TSectorRun> written = session.takeWritten();
+    if (!ok) return 0;
+    step("%s: %s sectors %s", p.image.c_str(), session.dryRun() ? "would write" : "wrote", runsText(written).c_str());
+    if (p.json) {
+        TJsonRecord r(jsonKeys());
+        r.str("image", p.image).str("path", path).str("source", shown).num("size", size);
+        r.raw("sectors", jsonRuns(written)).boolean("dry_run", session.dryRun()).print();
+    } else if (session.dryRun()) {
+        std::printf("would put %s as %s (%llu bytes; sectors %s)\n", shown.c_str(), path.c_str(),
+                    static_cast<unsigned long long>(size), runsText(written).c_str());
+    }
+    return 1;
+}
 
 int runPut(const TArgs& args) {
-    const std::string& image = args.operands[0];
+    TPut p;
+    p.image = args.operands[0];
+    p.text = args.has("text");
+    p.json = args.has("json");
     const bool named = args.has("as");
     if (named && args.operands.size() != 2) {
         tell("put: --as names one file, not several");
@@ -61,60 +141,54 @@ int runPut(const TArgs& args) {
     for (std::size_t i = 1; i < args.operands.size(); ++i) {
         if (!sourcesOf(args.operands[i], sources)) status = exitFailed;
     }
+    bool fromInput = false;
+    for (const TSource& s : sources) fromInput = fromInput || s.path == standardInput;
     if (named && sources.size() > 1) {
         tell("put: --as names one file, not a directory's files");
         return exitUsage;
     }
-    auto disk = openImage(image);
-    if (disk == nullptr) return exitFailed;
+    if (fromInput && !named) {
+        tell("put: - (standard input) needs --as NAME");
+        return exitUsage;
+    }
+    TDiskSession session(p.image, args.has("dry-run"));
+    if (session.disk() == nullptr) return exitFailed;
     TDirPlace place;
-    if (!enterDirectory(*disk, image, args.value("dir"), 0, place)) return exitFailed;
-    if (named) sources[0].name = args.value("as");
-    // One listing for the command: the disk layer knows the files it copies in.
-    if (!sources.empty() && !disk->CopyInFiles(sources)) status = exitFailed;
+    if (!enterDirectory(*session.disk(), p.image, args.value("dir"), 0, place)) return exitFailed;
+    // One listing for the command: the copy-in knows the files it copies.
+    TCopyInCommand copyIn(*session.disk());
+    if (!copyIn.Ready()) return exitFailed;
+    for (const TSource& s : sources) {
+        if (!putOne(session, copyIn, p, place, s, named ? args.value("as") : s.name)) status = exitFailed;
+    }
+    if (!copyIn.Finish()) status = exitFailed;
     return status;
 }
 
-int runRm(const TArgs& args) {
-    const std::string& image = args.operands[0];
-    auto disk = openImage(image);
-    if (disk == nullptr) return exitFailed;
-    const bool force = args.has("force");
-    int status = exitOk;
-    TWriteCommand command(*disk);
-    for (std::size_t i = 1; i < args.operands.size(); ++i) {
-        std::string dir, mask;
-        splitName(args.operands[i], dir, mask);
-        TDirPlace place;
-        if (!enterDirectory(*disk, image, dir, 0, place)) {
-            status = exitFailed;
-            continue;
-        }
-        // Deleting changes the disk, not the listing: its entries stay valid.
-        std::vector<TFile*> files = matchingEntries(*disk, mask);
-        if (files.empty()) {
-            tell("%s: no file %s", image.c_str(), args.operands[i].c_str());
-            status = exitFailed;
-        }
-        for (TFile* f : files) {
-            const std::string shown = entryPath(place, *f);
-            const bool subdir = (f->State & fsSubDir) != 0;
-            if ((f->State & fsLocked) && !force) {
-                tell("%s: %s is locked (-f deletes it)", image.c_str(), shown.c_str());
-                status = exitFailed;
-            } else if (subdir && !disk->Volume().Has(vfRemoveDirs)) {
-                tell("%s: %s is a directory", image.c_str(), shown.c_str());
-                status = exitFailed;
-            } else if (!disk->DeleteFile(f)) {
-                tell("%s: %s cannot be deleted%s", image.c_str(), shown.c_str(),
-                     subdir ? " (a directory is deleted only when it is empty)" : "");
-                status = exitFailed;
-            }
-        }
-    }
-    if (!command.Finish(1)) {
-        disk->ReportFailedWrite();
-        status = exitFailed;
-    }
-    return status;
+}  // namespace
+
+const TCommand& putCommand() {
+    static const TCommand c{"put",
+                            "IMAGE FILE... [--as NAME] [-d DIR] [-f] [--text] [-n] [--json]",
+                            "copy PC files onto the disk",
+                            "  FILE         a PC file, or a directory whose files (not its subdirectories)\n"
+                            "               are copied; each takes an Atari name made from its own name;\n"
+                            "               - is standard input, which needs --as\n"
+                            "  --as NAME    the Atari name of the one FILE\n"
+                            "  -d, --dir DIR\n"
+                            "               copy into the directory DIR of the disk, not the main one\n"
+                            "  -f, --force  replace files of the same names on the disk\n"
+                            "  --text       as Atari text: a line feed (or CR LF) becomes the Atari end of\n"
+                            "               line (9Bh), a tab the Atari tab (7Fh)\n"
+                            "  -n, --dry-run\n"
+                            "               say which sectors would be written, and write none\n"
+                            "  --json       one JSON record per file copied\n",
+                            {{0, "as", true}, {'d', "dir", true, TWordKind::diskDir}, optForce, optText, optDryRun,
+                             optJson},
+                            2,
+                            unlimitedOperands,
+                            {TWordKind::pcFile, TWordKind::pcFile},
+                            {"image", "path", "source", "size", "sectors", "dry_run", "error"},
+                            runPut};
+    return c;
 }

@@ -49,7 +49,8 @@ public:
 
 class TFileDialog : public TDialog {
 public:
-    // aWildCard: a pattern such as "*.atr", possibly with a directory part
+    // aWildCard: a pattern such as "*.atr" (or several, "*.atr;*.xfd"), possibly
+    // with a directory part
     // ("/data/*.atr", "disks/"), or a file name whose directory is then listed.
     TFileDialog(const char* aWildCard, const char* aTitle, const char* inputName, std::uint16_t aOptions,
                 std::uint8_t histId);

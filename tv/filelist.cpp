@@ -135,7 +135,7 @@ std::vector<std::unique_ptr<TSearchRec>> readEntries(const std::string& dir, con
         struct stat st {};
         if (stat((dir + e->d_name).c_str(), &st) != 0) continue;
         bool isDir = S_ISDIR(st.st_mode);
-        if (!isDir && !(S_ISREG(st.st_mode) && wildMatch(e->d_name, wildCard.c_str()))) continue;
+        if (!isDir && !(S_ISREG(st.st_mode) && wildMatchList(e->d_name, wildCard.c_str()))) continue;
         auto r = std::make_unique<TSearchRec>();
         r->name = e->d_name;
         r->directory = isDir;

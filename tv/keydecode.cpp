@@ -219,7 +219,19 @@ void KeyDecoder::putByte(std::uint8_t b, Millis now) {
     }
 }
 
+void KeyDecoder::setByteCharset(const std::array<char32_t, 128>& table) {
+    byteChars_ = table;
+    byteCharset_ = true;
+}
+
 void KeyDecoder::putPlain(std::uint8_t b) {
+    if (b >= 0x80 && byteCharset_) {
+        const char32_t c = byteChars_[b - 0x80];
+        if (c != 0) {
+            emit(charKeyEvent(c));
+        }
+        return;
+    }
     if (b >= 0x80) {
         const std::size_t length = utf8::sequenceLength(b);
         utf8Need_ = length > 0 ? length - 1 : 0;

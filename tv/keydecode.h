@@ -13,6 +13,7 @@
 // wheel's notches among them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -53,6 +54,10 @@ public:
     static constexpr std::size_t kMaxSequence = 32;
 
     void putByte(std::uint8_t b, Millis now);
+    // The characters of the bytes 0x80-0xFF on a terminal whose character set has
+    // one byte per character (not UTF-8): table[b - 0x80], 0 for a byte that stands
+    // for none. Without a table those bytes begin UTF-8 characters.
+    void setByteCharset(const std::array<char32_t, 128>& table);
     void putBytes(const std::string& bytes, Millis now);
     // A key recognised by the terminal layer. Right after a lone ESC it counts as Alt+key.
     void putKey(TermKey key, unsigned mods, Millis now, int fnumber = 0);
@@ -91,5 +96,7 @@ private:
     Millis escSince_ = 0;
     std::string utf8_;       // a UTF-8 character begun
     std::size_t utf8Need_ = 0;
+    std::array<char32_t, 128> byteChars_{};
+    bool byteCharset_ = false;
     MouseTracker mouse_;
 };

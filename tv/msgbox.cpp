@@ -51,7 +51,12 @@ std::uint16_t runAndDestroy(TDialog* d) {
 TRect centredOnDesktop(int w, int h) {
     TRect r(0, 0, w, h);
     if (TProgram::deskTop != nullptr) {
-        TPoint d = TProgram::deskTop->size;
+        const TPoint d = TProgram::deskTop->size;
+        // A box larger than the desktop takes the desktop's size: whatever it
+        // holds that fits is on the screen, its buttons among it.
+        w = std::max(1, std::min(w, d.x));
+        h = std::max(1, std::min(h, d.y));
+        r = TRect(0, 0, w, h);
         r.move((d.x - w) / 2, (d.y - h) / 2);
     }
     return r;
@@ -80,13 +85,21 @@ std::uint16_t messageBoxRect(const TRect& r, const char* msg, std::uint16_t aOpt
         total += b->size.x + buttonGap;
     }
     int x = (s.x - total) / 2;
+    TButton* cancel = nullptr;
     for (TButton* b : buttons) {
         b->moveTo(x, s.y - 3);
         d->insert(b);
         x += b->size.x + buttonGap;
+        if (b->command == cmCancel) {
+            cancel = b;
+        }
     }
-    // From the message on to the first button.
-    d->selectNext(false);
+    // From the message on to the first button, or to Cancel when it is the default.
+    if ((aOptions & mfDefaultCancel) != 0 && cancel != nullptr) {
+        cancel->select();
+    } else {
+        d->selectNext(false);
+    }
     return runAndDestroy(d);
 }
 

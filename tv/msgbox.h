@@ -41,10 +41,11 @@ std::vector<TMsgButton> standardMsgButtons();
 // A message box whose buttons are those of `kinds` that the options ask for, in the
 // table's order, 10 by 2 each, 2 columns apart and centred on the row height - 3;
 // the message fills (3, 2, width - 2, height - 3); the first button is the one Enter
-// presses.
+// presses (Cancel with mfDefaultCancel).
 std::uint16_t messageBoxRect(const TRect& r, const char* msg, std::uint16_t aOptions,
                              const std::vector<TMsgButton>& kinds);
-// The rectangle of a w by h box centred on the desktop.
+// The rectangle of a w by h box centred on the desktop; no wider and no higher
+// than the desktop.
 TRect centredOnDesktop(int w, int h);
 
 // Asks for one line of text. s is a buffer of limit bytes: it prefills the line,

@@ -14,6 +14,10 @@ enum : std::uint16_t {
     mfOKButton = 0x0400,
     mfCancelButton = 0x0800,
 
+    // Enter presses Cancel instead of the first button: for a question whose
+    // first answer cannot be taken back.
+    mfDefaultCancel = 0x8000,
+
     mfYesNoCancel = mfYesButton | mfNoButton | mfCancelButton,
     mfOKCancel = mfOKButton | mfCancelButton,
 };

@@ -42,7 +42,7 @@ public:
     // Shows the screen now and places the cursor of the focused view.
     void flushScreen();
     // Takes the device's new size: the program and its views follow.
-    void screenResized();
+    virtual void screenResized();
     // Asks the device for a size; a device that grants it reports a resize.
     void setScreenSize(int cols, int rows);
     virtual void outOfMemory() {}

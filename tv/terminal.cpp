@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -20,6 +22,7 @@
 
 #include "backend.h"
 #include "codepage.h"
+#include "narrowchars.h"
 #include "terminal.h"
 #include "termhooks.h"
 
@@ -163,9 +166,18 @@ constexpr int kMaxReadBurst = 512;
 // The longest rest after a read that failed early.
 constexpr Millis kRestMs = 100;
 
+// How the terminal's character set shows characters: UTF-8 shows every one; a
+// set of one byte per character (the locale's, such as Latin-1 or ASCII) shows
+// its own, line drawing through the alternate character set and ASCII stand-ins
+// for the rest, and gives its bytes 0x80-0xFF as typed characters.
+struct TCharset {
+    bool utf8 = true;
+    std::array<char32_t, 128> upperHalf{};  // the locale's characters of the bytes 0x80-0xFF
+};
+
 class TerminalBackend final : public TBackend {
 public:
-    explicit TerminalBackend(SCREEN* screen);
+    TerminalBackend(SCREEN* screen, const TCharset& charset);
     ~TerminalBackend() override;
     TerminalBackend(const TerminalBackend&) = delete;
     TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -184,6 +196,13 @@ private:
     void enterModes();
     void leaveModes();
     void readSize();
+    // Writes the size request for cols x rows.
+    void sendSize(TPoint cells);
+    // The size the terminal had when the program began, if the program has changed it.
+    void giveSizeBack();
+    // A character that the character set cannot show becomes one it can, with the
+    // attribute that draws it (A_ALTCHARSET for line drawing).
+    wchar_t shownAs(wchar_t c, attr_t& extra) const;
     void flushRow(const TScreenBuffer& screen, int y, int w);
     // Draws one cell, or a double-width character over this cell and the next.
     void drawCell(int x, int y, const TScreenCell& cell, bool wide);
@@ -195,7 +214,10 @@ private:
     int waitTime(Millis now, Millis deadline) const;
 
     SCREEN* screen_;
+    TCharset charset_;
     TPoint size_;
+    TPoint startSize_;       // the terminal's size when the program began
+    TPoint askedSize_{0, 0};  // the size the program asked for ({0, 0}: none)
     bool resized_ = false;
     bool suspended_ = false;
     std::vector<TScreenCell> shadow_;  // what the terminal shows, size_.x * size_.y
@@ -209,7 +231,7 @@ private:
     std::string clearAtExit_;  // sent after endwin when the terminal has no alternate screen
 };
 
-TerminalBackend::TerminalBackend(SCREEN* screen) : screen_(screen) {
+TerminalBackend::TerminalBackend(SCREEN* screen, const TCharset& charset) : screen_(screen), charset_(charset) {
     WriteMeter meter(bytes_);
     raw();
     noecho();
@@ -220,7 +242,11 @@ TerminalBackend::TerminalBackend(SCREEN* screen) : screen_(screen) {
     colours_.init();
     enterModes();
     keys_.load();  // after keypad mode is on: ncurses builds its key table then
+    if (!charset_.utf8) {
+        decoder_.setByteCharset(charset_.upperHalf);
+    }
     readSize();
+    startSize_ = size_;
     if (!hasCapability("smcup")) {
         clearAtExit_ = withoutPadding(tigetstr("clear"));
     }
@@ -238,6 +264,7 @@ TerminalBackend::~TerminalBackend() {
         if (!clearAtExit_.empty()) {
             writeRaw(clearAtExit_.c_str());
         }
+        giveSizeBack();
     }
     delscreen(screen_);
 }
@@ -265,10 +292,23 @@ void TerminalBackend::requestSize(int cols, int rows) {
     if (cols < 1 || rows < 1 || cols > 9999 || rows > 9999) {
         return;
     }
-    char seq[32];
-    std::snprintf(seq, sizeof seq, "\033[8;%d;%dt", rows, cols);
+    askedSize_ = TPoint{cols, rows};
     WriteMeter meter(bytes_);
+    sendSize(askedSize_);
+}
+
+void TerminalBackend::sendSize(TPoint cells) {
+    char seq[32];
+    std::snprintf(seq, sizeof seq, "\033[8;%d;%dt", cells.y, cells.x);
     writeRaw(seq);
+}
+
+// A terminal that took the size the program asked for keeps it after the
+// program has gone unless it is told the size it had.
+void TerminalBackend::giveSizeBack() {
+    if (askedSize_ != TPoint{0, 0} && size_ != startSize_ && startSize_.x > 0 && startSize_.y > 0) {
+        sendSize(startSize_);
+    }
 }
 
 void TerminalBackend::flush(const TScreenBuffer& screen) {
@@ -339,15 +379,34 @@ void TerminalBackend::drawCell(int x, int y, const TScreenCell& cell, bool wide)
         drawCell(x + 1, y, TScreenCell{' ', cell.attr}, false);
         wide = false;
     }
-    if (!wide && wcwidth(text[0]) != 1) {
+    attr_t extra = 0;
+    if (!charset_.utf8) {
+        text[0] = shownAs(text[0], extra);
+    }
+    if (!wide && extra == 0 && wcwidth(text[0]) != 1) {
         text[0] = L'?';
     }
     short pair = 0;
     unsigned long attrs = 0;
     colours_.style(cell.attr, pair, attrs);
     cchar_t cc;
-    setcchar(&cc, text, static_cast<attr_t>(attrs), pair, nullptr);
+    setcchar(&cc, text, static_cast<attr_t>(attrs) | extra, pair, nullptr);
     mvwadd_wch(stdscr, y, x, &cc);  // fails harmlessly in the lower right corner
+}
+
+wchar_t TerminalBackend::shownAs(wchar_t c, attr_t& extra) const {
+    if (c < 0x80) {
+        return c;
+    }
+    char bytes[MB_LEN_MAX];
+    if (std::wctomb(bytes, c) > 0 && wcwidth(c) == 1) {
+        return c;  // the character set has it
+    }
+    if (const char acs = narrowchars::acsLetter(static_cast<char32_t>(c))) {
+        extra = A_ALTCHARSET;  // ncurses draws its ASCII shape where the terminal has none
+        return static_cast<wchar_t>(acs);
+    }
+    return static_cast<wchar_t>(narrowchars::asciiStandIn(static_cast<char32_t>(c)));
 }
 
 void TerminalBackend::placeCursor(const TScreenBuffer& screen, int w, int h) {
@@ -468,6 +527,7 @@ void TerminalBackend::suspend() {
     WriteMeter meter(bytes_);
     leaveModes();
     endwin();
+    giveSizeBack();
     suspended_ = true;
     terminalHooks::suspended();
 }
@@ -483,22 +543,37 @@ void TerminalBackend::resume() {
     wrefresh(stdscr);
     enterModes();
     decoder_ = KeyDecoder();
+    if (!charset_.utf8) {
+        decoder_.setByteCharset(charset_.upperHalf);
+    }
     cursorShape_ = -1;
     readSize();
+    // The size given back for the child is asked for again; the terminal
+    // reports it when it has taken it.
+    if (askedSize_ != TPoint{0, 0} && askedSize_ != size_) {
+        sendSize(askedSize_);
+    }
 }
 
-// Characters beyond ASCII need a UTF-8 locale; without one in the environment, the
-// C library's own UTF-8 locale is taken.
-void chooseUtf8Locale() {
+// The terminal's character set is the locale's: the environment's locale is
+// taken as it is, UTF-8 or not.
+TCharset followLocale() {
     std::setlocale(LC_ALL, "");
+    TCharset set;
     const char* codeset = nl_langinfo(CODESET);
-    if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
-        std::setlocale(LC_CTYPE, "C.UTF-8");
+    set.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    if (!set.utf8) {
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const wint_t c = btowc(b);
+            set.upperHalf[static_cast<std::size_t>(b - 0x80)] = c == WEOF ? 0 : static_cast<char32_t>(c);
+        }
     }
+    return set;
 }
 
 constexpr const char* kUnknownTerminal = "it is not known to this system";
 constexpr const char* kNoCursorAddressing = "it cannot address the cursor";
+constexpr const char* kNotATerminal = "standard input and output are not a terminal";
 
 // Why the terminal named by TERM cannot show the screen (null: it can). Asked of a
 // screen that writes nowhere, so that a terminal refused is left as it was.
@@ -526,7 +601,15 @@ const char* terminalProblem() {
 }  // namespace
 
 std::unique_ptr<TBackend> makeTerminalBackend(const char** whyNot) {
-    chooseUtf8Locale();
+    // A pipe or a file would get escape codes, and input that never comes
+    // would be waited for.
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+        if (whyNot != nullptr) {
+            *whyNot = kNotATerminal;
+        }
+        return nullptr;
+    }
+    const TCharset charset = followLocale();
     const char* problem = terminalProblem();
     SCREEN* screen = problem == nullptr ? newterm(nullptr, stdout, stdin) : nullptr;
     if (screen == nullptr) {
@@ -536,5 +619,5 @@ std::unique_ptr<TBackend> makeTerminalBackend(const char** whyNot) {
         return nullptr;
     }
     set_term(screen);
-    return std::make_unique<TerminalBackend>(screen);
+    return std::make_unique<TerminalBackend>(screen, charset);
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "utf8.h"
 
@@ -43,4 +44,21 @@ bool wildMatch(const char* name, const char* pattern) {
         ++pattern;
     }
     return *pattern == '\0';
+}
+
+bool wildMatchList(const char* name, const char* list) {
+    std::string pattern;
+    for (const char* p = list;; ++p) {
+        if (*p == ';' || *p == '\0') {
+            if (!pattern.empty() && wildMatch(name, pattern.c_str())) {
+                return true;
+            }
+            pattern.clear();
+            if (*p == '\0') {
+                return false;
+            }
+        } else {
+            pattern += *p;
+        }
+    }
 }

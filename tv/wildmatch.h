@@ -6,3 +6,7 @@
 // characters without regard to letter case. "*.*" matches every name, as it did
 // on the system the pattern comes from.
 bool wildMatch(const char* name, const char* pattern);
+
+// True when name matches one of the patterns of list, which are separated by
+// ';' ("*.atr;*.xfd").
+bool wildMatchList(const char* name, const char* list);

@@ -21,9 +21,15 @@ constexpr int headerRow = 1;
 constexpr int listTop = 2;
 constexpr int minWidth = 20;
 constexpr int minHeight = 10;
-constexpr int spartaMaxWidth = 52;
+// Without a disk: an Atari DOS 2.x row up to its length, its indent and the frame.
 constexpr int adosMaxWidth = 34;
+// A row stands one column in from the header; the frame takes a column each side.
+constexpr std::size_t rowIndent = 1;
+constexpr std::size_t frameWidth = 2;
+const char* const foundIndent = " ";
 constexpr std::size_t titleLen = 12;
+const char* const readOnlyMark = " (read-only)";
+const char* const cutMark = "..";
 
 // The list's colours, as entries of the window's palette: normal and inactive rows
 // in the passive frame's colour, the focused and selected row in the scroll bar's
@@ -66,7 +72,7 @@ void TDirBox::getText(char* dest, short item, short maxLen) {
     if (f == nullptr) {
         return;
     }
-    std::string row = dirRowText(*f);
+    std::string row = dirRowText(*f, columns);
     std::size_t n = std::min(row.size(), static_cast<std::size_t>(maxLen));
     std::memcpy(dest, row.data(), n);
     dest[n] = '\0';
@@ -82,7 +88,14 @@ void TDirBox::handleEvent(TEvent& event) {
             case kbGrayPlus: command = dirwinCommands::cmMarkWild; break;
             case kbGrayMinus: command = dirwinCommands::cmUnmarkWild; break;
             case kbGrayStar: command = dirwinCommands::cmChangeMark; break;
-            default: break;
+            default:
+                switch (event.keyDown.charScan.charCode) {
+                    case '+': command = dirwinCommands::cmMarkWild; break;
+                    case '-': command = dirwinCommands::cmUnmarkWild; break;
+                    case '*': command = dirwinCommands::cmChangeMark; break;
+                    default: break;
+                }
+                break;
         }
         if (command != 0) {
             putEvent(TEvent::command(command));
@@ -119,7 +132,7 @@ TDirWin::TDirWin(const TRect& bounds, TAtariDisk* disk, TApplication* applicatio
     vert = new TScrollBar(TRect(w - 1, listTop, w, h - 2));
     vert->options |= ofPostProcess;  // it also sees the keys that the list leaves
     insert(vert);
-    UpInfo = new TChangingText(TRect(1, headerRow, w - 1, headerRow + 1), dirHeaderText);
+    UpInfo = new TChangingText(TRect(1, headerRow, w - 1, headerRow + 1), "");
     insert(UpInfo);
     DirBox = new TDirBox(TRect(1, listTop, w - 1, h - 2), vert);
     insert(DirBox);
@@ -130,12 +143,22 @@ TDirWin::TDirWin(const TRect& bounds, TAtariDisk* disk, TApplication* applicatio
     Update(disk);
 }
 
+int TDirWin::widthFor(const TVolume* volume) {
+    if (volume == nullptr) {
+        return adosMaxWidth;
+    }
+    const TDirColumns columns = dirColumnsFor(volume->EntryLimits());
+    // Entries that carry no date or time are shown up to their length.
+    const std::size_t row = volume->Has(vfDates) ? dirRowLen(columns) : dirRowShortLen(columns);
+    // A disk without a file system that Korvan reads has its one line instead.
+    const std::size_t line = volume->Found().size() + std::strlen(foundIndent);
+    return static_cast<int>(std::max(row + rowIndent, line) + frameWidth);
+}
+
 void TDirWin::sizeLimits(TPoint& min, TPoint& max) {
     TWindow::sizeLimits(min, max);
     min = {minWidth, minHeight};
-    max.x = AtariDisk != nullptr && (AtariDisk->Volume().Has(vfDates) || !AtariDisk->Volume().Found().empty())
-                ? spartaMaxWidth
-                : adosMaxWidth;
+    max.x = widthFor(AtariDisk != nullptr ? &AtariDisk->Volume() : nullptr);
     max.y = TProgram::deskTop != nullptr ? TProgram::deskTop->size.y - 1 : max.y;
 }
 
@@ -147,16 +170,38 @@ void TDirWin::handleEvent(TEvent& event) {
     TWindow::handleEvent(event);
 }
 
-void TDirWin::Update(TAtariDisk* disk) {
+const char* TDirWin::getTitle(short maxSize) {
+    const bool readOnly = AtariDisk != nullptr && AtariDisk->IsReadOnly() != 0;
+    const std::string mark = readOnly ? readOnlyMark : "";
+    const std::size_t room = maxSize > 0 ? static_cast<std::size_t>(maxSize) : 0;
+    std::string path = title;
+    if (path.size() + mark.size() > room && room > mark.size() + 2 * std::strlen(cutMark)) {
+        // The end of the path, where the current directory is, stays in view.
+        const std::size_t keep = room - mark.size() - std::strlen(cutMark);
+        path = cutMark + path.substr(path.size() - std::min(keep, path.size()));
+    }
+    shownTitle = path + mark;
+    return shownTitle.c_str();
+}
+
+void TDirWin::Update(TAtariDisk* disk, const std::string& path) {
     AtariDisk = disk;
     std::string name = disk != nullptr ? disk->GetDirName() : "";
-    title = name.substr(0, titleLen);
+    title = path.empty() ? name.substr(0, titleLen) : path;
+    const TDirColumns columns = dirColumnsFor(disk != nullptr ? disk->Volume().EntryLimits() : TEntryLimits{});
+    DirBox->columns = columns;
+    std::string header = dirHeaderText(columns);
+    if (disk == nullptr || !disk->Volume().Has(vfDates)) {
+        // Entries that carry no date or time have no columns for them.
+        header.resize(dirHeaderShortLen(columns));
+    }
+    UpInfo->ChangeText(header.c_str());
     DirBox->newDir(disk != nullptr ? disk->GetDir() : nullptr);
     // A disk without a file system that Korvan reads says what it is instead.
     const std::string found = disk != nullptr ? disk->Volume().Found() : "";
     char freeLine[40];
     std::snprintf(freeLine, sizeof freeLine, "  %u FREE SECTORS", disk != nullptr ? disk->GetFree() : 0u);
-    LoInfo->ChangeText(found.empty() ? freeLine : (" " + found).c_str());
+    LoInfo->ChangeText(found.empty() ? freeLine : (foundIndent + found).c_str());
     drawView();
 }
 

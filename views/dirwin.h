@@ -4,8 +4,11 @@
 // become commands for the application, which carries them out and calls Update.
 #pragma once
 
+#include <string>
+
 #include "tv/listviewer.h"
 #include "tv/window.h"
+#include "views/rowtext.h"
 
 class TAtariDisk;
 class TApplication;
@@ -32,7 +35,8 @@ public:
     TDirBox(const TRect& bounds, TScrollBar* aScrollBar);
 
     // Keys and clicks that stand for the application's directory commands are
-    // put into the event queue; the rest is the list's own behaviour.
+    // put into the event queue; the rest is the list's own behaviour. The main
+    // keyboard's + - * mark as the keypad's do (a laptop has no keypad).
     void handleEvent(TEvent& event) override;
     TPalette& getPalette() const override;
     // Row text of entry item, cut to maxLen characters (dest holds maxLen + 1).
@@ -45,20 +49,32 @@ public:
     TFile* focusedEntry() const;
 
     TDirColl* items = nullptr;  // the disk's; not owned
+    TDirColumns columns = dirColumnsFor(TEntryLimits{});
 };
 
 class TDirWin : public TWindow {
 public:
     TDirWin(const TRect& bounds, TAtariDisk* disk, TApplication* application);
 
-    // 20 by 10 at least; at most 52 columns on a SpartaDOS disk (34 otherwise, where
-    // entries carry no date or time) and one row less than the desktop.
+    // The window's width for the volume: its rows up to the length where its
+    // entries carry no date or time (34 columns on Atari DOS 2.x), else whole
+    // (56 on SpartaDOS); on a disk without a file system, its one line. 34
+    // without a volume.
+    static int widthFor(const TVolume* volume);
+
+    // 20 by 10 at least; at most widthFor the disk's volume and one row less
+    // than the desktop.
     void sizeLimits(TPoint& min, TPoint& max) override;
     // Tells the application before closing, so that it forgets the window.
     void handleEvent(TEvent& event) override;
+    // The path, its beginning left out ("..") where the frame has no room for it
+    // all, and " (read-only)" for a disk that takes no writes.
+    const char* getTitle(short maxSize) override;
 
-    // Shows the disk's current directory: title, listing and free sectors.
-    void Update(TAtariDisk* disk);
+    // Shows the disk's current directory: title, listing and free sectors. The
+    // title is the directory's name, or path when one is given (the whole path
+    // from the main directory down).
+    void Update(TAtariDisk* disk, const std::string& path = "");
     // The entry under the focus; null when the listing is empty.
     TFile* GetFile() const;
 
@@ -68,4 +84,7 @@ public:
     TScrollBar* vert = nullptr;
     TAtariDisk* AtariDisk = nullptr;  // not owned
     TApplication* Prog = nullptr;     // not owned
+
+private:
+    std::string shownTitle;  // what getTitle gave last
 };

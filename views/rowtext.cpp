@@ -1,5 +1,7 @@
 #include "views/rowtext.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "disk/filecoll.h"
@@ -21,6 +23,19 @@ char stateGlyph(signed char state) {
     return c;
 }
 
+// The design's widths of the number and the length, which every listing keeps.
+constexpr int minNumberDigits = 2;
+constexpr int minLengthDigits = 6;
+constexpr std::uint32_t decimalBase = 10;
+
+int digitsOf(std::uint32_t n) {
+    int digits = 1;
+    for (; n >= decimalBase; n /= decimalBase) {
+        ++digits;
+    }
+    return digits;
+}
+
 // A stored field as it is, or blank where the entry holds none.
 const char* field(const char* s) {
     return s != nullptr ? s : "";
@@ -28,22 +43,43 @@ const char* field(const char* s) {
 
 }  // namespace
 
-const char dirHeaderText[] =
-    "  No\xB3"
-    "S   Name     \xB3"
-    "Start\xB3"
-    "Length\xB3"
-    "  Date  \xB3"
-    "  Time  \xB3";
+TDirColumns dirColumnsFor(const TEntryLimits& limits) {
+    return TDirColumns{std::max(minNumberDigits, digitsOf(limits.slot)),
+                       std::max(minLengthDigits, digitsOf(limits.length))};
+}
 
-std::string dirRowText(const TFile& f) {
+std::string dirHeaderText(const TDirColumns& c) {
+    char header[120];
+    // The number's piece also covers the mark's column and the one before it.
+    std::snprintf(header, sizeof header, "%*s\xB3S   Name     \xB3Start\xB3%*s\xB3  Date  \xB3  Time  \xB3", c.number + 2,
+                  "No", c.length, "Length");
+    return header;
+}
+
+std::size_t dirRowShortLen(const TDirColumns& c) {
+    // mark, number, divider, state, name, dot, extension, divider, start, divider,
+    // length, divider
+    return static_cast<std::size_t>(1 + c.number + 1 + 13 + 1 + 5 + 1 + c.length + 1);
+}
+
+std::size_t dirHeaderShortLen(const TDirColumns& c) {
+    return dirRowShortLen(c) + 1;
+}
+
+std::size_t dirRowLen(const TDirColumns& c) {
+    // date, divider, time, divider
+    return dirRowShortLen(c) + 8 + 1 + 8 + 1;
+}
+
+std::string dirRowText(const TFile& f, const TDirColumns& c) {
     char row[160];
     // Fields shorter than their width (a name with a zero byte in it) are padded, so
     // that the columns after them stay in place.
-    std::snprintf(row, sizeof row, "%c%2u\xB3%c%-8.8s.%-3.3s\xB3%5X\xB3%6lu\xB3%02d-%02d-%02d\xB3%02d:%02d:%02d\xB3",
-                  f.mark != 0 ? markedGlyph : ' ', static_cast<unsigned>(f.Num), stateGlyph(f.State), field(f.Name),
-                  field(f.Extn), static_cast<unsigned>(f.Start), static_cast<unsigned long>(f.Length), f.Date[0],
-                  f.Date[1], f.Date[2], f.Time[0], f.Time[1], f.Time[2]);
+    std::snprintf(row, sizeof row, "%c%*u\xB3%c%-8.8s.%-3.3s\xB3%5X\xB3%*lu\xB3%02d-%02d-%02d\xB3%02d:%02d:%02d\xB3",
+                  f.mark != 0 ? markedGlyph : ' ', c.number, static_cast<unsigned>(f.Num), stateGlyph(f.State),
+                  field(f.Name), field(f.Extn), static_cast<unsigned>(f.Start), c.length,
+                  static_cast<unsigned long>(f.Length), f.Date[0], f.Date[1], f.Date[2], f.Time[0], f.Time[1],
+                  f.Time[2]);
     return row;
 }
 

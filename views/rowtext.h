@@ -7,26 +7,44 @@
 #include <cstddef>
 #include <string>
 
+#include "disk/volume.h"
+
 class TFile;
+
+// The digits of the two columns whose width depends on the volume: the entry's
+// slot number and its length. They hold the largest slot and length that the
+// volume's entries can carry (TVolume::EntryLimits), and at least 2 and 6
+// digits, so that no row is wider than another: an Atari DOS 2.x directory has
+// 64 slots and lengths in sectors (2 and 6 digits), a SpartaDOS one up to 2848
+// slots (its 16-bit length in 23-byte entries) and lengths of 24 bits in bytes
+// (4 and 8 digits).
+struct TDirColumns {
+    int number;
+    int length;
+};
+TDirColumns dirColumnsFor(const TEntryLimits& limits);
 
 // Six pieces, each followed by the divider (code 179): the entry's number, state
 // and name, first sector, length, date and time. A row's dividers stand under the
 // header's when the row is drawn one column to the right of it.
-extern const char dirHeaderText[];
+std::string dirHeaderText(const TDirColumns& columns);
 
 // Characters of a row up to and including the divider after the length: what a
-// window 34 columns wide shows of it (Atari DOS 2.x entries carry no date or time).
-constexpr std::size_t dirRowShortLen = 31;
+// window 34 columns wide shows of an Atari DOS 2.x row (whose entries carry no
+// date or time).
+std::size_t dirRowShortLen(const TDirColumns& columns);
 // The same part of the header, which begins one column further left.
-constexpr std::size_t dirHeaderShortLen = dirRowShortLen + 1;
+std::size_t dirHeaderShortLen(const TDirColumns& columns);
+// Characters of a whole row, with its date and time.
+std::size_t dirRowLen(const TDirColumns& columns);
 
-// The row of entry f, 49 characters when its fields fit their widths: mark (127
-// when marked), number "%2u", divider, state (space, '*' locked, '>' subdirectory,
-// 18 deleted; the last that applies), name and extension as stored with a dot
-// between, divider, start "%5X", divider, length "%6lu", divider, date
-// "%02d-%02d-%02d", divider, time "%02d:%02d:%02d", divider. Wider values widen
-// their column.
-std::string dirRowText(const TFile& f);
+// The row of entry f: mark (127 when marked), number right-aligned in its
+// digits, divider, state (space, '*' locked, '>' subdirectory, 18 deleted; the
+// last that applies), name and extension as stored with a dot between, divider,
+// start "%5X", divider, length right-aligned in its digits, divider, date
+// "%02d-%02d-%02d", divider, time "%02d:%02d:%02d", divider. 49 characters on
+// Atari DOS 2.x. A value wider than its column (a damaged entry) widens it.
+std::string dirRowText(const TFile& f, const TDirColumns& columns);
 
 // The screen code that the sector window shows for byte b in ATASCII mode: b, or
 // b - 128 for an inverse byte, with 0 shown as 128 (a cell of code 0 would be

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "disk/disk.h"
+#include "disk/sectorstatus.h"
 #include "tv/program.h"
+#include "tv/scrollbar.h"
 #include "views/rowtext.h"
 
 namespace {
@@ -19,6 +21,8 @@ constexpr int bytesPerRow = 16;
 constexpr int hexColumns = 47;     // 16 bytes of "XX " without the last space
 constexpr int lastHexColumn = 47;  // window column of the last press that picks a byte
 constexpr int asciiLeft = hexColumns + 2;
+constexpr int windowWidth = asciiLeft + bytesPerRow + 1;
+const char* const readOnlyMark = " (read-only)";
 
 int hexValue(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -39,7 +43,8 @@ TByteBox::TByteBox(const TRect& bounds, TAtariDisk* disk) : TView(bounds), Atari
 
 void TByteBox::draw() {
     const int rows = AtariDisk->GetBPS() / bytesPerRow;
-    for (int r = 0; r < size.y; ++r) {
+    for (int y = 0; y < size.y; ++y) {
+        const int r = firstRow + y;
         TDrawBuffer b;
         b.moveChar(0, ' ', mapColor(cNormal), size.x);
         for (int c = 0; r < rows && c < bytesPerRow; ++c) {
@@ -48,7 +53,7 @@ void TByteBox::draw() {
             bool here = cursor.x == 3 * c && cursor.y == r;
             b.moveStr(3 * c, digits, mapColor(here ? cSelected : cNormal));
         }
-        writeLine(0, r, size.x, 1, b);
+        writeLine(0, y, size.x, 1, b);
     }
 }
 
@@ -65,7 +70,8 @@ unsigned char TAsciiBox::screenCode(unsigned char b) {
 
 void TAsciiBox::draw() {
     const int rows = AtariDisk->GetBPS() / bytesPerRow;
-    for (int r = 0; r < size.y; ++r) {
+    for (int y = 0; y < size.y; ++y) {
+        const int r = firstRow + y;
         TDrawBuffer b;
         b.moveChar(0, ' ', mapColor(cNormal), size.x);
         for (int c = 0; r < rows && c < bytesPerRow; ++c) {
@@ -83,7 +89,7 @@ void TAsciiBox::draw() {
             }
             b.moveChar(c, static_cast<char>(shown), mapColor(color), 1);
         }
-        writeLine(0, r, size.x, 1, b);
+        writeLine(0, y, size.x, 1, b);
     }
 }
 
@@ -95,19 +101,62 @@ TSectWin::TSectWin(const TRect& bounds, TAtariDisk* disk, bool atascii)
       AsciiBox(nullptr),
       AtariDisk(disk) {
     flags = wfMove | wfClose;
-    ByteBox = new TByteBox(TRect(1, 1, 1 + hexColumns, rows() + 1), disk);
+    const int shown = std::max(1, size.y - 2);
+    ByteBox = new TByteBox(TRect(1, 1, 1 + hexColumns, 1 + shown), disk);
+    ByteBox->growMode = gfGrowHiY;
     insert(ByteBox);
-    AsciiBox = new TAsciiBox(TRect(asciiLeft, 1, size.x - 1, rows() + 1), atascii, disk);
+    AsciiBox = new TAsciiBox(TRect(asciiLeft, 1, asciiLeft + bytesPerRow, 1 + shown), atascii, disk);
+    AsciiBox->growMode = gfGrowHiY;
     insert(AsciiBox);
+    vert = standardScrollBar(sbVertical);
+    eventMask |= evMouseWheel;
+    scrollToCursor();
 }
 
 int TSectWin::rows() const {
     return AtariDisk->GetBPS() / bytesPerRow;
 }
 
+int TSectWin::visibleRows() const {
+    return std::max(1, std::min(size.y - 2, rows()));
+}
+
 void TSectWin::sizeLimits(TPoint& min, TPoint& max) {
-    min = size;
-    max = size;
+    min = {TWindow::minWinSize.x, 3};
+    max = {windowWidth, rows() + 2};
+}
+
+void TSectWin::changeBounds(const TRect& bounds) {
+    TWindow::changeBounds(bounds);
+    scrollToCursor();
+}
+
+void TSectWin::scrollTo(int top) {
+    const int shown = visibleRows();
+    top = std::clamp(top, 0, rows() - shown);
+    ByteBox->firstRow = top;
+    AsciiBox->firstRow = top;
+    const int r = std::clamp(AsciiBox->cursor.y, top, top + shown - 1);
+    if (r != AsciiBox->cursor.y) {
+        CursorAt(ByteBox->cursor.x, r);
+    }
+    if (shown < rows()) {
+        vert->setParams(top, 0, rows() - shown, std::max(1, shown - 1), 1);
+        vert->show();
+    } else {
+        vert->hide();
+    }
+}
+
+void TSectWin::scrollToCursor() {
+    const int r = AsciiBox->cursor.y;
+    int top = ByteBox->firstRow;
+    if (r < top) {
+        top = r;
+    } else if (r >= top + visibleRows()) {
+        top = r - visibleRows() + 1;
+    }
+    scrollTo(top);
 }
 
 int TSectWin::cursorOffset() const {
@@ -122,13 +171,26 @@ void TSectWin::CursorAt(int x, int y) {
 }
 
 // A change of the sector or of the cursor since the last draw makes an edit
-// that was not written unwritable: it belonged to the byte shown before.
+// that was not written unwritable: it belonged to the byte shown before. A
+// sector with a status (an image of a copy-protected disk, an image cut short)
+// has it after its place: "Sector 2D0 : 00 (weak bits, CRC error)".
 void TSectWin::draw() {
-    char newTitle[32];
-    std::snprintf(newTitle, sizeof newTitle, "Sector %X : %02X", AtariDisk->GetCurSector(), cursorOffset());
-    if (title != newTitle) {
-        title = newTitle;
+    char place[32];
+    std::snprintf(place, sizeof place, "Sector %X : %02X", AtariDisk->GetCurSector(), cursorOffset());
+    if (shownPlace != place) {
+        shownPlace = place;
         disableCommand(cmdWrite);
+    }
+    title = shownPlace;
+    const std::string status = sectorStatusText(AtariDisk->GetSectorStatus(AtariDisk->GetCurSector()));
+    if (!status.empty()) {
+        title += " (" + status + ")";
+    }
+    if (unwritten) {
+        title += unwrittenMark;
+    }
+    if (AtariDisk->IsReadOnly() != 0) {
+        title += readOnlyMark;
     }
     TWindow::draw();
 }
@@ -136,6 +198,10 @@ void TSectWin::draw() {
 void TSectWin::handleEvent(TEvent& event) {
     if (event.what == evCommand && event.message.command == cmClose &&
         (event.message.infoPtr == nullptr || event.message.infoPtr == this)) {
+        if (unwritten && mayLeaveSector && !mayLeaveSector()) {
+            clearEvent(event);
+            return;
+        }
         message(TProgram::application, evCommand, cmdHide, nullptr);
         // The window is destroyed here; nothing of it may be touched afterwards.
         TWindow::handleEvent(event);
@@ -149,6 +215,13 @@ void TSectWin::handleEvent(TEvent& event) {
         return;
     }
     TWindow::handleEvent(event);
+    if (event.what == evBroadcast && event.message.command == cmScrollBarChanged && event.message.infoPtr == vert) {
+        scrollTo(vert->value);
+        drawView();
+        clearEvent(event);
+    } else if (event.what == evMouseWheel && vert->getState(sfVisible) && vert->wheelScroll(event.mouse.wheel)) {
+        clearEvent(event);
+    }
 }
 
 // Hex digits and arrows; false for every other key, which goes on.
@@ -168,6 +241,7 @@ bool TSectWin::handleKey(TEvent& event) {
         default: return false;
     }
     CursorAt(3 * c, r);
+    scrollToCursor();
     clearEvent(event);
     drawView();
     return true;
@@ -185,6 +259,7 @@ void TSectWin::editByte(TEvent& event, int high) {
         return;
     }
     AtariDisk->setSectByte(cursorOffset(), static_cast<uchar>(high * 16 + low));
+    unwritten = true;
     putEvent(TEvent::command(cmdChanged));
 }
 
@@ -209,8 +284,8 @@ bool TSectWin::nextKey(TEvent& key) {
 void TSectWin::handleMouse(TEvent& event) {
     TPoint at = makeLocal(event.mouse.where);
     TWindow::handleEvent(event);
-    if (at.x >= 0 && at.x <= lastHexColumn && at.y >= 1 && at.y <= rows()) {
-        CursorAt(at.x, at.y - 1);
+    if (at.x >= 0 && at.x <= lastHexColumn && at.y >= 1 && at.y <= visibleRows()) {
+        CursorAt(at.x, firstRow() + at.y - 1);
         clearEvent(event);
         drawView();
     }

@@ -1,5 +1,6 @@
 #include "views/vtocwin.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "disk/disk.h"
@@ -32,7 +33,8 @@ bool TVTOCBox::SectorFree(const TAtariDisk& disk, unsigned s) {
 
 void TVTOCBox::draw() {
     const unsigned current = AtariDisk->GetCurSector();
-    for (int k = 0; k < size.y; ++k) {
+    for (int y = 0; y < size.y; ++y) {
+        const int k = firstRow + y;
         TDrawBuffer b;
         b.moveChar(0, ' ', mapColor(cNormal), size.x);
         if (k < mapRows) {
@@ -48,7 +50,7 @@ void TVTOCBox::draw() {
             std::snprintf(label, sizeof label, "%3X", first + cellsPerRow - 1);
             b.moveStr(lastLabelColumn, label, mapColor(cNormal));
         }
-        writeLine(0, k, size.x, 1, b);
+        writeLine(0, y, size.x, 1, b);
     }
 }
 
@@ -59,22 +61,37 @@ TVTOCWin::TVTOCWin(const TRect& bounds, TAtariDisk* disk) : TWindow(bounds, "VTO
     TRect inside = getExtent();
     inside.grow(-1, -1);
     VTOCBox = new TVTOCBox(inside, disk);
+    VTOCBox->growMode = gfGrowHiY;
     insert(VTOCBox);
 }
 
 void TVTOCWin::sizeLimits(TPoint& min, TPoint& max) {
-    min = size;
-    max = size;
+    min = {TWindow::minWinSize.x, 3};
+    max = {firstCellX + TVTOCBox::cellsPerRow + 5, TVTOCBox::mapRows + 2};
 }
 
-unsigned TVTOCWin::sectorAt(TPoint at, int height) {
-    if (at.y < 1 || at.y > height - 2 || at.y > TVTOCBox::mapRows || at.x < firstCellX || at.x > lastCellX) {
+unsigned TVTOCWin::sectorAt(TPoint at, int height, int firstRow) {
+    const int row = at.y + firstRow;
+    if (at.y < 1 || at.y > height - 2 || row > TVTOCBox::mapRows || at.x < firstCellX || at.x > lastCellX) {
         return 0;
     }
-    return static_cast<unsigned>(TVTOCBox::cellsPerRow * at.y + at.x - lastCellX);
+    return static_cast<unsigned>(TVTOCBox::cellsPerRow * row + at.x - lastCellX);
 }
 
 void TVTOCWin::draw() {
+    // The current sector's row stays in view on a window lower than the map.
+    const int shown = std::max(1, size.y - 2);
+    const unsigned sector = VTOCBox->AtariDisk->GetCurSector();
+    int& top = VTOCBox->firstRow;
+    if (sector >= 1 && sector <= TVTOCBox::mapRows * TVTOCBox::cellsPerRow) {
+        const int row = static_cast<int>((sector - 1) / TVTOCBox::cellsPerRow);
+        if (row < top) {
+            top = row;
+        } else if (row >= top + shown) {
+            top = row - shown + 1;
+        }
+    }
+    top = std::clamp(top, 0, std::max(0, TVTOCBox::mapRows - shown));
     TWindow::draw();
     char label[16];
     std::snprintf(label, sizeof label, "Sector:%3.3X", VTOCBox->AtariDisk->GetCurSector());
@@ -97,10 +114,12 @@ void TVTOCWin::handleEvent(TEvent& event) {
     // close icon); then a press on a cell makes its sector current.
     TPoint at = makeLocal(event.mouse.where);
     TWindow::handleEvent(event);
-    unsigned s = sectorAt(at, size.y);
+    unsigned s = sectorAt(at, size.y, VTOCBox->firstRow);
     if (s != 0) {
-        VTOCBox->AtariDisk->ReadSect(static_cast<ushort>(s));
-        putEvent(TEvent::command(cmdGoto));
+        if (!mayLeaveSector || mayLeaveSector()) {
+            VTOCBox->AtariDisk->GoToSector(static_cast<ushort>(s));
+            putEvent(TEvent::command(cmdGoto));
+        }
         clearEvent(event);
     }
 }

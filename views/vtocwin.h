@@ -2,7 +2,12 @@
 // for the sectors 1 to 720, free or in use as the VTOC in memory says, with the
 // current sector highlighted and its number in the bottom frame. A click on a
 // cell makes that sector current.
+//
+// A window lower than the map shows as many of its rows as fit, scrolled so that
+// the current sector's row is among them.
 #pragma once
+
+#include <functional>
 
 #include "tv/window.h"
 
@@ -25,6 +30,7 @@ public:
     static constexpr char usedMark = '\x14';
 
     TAtariDisk* AtariDisk;  // not owned
+    int firstRow = 0;  // the map row shown on the box's first row
 };
 
 class TVTOCWin : public TWindow {
@@ -38,11 +44,16 @@ public:
 
     void draw() override;
     void handleEvent(TEvent& event) override;
-    // Fixed: the window can be moved, never resized.
+    // The user cannot resize it; the program gives it from one map row to all of
+    // them.
     void sizeLimits(TPoint& min, TPoint& max) override;
 
-    // The sector of the cell at window position (x, y), 0 for none.
-    static unsigned sectorAt(TPoint at, int height);
+    // The sector of the cell at window position (x, y) of a window of the given
+    // height whose first row shows map row firstRow; 0 for none.
+    static unsigned sectorAt(TPoint at, int height, int firstRow = 0);
 
     TVTOCBox* VTOCBox;
+    // Asked before a click makes another sector current; false leaves the
+    // current one. Without one the click always does.
+    std::function<bool()> mayLeaveSector;
 };

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "app/commands.h"
 #include "app/kvapp.h"
 #include "app/paths.h"
+#include "disk/blankdisk.h"
 #include "disk/disk.h"
 #include "tests/support/tempdir.h"
 #include "tv/tv.h"
@@ -43,7 +45,11 @@ struct ProgramDir {
         _exePath = dir.path() + "/";
         IniName = _exePath + "KORVAN.INI";
         std::ofstream(IniName) << "[Wyglad]\nOkna=0\nUsuniete=0\n";
-        fs::copy_file(fs::path(KORVAN_TREE_DIR) / "TEMPLATE" / "SPARTAHD.ATR", image);
+        // The large SpartaDOS volume, as Create new image makes it.
+        std::FILE* f = std::fopen(image.c_str(), "wb");
+        writeBlankImage(*findBlankFormat("sparta-hd"),
+                        [f](const uchar* data, std::size_t n) { return std::fwrite(data, 1, n, f) == n; });
+        std::fclose(f);
     }
 };
 

@@ -20,6 +20,7 @@
 #include "tv/codepage.h"
 #include "tv/tv.h"
 #include "views/dirwin.h"
+#include "views/secwin.h"
 #include "views/tools.h"
 
 namespace fs = std::filesystem;
@@ -63,9 +64,10 @@ protected:
     // Starts Korvan on an image file in the test's directory.
     void startWith(const std::string& image) {
         startApp(image);
-        // The sector window opens last and has the focus; keys here are meant for
-        // the directory window, as after a click on it.
-        if (app->DirWin != nullptr) app->DirWin->select();
+        // The directory window has the keys after a disk opens.
+        if (app->DirWin != nullptr) {
+            EXPECT_EQ(TProgram::deskTop->current, static_cast<TView*>(app->DirWin));
+        }
     }
     void startOn(const DiskImage& img) {
         std::string path = (dir / "TEST.ATR").string();
@@ -109,7 +111,8 @@ TEST_F(DirOpsTest, OneDirectoryWindowSizedForItsFileSystem) {
     };
     const Case cases[] = {
         {"Atari DOS 2.x: 34 columns", adosImage(), TRect(1, 1, 35, 21)},
-        {"SpartaDOS: 52 columns, room for dates and times", spartaImage(), TRect(1, 1, 53, 21)},
+        {"SpartaDOS: 56 columns, room for the widest slot and length, dates and times", spartaImage(),
+         TRect(1, 1, 57, 21)},
     };
     for (const Case& c : cases) {
         startOn(c.img);
@@ -142,10 +145,11 @@ TEST_F(DirOpsTest, AnotherImageGetsAWindowOfItsOwn) {
     ASSERT_EQ(dirWindows().size(), 1u);
     EXPECT_EQ(app->DirWin, dirWindows()[0]);
     EXPECT_EQ(app->DirWin->AtariDisk, app->AtariDisk.get());
-    EXPECT_EQ(app->DirWin->getBounds(), TRect(1, 1, 53, 21));
+    EXPECT_EQ(app->DirWin->getBounds(), TRect(1, 1, 57, 21));
     EXPECT_EQ(listedNames(), (std::vector<std::string>{"FIRST   ", "GAMES   "}));
 }
 
+// The title shows the whole path to the directory listed.
 TEST_F(DirOpsTest, EnterWalksIntoASubdirectoryAndBackspaceBackToMain) {
     struct Case {
         const char* name;
@@ -160,8 +164,8 @@ TEST_F(DirOpsTest, EnterWalksIntoASubdirectoryAndBackspaceBackToMain) {
          4,
          {"GAME    ", "TOOL    ", "README  ", "NOTES   ", "SUB     "},
          {"INNER   "},
-         "SUB"},
-        {"SpartaDOS", spartaImage(), 1, {"FIRST   ", "GAMES   "}, {"PACMAN  ", "ZORK    "}, "GAMES"},
+         "MAIN/SUB"},
+        {"SpartaDOS", spartaImage(), 1, {"FIRST   ", "GAMES   "}, {"PACMAN  ", "ZORK    "}, "MAIN/GAMES"},
     };
     for (const Case& c : cases) {
         startOn(c.img);
@@ -268,6 +272,13 @@ TEST_F(DirOpsTest, MarkingByKeyMouseAndMask) {
              s.pushKey(kbEsc);
          },
          {1, 0, 0, 0, 0}},
+        {"the main keyboard's + - * as the keypad's",
+         [&](auto& s) {
+             selectGroup(s, keyCodeOfChar('+'), "*.COM");
+             s.pushKey(keyCodeOfChar('*'));
+             selectGroup(s, keyCodeOfChar('-'), "NOTES");
+         },
+         {0, 0, 1, 0, 1}},
         {"the Directory menu's items do the same",
          [](auto& s) {
              s.pushEvent(TEvent::command(cmMarkFile));
@@ -285,6 +296,44 @@ TEST_F(DirOpsTest, MarkingByKeyMouseAndMask) {
         EXPECT_EQ(app->AnyMarked() != 0, any) << c.name;
         app.reset();
     }
+}
+
+// The masks typed before are in the mask box's history, newest first.
+TEST_F(DirOpsTest, TheMaskBoxOffersTheMasksTypedBefore) {
+    startOn(adosImage());
+    std::string offered;
+    for (const char* mask : {"*.COM", "NOTES"}) {
+        screen->pushKey(kbGrayPlus);
+        screen->pushText(mask);
+        screen->pushKey(kbEnter);
+    }
+    screen->pushKey(kbGrayMinus);
+    screen->pushKey(kbDown);  // the line's history list, the line's own *.* first
+    screen->pushCall([&] { offered = screen->dump(); });
+    screen->pushKey(kbDown);
+    screen->pushKey(kbDown);
+    screen->pushKey(kbEnter);  // the oldest one, *.COM, into the line
+    screen->pushKey(kbEnter);  // deselects the COM files
+    runScript();
+    const std::size_t notes = offered.find("NOTES");
+    const std::size_t com = offered.find("*.COM");
+    ASSERT_NE(notes, std::string::npos) << offered;
+    ASSERT_NE(com, std::string::npos) << offered;
+    EXPECT_LT(notes, com) << "the newest first";
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 0, 1, 0}));
+}
+
+// F5 with the directory window open brings it to the front with the keys.
+TEST_F(DirOpsTest, F5BringsTheOpenDirectoryWindowForward) {
+    startOn(adosImage());
+    ASSERT_NE(app->SectWin, nullptr);
+    app->SectWin->select();
+    ASSERT_EQ(TProgram::deskTop->current, static_cast<TView*>(app->SectWin));
+    screen->pushKey(kbF5);
+    runScript();
+    EXPECT_EQ(TProgram::deskTop->current, static_cast<TView*>(app->DirWin));
+    EXPECT_EQ(TProgram::deskTop->first(), static_cast<TView*>(app->DirWin));
+    EXPECT_EQ(dirWindows().size(), 1u);
 }
 
 TEST_F(DirOpsTest, AMarkShowsInItsRowAndIsDrawnAtOnce) {

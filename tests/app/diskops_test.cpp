@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -107,16 +108,6 @@ protected:
     }
     void startOn(Dos dos, bool readOnly = false) { start(threeFiles(dos), wpDirWin, "", readOnly); }
 
-    // The box that waits in front: a message box's text, an input box's title.
-    static std::string frontBox() {
-        auto* d = dynamic_cast<TDialog*>(TProgram::deskTop->current);
-        if (d == nullptr) return "(no box)";
-        for (TView* v : d->subviews()) {
-            auto* t = dynamic_cast<TStaticText*>(v);
-            if (t != nullptr && dynamic_cast<TLabel*>(v) == nullptr) return t->getText();
-        }
-        return d->title;
-    }
     // Notes the box that waits and answers it: "Enter", "Esc", or keys typed
     // (a button's letter, or text for an input line, then Enter).
     void answer(const std::string& keys) {
@@ -170,7 +161,10 @@ protected:
     std::string oldSim;
 };
 
-const char* const question = "Are you sure to delete the file(s) ? ";
+// The question, naming the files it is about.
+std::string question(const std::string& names) {
+    return "Are you sure to delete the file(s) ? \n" + names;
+}
 
 }  // namespace
 
@@ -210,20 +204,21 @@ TEST_F(DiskOpsTest, DeleteAnsweredWithEscOrNoDeletesNothing) {
             screen->pushKey(kbDel);
             answer(key);
             runScript();
-            EXPECT_EQ(boxes, std::vector<std::string>{question}) << dosName(dos) << ", " << key;
+            EXPECT_EQ(boxes, std::vector<std::string>{question("README.TXT")}) << dosName(dos) << ", " << key;
             EXPECT_EQ(imgbuild::readFileBytes(imagePath), before) << dosName(dos) << ", " << key;
             EXPECT_EQ(listed(), (std::vector<std::string>{"README.TXT", "LOCKED.TXT", "GAME.COM"}));
         }
     }
 }
 
+// Protected files are named before the question, which names the others.
 TEST_F(DiskOpsTest, DeleteTellsOfEveryFileThatStaysAndSumsUp) {
     const std::string readOnlyRefusal = "Error 13: Cannot write image file " + imagePath;
     struct Case {
         const char* name;
         bool readOnly;
         std::vector<ushort> keys;        // in the directory window, before Del
-        std::vector<std::string> shown;  // after the question, each answered with Enter
+        std::vector<std::string> shown;  // every box, each answered with Enter
         std::vector<std::string> left;   // listed afterwards
     };
     const std::vector<std::string> all = {"README.TXT", "LOCKED.TXT", "GAME.COM"};
@@ -231,27 +226,25 @@ TEST_F(DiskOpsTest, DeleteTellsOfEveryFileThatStaysAndSumsUp) {
         {"without marks the focused file is deleted",
          false,
          {},
-         {"File has been deleted."},
+         {question("README.TXT"), "File has been deleted."},
          {"LOCKED.TXT", "GAME.COM"}},
-        {"a focused protected file stays",
-         false,
-         {kbDown},
-         {"File LOCKED.TXT is protected.", "File has NOT been succesfully deleted."},
+        {"a focused protected file is told of and nothing is asked", false, {kbDown}, {"File LOCKED.TXT is protected."},
          all},
         {"of a marked protected and a marked unprotected file only the unprotected goes",
          false,
          {kbSpace, kbDown, kbSpace},
-         {"File LOCKED.TXT is protected.", "Some files have NOT been succesfully deleted."},
+         {"File LOCKED.TXT is protected.", question("README.TXT"), "Some files have NOT been succesfully deleted."},
          {"LOCKED.TXT", "GAME.COM"}},
         {"marked files are deleted whatever is focused",
          false,
          {kbSpace, kbDown, kbDown, kbSpace, kbUp},
-         {"File(s) have been deleted."},
+         {question("README.TXT, GAME.COM"), "File(s) have been deleted."},
          {"LOCKED.TXT"}},
         {"a read-only image: the disk's refusal, then the file that stays",
          true,
          {},
-         {readOnlyRefusal, "File README.TXT could not be deleted.", "File has NOT been succesfully deleted."},
+         {question("README.TXT"), readOnlyRefusal, "File README.TXT could not be deleted.",
+          "File has NOT been succesfully deleted."},
          all},
     };
     for (Dos dos : {Dos::atari, Dos::sparta}) {
@@ -259,12 +252,9 @@ TEST_F(DiskOpsTest, DeleteTellsOfEveryFileThatStaysAndSumsUp) {
             startOn(dos, c.readOnly);
             for (ushort k : c.keys) screen->pushKey(k);
             screen->pushKey(kbDel);
-            answer("Enter");
             for (std::size_t i = 0; i < c.shown.size(); ++i) answer("Enter");
             runScript();
-            std::vector<std::string> expected = {question};
-            expected.insert(expected.end(), c.shown.begin(), c.shown.end());
-            EXPECT_EQ(boxes, expected) << dosName(dos) << ": " << c.name;
+            EXPECT_EQ(boxes, c.shown) << dosName(dos) << ": " << c.name;
             EXPECT_EQ(listed(), c.left) << dosName(dos) << ": " << c.name << ": the main directory is listed again";
             std::vector<Content> kept;
             for (const Content& f : originalFiles) {
@@ -276,6 +266,31 @@ TEST_F(DiskOpsTest, DeleteTellsOfEveryFileThatStaysAndSumsUp) {
             EXPECT_EQ(imageFault(kept), "") << dosName(dos) << ": " << c.name;
         }
     }
+}
+
+// While the failure of one file is told, the window already lists the directory
+// without the files deleted before it; more than three files are counted.
+TEST_F(DiskOpsTest, TheDirectoryIsListedAgainAfterEachDelete) {
+    imgbuild::SpartaBuilder b(128, 720);
+    b.addFile(imgbuild::SpartaBuilder::mainDir, "A", "DAT", patternBytes(100, 1));
+    b.addFile(imgbuild::SpartaBuilder::mainDir, "B", "DAT", patternBytes(100, 2));
+    const int sub = b.addDir(imgbuild::SpartaBuilder::mainDir, "SUB");
+    b.addFile(sub, "INSIDE", "DAT", patternBytes(100, 3));
+    b.addFile(imgbuild::SpartaBuilder::mainDir, "Z", "DAT", patternBytes(100, 4));
+    start(b.build(), wpDirWin);
+    std::vector<std::string> whileTold;
+    for (int i = 0; i < 4; ++i) screen->pushKey(kbSpace), screen->pushKey(kbDown);
+    screen->pushKey(kbDel);
+    answer("Enter");  // the question
+    screen->pushCall([&] { whileTold = listed(); });
+    answer("Enter");  // SUB could not be deleted
+    answer("Enter");  // the summary
+    runScript();
+    EXPECT_EQ(boxes, (std::vector<std::string>{question("4 files: A.DAT, B.DAT, SUB, ..."),
+                                               "File SUB could not be deleted.",
+                                               "Some files have NOT been succesfully deleted."}));
+    EXPECT_EQ(whileTold, (std::vector<std::string>{"SUB", "Z.DAT"})) << "A and B are gone from the window";
+    EXPECT_EQ(listed(), (std::vector<std::string>{"SUB"}));
 }
 
 TEST_F(DiskOpsTest, CopyInTellsHowItWentAndListsTheMainDirectory) {
@@ -521,6 +536,44 @@ TEST_F(DiskOpsTest, OpenDisketteShowsTheDiskettesDirectoryAndSectorsInPlaceOfThe
         EXPECT_EQ(app->AtariDisk->GetSectByte(0), 0x5A) << "complemented on the medium, data in the buffer";
         EXPECT_EQ(curDir, workDir) << "the working directory stays";
     }
+}
+
+// Write image to diskette onto a blank simulated diskette: formatted once the
+// user agrees, written, read back; the diskette then opened and copied by Copy
+// disk gives the image's bytes again. While the diskette is the open disk the
+// command is off.
+TEST_F(DiskOpsTest, WriteImageToDisketteAndCopyDiskGiveTheSameBytes) {
+    useMedium(Bytes{});
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Double);
+    b.addFile("GAME", "COM", patternBytes(9000, 5));
+    start(b.image(), wpSectWin);
+    const Bytes atr = b.atr();
+    ASSERT_EQ(app->AtariDisk->ReadSect(9), 1);
+    app->commandsControl();
+    EXPECT_TRUE(TView::commandEnabled(cmWriteDisk));
+    answer("Enter");
+    answer("Enter");
+    TEvent e = TEvent::command(cmWriteDisk);
+    app->handleEvent(e);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"The diskette in /dev/fd0 is not formatted for an Atari. Press OK to "
+                                               "format it and write the image.",
+                                               "The diskette has been formatted, written and read back."}));
+    EXPECT_EQ(app->AtariDisk->GetCurSector(), 9) << "the sector shown before";
+    EXPECT_TRUE(kvtest::readBytes(mediumPath) == disketteMedium(b.image()));
+
+    TEvent open = TEvent::command(cmInitDisk);
+    app->handleEvent(open);
+    ASSERT_EQ(app->AtariDisk->GetDiskType(), dtRealDisk);
+    app->commandsControl();
+    EXPECT_FALSE(TView::commandEnabled(cmWriteDisk));
+    std::snprintf(app->paramsData->outputDir, outputDirSize, "%s", dir.c_str());
+    screen->pushKey(kbEnter);  // IMAGE.ATR in the output directory
+    answer("Enter");
+    TEvent copy = TEvent::command(cmImpoDisk);
+    app->handleEvent(copy);
+    EXPECT_EQ(boxes.back(), "Image file has been successfully created.");
+    EXPECT_TRUE(screen->scriptEmpty());
+    EXPECT_TRUE(kvtest::readBytes((dir / "IMAGE.ATR").string()) == atr);
 }
 
 // The diskette has asked Cancel, Retry or Ignore already: F2 adds no message of

@@ -173,15 +173,16 @@ TEST_F(DiskWindowsTest, CommandStatesFollowTheOpenWindowsAndTheDosType) {
          all({{cmShowDir, cmShowSect}, diskCmds, sectorCmds})},
         {"only the sector window: the sector commands", dos2, wpSectWin,
          all({{cmShowDir, cmShowVTOC}, diskCmds, sectorCmds})},
+        // F5 stays on with the directory window open: it brings the window forward.
         {"only the directory window: the file commands but not Goto file", dos2, wpDirWin,
-         all({{cmShowVTOC, cmShowSect}, diskCmds, fileCmds})},
+         all({{cmShowDir, cmShowVTOC, cmShowSect}, diskCmds, fileCmds})},
         {"directory and sector windows: Goto file too", dos2, wpDirWin | wpSectWin,
-         all({{cmShowVTOC}, diskCmds, {cmGotoFile}, fileCmds, sectorCmds})},
-        {"all three windows: nothing to open", dos2, wpDirWin | wpVTOCWin | wpSectWin,
-         all({diskCmds, {cmGotoFile}, fileCmds, sectorCmds})},
+         all({{cmShowDir, cmShowVTOC}, diskCmds, {cmGotoFile}, fileCmds, sectorCmds})},
+        {"all three windows: only the directory to bring forward", dos2, wpDirWin | wpVTOCWin | wpSectWin,
+         all({{cmShowDir}, diskCmds, {cmGotoFile}, fileCmds, sectorCmds})},
         {"SpartaDOS without windows: no VTOC window", spartaDos, 0, all({{cmShowDir, cmShowSect}, diskCmds})},
         {"SpartaDOS with directory and sector windows: no Goto file", spartaDos, wpDirWin | wpSectWin,
-         all({diskCmds, fileCmds, sectorCmds})},
+         all({{cmShowDir}, diskCmds, fileCmds, sectorCmds})},
     };
     const std::vector<ushort> alwaysOn = {cmMarkFile, cmMarkWild, cmUnmarkWild, cmChangeMark, cmReadDir,  cmDeleteFile,
                                           cmExport,   cmOptions,  cmInitImage,  cmInitDisk,   cmNewImage, cmConvDCM};
@@ -375,23 +376,26 @@ TEST_F(DiskWindowsTest, SectorCommandsMakeAnotherSectorCurrent) {
     }
 }
 
+// A number that names no sector of the disk is told, with what the box takes,
+// and the box asks again.
 TEST_F(DiskWindowsTest, GotoSectorReadsTheHexadecimalNumberTyped) {
     struct Case {
         const char* name;
         const char* typed;  // nullptr: Esc
         ushort sector;      // current afterwards, from sector 1
+        bool told;          // the box's answer is refused, and Esc ends the second one
     };
     const Case cases[] = {
-        {"168 is the VTOC sector 360", "168", 360},
-        {"lower-case digits", "2cf", 719},
-        {"blanks around the number", " 1A ", 26},
-        {"the last sector", "2D0", 720},
-        {"0 reads nothing", "0", 1},
-        {"a number beyond the disk reads nothing", "2D1", 1},
-        {"text that is no number reads nothing", "xyz", 1},
-        {"a digit followed by other text reads nothing", "1G", 1},
-        {"a sign reads nothing", "-1", 1},
-        {"cancelling reads nothing", nullptr, 1},
+        {"168 is the VTOC sector 360", "168", 360, false},
+        {"lower-case digits", "2cf", 719, false},
+        {"blanks around the number", " 1A ", 26, false},
+        {"the last sector", "2D0", 720, false},
+        {"0 is refused", "0", 1, true},
+        {"a number beyond the disk is refused", "2D1", 1, true},
+        {"text that is no number is refused", "xyz", 1, true},
+        {"a digit followed by other text is refused", "1G", 1, true},
+        {"a sign is refused", "-1", 1, true},
+        {"cancelling reads nothing", nullptr, 1, false},
     };
     start(singleDensity(), wpSectWin);
     for (const Case& c : cases) {
@@ -406,10 +410,18 @@ TEST_F(DiskWindowsTest, GotoSectorReadsTheHexadecimalNumberTyped) {
         } else {
             screen->pushKey(kbEsc);
         }
+        bool askedAgain = false;
+        if (c.told) {
+            screen->pushCall([&] { askedAgain = screen->contains("Enter sector # (hex)"); });
+            screen->pushKey(kbEsc);
+        }
         runScript();
         EXPECT_EQ(app->AtariDisk->GetCurSector(), c.sector) << c.name;
-        EXPECT_TRUE(messages.empty()) << c.name << ": " << messages.front();
+        EXPECT_EQ(messages, c.told ? std::vector<std::string>{"A sector # is a hexadecimal number from 1 to 2D0."}
+                                   : std::vector<std::string>{})
+            << c.name;
         EXPECT_TRUE(asked) << c.name;
+        EXPECT_EQ(askedAgain, c.told) << c.name;
     }
 }
 

@@ -44,7 +44,8 @@ Bytes textBytes(const std::string& s) {
 const std::string readmeText = "first line\nsecond line\n";
 
 // The entries, in order: GAME.COM, TOOL.COM, README.TXT, NOTES and the
-// subdirectory SUB (its own directory in sectors 400 to 407 holds INNER.DAT).
+// subdirectory SUB (its own directory in sectors 400 to 407 holds INNER.DAT,
+// whose one sector is TOOL.COM's).
 std::map<std::string, Bytes> adosFiles() {
     return {{"GAME.COM", patternBytes(200)},
             {"TOOL.COM", patternBytes(50, 1)},
@@ -61,7 +62,8 @@ AdosBuilder adosBuilder() {
     b.addFile("NOTES", "", files["NOTES"]);
     b.setEntry(4, 0x50, 8, 400, "SUB", "");
     std::uint8_t* inner = b.image().sector(400);
-    const std::uint8_t entry[16] = {0x42, 1, 0, 4, 0, 'I', 'N', 'N', 'E', 'R', ' ', ' ', ' ', 'D', 'A', 'T'};
+    const auto toolSector = static_cast<std::uint8_t>(b.fileSectors(1)[0]);
+    const std::uint8_t entry[16] = {0x42, 1, 0, toolSector, 0, 'I', 'N', 'N', 'E', 'R', ' ', ' ', ' ', 'D', 'A', 'T'};
     std::copy(entry, entry + 16, inner);
     return b;
 }
@@ -163,6 +165,9 @@ const std::string imported = "Information: File has been imported.";
 const std::string allImported = "Information: File(s) have been imported.";
 const std::string notImported = "Warning: File has NOT been succesfully imported. It can be corrupted.";
 const std::string someNotImported = "Warning: Some files have NOT been succesfully imported. They can be corrupted.";
+// The same when the failure left no file behind.
+const std::string notImportedNothingLeft = "Warning: File has NOT been succesfully imported.";
+const std::string someNotImportedNothingLeft = "Warning: Some files have NOT been succesfully imported.";
 
 }  // namespace
 
@@ -181,20 +186,19 @@ TEST_F(FileOpsTest, ExtractTakesTheMarkedEntriesOrElseTheFocusedOne) {
          {kbSpace, kbDown, kbDown, kbSpace, kbUp},
          {"GAME.COM", "README.TXT"},
          allImported},
-        {"a focused directory: nothing written, and that is no failure",
-         std::vector<ushort>(subRow, kbDown),
-         {},
-         imported},
-        {"a marked directory is skipped beside the marked file",
+        {"a focused directory: a PC directory of its name with its files", std::vector<ushort>(subRow, kbDown),
+         {"SUB"}, imported},
+        {"a marked directory beside the marked file",
          {kbDown, kbDown, kbDown, kbSpace, kbDown, kbSpace},
-         {"NOTES"},
+         {"NOTES", "SUB"},
          allImported},
         {"every entry marked: each file once",
          {kbGrayStar},
-         {"GAME.COM", "NOTES", "README.TXT", "TOOL.COM"},
+         {"GAME.COM", "NOTES", "README.TXT", "SUB", "TOOL.COM"},
          allImported},
     };
-    const std::map<std::string, Bytes> files = adosFiles();
+    std::map<std::string, Bytes> files = adosFiles();
+    files["SUB"] = files["TOOL.COM"];
     for (const Case& c : cases) {
         startOn(adosBuilder().image());
         keys(c.before);
@@ -204,6 +208,11 @@ TEST_F(FileOpsTest, ExtractTakesTheMarkedEntriesOrElseTheFocusedOne) {
         EXPECT_EQ(kvtest::namesIn(out.path()), c.written) << c.name;
         for (const std::string& f : c.written) {
             const Bytes& want = files.at(f);
+            if (f == "SUB") {
+                EXPECT_EQ(kvtest::namesIn(out.file(f)), std::vector<std::string>{"INNER.DAT"}) << c.name;
+                EXPECT_EQ(bytesOf(out.file("SUB/INNER.DAT")), std::string(want.begin(), want.end())) << c.name;
+                continue;
+            }
             EXPECT_EQ(bytesOf(out.file(f)), std::string(want.begin(), want.end())) << c.name << ": " << f;
         }
         EXPECT_EQ(app->AnyMarked() != 0, c.summary == allImported) << c.name << ": the marks stay";
@@ -211,6 +220,45 @@ TEST_F(FileOpsTest, ExtractTakesTheMarkedEntriesOrElseTheFocusedOne) {
         fs::remove_all(out.path());
         fs::create_directory(out.path());
     }
+}
+
+// A SpartaDOS subdirectory comes out with its subdirectories; one whose map is
+// a directory it lies in is told of and not entered again.
+TEST_F(FileOpsTest, ASubdirectoryComesOutWithItsSubdirectoriesAndNoLoop) {
+    SpartaBuilder b(128, 720);
+    b.addFile(SpartaBuilder::mainDir, "FIRST", "COM", patternBytes(30, 1));
+    const int games = b.addDir(SpartaBuilder::mainDir, "GAMES");
+    b.addFile(games, "PACMAN", "XEX", patternBytes(700, 2));
+    const int deep = b.addDir(games, "DEEP");
+    b.addFile(deep, "X", "DAT", patternBytes(5, 3));
+    b.addDir(games, "LOOP");
+    DiskImage img = b.build();
+    // LOOP's entry is made to name GAMES's own first map.
+    bool found = false;
+    for (unsigned n = 1; n <= 720 && !found; ++n) {
+        std::uint8_t* sec = img.sector(n);
+        for (unsigned i = 6; i + 8 <= 128 && !found; ++i) {
+            if (std::equal(sec + i, sec + i + 8, "LOOP    ")) {
+                sec[i - 5] = static_cast<std::uint8_t>(b.dirMap(games) & 0xFF);
+                sec[i - 4] = static_cast<std::uint8_t>(b.dirMap(games) >> 8);
+                found = true;
+            }
+        }
+    }
+    ASSERT_TRUE(found);
+    startOn(img);
+    keys({kbDown});
+    ScriptedMessages msgs;
+    std::string summary;
+    extract(nullptr, {kbEnter}, summary);
+    EXPECT_EQ(msgs.texts(), std::vector<std::string>{"Directory LOOP was not extracted: it lies inside itself."});
+    EXPECT_EQ(summary, notImportedNothingLeft);
+    EXPECT_EQ(kvtest::namesIn(out.path()), std::vector<std::string>{"GAMES"});
+    EXPECT_EQ(kvtest::namesIn(out.file("GAMES")), (std::vector<std::string>{"DEEP", "PACMAN.XEX"}));
+    EXPECT_EQ(kvtest::readBytes(out.file("GAMES/PACMAN.XEX")), patternBytes(700, 2));
+    EXPECT_EQ(kvtest::readBytes(out.file("GAMES/DEEP/X.DAT")), patternBytes(5, 3));
+    EXPECT_EQ(app->DirWin->title, "MAIN") << "the directory shown is listed again";
+    EXPECT_EQ(app->AtariDisk->GetDir()->getCount(), 2);
 }
 
 TEST_F(FileOpsTest, ThePathBoxProposesTheOutputOptionWithOneSlash) {
@@ -312,6 +360,7 @@ TEST_F(FileOpsTest, HostileNamesAreWrittenInsideTheChosenDirectory) {
     EXPECT_EQ(kvtest::namesIn(out.path()), (std::vector<std::string>{"A_B.C_D", "_..", "_ETC"}));
 }
 
+// "It can be corrupted." only where a failed file has left something behind.
 TEST_F(FileOpsTest, FailuresEndInTheirSummary) {
     struct Case {
         const char* name;
@@ -335,14 +384,21 @@ TEST_F(FileOpsTest, FailuresEndInTheirSummary) {
          {kbSpace, kbDown, kbDown, kbSpace},
          false,
          {"Error reading imported file."},
-         someNotImported,
+         someNotImportedNothingLeft,
          {"GAME.COM"}},
         {"the output directory is gone: each file says so",
          nullptr,
          {kbSpace, kbDown, kbSpace},
          true,
          {"Error opening temporary file !", "Error opening temporary file !"},
-         someNotImported,
+         someNotImportedNothingLeft,
+         {}},
+        {"the one file cannot be read: its part is gone, so it cannot be corrupted",
+         [](AdosBuilder& b) { linkBeyondTheImage(b, gameSlot); },
+         {},
+         false,
+         {"Error reading imported file."},
+         notImportedNothingLeft,
          {}},
     };
     for (const Case& c : cases) {
@@ -365,6 +421,21 @@ TEST_F(FileOpsTest, FailuresEndInTheirSummary) {
         fs::remove_all(out.path());
         fs::create_directory(out.path());
     }
+}
+
+TEST_F(FileOpsTest, ATitleLineIsNoFileToExtract) {
+    AdosBuilder b(AdosBuilder::Density::Single);
+    b.addFile("GAME", "COM", patternBytes(200));
+    b.setEntry(1, 0x42, 0, 0, "--------", "---");
+    startOn(b.image());
+    keys({kbDown});
+    std::string summary;
+    screen->pushEvent(TEvent::command(cmImpoFile));
+    screen->pushCall([&] { summary = shownBox(); });
+    screen->pushKey(kbEnter);
+    runScript();
+    EXPECT_EQ(summary, "Information: A title line holds no file: nothing was extracted.");
+    EXPECT_TRUE(kvtest::namesIn(out.path()).empty());
 }
 
 TEST_F(FileOpsTest, WithAnEmptyListingTheFileCommandsAskNothing) {
@@ -425,7 +496,7 @@ TEST_F(FileOpsTest, ViewOnADirectoryEntersIt) {
     EXPECT_TRUE(viewers().empty());
     ASSERT_EQ(app->AtariDisk->GetDir()->getCount(), 1);
     EXPECT_STREQ(app->AtariDisk->GetDir()->at(0)->Name, "INNER   ");
-    EXPECT_EQ(app->DirWin->title, "SUB");
+    EXPECT_EQ(app->DirWin->title, "MAIN/SUB");
 }
 
 TEST_F(FileOpsTest, ViewCancelledInTheChooserOpensNothing) {

@@ -24,12 +24,14 @@
 #include "app/kvapp.h"
 #include "app/paths.h"
 #include "dcmtoatr_encoder.h"
+#include "disk/blankdisk.h"
 #include "disk/disk.h"
 #include "disk/fscheck.h"
 #include "disk/memdev.h"
 #include "kvappfixture.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
+#include "tests/support/protbuilder.h"
 #include "tests/support/tempdir.h"
 #include "tv/msgbox.h"
 #include "tv/tv.h"
@@ -216,20 +218,12 @@ protected:
     }
     // The framework's message box showing next: its text noted, then key.
     void answerBox(ushort key) {
-        screen->pushCall([this] { boxes.push_back(boxText()); });
+        screen->pushCall([this] { boxes.push_back(frontBox()); });
         screen->pushKey(key);
     }
-    // The text of the 40 by 9 box centred on the desktop, its rows joined.
-    std::string boxText() const {
-        TPoint at = TProgram::deskTop->makeGlobal(centredOnDesktop(40, 9).a);
-        std::string text;
-        for (int y = 2; y < 6; ++y) {
-            std::string row = screen->text(at.x + 3, at.y + y, 34);
-            row.erase(row.find_last_not_of(' ') + 1);
-            row.erase(0, row.find_first_not_of(' ') == std::string::npos ? row.size() : row.find_first_not_of(' '));
-            if (!row.empty()) text += (text.empty() ? "" : " ") + row;
-        }
-        return text;
+    // The overwrite question, naming the file.
+    static std::string overwrite(const std::string& path) {
+        return "File exists. Press OK to overwrite it.\n" + path;
     }
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
@@ -283,6 +277,32 @@ TEST_F(ImageOpsTest, CopyDiskWritesTheHeaderAndEverySectorAsStored) {
     }
 }
 
+// An image of a copy-protected disk is copied with its bad sectors as the image
+// holds them, a missing one as zeros, and the copy says how many those are.
+TEST_F(ImageOpsTest, CopyDiskWritesAnAtrImageOfAnAtxImage) {
+    start();
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
+    b.addFile("GAME", "COM", imgbuild::patternBytes(3000, 1));
+    imgbuild::AtxBuilder atx(b.image());
+    atx.setStatus(4, imgbuild::AtxBuilder::stCrc);
+    atx.setWeak(4, 64);
+    atx.remove(10);
+    atx.addCopy(11, Bytes(128, 0x11));
+    kvtest::TempDir out("korvan-copydisk");
+    kvtest::writeBytes(out.file("GAME.ATX"), atx.build());
+    app->AtariDisk = std::make_unique<TAtariDisk>(out.file("GAME.ATX").c_str());
+    ASSERT_TRUE(*app->AtariDisk);
+    shown.clear();
+    std::snprintf(app->paramsData->outputDir, outputDirSize, "%s", out.path().c_str());
+    screen->pushKey(kbEnter);  // IMAGE.ATR in the output directory
+    command(cmImpoDisk);
+    EXPECT_TRUE(screen->scriptEmpty());
+    EXPECT_EQ(texts(), std::vector<std::string>{"Image file created; 3 sectors are no exact copies: 1 missing, 1 "
+                                                "with weak bits, 1 with a CRC error, 1 with more than one copy."});
+    std::fill(b.image().sector(10), b.image().sector(10) + 128, 0);
+    EXPECT_TRUE(kvtest::readBytes(out.file("IMAGE.ATR")) == b.atr());
+}
+
 TEST_F(ImageOpsTest, CopyDiskThatFailsLeavesNoFileAndKeepsAnExistingOne) {
     start();
     kvtest::TempDir out("korvan-copydisk");
@@ -300,13 +320,9 @@ TEST_F(ImageOpsTest, CopyDiskThatFailsLeavesNoFileAndKeepsAnExistingOne) {
          true,
          300,
          kbEnter,
-         {"File exists. Press OK to overwrite it.", "Error creating image file."}},
-        {"the last sector fails",
-         true,
-         720,
-         kbEnter,
-         {"File exists. Press OK to overwrite it.", "Error creating image file."}},
-        {"Cancel at the overwrite question", true, 0, kbEsc, {"File exists. Press OK to overwrite it."}},
+         {overwrite(image), "Error creating image file."}},
+        {"the last sector fails", true, 720, kbEnter, {overwrite(image), "Error creating image file."}},
+        {"Cancel at the overwrite question", true, 0, kbEsc, {overwrite(image)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,7 +423,20 @@ TEST_F(ImageOpsTest, EveryTemplateIsListedChosenCopiedAndOpened) {
         command(cmNewImage);
         EXPECT_TRUE(screen->scriptEmpty());
         EXPECT_EQ(texts(), std::vector<std::string>{"Disk image was successfully created"});
-        EXPECT_EQ(kvtest::readBytes(image), kvtest::readBytes((dir / "TEMPLATE" / t.file).string()));
+        const TBlankFormat* made = findBlankTemplate(t.file);
+        ASSERT_NE(made, nullptr);
+        if (made->shipped) {
+            EXPECT_EQ(kvtest::readBytes(image), kvtest::readBytes((dir / "TEMPLATE" / t.file).string()));
+        } else {
+            // Made when chosen, from the description of TEMPLATE.DES: the format's image.
+            EXPECT_FALSE(fs::exists(dir / "TEMPLATE" / t.file));
+            std::vector<std::uint8_t> expected;
+            writeBlankImage(*made, [&](const uchar* data, std::size_t n) {
+                expected.insert(expected.end(), data, data + n);
+                return true;
+            });
+            EXPECT_EQ(kvtest::readBytes(image), expected);
+        }
         ASSERT_TRUE(app->DiskOpened);
         EXPECT_EQ(std::string(app->AtariDisk->GetImageName()), image);
         EXPECT_EQ(app->AtariDisk->GetDosType(), t.dosType);
@@ -523,7 +552,7 @@ TEST_F(ImageOpsTest, AnExistingFileIsKeptWhenTheCopyFails) {
     setrlimit(RLIMIT_FSIZE, &before);
     signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(screen->scriptEmpty());
-    EXPECT_EQ(boxes, std::vector<std::string>{"File exists. Press OK to overwrite it."});
+    EXPECT_EQ(boxes, std::vector<std::string>{overwrite(image)});
     EXPECT_EQ(texts(), std::vector<std::string>{"There was an error during creating the image"});
     EXPECT_EQ(kvtest::readFile(image), "the old image");
     EXPECT_EQ(std::string(app->AtariDisk->GetImageName()), startImage) << "no image opened";
@@ -560,33 +589,44 @@ TEST_F(ImageOpsTest, ConvertDcmMakesTheImageAndOpensIt) {
     const dcmtest::Disk disk = smallDisk();
     const std::string archive = dcmtest::Encode(disk, {}).Joined();
     const std::string expected = dcmtest::ExpectedAtr(disk);
+    // The question's default is Cancel: the Enter that dismisses "Convertion
+    // successful !" a moment late must not delete the archive.
     struct Case {
         const char* name;
         const char* dcmName;
         const char* atrName;
-        ushort deleteAnswer;
+        const char* deleteAnswer;  // keys typed at "Press OK to delete DCM."
+        bool deleted;
     } cases[] = {
-        {"lower case, the DCM kept", "game.dcm", "game.atr", kbEsc},
-        {"upper case, the DCM deleted", "GAME.DCM", "GAME.ATR", kbEnter},
+        {"lower case, Esc keeps the DCM", "game.dcm", "game.atr", "Esc", false},
+        {"Enter keeps the DCM: Cancel is the default", "game.dcm", "game.atr", "Enter", false},
+        {"upper case, OK deletes the DCM", "GAME.DCM", "GAME.ATR", "k", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path dcm = dir / c.dcmName;
         const fs::path atr = dir / c.atrName;
+        fs::remove(atr);
         kvtest::writeFile(dcm.string(), archive);
         shown.clear();
         boxes.clear();
         const int suspended = screen->suspendCount;
         typeLine(dcm.string());
-        answerBox(c.deleteAnswer);
+        screen->pushCall([this] { boxes.push_back(frontBox()); });
+        if (std::string(c.deleteAnswer) == "Esc") {
+            screen->pushKey(kbEsc);
+        } else if (std::string(c.deleteAnswer) == "Enter") {
+            screen->pushKey(kbEnter);
+        } else {
+            screen->pushText(c.deleteAnswer);
+        }
         command(cmConvDCM);
         EXPECT_TRUE(screen->scriptEmpty());
-        EXPECT_EQ(screen->suspendCount, suspended + 1) << "the screen is the tool's while it runs";
-        EXPECT_EQ(screen->resumeCount, screen->suspendCount);
+        EXPECT_EQ(screen->suspendCount, suspended) << "the tool's output is collected: the screen stays";
         EXPECT_EQ(texts(), std::vector<std::string>{"Convertion successful !"});
         EXPECT_EQ(boxes, std::vector<std::string>{"Press OK to delete DCM."});
         EXPECT_TRUE(kvtest::readFile(atr.string()) == expected) << "the image is the disk of the archive";
-        EXPECT_EQ(fs::exists(dcm), c.deleteAnswer != kbEnter);
+        EXPECT_EQ(fs::exists(dcm), !c.deleted);
         ASSERT_TRUE(app->DiskOpened);
         EXPECT_EQ(std::string(app->AtariDisk->GetImageName()), atr.string());
         EXPECT_EQ(app->AtariDisk->GetDir()->getCount(), 2);
@@ -615,7 +655,7 @@ TEST_F(ImageOpsTest, ConvertDcmAsksBeforeReplacingAndKeepsEverythingOnFailure) {
          true,
          kbEsc,
          true,
-         {"File exists. Press OK to overwrite it."},
+         {overwrite(atr.string())},
          {},
          false},
         {"OK replaces the image",
@@ -623,7 +663,7 @@ TEST_F(ImageOpsTest, ConvertDcmAsksBeforeReplacingAndKeepsEverythingOnFailure) {
          true,
          kbEnter,
          true,
-         {"File exists. Press OK to overwrite it.", "Press OK to delete DCM."},
+         {overwrite(atr.string()), "Press OK to delete DCM."},
          {"Convertion successful !"},
          true},
         {"a damaged archive",
@@ -631,7 +671,7 @@ TEST_F(ImageOpsTest, ConvertDcmAsksBeforeReplacingAndKeepsEverythingOnFailure) {
          true,
          kbEnter,
          true,
-         {"File exists. Press OK to overwrite it."},
+         {overwrite(atr.string()), "dcmtoatr ended with status 3."},
          {"Convertion failed !"},
          false},
         {"no DCM tool", archive, false, 0, false, {}, {"Convertion failed !"}, false},

@@ -77,6 +77,7 @@ TEST_F(KvAppTest, MenusHoldTheirItemsKeysAndHelpContexts) {
           {"Open ~i~mage", cmInitImage, kbF4, "F4", hcInitImage},
           kLine,
           {"~C~opy disk", cmImpoDisk, 0, "", hcImpoDisk},
+          {"~W~rite image to diskette", cmWriteDisk, 0, "", hcWriteDisk},
           {"Convert ~D~CM", cmConvDCM, 0, "", 0},
           kLine,
           {"E~x~it", cmQuit, kbAltF4, "Alt-F4", hcQuit}}},
@@ -181,6 +182,7 @@ TEST_F(KvAppTest, HintsOfTheCommandLine) {
         {hcImpoDisk, "Make disk image file of opened atari disk"},
         {hcOptions, "Enable to change Korvan parameters"},
         {hcWriteSec, "Write changes to a sector"},
+        {hcWriteDisk, "Write opened disk image onto atari diskette (Double Density)"},
         {hcNoContext, ""},
         {99, ""},
         {116, ""},
@@ -265,6 +267,46 @@ TEST_F(KvAppTest, AFailedOpenHoldsNoDisk) {
     EXPECT_NE(messages[0].find("Cannot open image file"), std::string::npos) << messages[0];
 }
 
+// The file dialog of Open image lists every kind of image Korvan opens, in any
+// letter case, and nothing else.
+TEST_F(KvAppTest, OpenImageListsTheImagesOfEveryKindInAnyCase) {
+    for (const char* name : {"lower.atr", "UPPER.XFD", "Mixed.Atr", "notes.txt", "raw.xfd"}) {
+        kvtest::writeFile((dir / name).string(), "x");
+    }
+    auto app = startWith((dir / "DEMO.ATR").string());
+    std::string shown;
+    screen->pushKey(kbF4);
+    screen->pushCall([&] { shown = screen->dump(); });
+    screen->pushKey(kbEsc);
+    screen->pushCall([] { TProgram::application->endModal(cmQuit); });
+    app->run();
+    for (const char* listed : {"lower.atr", "UPPER.XFD", "Mixed.Atr", "raw.xfd", "DEMO.ATR", "*.atr;*.xfd"}) {
+        EXPECT_NE(shown.find(listed), std::string::npos) << listed << "\n" << shown;
+    }
+    EXPECT_EQ(shown.find("notes.txt"), std::string::npos) << shown;
+}
+
+// The kinds Korvan opens besides ATR and XFD are listed as well; a split
+// archive's later parts, named as the first, are DCM files too.
+TEST_F(KvAppTest, OpenImageListsTheOtherKindsOfImage) {
+    const char* const kinds[] = {"game.atx", "GAME.PRO", "disk1.dcm", "DISK2.DCM", "a.atr.gz", "b.XFD.GZ", "c.atz"};
+    for (const char* name : kinds) {
+        kvtest::writeFile((dir / name).string(), "x");
+    }
+    kvtest::writeFile((dir / "notes.gz").string(), "x");
+    auto app = startWith((dir / "DEMO.ATR").string());
+    std::string shown;
+    screen->pushKey(kbF4);
+    screen->pushCall([&] { shown = screen->dump(); });
+    screen->pushKey(kbEsc);
+    screen->pushCall([] { TProgram::application->endModal(cmQuit); });
+    app->run();
+    for (const char* listed : kinds) {
+        EXPECT_NE(shown.find(listed), std::string::npos) << listed << "\n" << shown;
+    }
+    EXPECT_EQ(shown.find("notes.gz"), std::string::npos) << shown;
+}
+
 TEST_F(KvAppTest, CancellingOpenImageKeepsTheOpenDisk) {
     auto app = startWith((dir / "DEMO.ATR").string());
     TAtariDisk* before = app->AtariDisk.get();
@@ -299,12 +341,64 @@ TEST_F(KvAppTest, OptionsDialogButtons) {
         screen->pushEvent(TEvent::command(cmOptions));
         screen->pushKey(kbSpace);  // the focused first box: Directory off
         screen->pushKey(c.button);
+        // Save says that it has saved, in a box that Enter closes.
+        std::string told;
+        if (c.inFile) {
+            screen->pushCall([&] { told = frontBox(); });
+            screen->pushKey(kbEnter);
+        }
         screen->pushCall([] { TProgram::application->endModal(cmQuit); });
         app->run();
+        EXPECT_EQ(told, c.inFile ? "The options have been saved in " + IniName + "." : "") << c.name;
         EXPECT_EQ(app->paramsData->showOnOpen, c.inMemory ? 6 : 7) << c.name;
         std::string settings = kvtest::readFile(IniName);
         EXPECT_NE(settings.find(c.inFile ? "Okna=6\n" : "Okna=7\n"), std::string::npos) << c.name << "\n"
                                                                                          << settings;
+    }
+}
+
+// The viewer and the printer are options of the dialog too: OK keeps them for
+// the run, Save writes them; a settings file without their entries is told of.
+TEST_F(KvAppTest, OptionsDialogTakesTheViewerAndThePrinter) {
+    struct Case {
+        const char* name;
+        bool shippedFile;       // else one without the Ogolne and Drukarka entries
+        std::uint16_t button;
+        std::string told;       // the box after Save, "" for none
+        bool written;
+    };
+    const Case cases[] = {
+        {"OK keeps them for the run", true, kbAltO, "", false},
+        {"Save writes them", true, kbAltS, "The options have been saved in ", true},
+        {"a file without their entries: Save says so", false, kbAltS, "The options could not all be saved in ",
+         false},
+    };
+    for (const Case& c : cases) {
+        if (c.shippedFile) {
+            kvtest::writeFile(IniName, kvtest::readFile(fs::path(tree()) / "KORVAN.INI"));
+        } else {
+            kvtest::writeFile(IniName, "[Wyglad]\nOkna=7\nUsuniete=0\n[Zachowywanie]\nKatalog=\n[Odczyt]\nStacja=0\n");
+        }
+        auto app = startWith((dir / "DEMO.ATR").string());
+        screen->pushEvent(TEvent::command(cmOptions));
+        screen->pushKey(kbAltI);  // the viewer's line
+        screen->pushText("upper");
+        screen->pushKey(kbAltP);  // the printer's line
+        screen->pushText("/tmp/printout");
+        screen->pushKey(c.button);
+        std::string told;
+        if (!c.told.empty()) {
+            screen->pushCall([&] { told = frontBox(); });
+            screen->pushKey(kbEnter);
+        }
+        screen->pushCall([] { TProgram::application->endModal(cmQuit); });
+        app->run();
+        EXPECT_EQ(app->viewerName, "upper") << c.name;
+        EXPECT_EQ(app->printerName, "/tmp/printout") << c.name;
+        EXPECT_EQ(told.substr(0, c.told.size()), c.told) << c.name;
+        const std::string settings = kvtest::readFile(IniName);
+        EXPECT_EQ(settings.find("Viewer=upper\n") != std::string::npos, c.written) << c.name << "\n" << settings;
+        EXPECT_EQ(settings.find("Urzadzenie=/tmp/printout\n") != std::string::npos, c.written) << c.name;
     }
 }
 
@@ -336,21 +430,21 @@ TEST_F(KvAppTest, OptionsDialogStaysWholeAcrossAShrinkAndAGrowBack) {
     screen->pushCall([&] {
         d = TProgram::deskTop->current;
         bounds = d->getBounds();
-        shown = screen->region(20, 7, 62, 27);  // with the shadow
+        shown = screen->region(20, 7, 78, 27);  // with the shadow
     });
     screen->pushCall([&] { screen->resizeTo(60, 20); });
     screen->pushKey(kbNoKey);
     screen->pushCall([&] {
-        // Moved up onto the 16 rows of the desktop; 19 rows tall, its foot is cut off.
-        EXPECT_EQ(d->getBounds(), TRect(20, 0, 60, 19));
-        std::string top = screen->region(20, 1, 60, 2);
+        // Moved up and left onto the 60 by 16 desktop; 19 rows tall, its foot is cut off.
+        EXPECT_EQ(d->getBounds(), TRect(4, 0, 60, 19));
+        std::string top = screen->region(4, 1, 60, 2);
         EXPECT_EQ(shown.compare(0, top.size(), top), 0) << "the top row shows: " << top;
     });
     screen->pushCall([&] { screen->resizeTo(80, 50); });
     screen->pushKey(kbNoKey);
     screen->pushCall([&] {
         EXPECT_EQ(d->getBounds(), bounds);
-        EXPECT_EQ(screen->region(20, 7, 62, 27), shown);
+        EXPECT_EQ(screen->region(20, 7, 78, 27), shown);
     });
     screen->pushKey(kbEsc);
     screen->pushCall([] { TProgram::application->endModal(cmQuit); });
@@ -369,11 +463,12 @@ TEST_F(KvAppTest, AtEightyByTwentyFourTheOptionsCanBeSavedWithTheMouse) {
     screen->pushCall([&] {
         TView* d = TProgram::deskTop->current;
         // 19 of the desktop's 20 rows, as near its place as they fit.
-        EXPECT_EQ(d->getBounds(), TRect(20, 1, 60, 20));
+        EXPECT_EQ(d->getBounds(), TRect(20, 1, 76, 20));
         EXPECT_NE(screen->row(18).find("Save"), std::string::npos) << screen->dump();
     });
     screen->pushKey(kbSpace);     // Directory off
     screen->pushClick({25, 18});  // Save: dialog columns 2..11 of rows 16 and 17
+    screen->pushKey(kbEnter);     // the box that says it has saved
     screen->pushCall([] { TProgram::application->endModal(cmQuit); });
     app->run();
     EXPECT_NE(kvtest::readFile(IniName).find("Okna=6\n"), std::string::npos) << kvtest::readFile(IniName);

@@ -52,6 +52,16 @@ void KvAppScreenTest::writeSettings(int okna, const std::string& more) const {
     kvtest::writeFile(ini, "[Wyglad]\nOkna=" + std::to_string(okna) + "\nUsuniete=0\n" + more);
 }
 
+std::string KvAppScreenTest::frontBox() {
+    auto* d = dynamic_cast<TDialog*>(TProgram::deskTop->current);
+    if (d == nullptr) return "(no box)";
+    for (TView* v : d->subviews()) {
+        auto* t = dynamic_cast<TStaticText*>(v);
+        if (t != nullptr && dynamic_cast<TLabel*>(v) == nullptr) return t->getText();
+    }
+    return d->title;
+}
+
 std::unique_ptr<TKvApp> KvAppScreenTest::launch(std::vector<std::string> arguments) {
     args = std::move(arguments);
     argv.clear();

@@ -28,6 +28,9 @@ protected:
     void shippedSettings(int okna) const;
     // A settings file of its own: the windows okna, then more lines.
     void writeSettings(int okna, const std::string& more = "") const;
+    // The text of the box that waits in front: a message box's text as the box
+    // holds it, else an input box's title; "(no box)" when none waits.
+    static std::string frontBox();
     // A new application started with the arguments (the program's name first); the
     // arguments live in args and argv until the next launch.
     std::unique_ptr<TKvApp> launch(std::vector<std::string> arguments);

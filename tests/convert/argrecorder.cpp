@@ -2,7 +2,10 @@
 // named by $RECORDER_LOG, else to its argument 2 (the output file, which it thereby
 // creates): its argument count, each argument, and 1 or 0 for whether argument 2
 // existed when it started, each followed by a NUL byte; then the bytes of its
-// argument 1 (the input file) as it found them. It ends with the status
+// argument 1 (the input file) as it found them. It writes $RECORDER_SAY, when
+// set, to its standard output and "err:" and the same to its standard error, and
+// tries to read a byte of its standard input, writing "stdin:" and that byte or
+// "stdin:end" when $RECORDER_SAY is set. It ends with the status
 // $RECORDER_STATUS (0 when unset), or by the signal $RECORDER_SIGNAL when set.
 #include <signal.h>
 #include <sys/stat.h>
@@ -35,6 +38,18 @@ int main(int argc, char** argv) {
             std::fclose(in);
         }
         std::fclose(out);
+    }
+    if (const char* say = std::getenv("RECORDER_SAY")) {
+        std::printf("%s\n", say);
+        std::fflush(stdout);
+        std::fprintf(stderr, "err:%s\n", say);
+        const int c = std::getchar();
+        if (c == EOF) {
+            std::printf("stdin:end\n");
+        } else {
+            std::printf("stdin:%c\n", c);
+        }
+        std::fflush(stdout);
     }
     if (const char* sig = std::getenv("RECORDER_SIGNAL")) {
         raise(std::atoi(sig));

@@ -336,8 +336,15 @@ TEST_F(ConvertTest, TheConverterGetsATemporaryInputFileAndTheOutputPath) {
         }
         if (c.existing) kvtest::writeFile(out(), "old");
         const int suspends = hs.screen.suspendCount;
-        const int resumes = hs.screen.resumeCount;
+        // A converter that fails has its end told in a box, which Enter closes.
+        bool told = false;
+        const bool fails = std::string(c.status) != "0";
+        if (fails) {
+            hs.screen.pushCall([&] { told = hs.screen.contains("ended with status " + std::string(c.status) + "."); });
+            hs.screen.pushKey(kbEnter);
+        }
         EXPECT_EQ(convert(d, 0, RECORDER_PATH, out()), 1) << c.name;
+        EXPECT_EQ(told, fails) << c.name;
         const Recorded r = readRecord(out());
         ASSERT_EQ(r.args.size(), 3u) << c.name;
         EXPECT_EQ(r.args[0], RECORDER_PATH) << c.name;
@@ -347,8 +354,7 @@ TEST_F(ConvertTest, TheConverterGetsATemporaryInputFileAndTheOutputPath) {
         EXPECT_EQ(r.input, text(data)) << c.name;
         EXPECT_FALSE(kvtest::fileExists(r.args[1])) << c.name << ": the input file is deleted";
         EXPECT_TRUE(kvtest::temporariesIn(tmpDir.path()).empty()) << c.name;
-        EXPECT_EQ(hs.screen.suspendCount, suspends + 1) << c.name;
-        EXPECT_EQ(hs.screen.resumeCount, resumes + 1) << c.name;
+        EXPECT_EQ(hs.screen.suspendCount, suspends) << c.name << ": its output is collected, the screen stays";
         EXPECT_EQ(msgs.shown.size(), c.existing ? 1u : 0u) << c.name;
         unlink(out().c_str());
     }
@@ -368,7 +374,7 @@ TEST_F(ConvertTest, AConverterThatCannotBeStartedFailsAndLeavesNothing) {
     }
 }
 
-TEST_F(ConvertTest, WithoutATemporaryDirectoryTheFileIsMadeInTheCurrentOne) {
+TEST_F(ConvertTest, WithoutATemporaryDirectoryTheFileIsMadeInTmpNeverInTheCurrentOne) {
     ScriptedMessages msgs;
     EnvVar noTmpdir("TMPDIR", nullptr);
     AdosBuilder b(AdosBuilder::Density::Single);
@@ -379,7 +385,7 @@ TEST_F(ConvertTest, WithoutATemporaryDirectoryTheFileIsMadeInTheCurrentOne) {
     EXPECT_EQ(convert(d, 0, RECORDER_PATH, out()), 1);
     EXPECT_EQ(chdir(cwd), 0);
     std::free(cwd);
-    EXPECT_EQ(readRecord(out()).args.at(1).rfind("./~kvd", 0), 0u);
+    EXPECT_EQ(readRecord(out()).args.at(1).rfind("/tmp/~kvd", 0), 0u);
     EXPECT_TRUE(kvtest::temporariesIn(tmpDir.path()).empty());
 }
 
@@ -394,7 +400,7 @@ TEST_F(ConvertTest, ANameInAPrivateDirectoryTakesAViewedFileWithoutAQuestion) {
         ScriptedMessages msgs;
         std::string viewed;
         {
-            TPrivateDir view("~kvv", _exePath);
+            TPrivateDir view("~kvv");
             ASSERT_TRUE(view.ok());
             viewed = view.file("~kvvtext");
             EXPECT_EQ(convert(d, 0, converter, viewed), 1) << converter;

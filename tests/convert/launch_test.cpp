@@ -1,5 +1,5 @@
 // Child programs: started without a shell with exactly their argument vector,
-// waited for, their status handed back; the screen given to them and taken back.
+// waited for, their status handed back; their output collected under the screen.
 #include "convert/launch.h"
 
 #include <gtest/gtest.h>
@@ -78,19 +78,54 @@ TEST(SpawnAndWait, TheCallersInterruptHandlingIsBackAfterwards) {
     EXPECT_EQ(after.sa_handler, mine.sa_handler);
 }
 
-TEST(RunChildProgram, TheScreenIsSuspendedAndRedrawnAroundTheChild) {
-    HeadlessScreen hs;
-    TTestApp app;
+// The collected output: standard output and error, standard input at its end at
+// once (a child that asks is not left waiting for keys that go to the screen).
+TEST(SpawnCollecting, TheChildsOutputAndErrorAreCollectedAndItsInputIsEmpty) {
     kvtest::TempDir dir("korvan-launch");
     EnvVar log("RECORDER_LOG", dir.file("log"));
-    for (const std::string& path : {std::string(RECORDER_PATH), dir.file("nosuch")}) {
-        const int suspends = hs.screen.suspendCount;
-        const int resumes = hs.screen.resumeCount;
-        const int flushes = hs.screen.flushCount;
-        runChildProgram(path, {path});
-        EXPECT_EQ(hs.screen.suspendCount, suspends + 1) << path;
-        EXPECT_EQ(hs.screen.resumeCount, resumes + 1) << path;
-        EXPECT_GT(hs.screen.flushCount, flushes) << path << ": redrawn after the child";
+    EnvVar say("RECORDER_SAY", "hello");
+    EnvVar status("RECORDER_STATUS", "4");
+    std::string output;
+    EXPECT_EQ(spawnCollecting(RECORDER_PATH, {RECORDER_PATH}, output), 4);
+    EXPECT_EQ(output, "hello\nerr:hello\nstdin:end\n");
+    errno = 0;
+    EXPECT_EQ(spawnCollecting(dir.file("nosuch"), {dir.file("nosuch")}, output), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(output, "");
+}
+
+// Under the screen a child's output never reaches the terminal: the screen stays
+// as it is, and a child that fails has its end and its output shown in a box.
+TEST(RunChildProgram, TheOutputIsShownInABoxOnlyWhenTheChildFails) {
+    struct Case {
+        const char* name;
+        const char* status;
+        std::string shown;  // the box's first line, "" for no box
+    };
+    const Case cases[] = {
+        {"a child that ends well shows nothing", "0", ""},
+        {"a child that fails", "3", "argrecorder ended with status 3."},
+    };
+    for (const Case& c : cases) {
+        HeadlessScreen hs;
+        TTestApp app;
+        kvtest::TempDir dir("korvan-launch");
+        EnvVar log("RECORDER_LOG", dir.file("log"));
+        EnvVar say("RECORDER_SAY", "something went wrong");
+        EnvVar status("RECORDER_STATUS", c.status);
+        std::string boxText;
+        if (!c.shown.empty()) {
+            hs.screen.pushCall([&] { boxText = hs.screen.dump(); });
+            hs.screen.pushKey(kbEnter);
+        }
+        EXPECT_EQ(runChildProgram(RECORDER_PATH, {RECORDER_PATH}), std::atoi(c.status)) << c.name;
+        EXPECT_EQ(hs.screen.suspendCount, 0) << c.name;
+        EXPECT_TRUE(hs.screen.scriptEmpty()) << c.name;
+        if (!c.shown.empty()) {
+            EXPECT_NE(boxText.find(c.shown), std::string::npos) << c.name << "\n" << boxText;
+            EXPECT_NE(boxText.find("something went wrong"), std::string::npos) << c.name << "\n" << boxText;
+            EXPECT_NE(boxText.find("err:something went wrong"), std::string::npos) << c.name << "\n" << boxText;
+        }
     }
 }
 

@@ -132,33 +132,29 @@ TEST(PcFileWriter, AFileThatCannotBeCreatedKeepsItsError) {
 
 // --- temporary files --------------------------------------------------------------
 
-TEST(TempFiles, TheDirectoryIsTheFirstUsableOfTmpdirTmpTheProgramsAndTheCurrent) {
+TEST(TempFiles, TheDirectoryIsTheFirstUsableOfTmpdirTmpAndTmp) {
     kvtest::TempDir a("korvan-tmpa");
     kvtest::TempDir b("korvan-tmpb");
-    kvtest::TempDir exe("korvan-exe");
     kvtest::writeFile(a.file("file"), "");
-    const std::string exePath = exe.path() + "/";
     struct Case {
         const char* name;
         const char* tmpdir;
         const char* tmp;
-        std::string exePath;
         std::vector<std::string> expected;
     } cases[] = {
-        {"TMPDIR first, then TMP", a.path().c_str(), b.path().c_str(), exePath, {a.path(), b.path(), exePath, "."}},
-        {"TMP alone", nullptr, b.path().c_str(), exePath, {b.path(), exePath, "."}},
-        {"neither: the program's directory", nullptr, nullptr, exePath, {exePath, "."}},
-        {"a missing TMPDIR is passed over", "/nonexistent-dir", b.path().c_str(), exePath, {b.path(), exePath, "."}},
-        {"a TMPDIR that is a file is passed over", "a-file", nullptr, exePath, {exePath, "."}},
-        {"an empty TMPDIR is passed over", "", nullptr, exePath, {exePath, "."}},
-        {"a missing program directory is passed over", nullptr, nullptr, "/nonexistent-dir/", {"."}},
+        {"TMPDIR first, then TMP, then /tmp", a.path().c_str(), b.path().c_str(), {a.path(), b.path(), "/tmp"}},
+        {"TMP alone", nullptr, b.path().c_str(), {b.path(), "/tmp"}},
+        {"neither: /tmp, never the program's or the current directory", nullptr, nullptr, {"/tmp"}},
+        {"a missing TMPDIR is passed over", "/nonexistent-dir", b.path().c_str(), {b.path(), "/tmp"}},
+        {"a TMPDIR that is a file is passed over", "a-file", nullptr, {"/tmp"}},
+        {"an empty TMPDIR is passed over", "", nullptr, {"/tmp"}},
     };
     const std::string aFile = a.file("file");
     for (const Case& c : cases) {
         const char* tmpdir = c.tmpdir != nullptr && std::string(c.tmpdir) == "a-file" ? aFile.c_str() : c.tmpdir;
         EnvVar e1("TMPDIR", tmpdir);
         EnvVar e2("TMP", c.tmp);
-        EXPECT_EQ(tempDirectories(c.exePath), c.expected) << c.name;
+        EXPECT_EQ(tempDirectories(), c.expected) << c.name;
     }
 }
 
@@ -167,7 +163,7 @@ TEST(TempFiles, AFreshPrivateFileIsMadeAndAlwaysRemoved) {
     EnvVar e1("TMPDIR", dir.path());
     std::string path;
     {
-        TTempFile t("~kvd", "/nonexistent-dir/");
+        TTempFile t("~kvd");
         ASSERT_TRUE(t.ok());
         path = t.path();
         EXPECT_EQ(path.rfind(dir.path() + "/~kvd", 0), 0u) << path;
@@ -179,12 +175,12 @@ TEST(TempFiles, AFreshPrivateFileIsMadeAndAlwaysRemoved) {
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_GE(t.fd(), 0);
         EXPECT_TRUE(fcntl(t.fd(), F_GETFD) & FD_CLOEXEC) << "a child program does not inherit it";
-        TTempFile other("~kvd", "/nonexistent-dir/");
+        TTempFile other("~kvd");
         EXPECT_NE(other.path(), path);
     }
     EXPECT_FALSE(kvtest::fileExists(path)) << "removed by the destructor";
     {
-        TTempFile t("~kvv", "/nonexistent-dir/");
+        TTempFile t("~kvv");
         int fd = t.release();
         EXPECT_EQ(t.fd(), -1);
         close(fd);
@@ -204,7 +200,7 @@ TEST(TempFiles, APrivateDirectoryIsTheOwnersAloneAndIsRemovedWithItsFiles) {
     EnvVar e1("TMPDIR", dir.path());
     std::string path;
     {
-        TPrivateDir p("~kvv", "/nonexistent-dir/");
+        TPrivateDir p("~kvv");
         ASSERT_TRUE(p.ok());
         path = p.path();
         EXPECT_EQ(path.rfind(dir.path() + "/~kvv", 0), 0u) << path;

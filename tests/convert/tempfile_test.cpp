@@ -1,6 +1,7 @@
-// Temporary files never go into a directory that cannot be written: a program
-// directory or a current directory without write permission is passed over, and
-// with no directory left no file or private directory is made.
+// Temporary files never go into a directory that cannot be written: a TMPDIR or
+// TMP without write permission is passed over, and with no directory left no file
+// or private directory is made; the program's and the current directory are never
+// tried.
 #include "convert/tempfile.h"
 
 #include <gtest/gtest.h>
@@ -34,50 +35,51 @@ bool isEmptyDirectory(const std::string& dir) {
     return std::filesystem::is_empty(dir);
 }
 
-TEST(TempFilesUnwritable, OnlyWritableProgramAndCurrentDirectoriesAreTried) {
-    EnvVar e1("TMPDIR", nullptr);
-    EnvVar e2("TMP", nullptr);
+TEST(TempFilesUnwritable, OnlyWritableDirectoriesAreTriedAndNeverTheCurrentOne) {
     struct Case {
         const char* name;
-        mode_t exeMode;
-        mode_t cwdMode;
-        bool exeTried;
-        bool cwdTried;
+        mode_t tmpdirMode;
+        mode_t fallbackMode;
+        bool tmpdirTried;
+        bool fallbackTried;
     } cases[] = {
-        {"both writable: the program's directory, then the current one", 0777, 0777, true, true},
-        {"a program directory that cannot be written is passed over", 0555, 0777, false, true},
-        {"a current directory that cannot be written is passed over", 0777, 0555, true, false},
+        {"both writable: TMPDIR, then the system's directory", 0777, 0777, true, true},
+        {"a TMPDIR that cannot be written is passed over", 0555, 0777, false, true},
+        {"a system directory that cannot be written is passed over", 0777, 0555, true, false},
         {"neither can be written: no directory at all", 0555, 0555, false, false},
     };
     for (const Case& c : cases) {
-        OpenDir exe("korvan-exe", c.exeMode);
-        OpenDir cwd("korvan-cwd", c.cwdMode);
-        const std::string exePath = exe.path() + "/";
+        OpenDir tmpdir("korvan-tmpdir", c.tmpdirMode);
+        OpenDir fallback("korvan-systmp", c.fallbackMode);
+        OpenDir cwd("korvan-cwd", 0777);
+        EnvVar e1("TMPDIR", tmpdir.path().c_str());
+        EnvVar e2("TMP", nullptr);
         std::vector<std::string> expected;
-        if (c.exeTried) expected.push_back(exePath);
-        if (c.cwdTried) expected.emplace_back(".");
+        if (c.tmpdirTried) expected.push_back(tmpdir.path());
+        if (c.fallbackTried) expected.push_back(fallback.path());
         const bool asExpected = kvtest::asUnprivilegedUser(
-            [&] { return chdir(cwd.path().c_str()) == 0 && tempDirectories(exePath) == expected; });
+            [&] { return chdir(cwd.path().c_str()) == 0 && tempDirectories(fallback.path()) == expected; });
         EXPECT_TRUE(asExpected) << c.name;
     }
 }
 
 TEST(TempFilesUnwritable, WithNoWritableDirectoryNothingIsMadeAndTheCauseIsKept) {
-    EnvVar e1("TMPDIR", nullptr);
+    OpenDir tmpdir("korvan-tmpdir", 0555);
+    OpenDir fallback("korvan-systmp", 0555);
+    OpenDir cwd("korvan-cwd", 0777);
+    EnvVar e1("TMPDIR", tmpdir.path().c_str());
     EnvVar e2("TMP", nullptr);
-    OpenDir exe("korvan-exe", 0555);
-    OpenDir cwd("korvan-cwd", 0555);
-    const std::string exePath = exe.path() + "/";
     const bool refused = kvtest::asUnprivilegedUser([&] {
         if (chdir(cwd.path().c_str()) != 0) return false;
-        TTempFile t("~kvd", exePath);
-        TPrivateDir d("~kvv", exePath);
+        TTempFile t("~kvd", tempDirectories(fallback.path()));
+        TPrivateDir d("~kvv", tempDirectories(fallback.path()));
         return !t.ok() && t.path().empty() && t.fd() == -1 && t.error() == EACCES && !d.ok() && d.path().empty() &&
                d.error() == EACCES;
     });
     EXPECT_TRUE(refused);
-    EXPECT_TRUE(isEmptyDirectory(exe.path()));
-    EXPECT_TRUE(isEmptyDirectory(cwd.path()));
+    EXPECT_TRUE(isEmptyDirectory(tmpdir.path()));
+    EXPECT_TRUE(isEmptyDirectory(fallback.path()));
+    EXPECT_TRUE(isEmptyDirectory(cwd.path())) << "the current directory is never written";
 }
 
 }  // namespace

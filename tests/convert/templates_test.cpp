@@ -1,7 +1,8 @@
-// The templates as the build writes them into TEMPLATE/: each opens as an empty
-// disk of its file system and geometry with its free-sector count, passes the
-// checker, takes files from the writers and still passes; the descriptions
-// name every template.
+// The templates as the build writes them into TEMPLATE/, and those made when
+// chosen (the blank formats that are not shipped): each opens as an empty disk
+// of its file system and geometry with its free-sector count, passes the
+// checker, takes files from the writers and still passes; the descriptions name
+// every template; the tree ships a file for exactly the shipped formats.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "convert/newimage.h"
+#include "disk/blankdisk.h"
 #include "disk/disk.h"
 #include "disk/fscheck.h"
 #include "tests/support/files.h"
@@ -52,12 +54,36 @@ std::string joined(const std::vector<std::string>& lines) {
     return s;
 }
 
+// The image of a template: the tree's file, or the one made when it is chosen.
+std::vector<std::uint8_t> templateImage(const Template& t) {
+    const TBlankFormat* f = findBlankTemplate(t.file);
+    if (f != nullptr && !f->shipped) {
+        std::vector<std::uint8_t> made;
+        writeBlankImage(*f, [&](const uchar* data, std::size_t n) {
+            made.insert(made.end(), data, data + n);
+            return true;
+        });
+        return made;
+    }
+    return kvtest::readBytes(templateDir() + "/" + t.file);
+}
+
+TEST(TemplateFormats, TheTreeShipsAFileForExactlyTheShippedFormatsAndEveryTemplateIsAFormat) {
+    for (const TBlankFormat& f : blankFormats()) {
+        EXPECT_EQ(kvtest::fileExists(templateDir() + "/" + f.templateName), f.shipped) << f.templateName;
+    }
+    for (const Template& t : templates) {
+        EXPECT_NE(findBlankTemplate(t.file), nullptr) << t.file;
+    }
+    EXPECT_EQ(std::size(templates), blankFormats().size());
+}
+
 class TemplateFiles : public ::testing::Test {
 protected:
     // A copy of the template, so that nothing of the runnable tree changes.
     std::unique_ptr<TAtariDisk> open(const Template& t) {
         std::string path = scratch.file(t.file);
-        fs::copy_file(fs::path(templateDir()) / t.file, path, fs::copy_options::overwrite_existing);
+        kvtest::writeBytes(path, templateImage(t));
         auto disk = std::make_unique<TAtariDisk>(path.c_str());
         return disk;
     }
@@ -68,10 +94,9 @@ protected:
 TEST_F(TemplateFiles, EachOpensAsAnEmptyConsistentDiskWithItsFreeCount) {
     for (const Template& t : templates) {
         SCOPED_TRACE(t.file);
-        std::string shipped = templateDir() + "/" + t.file;
-        ASSERT_TRUE(kvtest::fileExists(shipped));
-        EXPECT_EQ(fs::file_size(shipped), atrSize(t.bps, t.sectors));
-        std::vector<std::uint8_t> head = kvtest::readBytes(shipped);
+        std::vector<std::uint8_t> head = templateImage(t);
+        ASSERT_EQ(head.size(), atrSize(t.bps, t.sectors));
+        EXPECT_EQ(blankImageSize(*findBlankTemplate(t.file)), head.size());
         std::uint32_t units = static_cast<std::uint32_t>((atrSize(t.bps, t.sectors) - 16) / 16);
         std::vector<std::uint8_t> header(16, 0);
         header[0] = 0x96;

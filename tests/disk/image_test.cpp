@@ -2,7 +2,9 @@
 #include "disk/disk.h"
 #include "disk/imagelayout.h"
 #include "disk/memdev.h"
+#include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
+#include "tests/support/tempdir.h"
 #include "messages.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace imgbuild;
 
@@ -150,7 +153,29 @@ TEST(OpenImage, AMissingFileReportsErrno2) {
     TAtariDisk d("/nonexistent/korvan/NONE.ATR");
     EXPECT_FALSE(d);
     EXPECT_EQ(msgs.texts(),
-              std::vector<std::string>{"Error 2: Cannot open image file /nonexistent/korvan/NONE.ATR"});
+              std::vector<std::string>{
+                  "Error 2: Cannot open image file /nonexistent/korvan/NONE.ATR: No such file or directory"});
+}
+
+// The system's reason follows the number.
+TEST(OpenImage, ADirectoryOrAFileThatMayNotBeReadSaysWhy) {
+    kvtest::TempDir dir("korvan-open");
+    ScriptedMessages msgs;
+    TAtariDisk d(dir.path().c_str());
+    EXPECT_FALSE(d);
+    EXPECT_EQ(msgs.texts(),
+              std::vector<std::string>{"Error 21: Cannot open image file " + dir.path() + ": Is a directory"});
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "the superuser reads any file";
+    }
+    const std::string locked = dir.file("LOCKED.ATR");
+    kvtest::writeFile(locked, "x");
+    ::chmod(locked.c_str(), 0);
+    ScriptedMessages again;
+    TAtariDisk l(locked.c_str());
+    EXPECT_FALSE(l);
+    EXPECT_EQ(again.texts(),
+              std::vector<std::string>{"Error 13: Cannot open image file " + locked + ": Permission denied"});
 }
 
 TEST(SectorAccess, OutOfRangeAndFailedReadsLeaveTheCurrentSector) {

@@ -22,7 +22,12 @@ using namespace imgbuild;
 namespace {
 
 const char kPrepare[] = "Prepare printer";
-const char kNotReady[] = "Error : Printer is not ready";
+// The box names the printer and why it is not ready below this line.
+const char kNotReady[] = "Error : Printer is not ready\n";
+
+bool isNotReady(const std::string& text) {
+    return text.rfind(kNotReady, 0) == 0;
+}
 
 // The example listing: a locked DOS.SYS of 37 sectors, AUTORUN.SYS of 5, a
 // deleted file between them, 640 free sectors.
@@ -53,11 +58,20 @@ ScriptedMessages::Responder afterOk(std::vector<ushort> answers) {
     };
 }
 
-std::vector<std::string> notReadyBoxes(std::size_t n) {
+// "Prepare printer", then n boxes that say the printer is not ready and why.
+std::vector<std::string> notReadyBoxes(std::size_t n, const std::string& why = "") {
     std::vector<std::string> out{kPrepare};
-    out.insert(out.end(), n, kNotReady);
+    out.insert(out.end(), n, kNotReady + why);
     return out;
 }
+
+// The same when only the kind of box counts, not the reason.
+std::vector<std::string> kindsOf(const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    for (const std::string& t : texts) out.push_back(isNotReady(t) ? kNotReady : t);
+    return out;
+}
+
 
 class PrintDir : public ::testing::Test {
 protected:
@@ -138,26 +152,32 @@ TEST_F(PrintDir, CancelAtPrepareSendsNothing) {
     EXPECT_EQ(d.GetDir()->getCount(), 3) << "the listing is not read again";
 }
 
-// Each attempt that fails asks once; Retry tries again and Cancel gives up.
+// Each attempt that fails asks once, naming the printer and the reason; Retry
+// tries again and Cancel gives up.
 TEST_F(PrintDir, APrinterThatIsNotReadyIsAskedAboutUntilCancel) {
     struct Case {
         const char* what;
         std::string printer;
         std::vector<ushort> answers;
+        std::string why;
     } cases[] = {
-        {"a path that cannot be opened", dir.file("no/such/dir/out"), {cmCancel}},
-        {"no printer set", "", {cmCancel}},
-        {"a command that ends with a failure", "|cat >/dev/null; exit 3", {cmCancel}},
-        {"a command that cannot run", "|" + dir.file("no-such-program"), {cmCancel}},
-        {"Retry while the command keeps failing", "|false", {cmRetry, cmRetry, cmCancel}},
-        {"Retry while the path stays closed", dir.file("no/such/dir/out"), {cmRetry, cmCancel}},
-        {"Esc is Cancel", "|false", {cmCancel}},
+        {"a path that cannot be opened", dir.file("no/such/dir/out"), {cmCancel},
+         dir.file("no/such/dir/out") + ": No such file or directory"},
+        {"no printer set", "", {cmCancel}, ": no printer is named in the settings"},
+        {"a command that ends with a failure", "|cat >/dev/null; exit 3", {cmCancel},
+         "cat >/dev/null; exit 3: ended with status 3"},
+        {"a command that cannot run", "|" + dir.file("no-such-program"), {cmCancel},
+         dir.file("no-such-program") + ": ended with status 127"},
+        {"Retry while the command keeps failing", "|false", {cmRetry, cmRetry, cmCancel}, "false: ended with status 1"},
+        {"Retry while the path stays closed", dir.file("no/such/dir/out"), {cmRetry, cmCancel},
+         dir.file("no/such/dir/out") + ": No such file or directory"},
+        {"Esc is Cancel", "|false", {cmCancel}, "false: ended with status 1"},
     };
     for (const Case& c : cases) {
         ScriptedMessages msgs(afterOk(c.answers));
         TAtariDisk d(image.c_str());
         EXPECT_EQ(d.PrintDir(c.printer.c_str()), 0) << c.what;
-        EXPECT_EQ(msgs.texts(), notReadyBoxes(c.answers.size())) << c.what;
+        EXPECT_EQ(msgs.texts(), notReadyBoxes(c.answers.size(), c.why)) << c.what;
         EXPECT_EQ(msgs.shown.back().options, mfError | mfCancelButton | mfRetryButton) << c.what;
     }
 }
@@ -165,7 +185,7 @@ TEST_F(PrintDir, APrinterThatIsNotReadyIsAskedAboutUntilCancel) {
 TEST_F(PrintDir, RetryAfterThePrinterCameOnlinePrintsOnce) {
     std::string late = dir.file("later/listing.txt");
     ScriptedMessages msgs([&](const ScriptedMessages::Shown& box, std::size_t) -> ushort {
-        if (box.text == kNotReady) {
+        if (isNotReady(box.text)) {
             mkdir(dir.file("later").c_str(), 0700);
             return cmRetry;
         }
@@ -173,7 +193,7 @@ TEST_F(PrintDir, RetryAfterThePrinterCameOnlinePrintsOnce) {
     });
     TAtariDisk d(image.c_str());
     EXPECT_EQ(d.PrintDir(late.c_str()), 1);
-    EXPECT_EQ(msgs.texts(), notReadyBoxes(1));
+    EXPECT_EQ(msgs.texts(), notReadyBoxes(1, late + ": No such file or directory"));
     EXPECT_EQ(kvtest::readFile(late), exampleBytes(image.path()));
 }
 
@@ -185,7 +205,7 @@ TEST_F(PrintDir, RetryAfterAFailedCommandPrintsEverythingAgain) {
     ScriptedMessages msgs(afterOk({cmRetry}));
     TAtariDisk d(image.c_str());
     EXPECT_EQ(d.PrintDir(command.c_str()), 1);
-    EXPECT_EQ(msgs.texts(), notReadyBoxes(1));
+    EXPECT_EQ(msgs.texts(), notReadyBoxes(1, command.substr(1) + ": ended with status 1"));
     EXPECT_EQ(kvtest::readFile(out), exampleBytes(image.path()));
 }
 
@@ -209,7 +229,7 @@ TEST_F(PrintDir, ALaterWriteThatFailsIsReportedAndRetriedWhereItStopped) {
         rlimit limit = saved;
         limit.rlim_cur = kLimit;
         ScriptedMessages msgs([&](const ScriptedMessages::Shown& box, std::size_t) -> ushort {
-            if (box.text == kNotReady) {
+            if (isNotReady(box.text)) {
                 setrlimit(RLIMIT_FSIZE, &saved);
                 return c.answer;
             }
@@ -222,7 +242,7 @@ TEST_F(PrintDir, ALaterWriteThatFailsIsReportedAndRetriedWhereItStopped) {
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
         EXPECT_EQ(result, c.result) << c.what;
-        EXPECT_EQ(msgs.texts(), notReadyBoxes(1)) << c.what;
+        EXPECT_EQ(msgs.texts(), notReadyBoxes(1, out + ": File too large")) << c.what;
         EXPECT_EQ(kvtest::readFile(out), exampleBytes(image.path()).substr(0, c.printed)) << c.what;
     }
 }
@@ -232,7 +252,9 @@ TEST_F(PrintDir, ACancelAfterALaterFailureReturnsZero) {
     ScriptedMessages msgs(afterOk({cmCancel}));
     TAtariDisk d(image.c_str());
     EXPECT_EQ(d.PrintDir(command.c_str()), 0);
-    EXPECT_EQ(msgs.texts(), notReadyBoxes(1));
+    // The command may stop reading before the printout ends or only fail at its
+    // end: either is a printer that is not ready.
+    EXPECT_EQ(kindsOf(msgs.texts()), notReadyBoxes(1));
 }
 
 }  // namespace

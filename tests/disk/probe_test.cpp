@@ -175,12 +175,17 @@ TEST(Containers, WhatIsNoDiskImageIsRefusedAsOne) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string subdir = dir.path() + "/dir.atr";
     ASSERT_EQ(mkdir(subdir.c_str(), 0700), 0);
-    for (const std::string& path : {text, empty, ragged, fifo, subdir}) {
+    for (const std::string& path : {text, empty, ragged, fifo}) {
         ScriptedMessages msgs;
         TAtariDisk d(path.c_str());  // a FIFO is never opened, so this cannot block
         EXPECT_FALSE(d) << path;
         EXPECT_EQ(msgs.texts(), std::vector<std::string>{"Error: " + path + " is not a disk image"}) << path;
     }
+    // A directory is refused with the system's reason.
+    ScriptedMessages msgs;
+    TAtariDisk d(subdir.c_str());
+    EXPECT_FALSE(d);
+    EXPECT_EQ(msgs.texts(), std::vector<std::string>{"Error 21: Cannot open image file " + subdir + ": Is a directory"});
 }
 
 // An image shorter than its header says: read, never written, and told once.

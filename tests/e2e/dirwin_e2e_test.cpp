@@ -63,10 +63,15 @@ TEST_F(DirWinInTmux, MarkingBySpaceRightClickAndTheKeypad) {
     EXPECT_TRUE(marksAre(">.>."));
     press({"KP*"});
     EXPECT_TRUE(marksAre(".>.>"));
-    // The main keyboard's + is no group selection.
+    // The main keyboard's + - * mark as the keypad's do (a laptop has none).
     ASSERT_TRUE(session().sendLiteral("+"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(session().capture().find("Select files"), std::string::npos) << session().capture();
+    ASSERT_TRUE(shows("Select files"));
+    press({"Escape"});
+    ASSERT_TRUE(goes("Select files"));
+    ASSERT_TRUE(session().sendLiteral("*"));
+    EXPECT_TRUE(marksAre(">.>."));
+    ASSERT_TRUE(session().sendLiteral("*"));
+    EXPECT_TRUE(marksAre(".>.>"));
     press({"KP+"});
     ASSERT_TRUE(shows("Select files"));
     ASSERT_TRUE(session().sendLiteral("P*.TXT"));
@@ -90,16 +95,17 @@ TEST_F(DirWinInTmux, ASpartaDosSubdirectoryEnteredAndLeftByKeysAndByMouse) {
     const fs::path image = treeDir_ / "SPARTA.ATR";
     kvtest::writeBytes(image, b.build().atr());
     ASSERT_TRUE(start(image));
-    ASSERT_TRUE(shows(" FIRST   .COM│    6│   300│21-02-17│13:45:00│"));
+    ASSERT_TRUE(shows(" FIRST   .COM│    6│     300│21-02-17│13:45:00│"));
     EXPECT_TRUE(shows(">GAMES   .   "));
     EXPECT_TRUE(
-        eventually([](const ScreenText& s) { return s.text(titleRow, 0, 54).find(" MAIN ") != std::string::npos; },
+        eventually([](const ScreenText& s) { return s.text(titleRow, 0, 58).find(" MAIN ") != std::string::npos; },
                    "the title MAIN"));
     press({"Down", "Enter"});
     ASSERT_TRUE(shows("PACMAN  .XEX"));
     EXPECT_TRUE(
-        eventually([](const ScreenText& s) { return s.text(titleRow, 0, 54).find(" GAMES ") != std::string::npos; },
-                   "the title GAMES"));
+        eventually(
+            [](const ScreenText& s) { return s.text(titleRow, 0, 58).find(" MAIN/GAMES ") != std::string::npos; },
+            "the title with the whole path, MAIN/GAMES"));
     press({"BSpace"});
     ASSERT_TRUE(shows("FIRST   .COM"));
     EXPECT_EQ(session().capture().find("PACMAN"), std::string::npos);

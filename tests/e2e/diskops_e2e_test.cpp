@@ -81,11 +81,13 @@ TEST_F(DiskOpsInTmux, InsWithAWildcardAndAnOverwriteThenDelOfMarkedFilesOneProte
             press({"Enter"});
             ASSERT_TRUE(goes("Select files"));
         }
+        // The protected file is named before the question, which names the other.
         press({"DC"});
-        ASSERT_TRUE(shows("Are you sure to delete"));
-        press({"Enter"});  // Yes
         ASSERT_TRUE(shows("File LOCKED.TXT is protected."));
         press({"Enter"});
+        ASSERT_TRUE(shows("Are you sure to delete"));
+        EXPECT_TRUE(shows("GAME.COM"));
+        press({"Enter"});  // Yes
         ASSERT_TRUE(shows("Some files have NOT been"));
         EXPECT_TRUE(shows("succesfully deleted."));
         press({"Enter"});
@@ -129,7 +131,9 @@ TEST_F(DiskOpsInTmux, OpenDisketteWithTheSimulatedDriveShowsItsDirectoryAndSecto
     type("2D0");
     press({"Enter"});
     ASSERT_TRUE(shows("Sector 2D0 : 00"));
-    // The first byte of the 256-byte sector window, at (7, 23) on the desktop.
+    // The directory window has the keys; a click on the sector window's top
+    // frame gives them to it. Its first byte is at (7, 23) on the desktop.
+    click(7 + 10, 24);
     bool shown = false;
     for (int i = 0; i < 100 && !shown; ++i) {
         shown = ScreenText(session().capture()).text(25, 8, 10) == "5A";

@@ -97,11 +97,23 @@ protected:
         }
         return false;
     }
+    // The directory window has the keys after a disk opens: a click on the top
+    // frame of the VTOC window, then of the sector window, brings each forward,
+    // the sector window last, with the keys.
+    void focusTheSectorWindow() {
+        click(30 + 40, 2);
+        click(7 + 10, 24);
+        // The VTOC window is in front of the directory window now: its bottom
+        // frame shows whole.
+        ASSERT_TRUE(eventually([](const ScreenText& s) { return s.text(21, 30, 80).find("Sector:") != std::string::npos; },
+                               "the VTOC window in front of the directory"));
+    }
     // Korvan on the image: Ctrl-Left shows sector 167 (hex), and F9 goes on to
     // 168, the first sector of the VTOC.
     void startAtTheVtoc(const fs::path& image) {
         ASSERT_TRUE(start(image));
         ASSERT_TRUE(shows("Alt-F4 Quit"));
+        ASSERT_NO_FATAL_FAILURE(focusTheSectorWindow());
         press({"C-Left"});
         ASSERT_TRUE(shows("Sector 167 : 00"));
         gotoSector("168", 360);
@@ -178,6 +190,8 @@ TEST_F(DiskWindowsInTmux, F2OnAReadOnlyImageShowsTheMessageAndChangesNothing) {
     const Bytes before = imgbuild::readFileBytes(image.string());
     ASSERT_TRUE(start(image));
     ASSERT_TRUE(shows("Alt-F4 Quit"));
+    EXPECT_TRUE(shows("MAIN (read-only)")) << "the directory window's title says so before any write";
+    ASSERT_NO_FATAL_FAILURE(focusTheSectorWindow());
     press({"4", "1", "F2"});
     EXPECT_TRUE(shows("Cannot write image file"));
     press({"Enter"});
@@ -187,7 +201,15 @@ TEST_F(DiskWindowsInTmux, F2OnAReadOnlyImageShowsTheMessageAndChangesNothing) {
     EXPECT_TRUE(shows("Cannot write image file")) << "the edit stays writable";
     press({"Enter"});
     EXPECT_EQ(imgbuild::readFileBytes(image.string()), before);
-    quit();
+    EXPECT_TRUE(shows(" : 00 (changed) (read-only)")) << "the edit is still not written";
+    // Quitting asks about the edit that was not written; No drops it.
+    press({"M-F4"});
+    ASSERT_TRUE(shows("Press OK button to exit Korvan"));
+    press({"Enter"});
+    ASSERT_TRUE(shows("Sector changed. Write it ?"));
+    press({"n"});
+    EXPECT_EQ(session().waitForExit(), 0);
+    EXPECT_EQ(imgbuild::readFileBytes(image.string()), before);
 }
 
 }  // namespace

@@ -54,6 +54,20 @@ TEST(KorvanCommandLine, OptionsAnswerOnTheConsole) {
     }
 }
 
+// Output to a pipe or a file, input from no terminal: one line says why, with
+// status 1, and nothing else is written (no escape codes, no wait for keys).
+TEST(KorvanCommandLine, WithoutATerminalKorvanRefusesInOneLine) {
+    const tooltest::RunResult got = tooltest::RunProgram(KORVAN_PATH, {KORVAN_PATH, "image.atr"});
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, "");
+    const std::string why = ": standard input and output are not a terminal.\n";
+    EXPECT_EQ(got.err.rfind("Cannot use the terminal \"", 0), 0u) << got.err;
+    ASSERT_GE(got.err.size(), why.size()) << got.err;
+    EXPECT_EQ(got.err.substr(got.err.size() - why.size()), why) << got.err;
+    EXPECT_EQ(got.err.find('\n'), got.err.size() - 1) << "one line: " << got.err;
+    EXPECT_EQ(got.err.find('\033'), std::string::npos) << "no escape codes: " << got.err;
+}
+
 TEST(KorvanCommandLine, TheHelpNamesEveryOptionAndTheSettingsFile) {
     const tooltest::RunResult got = tooltest::RunProgram(KORVAN_PATH, {KORVAN_PATH, "--help"});
     for (const char* text : {"-h, --help", "--version", "--  ", "KORVAN.INI", "$XDG_CONFIG_HOME/korvan/KORVAN.INI"}) {

@@ -157,6 +157,8 @@ TEST_F(KorvanInTmux, OptionsDialogSavesAUtf8OutputPath) {
     press({"M-s"});
     const std::string ini = kvtest::waitForFileText(treeDir_ / "KORVAN.INI", "Katalog=/tmp/za");
     EXPECT_NE(ini.find("Katalog=/tmp/za\u017C\u00F3\u0142\u0107\n"), std::string::npos) << ini;
+    ASSERT_TRUE(shows("The options have been saved"));
+    press({"Enter"});
     press({"M-F4", "Enter"});
     EXPECT_EQ(session().waitForExit(), 0);
 }
@@ -169,6 +171,8 @@ TEST_F(KorvanInTmux, OptionsDialogChangesAndSavesOkna) {
     press({"Space", "M-s"});  // Directory off, then Save
     const std::string ini = kvtest::waitForFileText(treeDir_ / "KORVAN.INI", "Okna=6");
     EXPECT_NE(ini.find("Okna=6\n"), std::string::npos) << ini;
+    ASSERT_TRUE(shows("The options have been saved"));
+    press({"Enter"});
     press({"M-F4", "Enter"});
     EXPECT_EQ(session().waitForExit(), 0);
 }
@@ -229,6 +233,8 @@ TEST_F(KorvanInTmux, AtEightyByTwentyFourTheOptionsDialogCanBeSaved) {
     ASSERT_TRUE(tmux.sendLiteral(kvtest::sgrMouse(0, 25, 18, true) + kvtest::sgrMouse(0, 25, 18, false)));
     const std::string ini = kvtest::waitForFileText(tree / "KORVAN.INI", "Okna=6");
     EXPECT_NE(ini.find("Okna=6\n"), std::string::npos) << ini << tmux.capture();
+    ASSERT_TRUE(tmux.waitForText("The options have been saved")) << tmux.capture();
+    kvtest::pressKeys(tmux, {"Enter"});
     kvtest::pressKeys(tmux, {"M-F4", "Enter"});
     EXPECT_EQ(tmux.waitForExit(), 0);
 }

@@ -314,11 +314,15 @@ TEST_F(SafetyInTmux, AReadOnlyImageIsNeverChangedByAnyCommand) {
 
     ASSERT_TRUE(start(image));
     ASSERT_TRUE(shows("Alt-F4 Quit"));
-    // F2 after an edit in the sector window.
+    // F2 after an edit in the sector window (a click on its frame gives it the
+    // keys, which the directory window has after the open).
+    click(7 + 10, 24);
     press({"4", "1", "F2"});
     answer("Cannot write image file");
-    // Ins.
+    // Ins, after the edit that could not be written is dropped.
     press({"IC"});
+    ASSERT_TRUE(shows("Sector changed. Write it ?"));
+    press({"n"});
     ASSERT_TRUE(shows("Copy PC file(s) to disk"));
     type((scratch() / "pc.dat").string());
     press({"Enter"});

@@ -1,7 +1,8 @@
 // The installed copy, as `make install` leaves it in a prefix (made from this build
 // tree before these tests run): the programs in PREFIX/lib/korvan linked from
-// PREFIX/bin, the manual pages, Korvan keeping each user's settings apart, and
-// the Debian package of the same files.
+// PREFIX/bin, the read-only data in PREFIX/share/korvan, the manual pages, the
+// licence, changelog and shell completion, Korvan keeping each user's settings
+// apart, and the Debian package of the same files, which lintian accepts.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,8 @@ namespace {
 
 const fs::path prefix = KORVAN_PREFIX;
 const fs::path programDir = prefix / "lib" / "korvan";
+const fs::path dataDir = prefix / "share" / "korvan";
+const fs::path docDir = prefix / "share" / "doc" / "korvan";
 const fs::path manDir = prefix / "share" / "man" / "man1";
 
 // The commands on the PATH and where each lives in the program directory.
@@ -70,20 +73,48 @@ TEST(InstalledCopy, EveryCommandIsARelativeLinkToItsProgramAndHasItsPage) {
     EXPECT_EQ(namesIn(prefix / "bin"), expectedNames) << "no build helper is installed";
 }
 
-TEST(InstalledCopy, TheProgramDirectoryHoldsTheRunnableTreeAndTheMark) {
+TEST(InstalledCopy, ProgramsGoToTheProgramDirectoryAndTheRestToTheDataDirectory) {
     const fs::path tree = std::getenv("KORVAN_TREE");
-    for (const char* f : {"KORVAN.INI", "atascii.set", "atapcdd.set", "DEMO.ATR", "CONVERT/CONVERT.DES"}) {
-        ASSERT_TRUE(fs::is_regular_file(programDir / f)) << f;
-        EXPECT_EQ(kvtest::readFile(programDir / f), kvtest::readFile(tree / f)) << f;
+    for (const char* f : {"KORVAN.INI", "atascii.set", "atapcdd.set", "DEMO.ATR", "CONVERT/CONVERT.DES",
+                          "TEMPLATE/TEMPLATE.DES"}) {
+        ASSERT_TRUE(fs::is_regular_file(dataDir / f)) << f;
+        EXPECT_EQ(kvtest::readFile(dataDir / f), kvtest::readFile(tree / f)) << f;
+        EXPECT_FALSE(fs::exists(programDir / f)) << f << " is data, not beside the programs";
     }
-    // Whatever else ships beside the program (templates, say) is installed too.
+    // Whatever else ships beside the program is installed too: programs beside
+    // the installed programs, everything else with the data.
     for (const auto& e : fs::recursive_directory_iterator(tree)) {
         const fs::path rel = fs::relative(e.path(), tree);
-        if (e.is_regular_file() && rel.filename().string()[0] != '~') {
-            EXPECT_TRUE(fs::exists(programDir / rel)) << rel << " is not installed";
-        }
+        if (!e.is_regular_file() || rel.filename().string()[0] == '~' || rel.filename().string()[0] == '.') continue;
+        const bool program = access(e.path().c_str(), X_OK) == 0;
+        EXPECT_TRUE(fs::exists((program ? programDir : dataDir) / rel)) << rel << " is not installed";
+        EXPECT_FALSE(fs::exists((program ? dataDir : programDir) / rel)) << rel << " is installed twice";
     }
     EXPECT_TRUE(fs::is_regular_file(programDir / "INSTALLED")) << "the mark of an installed copy";
+    EXPECT_FALSE(fs::exists(dataDir / "TEMPLATE" / "SPARTAHD.ATR")) << "the large volume is made when chosen";
+}
+
+TEST(InstalledCopy, CarriesTheLicenceTheChangelogAndTheCompletion) {
+    const std::string copyright = kvtest::readFile(docDir / "copyright");
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+    EXPECT_NE(copyright.find("License: Expat"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(docDir / "changelog.gz"));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share" / "bash-completion" / "completions" / "kvdisk"));
+}
+
+// The installed programs find their data in PREFIX/share/korvan: kvdisk makes
+// images from the templates there, and Korvan shows the ATASCII font.
+TEST(InstalledCopy, TheProgramsFindTheirDataInTheDataDirectory) {
+    kvtest::TempDir work("korvan-installed");
+    const std::string img = work.file("new.atr");
+    const std::string kvdisk = (prefix / "bin" / "kvdisk").string();
+    const tooltest::RunResult made = tooltest::RunProgram(kvdisk, {kvdisk, "new", "dos2-sd", img});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(kvtest::readFile(img), kvtest::readFile(dataDir / "TEMPLATE" / "DOS2SD.ATR"));
+    const std::string big = work.file("big.atr");
+    const tooltest::RunResult hd = tooltest::RunProgram(kvdisk, {kvdisk, "new", "sparta-hd", big});
+    ASSERT_EQ(hd.status, 0) << hd.err;
+    EXPECT_EQ(fs::file_size(big), 16u + 3 * 128 + (65535u - 3) * 256);
 }
 
 TEST(InstalledCopy, EveryManualPageRendersWithoutWarnings) {
@@ -115,7 +146,7 @@ protected:
         if (!TmuxSession::available()) {
             GTEST_SKIP() << "tmux is not installed";
         }
-        shippedBefore = kvtest::readFile(programDir / "KORVAN.INI");
+        shippedBefore = kvtest::readFile(dataDir / "KORVAN.INI");
     }
     void press(TmuxSession& tmux, std::initializer_list<const char*> keys) {
         for (const char* k : keys) {
@@ -138,6 +169,9 @@ protected:
         press(tmux, {"M-o", "Enter"});
         ASSERT_TRUE(tmux.waitForText("Korvan options")) << tmux.capture();
         press(tmux, {"Space", "M-s"});
+        // Save says where it has saved; Enter closes the box.
+        ASSERT_TRUE(tmux.waitForText("The options have been saved")) << tmux.capture();
+        press(tmux, {"Enter"});
     }
     void quit(TmuxSession& tmux) {
         press(tmux, {"M-F4", "Enter"});
@@ -153,7 +187,7 @@ TEST_F(InstalledKorvan, SavesInXdgConfigHomeAndLeavesTheShippedSettingsAlone) {
     const fs::path user = config / "korvan" / "KORVAN.INI";
     const fs::path image = fs::path(tmux.directory()) / "images" / "DEMO.ATR";
     fs::create_directories(image.parent_path());
-    fs::copy_file(programDir / "DEMO.ATR", image);
+    fs::copy_file(dataDir / "DEMO.ATR", image);
     ASSERT_TRUE(tmux.start({(prefix / "bin" / "korvan").string(), image.string()},
                            {"HOME=" + tmux.directory(), "XDG_CONFIG_HOME=" + config.string()}));
     ASSERT_TRUE(tmux.waitForText("Alt-F4 Quit")) << tmux.capture();
@@ -164,7 +198,7 @@ TEST_F(InstalledKorvan, SavesInXdgConfigHomeAndLeavesTheShippedSettingsAlone) {
     ini = waitForFile(user, "Okna=6\n");
     EXPECT_NE(ini.find("Okna=6\n"), std::string::npos) << ini;
     quit(tmux);
-    EXPECT_EQ(kvtest::readFile(programDir / "KORVAN.INI"), shippedBefore);
+    EXPECT_EQ(kvtest::readFile(dataDir / "KORVAN.INI"), shippedBefore);
     EXPECT_FALSE(fs::exists(fs::path(tmux.directory()) / ".config")) << "XDG_CONFIG_HOME wins over HOME";
 }
 
@@ -179,7 +213,7 @@ TEST_F(InstalledKorvan, WithoutXdgConfigHomeReadsTheShippedFileUntilTheFirstSave
     const std::string ini = waitForFile(user, "Okna=6\n");
     EXPECT_NE(ini.find("Okna=6\n"), std::string::npos) << ini;
     quit(tmux);
-    EXPECT_EQ(kvtest::readFile(programDir / "KORVAN.INI"), shippedBefore);
+    EXPECT_EQ(kvtest::readFile(dataDir / "KORVAN.INI"), shippedBefore);
 }
 
 TEST(Package, IsADebianPackageOfTheInstalledCopyInUsr) {
@@ -208,9 +242,23 @@ TEST(Package, IsADebianPackageOfTheInstalledCopyInUsr) {
     const tooltest::RunResult files = tooltest::RunProgram("/usr/bin/env", {"env", "dpkg-deb", "-c", deb});
     ASSERT_EQ(files.status, 0) << files.err;
     for (const char* entry :
-         {"./usr/bin/korvan -> ../lib/korvan/korvan", "./usr/lib/korvan/KORVAN.INI", "./usr/lib/korvan/INSTALLED",
-          "./usr/lib/korvan/CONVERT/tessaro", "./usr/lib/korvan/UTILS/dcmtoatr", "./usr/share/man/man1/korvan.1.gz"}) {
+         {"./usr/bin/korvan -> ../lib/korvan/korvan", "./usr/share/korvan/KORVAN.INI", "./usr/lib/korvan/INSTALLED",
+          "./usr/lib/korvan/CONVERT/tessaro", "./usr/lib/korvan/UTILS/dcmtoatr", "./usr/share/man/man1/korvan.1.gz",
+          "./usr/share/doc/korvan/copyright", "./usr/share/doc/korvan/changelog.gz",
+          "./usr/share/bash-completion/completions/kvdisk", "./usr/share/korvan/TEMPLATE/DOS2SD.ATR"}) {
         EXPECT_NE(files.out.find(entry), std::string::npos) << entry << " in\n" << files.out;
+    }
+    EXPECT_EQ(files.out.find("./usr/lib/korvan/KORVAN.INI"), std::string::npos) << "data lies in /usr/share/korvan";
+    EXPECT_EQ(files.out.find("SPARTAHD.ATR"), std::string::npos) << "the large volume is made when chosen";
+
+    if (!onPath("lintian")) {
+        GTEST_SKIP() << "lintian is not installed";
+    }
+    const tooltest::RunResult lint =
+        tooltest::RunProgram("/usr/bin/env", {"env", "lintian", "--fail-on", "error,warning", deb});
+    EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+    for (const std::string& line : {std::string("\nE: "), std::string("\nW: ")}) {
+        EXPECT_EQ(("\n" + lint.out).find(line), std::string::npos) << lint.out;
     }
 }
 

@@ -123,12 +123,15 @@ std::vector<Row> checkRows() {
         {"one broken image of two fails the check",
          sharedSector,
          {"check", "{dir}/none.atr", "{img}", "--json"},
-         "{\"image\":\"{dir}/none.atr\",\"clean\":false,\"error\":\"Error 2: Cannot open image file {dir}/none.atr\","
-         "\"findings\":[]}\n"
+         "{\"image\":\"{dir}/none.atr\",\"dos\":null,\"clean\":null,\"findings\":null,\"found\":null,"
+         "\"error\":\"Error 2: Cannot open image file {dir}/none.atr: No such file or directory\"}\n"
          "{\"image\":\"{img}\",\"dos\":\"Atari DOS 2.x\",\"clean\":false,\"findings\":["
-         "\"Sector 6 belongs to A.DAT and to B.DAT\"],\"warnings\":["
-         "\"Sectors 7-8 are marked in use in the VTOC but belong to no file\"]}\n",
-         "kvdisk: Error 2: Cannot open image file {dir}/none.atr\n",
+         "{\"code\":\"sector-shared\",\"severity\":\"error\",\"text\":\"Sector 6 belongs to A.DAT and to B.DAT\","
+         "\"sectors\":[[6,6]],\"file\":\"B.DAT\"},"
+         "{\"code\":\"sectors-lost\",\"severity\":\"warning\","
+         "\"text\":\"Sectors 7-8 are marked in use in the VTOC but belong to no file\","
+         "\"sectors\":[[7,8]],\"file\":null}],\"found\":null,\"error\":null}\n",
+         "kvdisk: Error 2: Cannot open image file {dir}/none.atr: No such file or directory\n",
          1},
     };
 }

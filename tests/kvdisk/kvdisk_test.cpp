@@ -5,6 +5,7 @@
 #include "kvrun.h"
 #include "tests/support/files.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/protbuilder.h"
 
 using imgbuild::AdosBuilder;
 using imgbuild::Bytes;
@@ -17,6 +18,11 @@ namespace {
 const std::string header = std::string("  No") + bar + "S   Name     " + bar + "Start" + bar + "Length" + bar + "\n";
 const std::string longHeader = std::string("  No") + bar + "S   Name     " + bar + "Start" + bar + "Length" + bar +
                                "  Date  " + bar + "  Time  " + bar + "\n";
+// SpartaDOS columns hold the largest slot number and length a directory can have.
+const std::string spartaHeader =
+    std::string("    No") + bar + "S   Name     " + bar + "Start" + bar + "  Length" + bar + "\n";
+const std::string spartaLongHeader = std::string("    No") + bar + "S   Name     " + bar + "Start" + bar + "  Length" +
+                                     bar + "  Date  " + bar + "  Time  " + bar + "\n";
 
 // A listing row's columns, joined by the divider, one column in from the header and
 // with the mark column blank.
@@ -119,7 +125,7 @@ std::vector<Row> usageRows() {
          nullptr,
          {"info", "--", "-a"},
          "",
-         "kvdisk: Error 2: Cannot open image file -a\n",
+         "kvdisk: Error 2: Cannot open image file -a: No such file or directory\n",
          1},
     };
 }
@@ -128,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Usage, Kvdisk, testing::ValuesIn(usageRows()), kvrun::R
 
 // The help texts are the program's own: they are checked for what a user looks for.
 TEST(KvdiskHelp, EveryCommandHasHelpThatNamesItsUsage) {
-    const char* commands[] = {"info", "ls", "get", "cat", "put", "rm", "new", "copy", "dcm", "xfd", "check", "dump"};
+    const char* commands[] = {"info", "ls", "get", "cat", "put", "rm", "new", "copy", "dcm", "convert", "xfd", "check", "dump"};
     const tooltest::RunResult all = kvrun::kvdisk({"help"});
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.err, "");
@@ -146,7 +152,8 @@ TEST(KvdiskHelp, EveryCommandHasHelpThatNamesItsUsage) {
 
 TEST(KvdiskHelp, TheManPageDescribesEveryCommand) {
     const std::string page = kvtest::readFile(KVDISK_MAN_PAGE);
-    for (const char* c : {"info", "ls", "get", "cat", "put", "rm", "new", "copy", "dcm", "xfd", "check", "dump"}) {
+    for (const char* c :
+         {"info", "ls", "get", "cat", "put", "rm", "new", "copy", "dcm", "convert", "xfd", "check", "dump"}) {
         EXPECT_NE(page.find(std::string("\n.BI ") + c + " "), std::string::npos) << c;
     }
 }
@@ -164,8 +171,56 @@ TEST(KvdiskHelp, VersionIsTheProjectsVersion) {
     EXPECT_EQ(r.status, 0);
 }
 
+// Sector 4 holds 00 41 C1 9B 7D 20..2B and then zeros.
+AdosBuilder dumpBuilder() {
+    AdosBuilder b(AdosBuilder::Density::Single);
+    std::uint8_t* s = b.image().sector(4);
+    const std::uint8_t head[] = {0x00, 0x41, 0xC1, 0x9B, 0x7D, 0x20, 0x21, 0x22,
+                                 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A};
+    std::copy(head, head + 16, s);
+    return b;
+}
+
+Bytes dumpDisk() {
+    return dumpBuilder().atr();
+}
+
+// An ATX image of dumpDisk's sectors: sector 4 with a CRC error and weak bits
+// from byte 64, sector 10 missing, sector 11 twice on its track.
+Bytes protectedImage() {
+    AdosBuilder b = dumpBuilder();
+    imgbuild::AtxBuilder atx(b.image());
+    atx.setStatus(4, imgbuild::AtxBuilder::stCrc);
+    atx.setWeak(4, 64);
+    atx.remove(10);
+    atx.addCopy(11, Bytes(128, 0x11));
+    return atx.build();
+}
+
 std::vector<Row> infoRows() {
     return {
+        {"an ATX image counts its sectors' statuses",
+         protectedImage,
+         {"info", "{img}"},
+         "Image:        {img}\nType:         ATX\nSectors:      720\nSector size:  128\nDOS:          Atari DOS 2.x\n"
+         "Free sectors: " +
+             std::to_string(AdosBuilder(AdosBuilder::Density::Single).freeSectors()) +
+             "\nVolume:       (none)\nRead-only:    yes\n"
+             "Sector status: 1 missing, 1 with weak bits, 1 with a CRC error, 1 with more than one copy\n",
+         "",
+         0,
+         "d.atx"},
+        {"an ATX image's statuses in JSON",
+         protectedImage,
+         {"info", "--json", "{img}"},
+         "{\"image\":\"{img}\",\"type\":\"ATX\",\"sectors\":720,\"held_sectors\":null,\"sector_size\":128,"
+         "\"dos\":\"Atari DOS 2.x\",\"free_sectors\":" +
+             std::to_string(AdosBuilder(AdosBuilder::Density::Single).freeSectors()) +
+             ",\"volume\":null,\"read_only\":true,\"found\":null,\"sector_status\":{\"missing\":1,\"crc_error\":1,"
+             "\"deleted\":0,\"weak\":1,\"long\":0,\"drive_error\":0,\"duplicated\":1,\"unreadable\":2},\"error\":null}\n",
+         "",
+         0,
+         "d.atx"},
         {"a single-density Atari DOS 2.x image",
          adosImage,
          {"info", "{img}"},
@@ -185,19 +240,19 @@ std::vector<Row> infoRows() {
         {"a raw image is of the XFD type",
          [] { return adosDisk().xfd(); },
          {"info", "--json", "{img}"},
-         "{\"image\":\"{img}\",\"type\":\"XFD\",\"sectors\":720,\"sector_size\":128,\"dos\":\"Atari DOS 2.x\","
+         "{\"image\":\"{img}\",\"type\":\"XFD\",\"sectors\":720,\"held_sectors\":null,\"sector_size\":128,\"dos\":\"Atari DOS 2.x\","
          "\"free_sectors\":" +
-             std::to_string(adosDisk().freeSectors()) + ",\"volume\":null,\"read_only\":false}\n",
+             std::to_string(adosDisk().freeSectors()) + ",\"volume\":null,\"read_only\":false,\"found\":null,\"sector_status\":null,\"error\":null}\n",
          "",
          0,
          "d.xfd"},
         {"a double-density SpartaDOS image in JSON",
          [] { return SpartaBuilder(256, 720, "BIG").build().atr(); },
          {"info", "--json", "{img}"},
-         "{\"image\":\"{img}\",\"type\":\"ATR\",\"sectors\":720,\"sector_size\":256,\"dos\":\"SpartaDOS\","
+         "{\"image\":\"{img}\",\"type\":\"ATR\",\"sectors\":720,\"held_sectors\":null,\"sector_size\":256,\"dos\":\"SpartaDOS\","
          "\"free_sectors\":" +
              std::to_string(SpartaBuilder(256, 720, "BIG").build().le16(1, 13)) +
-             ",\"volume\":\"BIG\",\"read_only\":false}\n",
+             ",\"volume\":\"BIG\",\"read_only\":false,\"found\":null,\"sector_status\":null,\"error\":null}\n",
          "",
          0},
         {"an ATR image named .img is an ATR",
@@ -220,7 +275,7 @@ std::vector<Row> infoRows() {
          nullptr,
          {"info", "{dir}/none.atr"},
          "",
-         "kvdisk: Error 2: Cannot open image file {dir}/none.atr\n",
+         "kvdisk: Error 2: Cannot open image file {dir}/none.atr: No such file or directory\n",
          1},
     };
 }
@@ -254,26 +309,27 @@ std::vector<Row> lsRows() {
         {"a SpartaDOS listing marks subdirectories and locked files",
          spartaImage,
          {"ls", "{img}"},
-         header + row(" 0", ">UTILS   .   ", "    6", "     0") + row(" 1", "*README  .TXT", "   10", "    50") +
-             spartaFree(),
+         spartaHeader + row("   0", ">UTILS   .   ", "    6", "       0") +
+             row("   1", "*README  .TXT", "   10", "      50") + spartaFree(),
          "",
          0},
         {"a long SpartaDOS listing has the dates and times",
          spartaImage,
          {"ls", "-l", "{img}"},
-         longHeader + row(" 0", ">UTILS   .   ", "    6", "     0", std::string("00-00-00") + bar + "00:00:00" + bar) +
-             row(" 1", "*README  .TXT", "   10", "    50", std::string("24-12-87") + bar + "18:30:05" + bar) +
+         spartaLongHeader +
+             row("   0", ">UTILS   .   ", "    6", "       0", std::string("00-00-00") + bar + "00:00:00" + bar) +
+             row("   1", "*README  .TXT", "   10", "      50", std::string("24-12-87") + bar + "18:30:05" + bar) +
              spartaFree(),
          "",
          0},
         {"a subdirectory is listed by its path",
          spartaImage,
          {"ls", "{img}", "utils"},
-         header + row(" 0", " TOOL    .COM", "    7", "  1000") + row(" 1", ">DEEP    .   ", "   12", "     0") +
-             spartaFree(),
+         spartaHeader + row("   0", " TOOL    .COM", "    7", "    1000") +
+             row("   1", ">DEEP    .   ", "   12", "       0") + spartaFree(),
          "",
          0},
-        {"a subdirectory two levels down", spartaImage, {"ls", "{img}", "UTILS/DEEP/"}, header + spartaFree(), "", 0},
+        {"a subdirectory two levels down", spartaImage, {"ls", "{img}", "UTILS/DEEP/"}, spartaHeader + spartaFree(), "", 0},
         {"a path through a file is no directory",
          spartaImage,
          {"ls", "{img}", "README.TXT"},
@@ -286,31 +342,31 @@ std::vector<Row> lsRows() {
          "",
          "kvdisk: {img}: no directory UTILS/NONE\n",
          1},
+        // Dates and times in ISO 8601; 00-00-00 is no date. The size is in bytes, read.
         {"every entry is one JSON object with every field",
          spartaImage,
          {"ls", "--json", "{img}"},
-         "{\"path\":\"UTILS\",\"dir\":\"\",\"slot\":0,\"name\":\"UTILS\",\"ext\":\"\",\"state\":80,\"in_use\":true,"
-         "\"deleted\":false,\"locked\":false,\"subdir\":true,\"start\":6,\"length\":0,\"length_unit\":\"bytes\","
-         "\"date\":\"00-00-00\",\"time\":\"00:00:00\"}\n"
-         "{\"path\":\"README.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"README\",\"ext\":\"TXT\",\"state\":96,"
-         "\"in_use\":true,\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":16,\"length\":50,"
-         "\"length_unit\":\"bytes\",\"date\":\"24-12-87\",\"time\":\"18:30:05\"}\n",
+         "{\"image\":\"{img}\",\"path\":\"UTILS\",\"dir\":\"\",\"slot\":0,\"name\":\"UTILS\",\"ext\":\"\",\"state\":80,"
+         "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":true,\"start\":6,\"length\":0,"
+         "\"length_unit\":\"bytes\",\"size\":null,\"crc32\":null,\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n"
+         "{\"image\":\"{img}\",\"path\":\"README.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"README\",\"ext\":\"TXT\","
+         "\"state\":96,\"in_use\":true,\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":16,\"length\":50,"
+         "\"length_unit\":\"bytes\",\"size\":50,\"crc32\":\"b50c79ff\",\"date\":\"1987-12-24\",\"time\":\"18:30:05\","
+         "\"title\":false,\"error\":null}\n",
          "",
          0},
         {"Atari DOS 2.x entries in JSON count sectors and carry no dates",
          adosImage,
          {"ls", "--json", "-a", "{img}"},
-         "{\"path\":\"DOS.SYS\",\"dir\":\"\",\"slot\":0,\"name\":\"DOS\",\"ext\":\"SYS\",\"state\":98,\"in_use\":true,"
-         "\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":4,\"length\":3,\"length_unit\":\"sectors\","
-         "\"date\":null,\"time\":null}\n"
-         "{\"path\":\"OLD.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"OLD\",\"ext\":\"TXT\",\"state\":128,\"in_use\":"
-         "false,"
-         "\"deleted\":true,\"locked\":false,\"subdir\":false,\"start\":7,\"length\":1,\"length_unit\":\"sectors\","
-         "\"date\":null,\"time\":null}\n"
-         "{\"path\":\"GAME.COM\",\"dir\":\"\",\"slot\":2,\"name\":\"GAME\",\"ext\":\"COM\",\"state\":66,\"in_use\":"
-         "true,"
-         "\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":8,\"length\":2,\"length_unit\":\"sectors\","
-         "\"date\":null,\"time\":null}\n",
+         "{\"image\":\"{img}\",\"path\":\"DOS.SYS\",\"dir\":\"\",\"slot\":0,\"name\":\"DOS\",\"ext\":\"SYS\","
+         "\"state\":98,\"in_use\":true,\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":4,\"length\":3,"
+         "\"length_unit\":\"sectors\",\"size\":300,\"crc32\":\"e87f7ee4\",\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n"
+         "{\"image\":\"{img}\",\"path\":\"OLD.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"OLD\",\"ext\":\"TXT\","
+         "\"state\":128,\"in_use\":false,\"deleted\":true,\"locked\":false,\"subdir\":false,\"start\":7,\"length\":1,"
+         "\"length_unit\":\"sectors\",\"size\":null,\"crc32\":null,\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n"
+         "{\"image\":\"{img}\",\"path\":\"GAME.COM\",\"dir\":\"\",\"slot\":2,\"name\":\"GAME\",\"ext\":\"COM\","
+         "\"state\":66,\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":8,\"length\":2,"
+         "\"length_unit\":\"sectors\",\"size\":250,\"crc32\":\"b87b99ac\",\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n",
          "",
          0},
         {"a title line that a disk menu wrote is named a title",
@@ -320,9 +376,10 @@ std::vector<Row> lsRows() {
              return b.atr();
          },
          {"ls", "--json", "{img}"},
-         "{\"path\":\"--------.---\",\"dir\":\"\",\"slot\":0,\"name\":\"--------\",\"ext\":\"---\",\"state\":66,"
-         "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":0,\"length\":0,"
-         "\"length_unit\":\"sectors\",\"date\":null,\"time\":null,\"title\":true}\n",
+         "{\"image\":\"{img}\",\"path\":\"--------.---\",\"dir\":\"\",\"slot\":0,\"name\":\"--------\","
+         "\"ext\":\"---\",\"state\":66,\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,"
+         "\"start\":0,\"length\":0,\"length_unit\":\"sectors\",\"size\":null,\"crc32\":null,\"date\":null,"
+         "\"time\":null,\"title\":true,\"error\":null}\n",
          "",
          0},
         {"a disk without a file system says what it is",
@@ -347,25 +404,15 @@ std::vector<Row> lsRows() {
         {"a name in JSON is escaped text",
          hostileNames,
          {"ls", "--json", "{img}"},
-         "{\"path\":\"\u241b[2J\u00a2\",\"dir\":\"\",\"slot\":0,\"name\":\"\u241b[2J\u00a2\",\"ext\":\"\",\"state\":66,"
-         "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":4,\"length\":1,"
-         "\"length_unit\":\"sectors\",\"date\":null,\"time\":null}\n",
+         "{\"image\":\"{img}\",\"path\":\"\u241b[2J\u00a2\",\"dir\":\"\",\"slot\":0,\"name\":\"\u241b[2J\u00a2\",\"ext\":\"\","
+         "\"state\":66,\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":4,\"length\":1,"
+         "\"length_unit\":\"sectors\",\"size\":10,\"crc32\":\"456cd746\",\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n",
          "",
          0},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Ls, Kvdisk, testing::ValuesIn(lsRows()), kvrun::RowTestName);
-
-// Sector 4 holds 00 41 C1 9B 7D 20..2B and then zeros.
-Bytes dumpDisk() {
-    AdosBuilder b(AdosBuilder::Density::Single);
-    std::uint8_t* s = b.image().sector(4);
-    const std::uint8_t head[] = {0x00, 0x41, 0xC1, 0x9B, 0x7D, 0x20, 0x21, 0x22,
-                                 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A};
-    std::copy(head, head + 16, s);
-    return b.atr();
-}
 
 const std::string zeroRow =
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
@@ -402,6 +449,22 @@ std::vector<Row> dumpRows() {
          "Sector 720 (0x2D0)\n" + zeroRows(8),
          "kvdisk: {img}: the disk ends at sector 720\n",
          1},
+        {"a sector of an ATX image shows its status, and what the image holds of one that fails to read",
+         protectedImage,
+         {"dump", "{img}", "4"},
+         "Sector 4 (0x4): weak bits, CRC error\n"
+         "00 41 C1 9B 7D 20 21 22 23 24 25 26 27 28 29 2A \u2665AA\u241b\U0001F8B0 !\"#$%&'()*\n" +
+             zeroRows(7),
+         "kvdisk: {img}: sector 4 cannot be read (weak bits, CRC error); shown as the image holds it\n",
+         1,
+         "d.atx"},
+        {"a missing sector shows zeros, a duplicate the copy a drive reads first",
+         protectedImage,
+         {"dump", "{img}", "10", "2"},
+         "Sector 10 (0xA): missing\n" + zeroRows(8) + "Sector 11 (0xB): 2 copies\n" + zeroRows(8),
+         "kvdisk: {img}: sector 10 cannot be read (missing); shown as the image holds it\n",
+         1,
+         "d.atx"},
         {"a sector outside the disk",
          dumpDisk,
          {"dump", "{img}", "721"},
@@ -436,7 +499,7 @@ TEST(KvdiskReal, ListingsOfTheRealImages) {
         {"dos_sd_test1.atr", "   0│ A128    .DAT│    4│     2│\n", "  655 FREE SECTORS\n"},
         {"dos_dd_test1.atr", "   0│ A128    .DAT│    4│     1│\n", nullptr},
         {"dos_ed_test1.atr", "   0│ A128    .DAT│    4│     2│\n", nullptr},
-        {"sd_sd_test1.atr", "   0│ A128    .DAT│   28│   128│21-02-17│17:33:02│\n", "  660 FREE SECTORS\n"},
+        {"sd_sd_test1.atr", "     0│ A128    .DAT│   28│     128│21-02-17│17:33:02│\n", "  660 FREE SECTORS\n"},
     };
     for (const Case& c : cases) {
         const tooltest::RunResult r = kvrun::kvdisk({"ls", "-l", kvtest::sharedFixture(c.image)});

@@ -1,5 +1,6 @@
 #include "tests/model/subjects.h"
 
+#include "disk/blankdisk.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/imagebuilder.h"
 
@@ -86,6 +87,11 @@ std::vector<std::string> TreeTemplates() {
         const std::string n = e.path().filename().string();
         if (e.is_regular_file() && endsWithAtr(n)) names.push_back(n);
     }
+    if (names.empty()) return names;
+    // The templates made when chosen belong to the tree as well.
+    for (const TBlankFormat& f : blankFormats()) {
+        if (!f.shipped) names.emplace_back(f.templateName);
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -96,6 +102,14 @@ std::unique_ptr<TMemoryDevice> LoadSubject(const Subject& s, std::string* missin
             if (treeDir().empty()) {
                 *missing = "KORVAN_TREE (the runnable tree) is not set";
                 return nullptr;
+            }
+            if (const TBlankFormat* f = findBlankTemplate(s.file); f != nullptr && !f->shipped) {
+                std::vector<uchar> made;
+                writeBlankImage(*f, [&](const uchar* data, std::size_t n) {
+                    made.insert(made.end(), data, data + n);
+                    return true;
+                });
+                return TMemoryDevice::FromImage(made.data(), made.size(), true);
             }
             return fromFile(treeDir() + "/TEMPLATE/" + s.file, missing);
         case Subject::Kind::Real:

@@ -83,7 +83,10 @@ void KorvanInTmuxTest::useOwnTemporaryDirectory() {
 }
 
 bool KorvanInTmuxTest::startProgram(const std::vector<std::string>& argv, std::vector<std::string> env) {
-    tmux_ = std::make_unique<TmuxSession>();
+    tmux_ = std::make_unique<TmuxSession>(cols_, rows_);
+    if (!outputLog_.empty() && !tmux_->logOutputTo(outputLog_)) {
+        return false;
+    }
     env.insert(env.end(), env_.begin(), env_.end());
     return tmux_->start(argv, env);
 }

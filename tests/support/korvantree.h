@@ -61,6 +61,13 @@ protected:
 
     // Starts argv in a new session with extra environment entries "NAME=value".
     bool startProgram(const std::vector<std::string>& argv, std::vector<std::string> env = {});
+    // The size of the sessions started from now on (80x50 unless set), and a file
+    // that gets every byte the program writes to them ("" for none).
+    void sessionSize(int cols, int rows) {
+        cols_ = cols;
+        rows_ = rows;
+    }
+    void logOutputTo(const std::string& file) { outputLog_ = file; }
     // Korvan of the copied tree with the arguments (none: the about box opens).
     bool startKorvan(std::vector<std::string> args = {}, const std::vector<std::string>& env = {});
     // Korvan on the image.
@@ -91,6 +98,9 @@ protected:
     int showTimeoutMs_ = 8000;       // how long shows() waits by default
 
 private:
+    int cols_ = 80;
+    int rows_ = 50;
+    std::string outputLog_;
     kvtest::TempDir scratch_;
     std::vector<std::string> env_;
     std::unique_ptr<TmuxSession> tmux_;

@@ -154,6 +154,12 @@ bool TmuxSession::start(const std::vector<std::string>& argv, const std::vector<
     }
     args.insert(args.end(), {"/bin/sh", "-c", kStatusWrapper, statusFile_});
     args.insert(args.end(), argv.begin(), argv.end());
+    // In the same run of commands as the session: the server takes the pane's
+    // output only after them, so nothing the program writes is missed. The path
+    // has no single quote (logOutputTo).
+    if (!outputLog_.empty()) {
+        args.insert(args.end(), {";", "pipe-pane", "-o", "-t", "k", "exec cat >> '" + outputLog_ + "'"});
+    }
     started_ = true;  // from here on the destructor kills whatever server came up
     if (tmux(args) != 0) {
         return false;
@@ -164,6 +170,14 @@ bool TmuxSession::start(const std::vector<std::string>& argv, const std::vector<
         path.pop_back();
     }
     socketPath_ = path;
+    return true;
+}
+
+bool TmuxSession::logOutputTo(const std::string& file) {
+    if (started_ || file.find('\'') != std::string::npos) {
+        return false;
+    }
+    outputLog_ = file;
     return true;
 }
 

@@ -26,6 +26,9 @@ public:
     bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
     // The directory the program starts in (set before start; default: the test's).
     void setWorkingDirectory(const std::string& dir) { workDir_ = dir; }
+    // Every byte the program writes to the pane is appended to the file, from its
+    // first on (set before start; a path with a single quote is refused).
+    bool logOutputTo(const std::string& file);
 
     // Sends tmux key names ("F10", "M-d", "C-Right", "S-F3", "KP+", "Escape", "BSpace").
     bool sendKeys(const std::vector<std::string>& keys);
@@ -63,4 +66,5 @@ private:
     std::string statusFile_;
     bool started_ = false;
     std::string workDir_;
+    std::string outputLog_;
 };

@@ -30,7 +30,8 @@ Case converts(std::string name, std::string in, std::string out) {
 }
 
 std::vector<Case> cases() {
-  const std::string usage = "Usage: {self} infile outfile\n";
+  // As kvdisk says it: the program's name, what is missing, where the help is.
+  const std::string tryHelp = "Try 'atascii-utf8 --help'.\n";
   return {
       converts("EveryByteConverts", AllBytes(), allBytesOutput()),
       converts("EndOfLineBecomesLineFeed", Bytes({0x9B, 0x41, 0x9B}), "\nA\n"),
@@ -58,14 +59,14 @@ std::vector<Case> cases() {
        "",
        0,
        std::string("A\n")},
-      {"NoArgumentGivesUsage", {}, {}, {}, "", usage, 1},
-      {"OneArgumentGivesUsage", {"{in}"}, "AB", {}, "", usage, 1, {}, true},
+      {"NoArgumentGivesUsage", {}, {}, {}, "", "atascii-utf8: missing infile and outfile\n" + tryHelp, 1},
+      {"OneArgumentGivesUsage", {"{in}"}, "AB", {}, "", "atascii-utf8: missing outfile\n" + tryHelp, 1, {}, true},
       {"MissingInfileCannotBeRead",
        {"{missing}", "{out}"},
        {},
        {},
        "",
-       "{self}: Could not open {missing} for read.\n",
+       "atascii-utf8: Could not open {missing} for read.\n",
        1,
        {},
        true},
@@ -74,7 +75,7 @@ std::vector<Case> cases() {
        "AB",
        {},
        "",
-       "{self}: Could not open {missing} for write.\n",
+       "atascii-utf8: Could not open {missing} for write.\n",
        2},
       // The infile named as outfile too is kept, not emptied.
       {"OutfileThatIsInfileIsNotOpenedAndKept",
@@ -82,7 +83,7 @@ std::vector<Case> cases() {
        {},
        "A\x9B",
        "",
-       "{self}: Could not open {out} for write.\n",
+       "atascii-utf8: Could not open {out} for write.\n",
        2,
        std::string("A\x9B")},
       {"DirectoryAsInfileCannotBeReadAndLeavesTheOutfile",
@@ -90,7 +91,7 @@ std::vector<Case> cases() {
        {},
        "A\x9B",
        "",
-       "{self}: Could not open {subdir} for read.\n",
+       "atascii-utf8: Could not open {subdir} for read.\n",
        1,
        std::string("A\x9B")},
       {"FullDiskEndsWithStatus3",
@@ -98,7 +99,7 @@ std::vector<Case> cases() {
        "AB",
        {},
        "",
-       "{self}: Could not write /dev/full.\n",
+       "atascii-utf8: Could not write /dev/full.\n",
        3},
       // The file opens, but its first read fails.
       {"ReadErrorEndsWithStatus3",
@@ -106,7 +107,7 @@ std::vector<Case> cases() {
        {},
        {},
        "",
-       "{self}: Could not read /proc/self/mem.\n",
+       "atascii-utf8: Could not read /proc/self/mem.\n",
        3,
        std::string()},
   };

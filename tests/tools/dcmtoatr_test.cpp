@@ -23,7 +23,9 @@ namespace {
 const std::string kUsage =
     "Usage: dcmtoatr [-q] infile [infile2 ...] outfile\n"
     "Converts a DCM (Disk Communicator) archive into an ATR disk image.\n"
-    "  -q       no progress output\n"
+    "  -q         no progress output\n"
+    "  -h, --help show this help and end\n"
+    "  --version  show the version and end\n"
     "  infile   the archive; the later parts of a split archive follow in order\n"
     "           (or are joined to the first part into one file beforehand)\n"
     "  outfile  the ATR image; an existing file is replaced once the whole image\n"
@@ -36,6 +38,8 @@ const std::string kUsage =
     "  2  an infile cannot be read or is not a DCM archive\n"
     "  3  the archive is damaged, truncated or incomplete\n"
     "  4  outfile cannot be written\n";
+
+const std::string kTryHelp = "Try 'dcmtoatr --help'.\n";
 
 // Three passes, the second empty: sector 1, then sectors 5 and 6, all E5.
 const std::string kThreePasses =
@@ -72,10 +76,13 @@ std::vector<Case> cases() {
       {"WarningsFollowTheSuccessOnStandardError", {"-q", "{in}", "{out}"},
        kThreePasses + "\x1A\x1A", {}, "",
        "dcmtoatr: warning: 2 bytes after the end of the archive ignored\n", 0, image},
-      {"NoArgumentsGiveUsage", {}, {}, {}, "", kUsage, 1, {}, true},
-      {"OneFileGivesUsage", {"{in}"}, kThreePasses, {}, "", kUsage, 1, {}, true},
-      {"QuietAndOneFileGiveUsage", {"-q", "{in}"}, kThreePasses, {}, "", kUsage, 1, {}, true},
-      {"UnknownOptionGivesUsage", {"-x", "{in}", "{out}"}, kThreePasses, {}, "", kUsage, 1, {},
+      {"HelpIsTheUsageOnStandardOutput", {"--help"}, {}, {}, kUsage, "", 0},
+      {"ShortHelpToo", {"-h"}, {}, {}, kUsage, "", 0},
+      {"NoArgumentsGiveUsage", {}, {}, {}, "", "dcmtoatr: missing infile and outfile\n" + kTryHelp, 1, {}, true},
+      {"OneFileGivesUsage", {"{in}"}, kThreePasses, {}, "", "dcmtoatr: missing outfile\n" + kTryHelp, 1, {}, true},
+      {"QuietAndOneFileGiveUsage", {"-q", "{in}"}, kThreePasses, {}, "", "dcmtoatr: missing outfile\n" + kTryHelp, 1,
+       {}, true},
+      {"UnknownOptionGivesUsage", {"-x", "{in}", "{out}"}, kThreePasses, {}, "", "dcmtoatr: unknown option\n" + kTryHelp, 1, {},
        true},
       {"OptionAfterTheFilesIsAFileName", {"{in}", "-q", "{out}"}, kThreePasses, {},
        "Reading {in}\n  pass 1: 1 sector, 1 to 1\n  pass 2: no sectors\n"

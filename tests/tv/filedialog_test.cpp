@@ -332,6 +332,14 @@ TEST(FileNames, WildcardsAndPaths) {
     for (const Match& m : matches) {
         EXPECT_EQ(wildMatch(m.name, m.pattern), m.expected) << m.name << " against " << m.pattern;
     }
+    // A list of patterns separated by ';' matches what one of them matches.
+    const Match lists[] = {
+        {"DEMO.ATR", "*.atr;*.xfd", true}, {"raw.XFD", "*.atr;*.xfd", true}, {"notes.txt", "*.atr;*.xfd", false},
+        {"a.atr", "*.atr", true},          {"a.atr", ";;*.atr;", true},      {"a.atr", "", false},
+    };
+    for (const Match& m : lists) {
+        EXPECT_EQ(wildMatchList(m.name, m.pattern), m.expected) << m.name << " against " << m.pattern;
+    }
     struct Path {
         const char* base;
         const char* path;

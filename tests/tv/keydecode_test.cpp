@@ -1,6 +1,8 @@
 // Terminal bytes and recognised keys to key and mouse events.
 #include "tv/keydecode.h"
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -157,8 +159,9 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyBytes, ::testing::ValuesIn(kKeyCases),
 
 // Characters beyond ASCII: each key event carries the character's UTF-8 text, shown
 // here after the key code ("key 0082 0000 é"); keys without text show none.
-std::vector<std::string> decodeTexts(const std::string& bytes) {
+std::vector<std::string> decodeTexts(const std::string& bytes, const std::array<char32_t, 128>* charset = nullptr) {
     KeyDecoder d;
+    if (charset != nullptr) d.setByteCharset(*charset);
     d.putBytes(bytes, 0);
     d.tick(KeyDecoder::kEscTimeout);
     std::vector<std::string> out;
@@ -198,6 +201,18 @@ TEST_P(TextBytes, DecodeToKeysWithTheirText) {
 
 INSTANTIATE_TEST_SUITE_P(Table, TextBytes, ::testing::ValuesIn(kTextCases),
                          [](const auto& row) { return testName(row.param.name); });
+
+// A terminal of one byte per character (a Latin-1 locale): its bytes from 0x80
+// are the characters the locale gives them, not the start of UTF-8.
+TEST(KeyText, ASingleByteCharsetGivesItsOwnCharacters) {
+    std::array<char32_t, 128> latin1{};
+    for (int b = 0xA0; b <= 0xFF; ++b) latin1[static_cast<std::size_t>(b - 0x80)] = static_cast<char32_t>(b);
+    EXPECT_EQ(decodeTexts("\xe9t\xe9", &latin1),
+              (std::vector<std::string>{"key 0082 0000 \xc3\xa9", "key 1474 0000", "key 0082 0000 \xc3\xa9"}));
+    EXPECT_EQ(decodeTexts("\x85x", &latin1), (std::vector<std::string>{"key 2D78 0000"}))
+        << "a byte that stands for no character is dropped";
+    EXPECT_EQ(decodeTexts("\x1b[A", &latin1), (std::vector<std::string>{"key 4800 0000"})) << "keys as before";
+}
 
 TEST(KeyText, ScriptedTextArrivesAsTheDecoderDeliversIt) {
     // The headless screen's typed text and the terminal's bytes make the same events.

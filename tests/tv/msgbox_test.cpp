@@ -35,6 +35,10 @@ TEST(MessageBox, ButtonsKeysAndClicksGiveTheirCommands) {
         {"space presses the focused button", mfOKCancel, keys({kbTab, kbSpace}), cmCancel},
         {"Alt+Y is Yes", mfConfirmation | mfYesNoCancel, keys({kbAltY}), cmYes},
         {"a plain N is No", mfConfirmation | mfYesNoCancel, keys({keyCodeOfChar('n')}), cmNo},
+        {"with Cancel the default Enter presses Cancel", mfConfirmation | mfOKCancel | mfDefaultCancel, keys({kbEnter}),
+         cmCancel},
+        {"with Cancel the default OK is still a key away", mfConfirmation | mfOKCancel | mfDefaultCancel,
+         keys({kbAltK}), cmOK},
         {"Esc cancels a Yes/No box", mfConfirmation | mfYesButton | mfNoButton, keys({kbEsc}), cmCancel},
         {"Esc ends a box without buttons", mfWarning, keys({kbEnter, kbEsc}), cmCancel},
         {"the close icon ends a box without buttons", mfInformation, click(boxX + 3, boxY), cmCancel},
@@ -186,4 +190,18 @@ TEST(InputBox, LimitZeroTouchesNoByte) {
     EXPECT_EQ(inputBox("Title", "Label", buf, 0), cmOK);
     EXPECT_EQ(buf[0], '#');
     EXPECT_EQ(buf[1], '#');
+}
+
+// A box larger than the desktop takes the desktop's size, centred; its buttons,
+// laid out from that size, show.
+TEST(MessageBox, ABoxLargerThanTheDesktopFitsIt) {
+    HeadlessScreen hs(30, 8);
+    TTestApp app;
+    EXPECT_EQ(centredOnDesktop(40, 9), TRect(0, 0, 30, 6));
+    EXPECT_EQ(centredOnDesktop(20, 4), TRect(5, 1, 25, 5));
+    std::string shown;
+    hs.screen.pushCall([&] { shown = hs.screen.dump(); });
+    hs.screen.pushKey(kbEnter);
+    EXPECT_EQ(messageBox("Long.", mfInformation | mfOKButton), cmOK);
+    EXPECT_NE(shown.find("OK"), std::string::npos) << shown;
 }

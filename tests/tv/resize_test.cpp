@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -173,7 +174,10 @@ struct SmallTree {
         std::ofstream(root + "/other.atr") << "x";
         mkdir((root + "/sub").c_str(), 0755);
     }
-    ~SmallTree() { std::system(("rm -rf '" + root + "'").c_str()); }
+    ~SmallTree() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
     std::string root;
 };
 

@@ -3,6 +3,8 @@
 // its size limits, and a listing that changed behind its back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,17 +105,37 @@ TEST_F(DirWinTest, DosRowsHeaderTitleAndFreeSectorsAt34Columns) {
     EXPECT_EQ(interior(34, winY + winH - 2, winY + winH - 1), "  701 FREE SECTORS              ");
 }
 
-TEST_F(DirWinTest, SpartaRowsShowDatesAndTimesAsStoredAt52Columns) {
+// The slot and length columns hold the largest a SpartaDOS directory can have:
+// 4 digits of slot, 8 of length (24 bits of bytes).
+TEST_F(DirWinTest, SpartaRowsShowDatesAndTimesAsStoredAt56Columns) {
     auto disk = diskOf(spartaFixture());
     ASSERT_EQ(disk->ReadDir(0, 0), 1);
-    open(*disk, 52);
-    EXPECT_EQ(interior(52, headerY, listY + 4),
-              "  No│S   Name     │Start│Length│  Date  │  Time  │\n"
-              "   0│ BIG     .DAT│    6│100000│21-02-17│09:05:30│\n"
-              "   1│*KEEP    .COM│  191│     5│00-00-00│00:00:00│\n"
-              "   2│>GAMES   .   │  193│     0│00-00-00│00:00:00│\n"
-              "                                                  ");
-    EXPECT_EQ(interior(52, winY + winH - 2, winY + winH - 1).substr(0, 20), "  315 FREE SECTORS  ");
+    open(*disk, 56);
+    EXPECT_EQ(interior(56, headerY, listY + 4),
+              "    No│S   Name     │Start│  Length│  Date  │  Time  │\n"
+              "     0│ BIG     .DAT│    6│  100000│21-02-17│09:05:30│\n"
+              "     1│*KEEP    .COM│  191│       5│00-00-00│00:00:00│\n"
+              "     2│>GAMES   .   │  193│       0│00-00-00│00:00:00│\n"
+              "                                                      ");
+    EXPECT_EQ(interior(56, winY + winH - 2, winY + winH - 1).substr(0, 20), "  315 FREE SECTORS  ");
+}
+
+// A directory of 150 entries and a file of 16,000,000 bytes: every row as wide
+// as the header, the dividers in their columns and the length whole.
+TEST_F(DirWinTest, SpartaRowsOfTheLargestSlotAndLengthFitTheirColumns) {
+    TFile big(static_cast<char>(fsInUse), "BIGFILE ", "DAT", 149, 16000000, 0x1234);
+    TFile small(static_cast<char>(fsInUse), "A       ", "   ", 9999, 99999999, 5);
+    const TDirColumns cols = dirColumnsFor(diskOf(spartaFixture())->Volume().EntryLimits());
+    const std::string header = dirHeaderText(cols);
+    for (const TFile* f : {&big, &small}) {
+        const std::string row = dirRowText(*f, cols);
+        ASSERT_EQ(row.size() + 1, header.size()) << row;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            EXPECT_EQ(row[i] == '\xB3', header[i + 1] == '\xB3') << row << " at " << i;
+        }
+    }
+    EXPECT_NE(dirRowText(big, cols).find("\xB3" "16000000\xB3"), std::string::npos);
+    EXPECT_EQ(dirRowText(big, cols).substr(0, 5), "  149");
 }
 
 // The mark column and the state column tell marked, locked, subdirectory and
@@ -187,13 +209,13 @@ TEST_F(DirWinTest, KeysAndClicksBecomeTheApplicationsCommands) {
          [](auto& s) { s.pushKey(kbGrayStar); },
          {dirwinCommands::cmChangeMark},
          0},
-        {"the main keyboard's + - * do nothing",
+        {"the main keyboard's + - * mark as the keypad's (a laptop has no keypad)",
          [](auto& s) {
              s.pushKey(keyCodeOfChar('+'));
              s.pushKey(keyCodeOfChar('-'));
              s.pushKey(keyCodeOfChar('*'));
          },
-         {},
+         {dirwinCommands::cmMarkWild, dirwinCommands::cmUnmarkWild, dirwinCommands::cmChangeMark},
          0},
         {"Down moves the focus and sends nothing", [](auto& s) { s.pushKey(kbDown); }, {}, 1},
         {"a left click moves the focus and sends nothing", [&](auto& s) { s.pushClick(row3); }, {}, 3},
@@ -255,11 +277,12 @@ TEST_F(DirWinTest, SizeLimitsFollowTheFileSystemAndResizingKeepsTheLines) {
         const char* name;
         DiskImage img;
         int maxWidth;
+        const char* header;
         const char* freeLine;
     };
     const Case cases[] = {
-        {"Atari DOS 2.x stops after the length", adosFixture(), 34, "  701 FREE SECTORS"},
-        {"SpartaDOS shows dates and times", spartaFixture(), 52, "  315 FREE SECTORS"},
+        {"Atari DOS 2.x stops after the length", adosFixture(), 34, "  No", "  701 FREE SECTORS"},
+        {"SpartaDOS shows dates and times", spartaFixture(), 56, "    No", "  315 FREE SECTORS"},
     };
     const int deskHeight = TProgram::deskTop->size.y;
     for (const Case& c : cases) {
@@ -273,13 +296,49 @@ TEST_F(DirWinTest, SizeLimitsFollowTheFileSystemAndResizingKeepsTheLines) {
         w->growTo(c.maxWidth + 10, 30);
         app.flushScreen();
         EXPECT_EQ(w->size, (TPoint{c.maxWidth, 30})) << c.name;
-        EXPECT_EQ(interior(c.maxWidth, headerY, headerY + 1).substr(0, 4), "  No") << c.name;
+        EXPECT_EQ(interior(c.maxWidth, headerY, headerY + 1).substr(0, std::strlen(c.header)), c.header) << c.name;
         const int freeY = winY + 30 - 2;
         EXPECT_EQ(interior(c.maxWidth, freeY, freeY + 1).substr(0, 18), c.freeLine) << c.name;
         EXPECT_EQ(interior(c.maxWidth, freeY - 1, freeY), std::string(static_cast<std::size_t>(c.maxWidth - 2), ' '))
             << c.name << ": the line's old row belongs to the list again";
         w->growTo(12, 4);
         EXPECT_EQ(w->size, (TPoint{20, 10})) << c.name;
+        TObject::destroy(w);
+    }
+}
+
+// A disk without a file system that Korvan reads: the window is as wide as its
+// one line, which shows whole, and the header has no columns for dates.
+TEST_F(DirWinTest, ADiskWithoutAFileSystemGetsTheWidthOfItsOneLine) {
+    DiskImage boot(128, 720);
+    const Bytes code = patternBytes(384, 11);
+    for (unsigned n = 1; n <= 3; ++n) {
+        std::copy(code.begin() + (n - 1) * 128, code.begin() + n * 128, boot.sector(n));
+    }
+    boot.sector(1)[0] = 0;
+    boot.sector(1)[1] = 3;
+    DiskImage dos3 = boot;
+    dos3.sector(1)[1] = 9;
+    dos3.sector(16)[14] = 0x57;
+    dos3.sector(16)[15] = 0xA5;
+    const struct {
+        DiskImage img;
+        std::string line;
+    } cases[] = {
+        {boot, "No DOS file system (a boot disk)"},
+        {dos3, "Atari DOS 3 disk: its files cannot be read"},
+    };
+    for (const auto& c : cases) {
+        auto disk = diskOf(c.img);
+        ASSERT_EQ(disk->Volume().Found(), c.line);
+        const int width = std::max(34, static_cast<int>(c.line.size()) + 3);
+        EXPECT_EQ(TDirWin::widthFor(&disk->Volume()), width) << c.line;
+        TDirWin* w = open(*disk, width);
+        EXPECT_EQ(interior(width, headerY, headerY + 1),
+                  "  No│S   Name     │Start│Length│" + std::string(static_cast<std::size_t>(width - 2 - 32), ' '))
+            << c.line;
+        const std::size_t pad = static_cast<std::size_t>(width - 3) - c.line.size();
+        EXPECT_EQ(interior(width, winY + winH - 2, winY + winH - 1), " " + c.line + std::string(pad, ' ')) << c.line;
         TObject::destroy(w);
     }
 }
@@ -306,4 +365,27 @@ TEST_F(DirWinTest, AListingChangedBehindTheWindowNamesNoStaleEntry) {
     disk->GetDir()->freeAll();
     w->Update(disk.get());
     EXPECT_EQ(w->GetFile(), nullptr) << "an empty listing has no focused entry";
+}
+
+// The title is the whole path; where the frame has no room for it, its end (the
+// directory listed) stays in view, and a disk that takes no writes says so.
+TEST_F(DirWinTest, TheTitleShowsThePathItsEndWhenLongAndWhetherTheDiskIsReadOnly) {
+    const Bytes bytes = adosFixture().atr();
+    auto dev = TMemoryDevice::FromImage(bytes.data(), bytes.size(), true);
+    TMemoryDevice* medium = dev.get();
+    auto disk = std::make_unique<TAtariDisk>(std::move(dev), "test");
+    ASSERT_EQ(disk->ReadDir(0, 0), 1);
+    TDirWin* w = open(*disk, 34);
+    w->Update(disk.get(), "MAIN/GAMES");
+    app.flushScreen();
+    EXPECT_NE(screen.text(winX, winY, 34).find(" MAIN/GAMES "), std::string::npos) << screen.text(winX, winY, 34);
+    w->Update(disk.get(), "MAIN/ARCADE/SHOOTERS/CLASSICS/ATARI");
+    app.flushScreen();
+    const std::string top = screen.text(winX, winY, 34);
+    EXPECT_NE(top.find(" ..ERS/CLASSICS/ATARI "), std::string::npos) << top;
+    EXPECT_EQ(top.find("MAIN"), std::string::npos) << top;
+    medium->SetReadOnly(true);
+    w->Update(disk.get(), "MAIN");
+    app.flushScreen();
+    EXPECT_NE(screen.text(winX, winY, 34).find(" MAIN (read-only) "), std::string::npos) << screen.text(winX, winY, 34);
 }

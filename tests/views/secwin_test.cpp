@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "diskviews.h"
+#include "disk/atximage.h"
+#include "tests/support/protbuilder.h"
 #include "tests/tv/testapp.h"
 #include "tv/codepage.h"
 #include "views/secwin.h"
@@ -289,6 +291,52 @@ TEST_F(SectWinTest, TheTitleHoldsTheLongestSectorAndOffset) {
     TObject::destroy(win);
 }
 
+// The sectors of an image of a copy-protected disk that fail to read are shown
+// all the same, as the medium holds them, with their status after the place.
+TEST_F(SectWinTest, TheTitleNamesTheStatusOfASectorThatFailsToRead) {
+    imgbuild::AdosBuilder b(128, 720);
+    std::uint8_t* s9 = b.image().sector(9);
+    std::copy(kRow0.begin(), kRow0.end(), s9);
+    imgbuild::AtxBuilder atx(b.image());
+    atx.setStatus(9, imgbuild::AtxBuilder::stCrc);
+    atx.setWeak(9, 32);
+    atx.remove(10);
+    atx.addCopy(11, imgbuild::Bytes(128, 0x11));
+    TProtectedParse p = parseAtx(atx.build());
+    ASSERT_NE(p.image, nullptr) << p.error;
+    auto protectedDisk = std::make_unique<TAtariDisk>(std::move(p.image), "game.atx");
+    ASSERT_EQ(protectedDisk->ReadSect(8), 1);
+    win = new TSectWin(TRect(0, 0, 66, 10), protectedDisk.get(), true);
+    TProgram::deskTop->insert(win);
+    struct Step {
+        std::function<int()> go;
+        const char* title;
+        const char* firstRow;
+    } steps[] = {
+        {[&] { return protectedDisk->ReadNext(); }, "Sector 9 : 00 (weak bits, CRC error) (read-only)",
+         "00 80 C1 41 1F 7B 7A 20 FF 01 02 03 04 05 06 07"},
+        {[&] { return protectedDisk->ReadNext(); }, "Sector A : 00 (missing) (read-only)",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+        {[&] { return protectedDisk->ReadNext(); }, "Sector B : 00 (2 copies) (read-only)", nullptr},
+        {[&] { return protectedDisk->GoToSector(9); }, "Sector 9 : 00 (weak bits, CRC error) (read-only)", nullptr},
+        {[&] { return protectedDisk->GoToSector(8); }, "Sector 8 : 00 (read-only)", nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        ASSERT_EQ(step.go(), 1);
+        TProgram::deskTop->redraw();
+        app.flushScreen();
+        EXPECT_EQ(win->title, step.title);
+        if (step.firstRow != nullptr) {
+            EXPECT_EQ(screen.text(hexX, firstRowY, 47), step.firstRow);
+        }
+        // What a failed read left is never written back.
+        const bool readable = protectedDisk->GetSectorStatus(protectedDisk->GetCurSector()).Readable();
+        EXPECT_EQ(protectedDisk->SectorBufferCurrent(), readable ? 1 : 0);
+    }
+    TObject::destroy(win);
+}
+
 TEST_F(SectWinTest, CloseAnnouncesTheWindowGoingBeforeItGoes) {
     open();
     TSectWin* w = win;
@@ -312,8 +360,49 @@ TEST_F(SectWinTest, CloseAnnouncesTheWindowGoingBeforeItGoes) {
 
 TEST_F(SectWinTest, TheWindowMovesButNeverChangesItsSize) {
     open();
-    EXPECT_EQ(win->flags, wfMove | wfClose);
+    EXPECT_EQ(win->flags, wfMove | wfClose) << "the user cannot resize it";
     TProgram::application->changeBounds(TRect(0, 0, 120, 60));
     EXPECT_EQ(win->size, (TPoint{66, 10})) << "a larger screen keeps the window's size";
     EXPECT_EQ(win->ByteBox->size, (TPoint{47, 8}));
+}
+
+// A window lower than the sector shows as many rows as fit and scrolls them with
+// the cursor, by the scroll bar and by the wheel: the cursor's row is always in
+// view, so a byte is never typed where it is not shown.
+TEST_F(SectWinTest, AWindowLowerThanTheSectorScrollsItsRowsWithTheCursor) {
+    disk = diskviews::diskOf(diskBytes(256));
+    ASSERT_EQ(disk->ReadSect(9), 1);
+    win = new TSectWin(TRect(0, 0, 66, 6), disk.get(), true);  // 4 of 16 rows
+    TProgram::deskTop->insert(win);
+    app.flushScreen();
+    auto rowInView = [this] {
+        const int r = win->AsciiBox->cursor.y;
+        return r >= win->firstRow() && r < win->firstRow() + 4;
+    };
+    EXPECT_TRUE(win->vert->getState(sfVisible)) << "the scroll bar shows while rows do not fit";
+    for (int i = 0; i < 6; ++i) screen.pushKey(kbDown);
+    screen.pushText("4A");
+    screen.pushCall([&] {
+        TProgram::deskTop->redraw();  // as Korvan does after every command
+        app.flushScreen();
+        EXPECT_EQ(win->firstRow(), 3);
+        EXPECT_TRUE(rowInView());
+        EXPECT_EQ(screen.text(hexX, firstRowY + 3, 2), "4A") << "the edited byte is on the window's last row";
+    });
+    runScript();
+    EXPECT_EQ(disk->GetSectByte(6 * 16), 0x4A);
+    // The scroll bar moves the rows; the cursor comes along into view.
+    win->vert->setValue(12);
+    EXPECT_EQ(win->firstRow(), 12);
+    EXPECT_TRUE(rowInView());
+    EXPECT_EQ(win->AsciiBox->cursor.y, 12);
+    // A click on the window's second row picks that row of the sector.
+    screen.pushClick({hexX + 3, firstRowY + 1});
+    runScript();
+    EXPECT_EQ(win->cursorOffset(), 13 * 16 + 1);
+    // Given the room, the window shows the whole sector and hides the bar.
+    TRect whole(0, 0, 66, 18);
+    win->locate(whole);
+    EXPECT_EQ(win->firstRow(), 0);
+    EXPECT_FALSE(win->vert->getState(sfVisible));
 }

@@ -202,3 +202,28 @@ TEST_F(VTOCWinTest, CloseAnnouncesTheWindowGoing) {
     EXPECT_EQ(app.commands, std::vector<std::uint16_t>{cmHideVTOC});
     EXPECT_FALSE(TProgram::deskTop->holds(win));
 }
+
+// A window lower than the map shows the rows around the current sector, and a
+// click names the sector of the row it shows; a click that another window's
+// question refuses leaves the current sector.
+TEST_F(VTOCWinTest, ALowerWindowShowsTheCurrentSectorsRowAndClicksNameWhatItShows) {
+    open(singleDensity().atr());
+    win->locate(*std::make_unique<TRect>(0, 0, 50, 7));  // 5 of 18 rows
+    ASSERT_EQ(win->size.y, 7);
+    ASSERT_EQ(disk->ReadSect(361), 1);  // row 9
+    redraw();
+    EXPECT_EQ(win->VTOCBox->firstRow, 5);
+    EXPECT_EQ(screen.text(boxX, boxY + 4, 3), "169") << "row 9 begins with sector 361";
+    screen.pushClick({5, 1 + 1});  // the first cell of the window's first row: row 5
+    runScript();
+    EXPECT_EQ(disk->GetCurSector(), 5u * 40 + 1);
+    bool asked = false;
+    win->mayLeaveSector = [&asked] {
+        asked = true;
+        return false;
+    };
+    screen.pushClick({6, 1 + 1});
+    runScript();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(disk->GetCurSector(), 5u * 40 + 1) << "refused: the sector stays";
+}

@@ -191,7 +191,7 @@ testing::AssertionResult KorvanReads(const std::string& image, const std::vector
         fs::create_directories(pcDir);
         std::vector<std::string> get{"get", image};
         for (const AtariFile* f : inDir) {
-            if (listed.find("{\"path\":\"" + f->name + "\",") == std::string::npos) {
+            if (listed.find(",\"path\":\"" + f->name + "\",") == std::string::npos) {
                 found << "kvdisk ls does not list " << f->name << "\n";
             }
             get.push_back(f->name);

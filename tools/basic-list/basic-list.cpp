@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "listing.h"
-#include "tools/common/about.h"
 #include "tools/common/atascii_utf8.h"
 #include "tools/common/converter.h"
+#include "tools/common/standard.h"
 #include "tools/common/formatted.h"
 
 namespace {
@@ -30,6 +30,9 @@ const char kHelp[] =
     "with SAVE) into the text file outfile as LIST prints it, in UTF-8 with LF line\n"
     "ends. A line beginning \"*** \" notes damage where it is met; the rest of the\n"
     "program is listed where it can be.\n"
+    "\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
     "\n"
     "Exit status: 0 listed (damage is named on the standard error), 1 too few\n"
     "arguments or infile not opened, 2 outfile not opened, 3 a read or a write\n"
@@ -51,7 +54,8 @@ std::string listingText(const basiclist::Listing &listing) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (tools::answeredAbout(argc, argv, "basic-list", kHelp)) return tools::kStatusConverted;
+  if (tools::Asked asked = tools::standardOption(argc, argv); asked != tools::Asked::nothing)
+    return tools::answer(asked, "basic-list", kHelp);
   // Bytes beyond the longest program are a tail that means nothing: not read.
   return tools::convertWhole(argc, argv, basiclist::kLongestProgramFile,
                              [argv](const std::vector<unsigned char> &bytes, bool) {

@@ -49,19 +49,20 @@
 
 #include "number.h"
 #include "tokens.h"
+#include "tools/common/ataritext.h"
 #include "tools/common/formatted.h"
 
 namespace basiclist {
 namespace {
 
 using tools::formatted;
+using tools::kAtariEol;
 
 constexpr std::size_t kHeaderSize = 14;
 constexpr std::size_t kLomem = 0, kVntp = 2, kVntd = 4, kVvtp = 6, kStmtab = 8, kStmcur = 10, kStarp = 12;
 constexpr unsigned kLowestVntp = 0x100;
 constexpr unsigned kValueEntrySize = 8;
 constexpr unsigned char kLastCharBit = 0x80;
-constexpr unsigned char kAtariEol = 0x9B;
 constexpr unsigned char kStringType = 0x80;
 constexpr unsigned char kArrayType = 0x40;
 constexpr unsigned char kTypeBits = 0xC0;

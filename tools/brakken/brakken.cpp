@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "tools/common/converter.h"
+#include "tools/common/standard.h"
 #include "tools/loadfile/analyser.h"
 
 namespace {
@@ -12,6 +13,18 @@ namespace {
 const char kUsage[] =
     "Brakken version 2.2\nAtari binary load file analysis and repair\n"
     "Usage:  brakken sourcefile [destfile]\n";
+
+const char kHelp[] =
+    "Usage: brakken sourcefile [destfile]\n"
+    "Checks the Atari binary load file sourcefile block by block and, when destfile\n"
+    "is named, writes a repaired copy there: the blocks as far as they are whole,\n"
+    "with the run address last.\n"
+    "\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "Exit status: 0 after the analysis (a damaged file too), 1 when a file cannot be\n"
+    "opened or written, or for wrong arguments.\n";
 
 int openError(const char *name) {
   fprintf(stderr, "%s:  Unable to open file\n\n%s", name, kUsage);
@@ -69,6 +82,8 @@ int analyseFile(const char *srcName, const char *destName, unsigned char *image)
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (tools::Asked asked = tools::standardOption(argc, argv); asked != tools::Asked::nothing)
+    return tools::answer(asked, "brakken", kHelp);
   if (argc < 2 || argc > 3) {
     fprintf(stderr, "%s", kUsage);
     return 1;

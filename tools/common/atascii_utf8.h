@@ -9,9 +9,10 @@
 
 #include <string>
 
+#include "tools/common/ataritext.h"
+
 namespace tools {
 
-constexpr int kAtariEol = 0x9B;
 constexpr int kAtariInverse = 0x80;
 
 // ATASCII 00h-7Fh as Unicode code points, row = high nibble.

@@ -108,22 +108,29 @@ constexpr int kStatusIoError = 3;   // a read or a write failed during the conve
 // Checks the arguments and opens argv[1] for reading, then argv[2] for writing,
 // saying on standard error what failed, in the converters' words. The status to end
 // with when a step failed (nothing is left open), else kStatusConverted.
+// Opens inName for reading, then outName for writing, saying on standard error as
+// self what failed. The status to end with when a step failed (nothing is left
+// open), else kStatusConverted.
+inline int openInAndOut(const char *self, const char *inName, const char *outName, FILE *&in, FILE *&out) {
+  if (!(in = openInput(inName))) {
+    fprintf(stderr, "%s: Could not open %s for read.\n", self, inName);
+    return kStatusNoInput;
+  }
+  if (!(out = openOutput(in, outName))) {
+    fprintf(stderr, "%s: Could not open %s for write.\n", self, outName);
+    fclose(in);
+    return kStatusNoOutput;
+  }
+  return kStatusConverted;
+}
+
 inline int openFiles(int argc, char **argv, FILE *&in, FILE *&out) {
   const char *self = argOrNull(argc, argv, 0);
   if (!hasInAndOut(argc)) {
     fprintf(stderr, "Usage: %s infile outfile\n", self);
     return kStatusNoInput;
   }
-  if (!(in = openInput(argv[1]))) {
-    fprintf(stderr, "%s: Could not open %s for read.\n", self, argv[1]);
-    return kStatusNoInput;
-  }
-  if (!(out = openOutput(in, argv[2]))) {
-    fprintf(stderr, "%s: Could not open %s for write.\n", self, argv[2]);
-    fclose(in);
-    return kStatusNoOutput;
-  }
-  return kStatusConverted;
+  return openInAndOut(self, argv[1], argv[2], in, out);
 }
 
 // What a converter that reads its input whole makes of it.

@@ -12,6 +12,7 @@
 
 #include "dcmdecode.h"
 #include "fileio.h"
+#include "tools/common/standard.h"
 
 namespace {
 
@@ -24,7 +25,9 @@ constexpr int kStatusUnwritable = 4;
 const char kUsage[] =
     "Usage: dcmtoatr [-q] infile [infile2 ...] outfile\n"
     "Converts a DCM (Disk Communicator) archive into an ATR disk image.\n"
-    "  -q       no progress output\n"
+    "  -q         no progress output\n"
+    "  -h, --help show this help and end\n"
+    "  --version  show the version and end\n"
     "  infile   the archive; the later parts of a split archive follow in order\n"
     "           (or are joined to the first part into one file beforehand)\n"
     "  outfile  the ATR image; an existing file is replaced once the whole image\n"
@@ -61,6 +64,19 @@ bool parseArgs(int argc, char **argv, Options &opt) {
   return true;
 }
 
+// What is wrong with a command line that parseArgs refused.
+const char *usageError(int argc, char **argv) {
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
+    if (strcmp(argv[i], "--") == 0) {
+      ++i;
+      break;
+    }
+    if (strcmp(argv[i], "-q") != 0) return "unknown option";
+  }
+  return argc - i == 0 ? "missing infile and outfile" : "missing outfile";
+}
+
 int report(const std::string &file, const std::string &what, int status) {
   fprintf(stderr, "dcmtoatr: %s: %s\n", file.c_str(), what.c_str());
   return status;
@@ -84,9 +100,12 @@ int statusOf(dcm::Fault fault) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (tools::Asked asked = tools::standardOption(argc, argv, true); asked != tools::Asked::nothing)
+    return tools::answer(asked, "dcmtoatr", kUsage);
   Options opt;
   if (!parseArgs(argc, argv, opt)) {
-    fputs(kUsage, stderr);
+    // As kvdisk tells a usage error: what is wrong, and where the help is.
+    fprintf(stderr, "dcmtoatr: %s\nTry 'dcmtoatr --help'.\n", usageError(argc, argv));
     return kStatusUsage;
   }
   const std::string target = dcmfile::outputTarget(opt.output);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "tools/common/converter.h"
+#include "tools/common/standard.h"
 
 namespace {
 
@@ -17,6 +18,16 @@ constexpr int kBlockSize = 256;   // copy unit
 
 constexpr int kStatusDone = 0;
 constexpr int kStatusFailed = 1;
+
+const char kHelp[] =
+    "Usage: sorvek file1.atr file2.xfd\n"
+    "Writes the ATR disk image file1.atr, less its 16-byte header, as the headerless\n"
+    "XFD image file2.xfd, which must not exist yet.\n"
+    "\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "Exit status: 0 when the whole image was copied, else 1.\n";
 
 // Opens file2 as intended: a new file is created (writable, writes go to its
 // end); an existing file is opened without write access, so the first write fails
@@ -66,6 +77,8 @@ int fail(const char *what, const char *name, FILE *in, int out) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (tools::Asked asked = tools::standardOption(argc, argv); asked != tools::Asked::nothing)
+    return tools::answer(asked, "sorvek", kHelp);
   printf("\n\nAtari disk image converter 1.0 (ATR->XFD)\n");
   if (!tools::hasInAndOut(argc)) {
     printf("\nUsage: sorvek file1.atr file2.xfd\n");

@@ -8,7 +8,9 @@
 // status 3 (the status that also stands for a failed read).
 #include <cstdio>
 
+#include "tools/common/ataritext.h"
 #include "tools/common/converter.h"
+#include "tools/common/standard.h"
 
 namespace {
 
@@ -31,8 +33,19 @@ constexpr tools::Mapping kTable[] = {
     {0x13, 0x98},  // s acute
     {0x1A, 0xBE},  // z dot above
     {0x7B, 0x9D},  // capital L stroke
-    {0x9B, 0x0A},  // end of line
+    {tools::kAtariEol, tools::kLineFeed},  // end of line
 };
+
+const char kHelp[] =
+    "Usage: vendrel infile outfile\n"
+    "Turns the Atari text file infile, with Polish letters, into PC text in code\n"
+    "page 852 in outfile: the twelve Polish letters become their code page 852\n"
+    "letters and the Atari end of line (9Bh) a line feed. It prints its argument\n"
+    "line. Korvan runs it as a converter of CONVERT/.\n"
+    "\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
+    "\n";
 
 int unchanged(int b) { return b; }
 
@@ -44,6 +57,8 @@ bool putConverted(int c, FILE *out) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (tools::Asked asked = tools::standardOption(argc, argv); asked != tools::Asked::nothing)
+    return tools::answer(asked, "vendrel", kHelp, tools::kConverterStatuses);
   printf("%s\t%s\t%s", tools::argOrNull(argc, argv, 0), tools::argOrNull(argc, argv, 1),
          tools::argOrNull(argc, argv, 2));
   if (!tools::hasInAndOut(argc)) return kStatusNoInput;

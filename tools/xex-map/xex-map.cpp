@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "map.h"
-#include "tools/common/about.h"
 #include "tools/common/converter.h"
+#include "tools/common/standard.h"
 
 namespace {
 
@@ -25,13 +25,17 @@ const char kHelp[] =
     "length, the init and run vectors the file loads, and what Brakken's analysis\n"
     "finds wrong with it.\n"
     "\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
+    "\n"
     "Exit status: 0 mapped, 1 too few arguments or infile not opened, 2 outfile not\n"
     "opened, 3 a read or a write failed, 4 infile is no binary load file.\n";
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (tools::answeredAbout(argc, argv, "xex-map", kHelp)) return tools::kStatusConverted;
+  if (tools::Asked asked = tools::standardOption(argc, argv); asked != tools::Asked::nothing)
+    return tools::answer(asked, "xex-map", kHelp);
   return tools::convertWhole(argc, argv, kLongestAtariFile, [argv](const std::vector<unsigned char> &bytes, bool whole) {
     tools::Converted c;
     c.text = "Longer than any Atari file: no binary load file\n";

@@ -1,0 +1,126 @@
+// kvdisk ls: the directory as Korvan's directory window lists it, or as JSON
+// records with every field, the file's size in bytes and its CRC-32.
+#include <cstdio>
+#include <string>
+
+#include "kvdisk/checksum.h"
+#include "kvdisk/commands.h"
+#include "kvdisk/diskpath.h"
+#include "kvdisk/extract.h"
+#include "kvdisk/json.h"
+#include "kvdisk/messages.h"
+#include "kvdisk/text.h"
+#include "views/rowtext.h"
+
+namespace {
+
+// SpartaDOS stores the year in two digits: 00-79 are 2000-2079, 80-99 1980-1999.
+constexpr unsigned centuryPivot = 80;
+
+// The entry's date as ISO 8601 (1987-12-24), or "" on a volume whose entries
+// carry none (Atari DOS 2.x), and for a date that is none (00-00-00, a month 13).
+std::string isoDate(const TAtariDisk& disk, const uchar* b) {
+    const unsigned day = b[0], month = b[1], year = b[2];
+    if (!disk.Volume().Has(vfDates) || day < 1 || day > 31 || month < 1 || month > 12 || year > 99) return "";
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", year < centuryPivot ? 2000 + year : 1900 + year, month, day);
+    return text;
+}
+
+// The entry's time as ISO 8601 (18:30:05), or "" where there is no date and for
+// a time that is none (an hour 24 and on); 00:00:00 of an entry without a date
+// is none.
+std::string isoTime(const TAtariDisk& disk, const uchar* b, bool dated) {
+    const unsigned h = b[0], m = b[1], s = b[2];
+    if (!disk.Volume().Has(vfDates) || h > 23 || m > 59 || s > 59 || (!dated && h == 0 && m == 0 && s == 0)) return "";
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", h, m, s);
+    return text;
+}
+
+void printJsonEntry(TAtariDisk& disk, const std::string& image, const TDirPlace& place, const TFile& f) {
+    const auto state = static_cast<unsigned char>(f.State);
+    const bool bytesLong = disk.Volume().Has(vfByteLengths);
+    // A title line that a disk menu wrote is named so; it holds no file.
+    const bool title = disk.Volume().IsTitle(f);
+    const std::string path = entryPath(place, f);
+    TJsonRecord r(jsonKeys());
+    r.str("image", image).str("path", path).str("dir", place.path).num("slot", f.Num);
+    r.str("name", fieldText(f.Name)).str("ext", fieldText(f.Extn)).num("state", state);
+    r.boolean("in_use", state & fsInUse).boolean("deleted", state & fsDeleted).boolean("locked", state & fsLocked);
+    r.boolean("subdir", state & fsSubDir).num("start", f.Start).num("length", f.Length);
+    r.str("length_unit", bytesLong ? "bytes" : "sectors");
+    const std::string date = isoDate(disk, f.Date);
+    const std::string time = isoTime(disk, f.Time, !date.empty());
+    if (!date.empty()) r.str("date", date);
+    if (!time.empty()) r.str("time", time);
+    std::string bytes;
+    bool whole = false;
+    // The file's own bytes: an entry in use that is no directory, read whole.
+    if ((state & fsInUse) && !(state & (fsDeleted | fsSubDir)) && !title &&
+        readAtariFile(disk, image, f, path, bytes, &whole, true) && whole) {
+        r.num("size", bytes.size()).str("crc32", crcText(crc32Of(bytes)));
+    }
+    r.boolean("title", title).print();
+}
+
+// The rows as the directory window shows them, one column in from its header:
+// up to the length's divider, or whole with the dates and times.
+void printListing(const TAtariDisk& disk, bool withDates) {
+    const TDirColumns columns = dirColumnsFor(disk.Volume().EntryLimits());
+    std::string header = dirHeaderText(columns);
+    if (!withDates) header.resize(dirHeaderShortLen(columns));
+    std::printf("%s\n", screenText(header).c_str());
+    TDirColl* listing = disk.GetDir();
+    for (ccIndex i = 0; i < listing->getCount(); ++i) {
+        std::string row = dirRowText(*listing->at(i), columns);
+        if (!withDates && row.size() > dirRowShortLen(columns)) row.resize(dirRowShortLen(columns));
+        std::printf(" %s\n", screenText(row).c_str());
+    }
+    std::printf("  %u FREE SECTORS\n", static_cast<unsigned>(disk.GetFree()));
+}
+
+int runLs(const TArgs& args) {
+    const std::string& image = args.operands[0];
+    auto disk = openImage(image);
+    if (disk == nullptr) return exitFailed;
+    TDirPlace place;
+    const int showDeleted = args.has("all") ? 1 : 0;
+    if (!enterDirectory(*disk, image, args.operands.size() > 1 ? args.operands[1] : "", showDeleted, place)) {
+        return exitFailed;
+    }
+    // A disk without a file system that Korvan reads says what it is instead.
+    const std::string found = disk->Volume().Found();
+    if (args.has("json")) {
+        if (!found.empty()) note("%s: %s", image.c_str(), found.c_str());
+        TDirColl* listing = disk->GetDir();
+        for (ccIndex i = 0; i < listing->getCount(); ++i) printJsonEntry(*disk, image, place, *listing->at(i));
+    } else if (!found.empty()) {
+        std::printf("%s\n", found.c_str());
+    } else {
+        printListing(*disk, args.has("long") && disk->Volume().Has(vfDates));
+    }
+    return exitOk;
+}
+
+}  // namespace
+
+const TCommand& lsCommand() {
+    static const TCommand c{"ls",
+                            "IMAGE [DIR] [-a] [-l] [--json]",
+                            "the directory as Korvan's directory window lists it",
+                            "  DIR         a directory on the disk, as a path: UTILS/TOOLS\n"
+                            "  -a, --all   with the deleted entries that Atari DOS 2.x keeps\n"
+                            "  -l, --long  with the dates and times (SpartaDOS; Atari DOS 2.x keeps none)\n"
+                            "  --json      one JSON record per entry, one a line, with every field, the\n"
+                            "              file's size in bytes and its CRC-32\n",
+                            {{'a', "all", false}, {'l', "long", false}, optJson},
+                            1,
+                            2,
+                            {TWordKind::pcFile, TWordKind::diskDir},
+                            {"image", "path", "dir", "slot", "name", "ext", "state", "in_use", "deleted", "locked",
+                             "subdir", "start", "length", "length_unit", "size", "crc32", "date", "time", "title",
+                             "error"},
+                            runLs};
+    return c;
+}
