@@ -163,7 +163,10 @@ int TAtariDisk::writeMedium(ushort n, const uchar* buf) {
         writeErrno = EACCES;
         return 0;
     }
-    written[n] = true;
+    if (!written[n]) {
+        written[n] = true;
+        writtenList.push_back(n);
+    }
     if (alone) {
         ++epoch;
     }
@@ -252,14 +255,24 @@ std::vector<ushort> TAtariDisk::ChangedSectors() const {
     return layer != nullptr ? layer->ChangedSectors() : std::vector<ushort>{};
 }
 
+// Few sectors are sorted; many are read off in order from their flags.
 std::vector<ushort> TAtariDisk::TakeWrittenSectors() {
     std::vector<ushort> out;
-    for (std::size_t n = 1; n < written.size(); ++n) {
-        if (written[n]) {
-            out.push_back(static_cast<ushort>(n));
-            written[n] = false;
+    out.swap(writtenList);
+    if (out.size() > written.size() / 16) {
+        out.clear();
+        for (std::size_t n = 1; n < written.size(); ++n) {
+            if (written[n]) {
+                out.push_back(static_cast<ushort>(n));
+                written[n] = false;
+            }
         }
+        return out;
     }
+    for (ushort n : out) {
+        written[n] = false;
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 

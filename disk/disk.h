@@ -382,7 +382,8 @@ private:
     bool recoveryFailed = false;
     bool dryRun = false;
     int filesVerdict = -1;  // the checker's word on the open command writing files: 1 yes, 0 no, -1 not asked
-    std::vector<bool> written;  // by sector: written since TakeWrittenSectors
+    std::vector<bool> written;        // by sector: written since TakeWrittenSectors
+    std::vector<ushort> writtenList;  // the same sectors, in the order first written
     // The diskette only: its drive (owned by the device), the drive's parameter
     // table as found.
     TDisketteService* diskDrive = nullptr;

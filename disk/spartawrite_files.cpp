@@ -27,12 +27,15 @@ using PcFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // A PC file that cannot be opened is told in an error box with the system's
 // reason; text on the terminal would break the screen.
+// Read through a buffer of 256 KB: a file of megabytes in few calls.
 PcFile openPcFile(const char* pcPath) {
     PcFile in(std::fopen(pcPath, "rb"));
     if (in == nullptr) {
         int err = errno;
         putMessage(mfError | mfOKButton, "%s: %s", pcPath, std::strerror(err));
+        return in;
     }
+    std::setvbuf(in.get(), nullptr, _IOFBF, 256 * 1024);
     return in;
 }
 
