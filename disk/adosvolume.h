@@ -1,12 +1,14 @@
 // AdosVolume: an Atari DOS 2.x disk (DOS 2.0S, 2.0D, 2.5): a directory of
 // 16-byte entries in eight fixed sectors, the VTOC with its bitmap, files as
-// chains of sectors that link to the next. It owns the VTOC as loaded (and as
-// the operation under way read it), the second VTOC of a DOS 2.5
-// enhanced-density disk (layouts in adoslayout.h) and the sectors that the
-// disk's own structure keeps from every file. The facade's ReadVTOC,
-// UsedSect and ADos_* delegate here.
+// chains of sectors that link to the next. It owns the VTOC as loaded, the
+// second VTOC of a DOS 2.5 enhanced-density disk (layouts in adoslayout.h):
+// there sectors 721-1023 are files' too, given out when those below 720 are
+// gone, and the free count is both VTOCs' - and the sectors that the disk's
+// own structure keeps from every file. The facade's ReadVTOC, UsedSect and
+// ADos_* delegate here.
 #pragma once
 
+#include "disk/dos2family.h"
 #include "disk/volume.h"
 #include "disk/volumes.h"
 
@@ -17,6 +19,7 @@
 class AdosVolume final : public TVolume {
 public:
     static constexpr unsigned tableLen = 1280;
+    static constexpr unsigned vtoc2TableLen = 128;
 
     AdosVolume(TSectorIO& io, TListing& listing);
 
@@ -33,7 +36,8 @@ public:
                        const std::function<void(std::uint32_t)>& progress) override;
     TEntryLimits EntryLimits() const override;
     bool IsTitle(const TFile& file) const override;
-    unsigned FreeCount() const override { return freeSect; }
+    bool IsInUse(const TFile& file) const override;
+    unsigned FreeCount() const override;
     unsigned Allocatable() override;
     void DecodeLinks(const uchar* sector, TSectInfo& info) const override;
     int LoadMap() override { return ReadVTOC(); }
@@ -49,6 +53,8 @@ public:
     std::vector<TFinding> Check() override;
 
     // The design's operations.
+    // Loads sector 360 and those its length code names, and on DOS 2.5 the
+    // second VTOC (sector 1024).
     int ReadVTOC();
     const uchar* VTOC() const { return tabVTOC; }
     // The bit of sector s in the bitmap (sector 720 is reported through the
@@ -60,28 +66,25 @@ public:
     int DeleteFile(TFile* file);
 
 private:
-    TSectInfo linksOf(const uchar* sector) const;
-    TSectInfo links() const { return linksOf(io.SectorBuffer()); }
-    int readDirSector(unsigned n, int showDeleted, int* ended);
-    int listDirEntry(const uchar* entry, int showDeleted);
+    dos2::LinkForm linkForm() const;
 
     int loadVtoc();
-    int loadVtoc2();
-    void forgetVtoc();
+    int readVtoc2();
     void findReserved();
     TRoom roomFor(std::uint64_t bytes, const TFile* replaced);
     unsigned vtocLen() const;
-    bool isDos25Disk() const;
+    unsigned managedEnd() const;
     bool allocatable(unsigned s) const;
+    bool strayDos25Sector(unsigned s) const;
     int isFree(unsigned s) const;
+    void markSector(unsigned s, bool free);
+    uchar flagsOfChain(const std::vector<ushort>& chain) const;
     unsigned nextAllocatable(unsigned from) const;
     unsigned available() const;
-    int hasFreeSlot();
     unsigned chainWalk(unsigned start, int fileNo, bool release, int* readFailed);
     int dirFind(const char* name, uchar* original);
     int readEntry(int slot, uchar* entry);
     int putEntry(int slot, const uchar* entry);
-    int writeChain(const uchar* data, std::size_t size, const std::vector<ushort>& chain, int slot);
     int writeVtocSectors();
     int copyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written);
 
@@ -92,14 +95,13 @@ private:
     uchar tabVTOC[tableLen] = {};
     unsigned freeSect = 0;
     int vtocLoaded = 0;
-    // Writing: the VTOC as the operation under way read it (the second VTOC of
-    // a DOS 2.5 disk follows what changed since), that second VTOC, and by
-    // sector whether the boot record or a directory holds it (no file may be
-    // given it, whatever the bitmap says).
-    uchar vtocAsRead[tableLen] = {};
-    uchar tabVTOC2[512] = {};
-    bool vtocAsReadValid = false;
-    bool vtoc2Loaded = false;
+    // DOS 2.5 enhanced density, as ReadVTOC found it: its second VTOC, and
+    // whether sector 720 is a data sector of it (a total of 1011).
+    bool dos25 = false;
+    bool dos25With720 = false;
+    uchar tabVTOC2[vtoc2TableLen] = {};
+    // Writing: by sector whether the boot record or a directory holds it (no
+    // file may be given it, whatever the bitmaps say), found for the command.
     std::vector<bool> reserved;
     std::uint64_t reservedEpoch = 0;  // the disk's WriteEpoch when reserved was found
 };

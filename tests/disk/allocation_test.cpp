@@ -102,6 +102,24 @@ std::vector<Row> rows() {
              markFreeInVtoc(img, range(361, 368));
              return LyingDisk{img, range(361, 368), {}};
          }},
+        {"MyDOS: a subdirectory's sectors",
+         [] {
+             MydosBuilder b(128, 720);
+             const int sub = b.addDir(MydosBuilder::root, "SUB");
+             b.addFile(sub, "INNER", "DAT", patternBytes(300, 2));
+             b.addFile(MydosBuilder::root, "KEEP", "DAT", patternBytes(600, 1));
+             const Sectors dir = range(b.dirFirst(sub), b.dirFirst(sub) + 7);
+             for (unsigned s : dir) b.setFree(s, true);
+             return LyingDisk{b.image(), dir, {}};
+         }},
+        {"MyDOS: a boot record that loads 51 sectors, which the VTOC calls free",
+         [] {
+             MydosBuilder b(128, 720);
+             DiskImage img = b.image();
+             img.sector(1)[1] = 0x33;
+             for (unsigned s = 4; s <= 51; ++s) std::fill(img.sector(s), img.sector(s) + 128, 0xB0);
+             return LyingDisk{img, range(1, 51), range(2, 51)};
+         }},
         {"SpartaDOS: the boot sectors",
          [=] {
              SpartaBuilder b(128, 720);

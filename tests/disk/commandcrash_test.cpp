@@ -13,6 +13,7 @@
 #include "journaltest.h"
 #include "messages.h"
 #include "tests/support/crashharness.h"
+#include "writetest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ namespace {
 
 using imgbuild::AdosBuilder;
 using imgbuild::Bytes;
+using imgbuild::MydosBuilder;
 using imgbuild::patternBytes;
 using imgbuild::SpartaBuilder;
 using journaltest::Rig;
@@ -38,7 +40,7 @@ using journaltest::Rig;
 // A fixed time: a SpartaDOS entry is stamped the same in every run.
 constexpr long long fixedClock = 1500000000;
 
-enum class Fs { Ados, Sparta };
+enum class Fs { Ados, Dos25, Mydos, Sparta };
 enum class Command { CopyInNew, Overwrite, Delete, SectorWrite, DirectoryGrows };
 
 struct Row {
@@ -52,16 +54,25 @@ void PrintTo(const Row& row, std::ostream* os) {
 }
 
 // The disk before the command: OLD.DAT and KEEP.DAT; for a directory that
-// grows, as many files as fill its sectors exactly (DOS 2.x: the first
-// directory sector's eight slots; SpartaDOS: a header and four entries, 115 of
-// a sector's 128 bytes).
+// grows, as many files as fill its sectors exactly (DOS 2.x and MyDOS: the
+// first directory sector's eight slots; SpartaDOS: a header and four entries,
+// 115 of a sector's 128 bytes).
 imgbuild::DiskImage diskFor(const Row& row) {
     const bool grows = row.command == Command::DirectoryGrows;
-    if (row.fs == Fs::Ados) {
-        AdosBuilder b(AdosBuilder::Density::Single);
+    if (row.fs == Fs::Ados || row.fs == Fs::Dos25) {
+        AdosBuilder b(row.fs == Fs::Ados ? AdosBuilder::Density::Single : AdosBuilder::Density::Enhanced);
         b.addFile("OLD", "DAT", patternBytes(600, 1));
         b.addFile("KEEP", "DAT", patternBytes(300, 2));
         for (int i = 0; grows && i < 6; ++i) b.addFile("F" + std::to_string(i), "", patternBytes(10, 3 + i));
+        return row.fs == Fs::Ados ? b.image() : writetest::dos25Image(b);
+    }
+    if (row.fs == Fs::Mydos) {
+        MydosBuilder b(128, 1040);
+        b.addFile(MydosBuilder::root, "OLD", "DAT", patternBytes(600, 1));
+        b.addFile(MydosBuilder::root, "KEEP", "DAT", patternBytes(300, 2));
+        for (int i = 0; grows && i < 6; ++i) {
+            b.addFile(MydosBuilder::root, "F" + std::to_string(i), "", patternBytes(10, 3 + i));
+        }
         return b.image();
     }
     SpartaBuilder b(128, 720);
@@ -222,6 +233,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Row{"AdosCopyInNew", Fs::Ados, Command::CopyInNew}, Row{"AdosOverwrite", Fs::Ados, Command::Overwrite},
                     Row{"AdosDelete", Fs::Ados, Command::Delete}, Row{"AdosSectorWrite", Fs::Ados, Command::SectorWrite},
                     Row{"AdosDirectoryGrows", Fs::Ados, Command::DirectoryGrows},
+                    Row{"Dos25CopyInNew", Fs::Dos25, Command::CopyInNew},
+                    Row{"Dos25Overwrite", Fs::Dos25, Command::Overwrite},
+                    Row{"Dos25Delete", Fs::Dos25, Command::Delete},
+                    Row{"Dos25DirectoryGrows", Fs::Dos25, Command::DirectoryGrows},
+                    Row{"MydosCopyInNew", Fs::Mydos, Command::CopyInNew},
+                    Row{"MydosOverwrite", Fs::Mydos, Command::Overwrite},
+                    Row{"MydosDelete", Fs::Mydos, Command::Delete},
+                    Row{"MydosSectorWrite", Fs::Mydos, Command::SectorWrite},
+                    Row{"MydosDirectoryGrows", Fs::Mydos, Command::DirectoryGrows},
                     Row{"SpartaCopyInNew", Fs::Sparta, Command::CopyInNew},
                     Row{"SpartaOverwrite", Fs::Sparta, Command::Overwrite},
                     Row{"SpartaDelete", Fs::Sparta, Command::Delete},
@@ -282,6 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Kvdisk, KvdiskSweep,
                          testing::Values(ProgramRow{"AdosPut", Fs::Ados, {"put", "pc:new.dat"}},
                                          ProgramRow{"AdosPutOverwrite", Fs::Ados, {"put", "pc:old.dat", "-f"}},
                                          ProgramRow{"AdosRm", Fs::Ados, {"rm", "OLD.DAT", "KEEP.DAT"}},
+                                         ProgramRow{"MydosPutOverwrite", Fs::Mydos, {"put", "pc:old.dat", "-f"}},
                                          ProgramRow{"SpartaPut", Fs::Sparta, {"put", "pc:new.dat"}},
                                          ProgramRow{"SpartaPutOverwrite", Fs::Sparta, {"put", "pc:old.dat", "-f"}},
                                          ProgramRow{"SpartaRm", Fs::Sparta, {"rm", "OLD.DAT", "KEEP.DAT"}}),
