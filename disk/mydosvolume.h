@@ -13,7 +13,6 @@
 // whatever the bitmap says.
 #pragma once
 
-#include "disk/adosvtoc.h"
 #include "disk/dos2family.h"
 #include "disk/volume.h"
 #include "disk/volumes.h"
@@ -105,7 +104,7 @@ private:
     // Writing: the sectors that no file may be given (the DOS's own and every
     // directory's), and the last sector the boot record counts as its own.
     std::vector<bool> system;
-    unsigned bootEnd = ados::bootSectorCount;
+    unsigned bootEnd = 0;  // found with system, 3 at least
     // The listed directory's owners, found when the info line first asks.
     mutable std::vector<Owner> owners;
     mutable bool ownersFound = false;
