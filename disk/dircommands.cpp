@@ -200,12 +200,15 @@ int TAtariDisk::LockEntry(TFile* file, bool locked) {
     });
 }
 
-// One command of the disk around work; a write that failed is told once.
+// One command of the disk around work, whose writes it forgets when work
+// gives 0; a write that failed is told once.
 int TAtariDisk::runCommand(const std::function<int()>& work) {
     TWriteCommand command(*this);
-    const int result = command.End(work());
-    if (!result && GetWriteError() != 0) {
-        reportFailedWrite();
+    if (!command.Finish(work())) {
+        if (GetWriteError() != 0) {
+            ReportFailedWrite();
+        }
+        return 0;
     }
-    return result;
+    return 1;
 }

@@ -12,7 +12,8 @@
 
 // The first 8 sectors in a row that may be handed out, from the one after the
 // root directory up, as MyDOS takes them: cleared (a directory of no entry),
-// then the VTOC with them in use, then the entry, of flags 0x10 and count 8.
+// then the VTOC with them in use, then the entry, of flags 0x10 and count 8,
+// all within the disk's command, which forgets them when one fails.
 int MydosVolume::MakeDir(const char* name) {
     if (!loadForWriting()) {
         return 0;
@@ -53,7 +54,6 @@ int MydosVolume::MakeDir(const char* name) {
         ok = io.WriteSect(static_cast<ushort>(s));
     }
     if (!ok || !writeVtoc()) {
-        restoreTables();
         return 0;
     }
     uchar entry[ados::entryLen] = {};
@@ -61,13 +61,7 @@ int MydosVolume::MakeDir(const char* name) {
     writeLe16(entry + ados::entCountOfs, ados::dirSectorCount);
     writeLe16(entry + ados::entStartOfs, first);
     std::memcpy(entry + ados::entNameOfs, full, nameFieldLen + extFieldLen);
-    if (!dos2::putEntry(io, listing.first, slot, entry)) {
-        putVtocBack();
-        restoreTables();
-        return 0;
-    }
-    vtocAsRead = vtoc;
-    return 1;
+    return dos2::putEntry(io, listing.first, slot, entry);
 }
 
 namespace {

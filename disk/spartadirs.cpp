@@ -5,7 +5,7 @@
 
 #include "disk/spartalayout.h"
 #include "disk/spartamap.h"
-#include "disk/spartascope.h"
+#include "disk/spartatables.h"
 
 #include <algorithm>
 #include <cstring>
@@ -136,16 +136,19 @@ int SpartaVolume::RemoveDir(TFile& dir) {
 // SpartaDOS X makes one; the entry gives the header's length. The directory
 // is written whole before the entry that makes it reachable.
 int SpartaVolume::MakeDir(const char* name) {
-    SpartaScope op(*this);
+    Operation op(*this);
+    if (!op.Ready()) {
+        return op.Done(0);
+    }
     MapCursor dir = spartaWriteCursor(listing.first, sparta.dl);
     uchar parent[sparta::headerLen];
     if (sparta.dl < sparta::headerLen || !readChunk(dir, 0, sparta::headerLen, parent) ||
         readLe24(parent + sparta::hdrLengthOfs) != sparta.dl) {
-        return 0;
+        return op.Done(0);
     }
     const std::uint32_t slot = spartaTakeSlot(dir);
     if (slot == 0) {
-        return 0;
+        return op.Done(0);
     }
     uchar entry[sparta::entryLen] = {};
     entry[sparta::entStatusOfs] = sparta::stInUse | sparta::stSubDir;
@@ -155,26 +158,25 @@ int SpartaVolume::MakeDir(const char* name) {
     UpdateTime(entry);
     const ushort map = AllocSector(0);
     if (map == 0) {
-        return 0;
+        return op.Done(0);
     }
     std::memset(io.SectorBuffer(), 0, bps);
     if (!spartaWrite(map)) {
-        return 0;
+        return op.Done(0);
     }
     uchar header[sparta::headerLen];
     std::memcpy(header, entry, sparta::headerLen);
     writeLe16(header + sparta::hdrParentOfs, listing.first);
     MapCursor made = spartaWriteCursor(map, 0);
     if (!spartaWriteChunk(made, 0, 0, sparta::headerLen, header)) {
-        return 0;
+        return op.Done(0);
     }
     writeLe16(entry + sparta::entMapOfs, map);
     if (!spartaWriteChunk(dir, sparta.dl, slot, sparta::entryLen, entry)) {
-        return 0;
+        return op.Done(0);
     }
     sparta.firstfree = 0;
-    op.commit();
-    return 1;
+    return op.Done(1);
 }
 
 namespace {

@@ -169,8 +169,14 @@ int fill(std::unique_ptr<TSectorDevice> device, const TBlankFormat& f, const TMa
               plainDos;
         return 0;
     }
-    if (!disk.ReadDir(0, 0) || !disk.CopyInTreeEntries(tree)) return 0;
-    if (!m.label.empty() && !disk.SetVolumeLabel(m.label)) return 0;
+    if (!disk.ReadDir(0, 0)) return 0;
+    // The tree and the name are one command of the disk, as every writing command is.
+    TWriteCommand command(disk);
+    const int done = disk.CopyInTreeEntries(tree) && (m.label.empty() || disk.SetVolumeLabel(m.label));
+    if (!command.Finish(done)) {
+        if (done) disk.ReportWriteError();  // the commit itself failed
+        return 0;
+    }
     made.format = &f;
     made.dos = disk.Volume().Name();
     made.free = disk.GetFree();
