@@ -3,6 +3,7 @@
 #include "kvdisk/diskpath.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -75,14 +76,61 @@ bool parseDate(const std::string& s, TEntryStamp& stamp) {
 
 }  // namespace
 
+namespace {
+
+// A field's bytes without their padding: printable ASCII as it stands, '\',
+// '.', '/' and every other byte as \xHH.
+std::string escapedField(const char* field, std::size_t len) {
+    std::string f = field != nullptr ? std::string(field, strnlen(field, len)) : "";
+    while (!f.empty() && f.back() == ' ') f.pop_back();
+    std::string out;
+    for (const char ch : f) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c > ' ' && c <= '~' && c != '\\' && c != '.' && c != '/') {
+            out += ch;
+            continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        out += hex;
+    }
+    return out;
+}
+
+// The bytes that escapedField wrote; false for an escape that is none, or a
+// byte that no name field holds (a zero, a space).
+bool unescaped(const std::string& text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (i + 3 >= text.size() || text[i + 1] != 'x' || !std::isxdigit(static_cast<unsigned char>(text[i + 2])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+            return false;
+        }
+        out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+        i += 3;
+    }
+    return out.find('\0') == std::string::npos && out.find(' ') == std::string::npos;
+}
+
+}  // namespace
+
+std::string atariNameText(const TFile& f) {
+    const std::string name = escapedField(f.Name, nameFieldLen);
+    const std::string ext = escapedField(f.Extn, extFieldLen);
+    return ext.empty() ? name : name + "." + ext;
+}
+
 bool atariNameFromText(const std::string& text, TAtariName& out) {
     const std::size_t dot = text.find('.');
-    const std::string name = text.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? "" : text.substr(dot + 1);
-    if (name.empty() || name.size() > nameFieldLen || ext.size() > extFieldLen) return false;
-    for (char c : name + ext) {
-        if (c <= ' ' || c > '~' || c == '.' || c == '/' || c == '*' || c == '?') return false;
+    std::string name, ext;
+    if (!unescaped(text.substr(0, dot), name) || (dot != std::string::npos && !unescaped(text.substr(dot + 1), ext))) {
+        return false;
     }
+    if (name.empty() || name.size() > nameFieldLen || ext.size() > extFieldLen) return false;
     out = TAtariName{};
     std::memcpy(out.name, name.data(), name.size());
     std::memcpy(out.ext, ext.data(), ext.size());
@@ -112,7 +160,7 @@ void TManifestWriter::add(const TFile& f, bool dir, const std::string& pcPath, s
     }
     TManifestEntry e;
     e.dir = dir;
-    e.atariName = entryName(f);
+    e.atariName = atariNameText(f);
     e.pcPath = pcPath;
     e.length = dir ? 0 : length;
     e.stamp.locked = (static_cast<uchar>(f.State) & fsLocked) != 0;
@@ -172,7 +220,8 @@ bool parseManifest(const std::string& text, std::vector<TManifestEntry>& out, st
         e.atariName = f[1];
         TAtariName checked;
         if (!atariNameFromText(e.atariName, checked)) {
-            why = at + e.atariName + " is no Atari name (NAME.EXT, 1 to 8 and 0 to 3 printable characters)";
+            why = at + e.atariName +
+                  " is no Atari name (NAME.EXT of 1 to 8 and 0 to 3 characters, \\xHH for a byte)";
             return false;
         }
         e.pcPath = f[2];

@@ -7,7 +7,7 @@
 //   KIND  ATARI-NAME  PC-PATH  LENGTH  LOCK  DATE
 //
 // KIND is "file" or "dir"; ATARI-NAME the entry's name as the disk has it
-// (NAME.EXT); PC-PATH the PC file or directory, relative to the directory the
+// (NAME.EXT), each byte but printable ASCII, '\', '.' and '/' as \xHH; PC-PATH the PC file or directory, relative to the directory the
 // tree went into, with '/' between directories; LENGTH the file's bytes ("-"
 // for a directory); LOCK "locked" or "-"; DATE "1987-12-24 18:30:05" (or the
 // date alone), the entry's six bytes of date and time as "bytes 16 1 118 19 13
@@ -33,7 +33,9 @@ struct TManifestEntry {
     TEntryStamp stamp;
 };
 
-// The Atari name that text (NAME.EXT, printable ASCII) gives; false for none.
+// The entry's name as a manifest has it, and the Atari name that such a text
+// gives (false for none).
+std::string atariNameText(const TFile& f);
 bool atariNameFromText(const std::string& text, TAtariName& out);
 
 // The date and time of an entry as ISO 8601 text ("1987-12-24", "18:30:05"), ""

@@ -331,6 +331,22 @@ TEST(MkimageManifest, ABuiltImageKeepsItsOrderLocksAndDates) {
     }
 }
 
+// Names of bytes that no PC name keeps (a control byte, a slash, lower case,
+// a byte above 127) come back as they were, and the lock with them.
+TEST(MkimageManifest, NamesThatAPcFileCannotHaveComeBackAsTheyWere) {
+    TempDir dir("korvan-mkimage");
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
+    b.addFile("a\x01", "B/", imgbuild::patternBytes(300, 1), 0x62);
+    b.addFile("GR\x9B", "", imgbuild::patternBytes(20, 2));
+    b.addFile("A", "B_", imgbuild::patternBytes(40, 3));
+    b.addFile("NORMAL", "TXT", imgbuild::patternBytes(500, 4));
+    const std::string img = dir.file("d.atr");
+    kvtest::writeBytes(img, b.atr());
+    expectRoundTrip(img, dir, {"--format", "dos2-sd"});
+    EXPECT_NE(kvtest::readFile(dir.file("apart.txt")).find("file\ta\\x01.B\\x2F\t"), std::string::npos)
+        << kvtest::readFile(dir.file("apart.txt"));
+}
+
 TEST(MkimageManifest, AManifestThatDoesNotFitTheDirectoryIsRefusedWhole) {
     TempDir dir("korvan-mkimage");
     const std::string top = dir.file("tree");
