@@ -490,8 +490,9 @@ int runMkimage(const TArgs& args) {
         return exitUsage;
     }
     struct stat st;
-    if (stat(m.from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        tell("%s: no such directory", m.from.c_str());
+    const bool there = stat(m.from.c_str(), &st) == 0;
+    if (!there || !S_ISDIR(st.st_mode)) {
+        tell("%s: %s", m.from.c_str(), there ? "not a directory" : std::strerror(errno));
         return exitFailed;
     }
     if (!m.bootPath.empty() && !readBoot(m)) return exitFailed;
