@@ -531,10 +531,10 @@ void TKvApp::commandsControl(const std::optional<SectorInfoRows>& info) {
         setCommandState(c, writes);
     }
     std::string why;
-    if (AtariDisk != nullptr && DiskOpened && !AtariDisk->Volume().Has(vfSubdirs)) {
-        why = std::string(AtariDisk->Volume().Name()) + " has no directories within directories";
-    } else if (AtariDisk != nullptr && DiskOpened && !AtariDisk->Volume().Has(vfWrite)) {
+    if (AtariDisk != nullptr && DiskOpened && !AtariDisk->Volume().Has(vfWrite)) {
         why = std::string(AtariDisk->Volume().Name()) + ": Korvan does not write this disk";
+    } else if (AtariDisk != nullptr && DiskOpened && !AtariDisk->Volume().Has(vfSubdirs)) {
+        why = std::string(AtariDisk->Volume().Name()) + " has no directories within directories";
     }
     setDirectoryHint(why.c_str());
     // After a read that failed on the medium the buffer holds what the failure

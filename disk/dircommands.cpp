@@ -65,6 +65,11 @@ bool TAtariDisk::nameForEntry(const char* typed, TAtariName* name) {
 }
 
 int TAtariDisk::MakeDirectory(const char* typed) {
+    if (!volume->Has(vfWrite)) {
+        putMessage(mfError | mfOKButton, "%s: Korvan writes no files on this disk: no directory is made.",
+                   volume->Name());
+        return 0;
+    }
     if (!volume->Has(vfSubdirs)) {
         putMessage(mfError | mfOKButton, "%s has no directories within directories: none is made.", volume->Name());
         return 0;

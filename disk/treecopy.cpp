@@ -13,6 +13,11 @@
 
 int TAtariDisk::CopyInTree(const char* pcDir) {
     const std::string path = pcDir != nullptr ? pcDir : "";
+    if (!volume->Has(vfWrite)) {
+        putMessage(mfError | mfOKButton, "%s: Korvan writes no files on this disk: %s is not copied.",
+                   volume->Name(), path.c_str());
+        return 0;
+    }
     if (!volume->Has(vfSubdirs)) {
         putMessage(mfError | mfOKButton, "%s has no directories within directories: %s is not copied.",
                    volume->Name(), path.c_str());

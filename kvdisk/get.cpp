@@ -223,7 +223,7 @@ bool walkTree(TAtariDisk& disk, const std::string& image, TTreeDir here, unsigne
 // trees; the NAMEs that match files too are kept for the files. Every PC
 // directory is made before any file is written, and one that is there already
 // is refused (with -f it takes the files): nothing is then written.
-int extractTrees(const TExtract& x, std::vector<std::string>& names, const TArgs& args) {
+int extractTrees(const TExtract& x, const std::vector<std::string>& names, const TArgs& args) {
     std::vector<TTreeDir> trees;
     std::vector<std::string> fileNames;
     {

@@ -1,8 +1,8 @@
 // The Directory menu's commands that change the disk as a user meets them in a
 // terminal (tmux, 80x24): Shift-F7 makes a directory, Ins of a PC directory
 // copies it whole, Shift-F6 renames, Ctrl-L and Ctrl-U lock and unlock,
-// Shift-F8 removes an empty directory and refuses a protected or full one, on
-// a SpartaDOS disk; on Atari DOS 2.x the directory commands are off with the
+// Shift-F8 removes an empty directory and refuses a protected or full one,
+// Ctrl-L locks the marked files, on a SpartaDOS disk; on Atari DOS 2.x the directory commands are off with the
 // reason in their hint and Ins of a PC directory is refused with it. The disks
 // are consistent afterwards and read back.
 #include <gtest/gtest.h>
@@ -83,6 +83,10 @@ TEST_F(DirCommandsInTmux, MakeCopyRenameLockAndRemoveDirectoriesOnSpartaDos) {
     press({"Enter"});
     ASSERT_TRUE(shows("Directory T2 is not empty"));
     press({"Enter"});
+    // README.TXT and GAME.COM marked and locked together.
+    press({"Home", "Space", "Down", "Down", "Space", "C-l"});
+    ASSERT_TRUE(shows("*GAME    .COM"));
+    EXPECT_TRUE(shows("*README  .TXT"));
     quit();
 
     TAtariDisk d(image.c_str());
@@ -94,6 +98,11 @@ TEST_F(DirCommandsInTmux, MakeCopyRenameLockAndRemoveDirectoriesOnSpartaDos) {
     const TFile* t2 = writetest::entryNamed(d, "T2", "");
     ASSERT_NE(t2, nullptr);
     EXPECT_FALSE(t2->State & fsLocked) << "unlocked again";
+    for (const char* name : {"README", "GAME", "LOCKED"}) {
+        const TFile* f = writetest::entryNamed(d, name, name[0] == 'G' ? "COM" : "TXT");
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_TRUE(f->State & fsLocked) << name;
+    }
     const ushort sub = t2->Start;
     EXPECT_EQ(writetest::readBack(d, "ONE", "DAT", sub), patternBytes(700, 5));
     const TFile* inner = writetest::entryNamed(d, "SUB", "");

@@ -347,3 +347,25 @@ TEST(RealSpartaDosX, GetRecursiveCopiesEveryFileOutExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A disk of no file system that Korvan writes says so, not that it has no
+// directories, and is left as it was.
+TEST(DirectoryCommandsRefused, ADiskOfNoFileSystemSaysKorvanWritesNoFilesOnIt) {
+    TempDir dir("korvan-kvraw");
+    const std::string img = dir.file("raw.atr");
+    kvtest::writeBytes(img, imgbuild::DiskImage(128, 720).atr());
+    mkdir(dir.file("T").c_str(), 0777);
+    kvtest::writeFile(dir.file("T/ONE"), "one");
+    const std::string before = kvtest::readFile(img);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"mkdir", img, "X"}, std::vector<std::string>{"put", "-r", img, dir.file("T")}}) {
+        const tooltest::RunResult r = kv(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_NE(r.err.find("Korvan writes no files on this disk"), std::string::npos) << args[0] << ": " << r.err;
+    }
+    EXPECT_TRUE(kvtest::readFile(img) == before);
+}
+
+}  // namespace

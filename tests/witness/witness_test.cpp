@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -444,8 +445,9 @@ INSTANTIATE_TEST_SUITE_P(Witness, DosReadsRenamedAndLocked, testing::ValuesIn(pa
                          [](const testing::TestParamInfo<Pair>& i) { return std::string(i.param.testName); });
 
 // The formats with directories: kvdisk makes a directory and one inside it,
-// puts a file into each, makes a third directory and removes it again, and
-// renames the first; the DOS copies both files out through their paths.
+// puts a file into each, makes a third directory and removes it again,
+// renames the first, and puts a PC tree whole; the DOS copies the files out
+// through their paths.
 std::vector<Pair> pairsWithDirectories() {
     std::vector<Pair> out;
     for (const Pair& p : pairs()) {
@@ -469,9 +471,14 @@ TEST_P(DosReadsMadeDirectories, TheDosCopiesOutThroughTheDirectoriesKvdiskMade) 
     ASSERT_TRUE(Kvdisk({"put", image, dir.file(deep.name), "-d", "MADE/S"}));
     ASSERT_TRUE(Kvdisk({"rmdir", image, "GONE"}));
     ASSERT_TRUE(Kvdisk({"mv", image, "MADE", "D"}));
-    // The DOS's line is 40 characters: the names are short enough for both paths.
+    // A PC tree T with S/T3.DAT in it, put whole.
+    std::filesystem::create_directories(dir.file("T/S"));
+    const AtariFile inTree = pcFile(dir, "T/S/T3.DAT", 1500);
+    ASSERT_TRUE(Kvdisk({"put", "-r", image, dir.file("T")}));
+    // The DOS's line is 40 characters: the names are short enough for the paths.
     EXPECT_TRUE(witness::DosCopiesOut(*pair.dos, image, "D>" + top.name, top.bytes, dir.file("h1")));
     EXPECT_TRUE(witness::DosCopiesOut(*pair.dos, image, "D>S>" + deep.name, deep.bytes, dir.file("h1")));
+    EXPECT_TRUE(witness::DosCopiesOut(*pair.dos, image, "T>S>T3.DAT", inTree.bytes, dir.file("h1")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Witness, DosReadsMadeDirectories, testing::ValuesIn(pairsWithDirectories()),
