@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "disk/blankdisk.h"
@@ -249,19 +250,24 @@ struct TListed {
     bool used = false;
 };
 
-// The tree's entries listed in the manifest take its names (given while the
-// tree was read), locks, dates and order, ahead of those it does not list.
+// The order of the tree's entries: those listed in the manifest in its order,
+// with its names (given while the tree was read), locks and dates, ahead of
+// those it does not list, which follow as without a manifest: the files, then
+// the directories, each in the order of their Atari names.
 // False once told of an entry that the PC directory does not have as the
 // manifest has it.
 bool applyManifest(TPcTree& tree, const std::string& rel, std::map<std::string, TListed>& listed,
                    const TMake& m) {
+    // Its place in the manifest, else after them all: the files, then the
+    // directories, each in the order of their Atari names.
     const std::size_t unlisted = listed.size();
-    std::vector<std::pair<std::size_t, std::size_t>> keyed;  // place, entry index
+    using Key = std::tuple<std::size_t, bool, std::string, std::size_t>;  // place, a directory, name, entry index
+    std::vector<Key> keyed;
     for (std::size_t i = 0; i < tree.files.size(); ++i) {
         TPcTree::File& f = tree.files[i];
         auto it = listed.find(below(rel, f.pcName));
         if (it == listed.end()) {
-            keyed.emplace_back(unlisted + i, i);
+            keyed.emplace_back(unlisted, false, f.name.compact(), i);
             continue;
         }
         if (it->second.entry->dir) {
@@ -275,7 +281,7 @@ bool applyManifest(TPcTree& tree, const std::string& rel, std::map<std::string, 
         }
         it->second.used = true;
         f.stamp = it->second.entry->stamp;
-        keyed.emplace_back(it->second.line, i);
+        keyed.emplace_back(it->second.line, false, "", i);
     }
     for (std::size_t j = 0; j < tree.dirs.size(); ++j) {
         TPcTree& d = tree.dirs[j];
@@ -283,7 +289,7 @@ bool applyManifest(TPcTree& tree, const std::string& rel, std::map<std::string, 
         auto it = listed.find(path);
         const std::size_t index = tree.files.size() + j;
         if (it == listed.end()) {
-            keyed.emplace_back(unlisted + index, index);
+            keyed.emplace_back(unlisted, true, d.name.compact(), index);
         } else if (!it->second.entry->dir) {
             tell("%s: %s is a file in the manifest, a directory in %s", m.manifestPath.c_str(), it->first.c_str(),
                  m.from.c_str());
@@ -291,13 +297,13 @@ bool applyManifest(TPcTree& tree, const std::string& rel, std::map<std::string, 
         } else {
             it->second.used = true;
             d.stamp = it->second.entry->stamp;
-            keyed.emplace_back(it->second.line, index);
+            keyed.emplace_back(it->second.line, true, "", index);
         }
         if (!applyManifest(d, path, listed, m)) return false;
     }
-    std::stable_sort(keyed.begin(), keyed.end());
+    std::sort(keyed.begin(), keyed.end());
     tree.order.clear();
-    for (const auto& k : keyed) tree.order.push_back(k.second);
+    for (const Key& k : keyed) tree.order.push_back(std::get<3>(k));
     return true;
 }
 
@@ -354,7 +360,9 @@ bool readTree(const TMake& m, TPcTree& tree) {
                                                    st.st_ino == manifestStat.st_ino;
                                         }),
                          tree.files.end());
-        if (!applyManifest(tree, "", listed, m)) return false;
+    }
+    if (!applyManifest(tree, "", listed, m)) return false;
+    if (!m.manifestPath.empty()) {
         for (const auto& [path, l] : listed) {
             if (!l.used) {
                 tell("%s: %s is in the manifest, not in %s", m.manifestPath.c_str(), path.c_str(), m.from.c_str());

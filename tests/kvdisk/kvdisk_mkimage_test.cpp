@@ -230,11 +230,15 @@ TEST(Mkimage, ATreeThatNoFormatHoldsLeavesNothingAndSaysWhat) {
 TEST(Mkimage, ADryRunTellsTheFormatAndWritesNothing) {
     TempDir dir("korvan-mkimage");
     const std::string top = dir.file("tree");
-    makeTree(top, {{"a.txt", "a"}, {"d/", ""}, {"d/b.txt", "b"}});
+    makeTree(top, {{"a.txt", "a"}, {"d/", ""}, {"d/b.txt", "b"}, {"C.txt", "c"}});
     const tooltest::RunResult r = kv({"mkimage", "-n", dir.file("d.atr"), "--from", top});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("would write " + dir.file("d.atr") + ": mydos-sd (MyDOS", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("D/B.TXT from " + top + "/d/b.txt (1 bytes)\n"), std::string::npos) << r.out;
+    // The files in the order of their Atari names, then the directory.
+    EXPECT_NE(r.out.find("\nA.TXT from " + top + "/a.txt (1 bytes)\nC.TXT from " + top + "/C.txt (1 bytes)\nD/ from " +
+                         top + "/d\nD/B.TXT from " + top + "/d/b.txt (1 bytes)\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(kvtest::namesIn(dir.path()), std::vector<std::string>{"tree"});
     // An output whose name asks for another kind of image is refused.
     const tooltest::RunResult xfd = kv({"mkimage", dir.file("d.xfd"), "--from", top});
