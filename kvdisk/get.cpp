@@ -47,6 +47,13 @@ struct TExtract {
     std::vector<unsigned> slots;
 };
 
+// What the manifest keeps of the volume: its dates, and its own name once the
+// volume has read it (when a directory has been listed).
+void keepVolume(TManifestWriter& manifest, const TAtariDisk& disk) {
+    manifest.keepDates(disk.Volume().Has(vfDates));
+    if (disk.Volume().Has(vfVolumeName)) manifest.keepVolume(disk.Volume().Label());
+}
+
 // The slots that put an entry in the disk's order: those above it, then its own.
 std::vector<unsigned> slotsWith(std::vector<unsigned> above, unsigned slot) {
     above.push_back(slot);
@@ -147,7 +154,7 @@ int toOutput(const TExtract& x, const TNamed& n, const std::string& bytes) {
 int extract(const TExtract& x, const std::vector<std::string>& names, const TArgs& args) {
     auto disk = openImage(x.image);
     if (disk == nullptr) return exitFailed;
-    if (x.manifest != nullptr) x.manifest->keepDates(disk->Volume().Has(vfDates));
+    if (x.manifest != nullptr) keepVolume(*x.manifest, *disk);
     int status = exitOk;
     // Every file written waits for the one sync of them all at the end.
     TOutputBatch batch;
@@ -169,6 +176,8 @@ int extract(const TExtract& x, const std::vector<std::string>& names, const TArg
         if (!allFound) status = exitFailed;
     }
     if (!batch.placeAll(x.outDir)) status = exitFailed;
+    // Once a directory has been listed, the volume knows its own name.
+    if (x.manifest != nullptr) keepVolume(*x.manifest, *disk);
     return status;
 }
 
@@ -234,7 +243,7 @@ int extractTrees(const TExtract& x, const std::vector<std::string>& names, const
             splitName(name, dir, mask);
             TDirPlace place;
             if (!enterDirectory(*disk, x.image, dir, 0, place)) return exitFailed;
-            if (x.manifest != nullptr) x.manifest->keepDates(disk->Volume().Has(vfDates));
+            if (x.manifest != nullptr) keepVolume(*x.manifest, *disk);
             std::vector<TTreeDir> roots;
             bool files = false;
             for (TFile* f : matchingEntries(*disk, mask)) {

@@ -13,6 +13,8 @@ namespace {
 const char* const firstLine = "# kvdisk manifest 1: kind, Atari name, PC path, length, lock, date (tabs between)";
 const char* const fileKind = "file";
 const char* const dirKind = "dir";
+const char* const volumeKind = "volume";
+constexpr std::size_t volumeNameLen = 8;
 const char* const lockedText = "locked";
 const char* const none = "-";
 // The six bytes of a date and time that are none as ISO 8601 gives them.
@@ -98,8 +100,8 @@ std::string escapedField(const char* field, std::size_t len) {
 }
 
 // The bytes that escapedField wrote; false for an escape that is none, or a
-// byte that no name field holds (a zero, a space).
-bool unescaped(const std::string& text, std::string& out) {
+// byte that no name field holds (a zero; a space, but in a volume's name).
+bool unescaped(const std::string& text, std::string& out, bool spaces = false) {
     out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\') {
@@ -113,7 +115,7 @@ bool unescaped(const std::string& text, std::string& out) {
         out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
         i += 3;
     }
-    return out.find('\0') == std::string::npos && out.find(' ') == std::string::npos;
+    return out.find('\0') == std::string::npos && (spaces || out.find(' ') == std::string::npos);
 }
 
 }  // namespace
@@ -177,6 +179,9 @@ std::string TManifestWriter::text() const {
     for (const Keyed& k : entries) sorted.push_back(&k);
     std::stable_sort(sorted.begin(), sorted.end(), [](const Keyed* a, const Keyed* b) { return a->slots < b->slots; });
     std::string out = std::string(firstLine) + "\n";
+    if (named) {
+        out += std::string(volumeKind) + "\t" + escapedField(volume.c_str(), volume.size()) + "\t-\t-\t-\t-\n";
+    }
     for (const Keyed* k : sorted) {
         const TManifestEntry& e = k->entry;
         std::string date = none;
@@ -199,7 +204,9 @@ std::string TManifestWriter::text() const {
     return out;
 }
 
-bool parseManifest(const std::string& text, std::vector<TManifestEntry>& out, std::string& why) {
+bool parseManifest(const std::string& text, std::vector<TManifestEntry>& out, std::string& volume, bool* named,
+                   std::string& why) {
+    *named = false;
     std::istringstream in(text);
     std::string line;
     for (unsigned number_ = 1; std::getline(in, line); ++number_) {
@@ -211,9 +218,17 @@ bool parseManifest(const std::string& text, std::vector<TManifestEntry>& out, st
             why = at + "six fields apart by tabs are needed, not " + std::to_string(f.size());
             return false;
         }
+        if (f[0] == volumeKind) {
+            if (!unescaped(f[1], volume, true) || volume.size() > volumeNameLen) {
+                why = at + "a volume's name has up to 8 characters (\\xHH for a byte), not " + f[1];
+                return false;
+            }
+            *named = true;
+            continue;
+        }
         TManifestEntry e;
         if (f[0] != fileKind && f[0] != dirKind) {
-            why = at + "the kind is file or dir, not " + f[0];
+            why = at + "the kind is file, dir or volume, not " + f[0];
             return false;
         }
         e.dir = f[0] == dirKind;

@@ -6,7 +6,8 @@
 //
 //   KIND  ATARI-NAME  PC-PATH  LENGTH  LOCK  DATE
 //
-// KIND is "file" or "dir"; ATARI-NAME the entry's name as the disk has it
+// KIND is "file" or "dir" ("volume" for the line of the volume's own name,
+// which gives only ATARI-NAME, empty for a volume of no name); ATARI-NAME the entry's name as the disk has it
 // (NAME.EXT), each byte but printable ASCII, '\', '.' and '/' as \xHH; PC-PATH the PC file or directory, relative to the directory the
 // tree went into, with '/' between directories; LENGTH the file's bytes ("-"
 // for a directory); LOCK "locked" or "-"; DATE "1987-12-24 18:30:05" (or the
@@ -50,6 +51,11 @@ class TManifestWriter {
 public:
     // Whether the entries added from now on keep their dates: the volume has them.
     void keepDates(bool on) { dates = on; }
+    // The volume's own name (empty: it has none), where it keeps one.
+    void keepVolume(const std::string& name) {
+        volume = name;
+        named = true;
+    }
     // The entry of f (its lock and, where dates are kept, its date) at pcPath;
     // a second entry of the same pcPath is left out.
     void add(const TFile& f, bool dir, const std::string& pcPath, std::uint64_t length, std::vector<unsigned> slots);
@@ -64,8 +70,12 @@ private:
     };
     std::vector<Keyed> entries;
     bool dates = false;
+    std::string volume;
+    bool named = false;
 };
 
-// The entries of a manifest's text, in its order; false with why (naming the
-// line) when a line is not one of a manifest.
-bool parseManifest(const std::string& text, std::vector<TManifestEntry>& out, std::string& why);
+// The entries of a manifest's text, in its order, and the volume's name where
+// it has a line of it (*named true; the name may be empty); false with why
+// (naming the line) when a line is not one of a manifest.
+bool parseManifest(const std::string& text, std::vector<TManifestEntry>& out, std::string& volume, bool* named,
+                   std::string& why);

@@ -52,6 +52,8 @@ struct TMake {
     std::string bootPath;
     std::string boot;  // its bytes
     std::string label;
+    bool labelSet = false;   // a label is given or kept (it may be empty: no name)
+    bool labelKept = false;  // the label is the manifest's, not one given
     bool dryRun = false;
     bool json = false;
 };
@@ -62,6 +64,7 @@ struct TMade {
     std::string dos;
     unsigned free = 0;
     bool dates = false;  // its entries keep dates
+    bool named = false;  // it has the volume name asked for
 };
 
 // Whether an entry of the tree keeps a date (from a manifest).
@@ -129,7 +132,9 @@ std::string refusal(const TMake& m, const TBlankFormat& f, TAtariDisk& disk, con
     if (m.format == autoFormat && !v.Has(vfDates) && dated(tree)) {
         return std::string(f.name) + " (" + v.Name() + ") keeps no dates, which the manifest has: SpartaDOS does";
     }
-    if (!m.label.empty() && !v.Has(vfVolumeName)) {
+    // A name that the manifest keeps takes SpartaDOS when the format is chosen
+    // for it; a format given that keeps none leaves it out.
+    if (m.labelSet && !v.Has(vfVolumeName) && (!m.labelKept || m.format == autoFormat)) {
         return std::string(f.name) + " (" + v.Name() + ") keeps no name of its volume (--label): SpartaDOS does";
     }
     if (!m.boot.empty() && v.Has(vfVolumeName)) {
@@ -173,7 +178,8 @@ int fill(std::unique_ptr<TSectorDevice> device, const TBlankFormat& f, const TMa
     if (!disk.ReadDir(0, 0)) return 0;
     // The tree and the name are one command of the disk, as every writing command is.
     TWriteCommand command(disk);
-    const int done = disk.CopyInTreeEntries(tree) && (m.label.empty() || disk.SetVolumeLabel(m.label));
+    const bool named = m.labelSet && disk.Volume().Has(vfVolumeName);
+    const int done = disk.CopyInTreeEntries(tree) && (!named || disk.SetVolumeLabel(m.label));
     if (!command.Finish(done)) {
         if (done) disk.ReportWriteError();  // the commit itself failed
         return 0;
@@ -182,6 +188,7 @@ int fill(std::unique_ptr<TSectorDevice> device, const TBlankFormat& f, const TMa
     made.dos = disk.Volume().Name();
     made.free = disk.GetFree();
     made.dates = disk.Volume().Has(vfDates);
+    made.named = named;
     return 1;
 }
 
@@ -309,7 +316,7 @@ bool applyManifest(TPcTree& tree, const std::string& rel, std::map<std::string, 
 
 // The tree of DIR, named, ordered and stamped by the manifest when there is
 // one; the manifest itself left out where it lies in DIR. False once told.
-bool readTree(const TMake& m, TPcTree& tree) {
+bool readTree(TMake& m, TPcTree& tree) {
     std::vector<TManifestEntry> entries;
     std::map<std::string, TListed> listed;
     struct stat manifestStat {};
@@ -323,9 +330,16 @@ bool readTree(const TMake& m, TPcTree& tree) {
         }
         close(fd);
         std::string why;
-        if (!parseManifest(text, entries, why)) {
+        std::string volume;
+        bool named = false;
+        if (!parseManifest(text, entries, volume, &named, why)) {
             tell("%s: %s", m.manifestPath.c_str(), why.c_str());
             return false;
+        }
+        if (!m.labelSet && named) {
+            m.label = volume;
+            m.labelSet = true;
+            m.labelKept = true;
         }
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (!listed.emplace(entries[i].pcPath, TListed{i, &entries[i]}).second) {
@@ -410,7 +424,7 @@ void report(const TMake& m, const TMade& made, const TPcTree& tree) {
         r.num("sector_size", f.bps).num("free_sectors", made.free).num("files", tree.fileCount());
         r.num("directories", dirs).num("size", tree.bytes());
         if (!m.bootPath.empty()) r.str("boot", m.bootPath);
-        if (!m.label.empty()) r.str("label", m.label);
+        if (made.named) r.str("label", m.label);
         r.raw("entries", "[" + entries + "]").boolean("dry_run", m.dryRun).print();
         return;
     }
@@ -422,7 +436,7 @@ void report(const TMake& m, const TMade& made, const TPcTree& tree) {
     if (!m.bootPath.empty()) {
         std::printf("boot sectors from %s (%zu bytes)\n", m.bootPath.c_str(), m.boot.size());
     }
-    if (!m.label.empty()) std::printf("volume name %s\n", m.label.c_str());
+    if (made.named && !m.label.empty()) std::printf("volume name %s\n", m.label.c_str());
     for (const std::string& l : lines) std::printf("%s\n", l.c_str());
 }
 
@@ -473,6 +487,7 @@ int runMkimage(const TArgs& args) {
     m.manifestPath = args.value("manifest");
     m.bootPath = args.value("boot");
     m.label = args.value("label");
+    m.labelSet = args.has("label");
     m.dryRun = args.has("dry-run");
     m.json = args.has("json");
     setSubject(m.out);
@@ -528,6 +543,10 @@ int runMkimage(const TArgs& args) {
     }
     if (!made.dates && dated(tree)) {
         note("%s: %s keeps no dates: those of the manifest are left out", m.out.c_str(), made.dos.c_str());
+    }
+    if (m.labelKept && !made.named && !m.label.empty()) {
+        note("%s: %s keeps no name of its volume: the manifest's, %s, is left out", m.out.c_str(), made.dos.c_str(),
+             m.label.c_str());
     }
     report(m, made, tree);
     return exitOk;

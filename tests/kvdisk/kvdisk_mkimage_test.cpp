@@ -295,6 +295,11 @@ void expectRoundTrip(const std::string& original, const TempDir& dir, const std:
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.err, "");
     EXPECT_EQ(listing(again), listing(original)) << original;
+    const std::vector<Json> was = records(kv({"info", "--json", original}));
+    const std::vector<Json> is = records(kv({"info", "--json", again}));
+    ASSERT_EQ(was.size(), 1u);
+    ASSERT_EQ(is.size(), 1u);
+    EXPECT_EQ(is[0]["volume"].text, was[0]["volume"].text) << "the volume's name";
     EXPECT_EQ(kv({"check", again}).status, 0) << kv({"check", again}).out;
 }
 
@@ -363,6 +368,8 @@ TEST(MkimageManifest, AManifestThatDoesNotFitTheDirectoryIsRefusedWhole) {
         {head + "file\tA.TXT\ta.txt\t1\n", "line 2: six fields"},
         {head + "file\tA.TXT\ta.txt\t1\tlocked\t2021-13-01\n", "line 2: the date"},
         {head + "file\tA.TXT\ta.txt\t1\tlocked\tbytes 1 2 3 4 5 256\n", "line 2: the date"},
+        {head + "volume\tNINECHARS\t-\t-\t-\t-\n", "line 2: a volume's name has up to 8"},
+        {head + "folder\tA.TXT\ta.txt\t1\t-\t-\n", "the kind is file, dir or volume"},
         {head + "file\tTOOLONGNAME.TXT\ta.txt\t1\t-\t-\n", "is no Atari name"},
         {head + "file\tB.TXT\tb.txt\t1\t-\t-\n", "b.txt is in the manifest, not in"},
         {head + "file\tD\td\t0\t-\t-\n", "d is a file in the manifest, a directory in"},
@@ -386,6 +393,29 @@ TEST(MkimageManifest, AManifestThatDoesNotFitTheDirectoryIsRefusedWhole) {
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0], "DD DL    ");
     EXPECT_EQ(listed[1].rfind("NEW.TXT    1 ", 0), 0u) << listed[1];
+
+    // The volume's name it keeps takes SpartaDOS, unless --label gives another
+    // or a format given keeps none (said).
+    kvtest::writeFile(dir.file("v.txt"), head + "volume\tGAMES\t-\t-\t-\t-\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string dos, volume, err;
+    } named[] = {
+        {{}, "SpartaDOS", "GAMES", ""},
+        {{"--label", "OTHER"}, "SpartaDOS", "OTHER", ""},
+        {{"--format", "mydos-sd"}, "MyDOS", "", "keeps no name of its volume: the manifest's, GAMES, is left out"},
+    };
+    for (const auto& c : named) {
+        std::vector<std::string> args{"mkimage", "-f", dir.file("v.atr"), "--from", top, "--manifest", dir.file("v.txt")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const tooltest::RunResult made = kv(args);
+        EXPECT_EQ(made.status, 0) << made.err;
+        EXPECT_NE(made.err.find(c.err), std::string::npos) << made.err;
+        const std::vector<Json> info = records(kv({"info", "--json", dir.file("v.atr")}));
+        ASSERT_EQ(info.size(), 1u);
+        EXPECT_EQ(info[0]["dos"].text, c.dos);
+        EXPECT_EQ(info[0]["volume"].text, c.volume);
+    }
 }
 
 }  // namespace
