@@ -210,14 +210,21 @@ std::vector<const TBlankFormat*> candidates(const std::string& format) {
 const TBlankFormat* chooseFormat(const TMake& m, const TPcTree& tree) {
     std::string why;
     std::string last;
+    std::string largest;
     for (const TBlankFormat* f : candidates(m.format)) {
         TMade made;
         TKeptMessages kept;
         why.clear();
         if (fill(memoryDisk(*f), *f, m, tree, made, why)) return f;
-        last = std::string(f->name) + ": " + (why.empty() ? kept.last : why);
+        last = why.empty() ? kept.last : why;
+        largest = f->name;
     }
-    tell("%s: no format holds %s; on the largest, %s", m.out.c_str(), m.from.c_str(), last.c_str());
+    if (m.format == autoFormat) {
+        tell("%s: no format holds %s; on the largest, %s: %s", m.out.c_str(), m.from.c_str(), largest.c_str(),
+             last.c_str());
+    } else {
+        tell("%s: %s", m.out.c_str(), last.c_str());
+    }
     return nullptr;
 }
 
