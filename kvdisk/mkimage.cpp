@@ -568,7 +568,8 @@ const TCommand& mkimageCommand() {
         "a new image that holds a PC directory's tree",
         "  --from DIR   the PC directory: its files and subdirectories (not those whose\n"
         "               names begin with a dot) go onto the disk, each with the Atari\n"
-        "               name that put gives its PC name, in name order; two PC names\n"
+        "               name that put gives its PC name, the files in the order of\n"
+        "               their Atari names, then the subdirectories; two PC names\n"
         "               that give one Atari name are refused; when no format holds\n"
         "               the tree or a file cannot be copied, nothing is left at OUT.atr\n"
         "  --format auto|FORMAT\n"
