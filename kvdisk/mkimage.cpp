@@ -1,6 +1,6 @@
 // kvdisk mkimage: a new image that holds the tree of a PC directory, its files
 // and subdirectories copied in by the disk layer's tree copy-in
-// (TAtariDisk::CopyInTreeEntries) with copy-in's Atari names in name order, or
+// (TAtariDisk::CopyInTreeEntries) with copy-in's Atari names in their order, or
 // with the names, order, locks and dates of a manifest (kvdisk get --manifest).
 // With --format auto each blank format (blankdisk.h) is tried in memory, the
 // smallest image first, and the first that holds all of it is made. The image
