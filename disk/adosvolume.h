@@ -42,6 +42,8 @@ public:
     bool DescribeSector(unsigned n, const TSectInfo& links, TSectorDescription& out) const override;
 
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
+    int CopyInBytes(const uchar* bytes, std::size_t n, const TAtariName& name,
+                    std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override { return DeleteFile(&file); }
     int Fits(std::uint64_t bytes, const TFile* replaced) override;
     std::vector<TFinding> Check() override;
@@ -82,6 +84,7 @@ private:
     int writeChain(const uchar* data, std::size_t size, const std::vector<ushort>& chain, int slot);
     int writeVtocSectors();
     int copyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written);
+    int store(const uchar* bytes, std::size_t n, bool more, const char* name, std::unique_ptr<TFile>* written);
 
     TSectorIO& io;
     TListing& listing;

@@ -405,13 +405,8 @@ int AdosVolume::writeChain(const uchar* data, std::size_t size, const std::vecto
 // failure is left in GetWriteError for the command to report. *written, when
 // given, receives the entry of the file stored, whole or not.
 int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written) {
-    if (!vtocAsReadValid) {
-        std::memcpy(vtocAsRead, tabVTOC, sizeof vtocAsRead);
-        vtocAsReadValid = true;
-    }
-    const std::size_t per = bps - ados::linkLen;
     // No disk holds more than this; a byte more tells that the file is longer.
-    const std::size_t limit = (static_cast<std::size_t>(maxSect) + 1) * per;
+    const std::size_t limit = (static_cast<std::size_t>(maxSect) + 1) * (bps - ados::linkLen);
     std::vector<uchar> data;
     bool more = false;
     int err = 0;
@@ -420,6 +415,17 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
         restoreVtoc();
         return 0;
     }
+    return store(data.data(), data.size(), more, name, written);
+}
+
+// copyIn's work on the file's bytes; more: the file goes on beyond them.
+int AdosVolume::store(const uchar* bytes, std::size_t n, bool more, const char* name,
+                      std::unique_ptr<TFile>* written) {
+    if (!vtocAsReadValid) {
+        std::memcpy(vtocAsRead, tabVTOC, sizeof vtocAsRead);
+        vtocAsReadValid = true;
+    }
+    const std::size_t per = bps - ados::linkLen;
     uchar original[ados::entryLen];
     int slot = dirFind(name, original);
     if (slot < 0) {
@@ -447,7 +453,7 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
             return 0;
         }
     }
-    std::size_t want = data.empty() ? 1 : (data.size() + per - 1) / per;
+    std::size_t want = n == 0 ? 1 : (n + per - 1) / per;
     std::vector<ushort> chain;
     while (chain.size() < want) {
         int s = Alloc();
@@ -460,7 +466,7 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
         return 0;
     }
     bool whole = chain.size() == want && !more;
-    std::size_t stored = std::min(data.size(), chain.size() * per);
+    std::size_t stored = std::min(n, chain.size() * per);
 
     uchar entry[ados::entryLen];
     std::memcpy(entry, original, ados::entryLen);
@@ -473,7 +479,7 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
     }
     entry[ados::entFlagsOfs] = flagWritten;
     writeLe16(entry + ados::entCountOfs, static_cast<unsigned>(chain.size()));
-    if (!writeChain(data.data(), stored, chain, slot) || !putEntry(slot, entry) || !writeVtocSectors()) {
+    if (!writeChain(bytes, stored, chain, slot) || !putEntry(slot, entry) || !writeVtocSectors()) {
         putEntry(slot, original);
         restoreVtoc();
         return 0;
@@ -555,6 +561,11 @@ int AdosVolume::DeleteFile(TFile* file) {
 
 int AdosVolume::CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) {
     return loadVtoc() && copyIn(pcPath, name.compact().c_str(), written);
+}
+
+int AdosVolume::CopyInBytes(const uchar* bytes, std::size_t n, const TAtariName& name,
+                            std::unique_ptr<TFile>* written) {
+    return loadVtoc() && store(bytes, n, false, name.compact().c_str(), written);
 }
 
 int AdosVolume::Fits(std::uint64_t bytes, const TFile* replaced) {

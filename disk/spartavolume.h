@@ -36,6 +36,8 @@ public:
     unsigned FreeCount() const override { return freeSect; }
     unsigned Allocatable() override;
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
+    int CopyInBytes(const uchar* bytes, std::size_t n, const TAtariName& name,
+                    std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override { return DeleteFile(&file); }
     int Fits(std::uint64_t bytes, const TFile* replaced) override { return FitsFile(bytes, replaced); }
     std::vector<TFinding> Check() override;
@@ -88,6 +90,8 @@ private:
     int spartaWriteChunk(MapCursor& cur, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
                          const uchar* buf);
     int spartaCopyIn(std::FILE* in, ushort* map, std::uint32_t* length);
+    // AddFile's work on a stream of the file's bytes.
+    int addFrom(std::FILE* in, const char* name, std::unique_ptr<TFile>* written);
     std::uint32_t spartaTakeSlot(MapCursor& dir);
     int spartaDirEmpty(ushort map);
 

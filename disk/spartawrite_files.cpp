@@ -306,9 +306,10 @@ std::uint32_t SpartaVolume::spartaTakeSlot(MapCursor& dir) {
 // *written, when given, receives the entry of the file stored, whole or not.
 int SpartaVolume::AddFile(const char* pcPath, const char* name, std::unique_ptr<TFile>* written) {
     PcFile in = openPcFile(pcPath);
-    if (in == nullptr) {
-        return 0;
-    }
+    return in != nullptr && addFrom(in.get(), name, written);
+}
+
+int SpartaVolume::addFrom(std::FILE* in, const char* name, std::unique_ptr<TFile>* written) {
     SpartaScope op(*this);
     MapCursor dir = spartaWriteCursor(listing.first, sparta.dl);
     uchar header[sparta::headerLen];
@@ -326,7 +327,7 @@ int SpartaVolume::AddFile(const char* pcPath, const char* name, std::unique_ptr<
                        reinterpret_cast<char*>(entry + sparta::entExtOfs));
     ushort map = 0;
     std::uint32_t length = 0;
-    int whole = spartaCopyIn(in.get(), &map, &length);
+    int whole = spartaCopyIn(in, &map, &length);
     if (op.failed() || map == 0) {
         return 0;
     }
@@ -466,6 +467,18 @@ int SpartaVolume::FitsFile(std::uint64_t bytes, const TFile* replaced) {
 
 int SpartaVolume::CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) {
     return AddFile(pcPath, name.padded().c_str(), written);
+}
+
+int SpartaVolume::CopyInBytes(const uchar* bytes, std::size_t n, const TAtariName& name,
+                              std::unique_ptr<TFile>* written) {
+    // The bytes are read as a PC file is, through a stream over them.
+    uchar none = 0;
+    PcFile in(fmemopen(n > 0 ? const_cast<uchar*>(bytes) : &none, n, "rb"));
+    if (in == nullptr) {
+        io.SetWriteError(errno != 0 ? errno : ENOMEM);
+        return 0;
+    }
+    return addFrom(in.get(), name.padded().c_str(), written);
 }
 
 unsigned SpartaVolume::Allocatable() {
