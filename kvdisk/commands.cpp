@@ -23,7 +23,7 @@ const std::vector<TCommand>& allCommands() {
     static const std::vector<TCommand> table{
         infoCommand(), lsCommand(),   getCommand(),   catCommand(),  putCommand(),  rmCommand(),
         newCommand(),  copyCommand(), dcmCommand(),   xfdCommand(),  checkCommand(), dumpCommand(),
-        diffCommand(), completeCommand(),
+        diffCommand(), mountCommand(), umountCommand(), completeCommand(),
     };
     return table;
 }

@@ -1,0 +1,216 @@
+// kvdisk mount's file tree without a kernel: TMountFs over images from the
+// builder, its names, sizes, times and modes, and what each change does to the
+// disk, read back by a disk object of its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "disk/disk.h"
+#include "kvdisk/mountfs.h"
+#include "tests/support/imagebuilder.h"
+
+namespace {
+
+using imgbuild::Bytes;
+
+// An image file and the tree over it.
+struct Mounted {
+    explicit Mounted(const Bytes& image, bool readOnly = false)
+        : file(image, ".atr"), disk(std::make_unique<TAtariDisk>(file.c_str())),
+          fs(std::make_unique<TMountFs>(*disk, readOnly, file.path())) {}
+
+    // The disk as another program reads it after the changes.
+    std::vector<std::pair<std::string, Bytes>> files() {
+        fs.reset();
+        disk.reset();
+        TAtariDisk d(file.c_str());
+        TMountFs other(d, true, file.path());
+        std::vector<std::pair<std::string, struct stat>> names;
+        other.ReadDir("/", &names);
+        std::vector<std::pair<std::string, Bytes>> out;
+        for (const auto& n : names) {
+            std::uint64_t fh = 0;
+            if (S_ISDIR(n.second.st_mode) || other.Open("/" + n.first, O_RDONLY, &fh) != 0) {
+                out.emplace_back(n.first + "/", Bytes{});
+                continue;
+            }
+            Bytes b(static_cast<std::size_t>(n.second.st_size));
+            other.Read(fh, reinterpret_cast<char*>(b.data()), b.size(), 0);
+            other.Release(fh);
+            out.emplace_back(n.first, b);
+        }
+        return out;
+    }
+
+    imgbuild::TempFile file;
+    std::unique_ptr<TAtariDisk> disk;
+    std::unique_ptr<TMountFs> fs;
+};
+
+int writeFile(TMountFs& fs, const std::string& path, const Bytes& bytes) {
+    std::uint64_t fh = 0;
+    int r = fs.Create(path, O_WRONLY | O_CREAT | O_TRUNC, &fh);
+    if (r != 0) return r;
+    r = fs.Write(fh, reinterpret_cast<const char*>(bytes.data()), bytes.size(), 0);
+    const int closed = fs.Release(fh);
+    return r < 0 ? r : closed;
+}
+
+Bytes dos2WithFiles() {
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
+    b.addFile("SHORT", "TXT", imgbuild::patternBytes(300));
+    b.addFile("LOCKED", "COM", imgbuild::patternBytes(40, 3), 0x62);
+    b.addFile("A/B", "C", imgbuild::patternBytes(5));
+    b.addFile("A_B", "C", imgbuild::patternBytes(6));
+    return b.atr();
+}
+
+Bytes spartaWithFiles() {
+    imgbuild::SpartaBuilder b(256, 720);
+    const int text = b.addFile(imgbuild::SpartaBuilder::mainDir, "NOTES", "TXT", imgbuild::patternBytes(1000));
+    const std::uint8_t date[3] = {24, 12, 17};
+    const std::uint8_t time[3] = {18, 30, 5};
+    b.setEntryDate(text, date, time);
+    const int sub = b.addDir(imgbuild::SpartaBuilder::mainDir, "GAMES");
+    b.addFile(sub, "PAC", "COM", imgbuild::patternBytes(600, 1));
+    b.addDir(imgbuild::SpartaBuilder::mainDir, "EMPTY");
+    return b.build().atr();
+}
+
+TEST(MountFsNames, ANewNameIsTakenOnlyWhenTheDiskHoldsItAsGiven) {
+    const struct {
+        const char* name;
+        int expected;
+    } rows[] = {
+        {"README.TXT", 0},         {"notes.txt", 0},           {"DOS", 0},
+        {"TOOLONGNAME.TXT", -ENAMETOOLONG}, {"A.TEXT", -ENAMETOOLONG}, {"bad name.txt", -EINVAL},
+        {".hidden", -EINVAL},      {"A_B.C", -EINVAL},         {"A.", -EINVAL},
+        {"README.TXT~", -EINVAL},  {"x.y.z", -EINVAL},
+    };
+    for (const auto& row : rows) EXPECT_EQ(TMountFs::CheckNewName(row.name), row.expected) << row.name;
+}
+
+TEST(MountFsDos2, ListsCopyOutNamesWithSizesFromTheChainsReadOnce) {
+    Mounted m(dos2WithFiles());
+    std::vector<std::pair<std::string, struct stat>> names;
+    ASSERT_EQ(m.fs->ReadDir("/", &names), 0);
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0].first, "SHORT.TXT");
+    EXPECT_EQ(names[0].second.st_size, 300);
+    EXPECT_EQ(names[1].first, "LOCKED.COM");
+    EXPECT_EQ(names[1].second.st_mode, static_cast<mode_t>(S_IFREG | 0444)) << "a locked file has no write bit";
+    EXPECT_EQ(names[2].first, "A_B.C") << "the '/' of an Atari name, as copy-out makes it";
+    EXPECT_EQ(names[3].first, "A_B.C~2") << "a second entry of one PC name is told apart";
+    EXPECT_EQ(names[3].second.st_size, 6);
+    const std::uint64_t reads = m.disk->GetSectorReads();
+    struct stat st;
+    ASSERT_EQ(m.fs->GetAttr("/SHORT.TXT", &st), 0);
+    EXPECT_EQ(m.disk->GetSectorReads(), reads) << "a length is read from its chain once";
+    ASSERT_EQ(m.fs->GetAttr("/short.txt", &st), 0) << "letters in either case name the file";
+    EXPECT_EQ(m.fs->GetAttr("/NONE.TXT", &st), -ENOENT);
+    EXPECT_EQ(m.fs->GetAttr("/SHORT.TXT/X", &st), -ENOTDIR);
+}
+
+TEST(MountFsDos2, LockedFilesAndDirectoriesAreRefusedAsTheDiskRefusesThem) {
+    Mounted m(dos2WithFiles());
+    std::uint64_t fh = 0;
+    EXPECT_EQ(m.fs->Open("/LOCKED.COM", O_WRONLY, &fh), -EPERM);
+    EXPECT_EQ(m.fs->Unlink("/LOCKED.COM"), -EPERM);
+    EXPECT_EQ(m.fs->Truncate("/LOCKED.COM", 0, nullptr), -EPERM);
+    EXPECT_EQ(m.fs->MakeDir("/SUB"), -EPERM) << "Atari DOS 2.0 has no directories";
+    EXPECT_EQ(m.fs->Create("/bad name", O_WRONLY | O_CREAT, &fh), -EINVAL);
+    EXPECT_EQ(m.fs->Create("/LONGERNAME.TXT", O_WRONLY | O_CREAT, &fh), -ENAMETOOLONG);
+    EXPECT_EQ(m.fs->Rename("/SHORT.TXT", "/OTHER.TXT", 0), -EXDEV) << "mv copies and deletes instead";
+    EXPECT_EQ(m.fs->Chmod("/SHORT.TXT", 0644), 0) << "a mode that keeps the file as it is";
+    struct statvfs vfs;
+    ASSERT_EQ(m.fs->StatFs(&vfs), 0);
+    EXPECT_EQ(vfs.f_bsize, 128u);
+    EXPECT_EQ(vfs.f_bfree, m.disk->Volume().FreeCount());
+}
+
+TEST(MountFsDos2, AFileWrittenIsStoredWholeAtItsCloseAndReplacesTheOldOne) {
+    Mounted m(dos2WithFiles());
+    const Bytes text = imgbuild::patternBytes(2000, 7);
+    ASSERT_EQ(writeFile(*m.fs, "/new.txt", text), 0);
+    ASSERT_EQ(writeFile(*m.fs, "/SHORT.TXT", imgbuild::patternBytes(10, 2)), 0);
+    // An editor's save: the file opened with O_TRUNC and written again.
+    std::uint64_t fh = 0;
+    ASSERT_EQ(m.fs->Open("/NEW.TXT", O_WRONLY | O_TRUNC, &fh), 0);
+    struct stat st;
+    ASSERT_EQ(m.fs->GetAttr("/NEW.TXT", &st), 0);
+    EXPECT_EQ(st.st_size, 0) << "while open, the size of what is written so far";
+    ASSERT_EQ(m.fs->Write(fh, reinterpret_cast<const char*>(text.data()), text.size(), 0), 2000);
+    ASSERT_EQ(m.fs->Flush(fh), 0);
+    ASSERT_EQ(m.fs->Release(fh), 0);
+    ASSERT_EQ(m.fs->Unlink("/A_B.C~2"), 0);
+    const auto files = m.files();
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files[0].first, "SHORT.TXT");
+    EXPECT_EQ(files[0].second, imgbuild::patternBytes(10, 2));
+    EXPECT_EQ(files[3].first, "NEW.TXT");
+    EXPECT_EQ(files[3].second, text);
+    TAtariDisk d(m.file.c_str());
+    EXPECT_TRUE(d.CheckVolume().empty());
+}
+
+TEST(MountFsDos2, AFileThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
+    Mounted m(dos2WithFiles());
+    const Bytes before = m.file.contents();
+    std::uint64_t fh = 0;
+    ASSERT_EQ(m.fs->Open("/SHORT.TXT", O_WRONLY, &fh), 0);
+    const Bytes big(100 * 1024, 0x55);
+    EXPECT_EQ(m.fs->Write(fh, reinterpret_cast<const char*>(big.data()), big.size(), 0), -ENOSPC);
+    EXPECT_EQ(m.fs->Release(fh), -ENOSPC);
+    EXPECT_EQ(m.file.contents(), before) << "the file stays as it was";
+}
+
+TEST(MountFsDos2, AReadOnlyMountRefusesEveryChange) {
+    Mounted m(dos2WithFiles(), true);
+    std::uint64_t fh = 0;
+    EXPECT_EQ(m.fs->Open("/SHORT.TXT", O_RDWR, &fh), -EROFS);
+    EXPECT_EQ(m.fs->Create("/NEW.TXT", O_WRONLY | O_CREAT, &fh), -EROFS);
+    EXPECT_EQ(m.fs->Unlink("/SHORT.TXT"), -EROFS);
+    EXPECT_EQ(m.fs->Truncate("/SHORT.TXT", 0, nullptr), -EROFS);
+    EXPECT_EQ(m.fs->Open("/SHORT.TXT", O_RDONLY, &fh), 0);
+    char buf[400];
+    EXPECT_EQ(m.fs->Read(fh, buf, sizeof buf, 0), 300);
+    EXPECT_EQ(m.fs->Read(fh, buf, sizeof buf, 300), 0);
+    m.fs->Release(fh);
+}
+
+TEST(MountFsSparta, DatesBecomeTimesAndDirectoriesAreEntered) {
+    Mounted m(spartaWithFiles());
+    struct stat st;
+    ASSERT_EQ(m.fs->GetAttr("/NOTES.TXT", &st), 0);
+    std::tm local{};
+    const std::time_t when = st.st_mtim.tv_sec;
+    localtime_r(&when, &local);
+    EXPECT_EQ(local.tm_year, 117);
+    EXPECT_EQ(local.tm_mon, 11);
+    EXPECT_EQ(local.tm_mday, 24);
+    EXPECT_EQ(local.tm_hour, 18);
+    EXPECT_EQ(local.tm_min, 30);
+    EXPECT_EQ(st.st_size, 1000);
+    ASSERT_EQ(m.fs->GetAttr("/GAMES", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    std::vector<std::pair<std::string, struct stat>> names;
+    ASSERT_EQ(m.fs->ReadDir("/GAMES", &names), 0);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].first, "PAC.COM");
+    EXPECT_EQ(names[0].second.st_size, 600);
+    EXPECT_EQ(m.fs->RemoveDir("/GAMES"), -ENOTEMPTY);
+    ASSERT_EQ(writeFile(*m.fs, "/GAMES/NEW.DAT", imgbuild::patternBytes(3000)), 0);
+    ASSERT_EQ(m.fs->ReadDir("/GAMES", &names), 0);
+    EXPECT_EQ(names.size(), 2u);
+    ASSERT_EQ(m.fs->RemoveDir("/EMPTY"), 0) << "an empty SpartaDOS directory goes as a file does";
+    EXPECT_EQ(m.fs->GetAttr("/EMPTY", &st), -ENOENT);
+    TAtariDisk d(m.file.c_str());
+    EXPECT_TRUE(d.CheckVolume().empty());
+}
+
+}  // namespace
