@@ -186,8 +186,8 @@ int serve(TMountFs& tree, const std::string& image, const std::string& dir, bool
     int status = exitOk;
     if (fuse_daemonize(foreground ? 1 : 0) != 0) {
         status = exitFailed;
-    } else if (fuse_loop(f) != 0) {
-        status = exitFailed;
+    } else if (fuse_loop(f) < 0) {
+        status = exitFailed;  // a signal (Ctrl-C) ends it well
     }
     if (handled) fuse_remove_signal_handlers(se);
     fuse_unmount(f);
