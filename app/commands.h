@@ -37,6 +37,7 @@ enum : std::uint16_t {
     cmNewImage = 158,
     cmConvDCM = 159,
     cmViewFileCust = 160,
+    cmWriteDisk = 161,
 };
 
 enum : std::uint16_t {
@@ -56,6 +57,7 @@ enum : std::uint16_t {
     hcImpoDisk = 113,
     hcOptions = 114,
     hcWriteSec = 115,
+    hcWriteDisk = 117,
 };
 
 // The status-line hint for a help context ("" for every other context).

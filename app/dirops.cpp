@@ -193,6 +193,6 @@ void TKvApp::gotoFile() {
         return;
     }
     if (TFile* f = DirWin->GetFile()) {
-        AtariDisk->ReadSect(f->Start);
+        AtariDisk->GoToSector(f->Start);
     }
 }

@@ -1,6 +1,6 @@
 // The commands that change what is on the disk or take it from elsewhere:
-// copying PC files onto the disk, deleting files, opening the diskette, and the
-// directory printout.
+// copying PC files onto the disk, deleting files, opening the diskette, writing
+// the open image onto the diskette, and the directory printout.
 //
 // The disk holds one sector buffer, which the sector window shows and F2 writes
 // back. Copy-in, delete and the printout read and write other sectors through
@@ -10,6 +10,7 @@
 #include "app/diskops.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app/kvapp.h"
 #include "app/paths.h"
 #include "disk/disk.h"
+#include "disk/diskettewrite.h"
 #include "tv/msgbox.h"
 #include "tv/program.h"
 #include "views/dirwin.h"
@@ -40,7 +42,7 @@ void putCurrentSectorBack(TAtariDisk& disk, const TAtariDisk::TSectorState& befo
     if (untouched) {
         return;
     }
-    disk.ReadSect(before.current);
+    disk.GoToSector(before.current);
     TView::disableCommand(cmWriteSec);
 }
 
@@ -193,6 +195,41 @@ void TKvApp::DeleteFile() {
 // always stands for a disk. The working directory stays as it is.
 void TKvApp::StartDiskette() {
     openDisk([&] { return std::make_unique<TAtariDisk>(static_cast<uchar>(paramsData->driveNo)); });
+}
+
+// The progress window opens with the first sector written, once every question
+// has been answered; the sector shown before comes back.
+void TKvApp::WriteDiskette() {
+    if (AtariDisk == nullptr || !*AtariDisk) {
+        return;
+    }
+    const TAtariDisk::TSectorState before = AtariDisk->SaveSectorState();
+    TDisketteWrite written;
+    {
+        std::unique_ptr<TProgressWindow<TThermo>> thermo;
+        auto progress = [&](unsigned done, unsigned total) {
+            if (thermo == nullptr) {
+                thermo = std::make_unique<TProgressWindow<TThermo>>(
+                    deskTop, new TThermo(TRect(0, 0, 35, 7), "Writing diskette...", 1, static_cast<int>(total)));
+            }
+            if (thermo->window != nullptr) {
+                thermo->window->makeProgress(static_cast<int>(done));
+            }
+        };
+        written = writeImageToDiskette(*AtariDisk, openDisketteService(paramsData->driveNo), progress);
+    }
+    putCurrentSectorBack(*AtariDisk, before);
+    if (written.end != TDisketteWriteEnd::written) {
+        return;
+    }
+    if (written.losses.empty()) {
+        messageBox(written.formatted ? "The diskette has been formatted, written and read back."
+                                     : "The diskette has been written and read back.",
+                   mfInformation | mfOKButton);
+    } else {
+        putMessage(mfWarning | mfOKButton, "The diskette has been written and read back; %u sectors are no exact copies.",
+                   static_cast<unsigned>(written.losses.size()));
+    }
 }
 
 // The printout lists the main directory without deleted entries in the disk's

@@ -216,7 +216,7 @@ void TKvApp::ImportFile() {
     if (directories) {
         showListingAgain(shownDir, targets);
         if (AtariDisk->GetCurSector() != sectorBefore) {
-            AtariDisk->ReadSect(sectorBefore);
+            AtariDisk->GoToSector(sectorBefore);
         }
     }
     if (prms.result == 1) {

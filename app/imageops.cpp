@@ -23,6 +23,7 @@
 #include "disk/blankdisk.h"
 #include "disk/disk.h"
 #include "disk/report.h"
+#include "disk/sectorstatus.h"
 #include "disk/sidefile.h"
 #include "tv/button.h"
 #include "tv/desktop.h"
@@ -142,6 +143,18 @@ bool makeBlankTemplate(const std::string& format, const std::string& path) {
     return writeNewImage(path, [&](TNewImageFile& out) {
         return writeBlankImage(*f, [&](const uchar* data, std::size_t n) { return out.write(data, n); });
     });
+}
+
+// The image is made, but an ATR image cannot hold some sectors as the disk has
+// them: missing, bad or weak sectors read as the medium holds them, and only
+// the copy that a drive reads first of a sector that has more.
+void reportLosses(const std::vector<TSectorLoss>& losses) {
+    TSectorStatusCounts counts;
+    for (const TSectorLoss& loss : losses) {
+        addSectorStatus(counts, loss.status);
+    }
+    putMessage(mfWarning | mfOKButton, "Image file created; %u sectors are no exact copies: %s.",
+               static_cast<unsigned>(losses.size()), sectorStatusSummary(counts).c_str());
 }
 
 // True when path names the file that the open disk reads (the same file,
@@ -291,10 +304,20 @@ void TKvApp::makeImageFile() {
     {
         const int high = std::max<int>(AtariDisk->GetMaxSector(), 1);
         TProgressWindow<TThermo> thermo(deskTop, new TThermo(TRect(0, 0, 35, 7), "Creating image...", 1, high));
-        written = WriteAtrImage(*AtariDisk, path, [&](ushort n) { thermo.window->makeProgress(n); });
+        // Sectors that fail to read by their status (an ATX or PRO image's) are
+        // copied as the medium holds them, and counted.
+        TImageWriteOptions copying;
+        copying.carryStatus = true;
+        written = WriteImageFile(*AtariDisk, path, copying, [&](ushort n) { thermo.window->makeProgress(n); });
     }
     switch (written.end) {
-        case AtrWriteEnd::done: messageBox("Image file has been successfully created.", mfInformation | mfOKButton); break;
+        case AtrWriteEnd::done:
+            if (written.losses.empty()) {
+                messageBox("Image file has been successfully created.", mfInformation | mfOKButton);
+            } else {
+                reportLosses(written.losses);
+            }
+            break;
         case AtrWriteEnd::cannotCreate: messageBox("Error: Cannot open output file.", mfError | mfOKButton); break;
         default: messageBox("Error creating image file.", mfError | mfOKButton); break;
     }

@@ -241,6 +241,7 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmDeleteFile: DeleteFile(); return true;
         case cmNewImage: NewImage(); return true;
         case cmImpoDisk: makeImageFile(); return true;
+        case cmWriteDisk: WriteDiskette(); return true;
         case cmConvDCM: ConvertDCM(); return true;
         case cmHideSect:
             presWin &= static_cast<std::uint16_t>(~wpSectWin);
@@ -341,7 +342,7 @@ void TKvApp::DropSectorEdit() {
     if (SectWin != nullptr) {
         SectWin->unwritten = false;
     }
-    AtariDisk->ReadSect(AtariDisk->GetCurSector());
+    AtariDisk->GoToSector(AtariDisk->GetCurSector());
     disableCommand(cmWriteSec);
 }
 
@@ -391,7 +392,7 @@ void TKvApp::SectWindow() {
     if (AtariDisk == nullptr || !*AtariDisk || (presWin & wpSectWin)) {
         return;
     }
-    AtariDisk->ReadSect(AtariDisk->GetCurSector());
+    AtariDisk->GoToSector(AtariDisk->GetCurSector());
     SectWin = new TSectWin(placeOf(TKvWindow::sector), AtariDisk.get(), true);
     SectWin->mayLeaveSector = [this] { return SectorMayChange(); };
     deskTop->insert(SectWin);
@@ -434,7 +435,7 @@ void TKvApp::GotoSectorDialog() {
         }
         unsigned sector = 0;
         if (parseHexSector(number, sector) && sector >= 1 && sector <= AtariDisk->GetMaxSector()) {
-            AtariDisk->ReadSect(static_cast<ushort>(sector));
+            AtariDisk->GoToSector(static_cast<ushort>(sector));
             return;
         }
         putMessage(mfError | mfOKButton, "A sector # is a hexadecimal number from 1 to %X.",
@@ -500,6 +501,7 @@ void TKvApp::commandsControl(const std::optional<SectorInfoRows>& info) {
     for (ushort c : {cmPrintDir, cmImpoDisk}) {
         setCommandState(c, DiskOpened);
     }
+    setCommandState(cmWriteDisk, DiskOpened && AtariDisk != nullptr && AtariDisk->GetDiskType() == dtDiskImage);
     setCommandState(cmGotoFile, dirWin && fileLinks && sectorView);
     for (ushort c : {cmImpoFile, cmViewFile, cmViewFileCust}) {
         setCommandState(c, dirWin);

@@ -81,6 +81,10 @@ public:
     // Opens the diskette in the drive of the options, with its windows, in place
     // of the disk held.
     void StartDiskette();
+    // Write image to diskette: the open image's sectors onto the diskette in the
+    // drive of the options, formatted first when it is blank and read back
+    // (disk/diskettewrite.h); the image stays open.
+    void WriteDiskette();
 
     // The VTOC window, after reading the VTOC; the sector window, after reading
     // the current sector again. Each does nothing without a disk or while its

@@ -20,6 +20,7 @@ const char* hintFor(std::uint16_t helpCtx) {
         case hcImpoDisk: return "Make disk image file of opened atari disk";
         case hcOptions: return "Enable to change Korvan parameters";
         case hcWriteSec: return "Write changes to a sector";
+        case hcWriteDisk: return "Write opened disk image onto atari diskette (Double Density)";
         default: return "";
     }
 }
@@ -43,6 +44,7 @@ TMenuBar* makeKvMenuBar(TRect r) {
                      *new TMenuItem("~O~pen diskette", cmInitDisk, kbNoKey, hcInitDisk) +
                      *new TMenuItem("Open ~i~mage", cmInitImage, kbF4, hcInitImage, "F4") + newLine() +
                      *new TMenuItem("~C~opy disk", cmImpoDisk, kbNoKey, hcImpoDisk) +
+                     *new TMenuItem("~W~rite image to diskette", cmWriteDisk, kbNoKey, hcWriteDisk) +
                      *new TMenuItem("Convert ~D~CM", cmConvDCM, kbNoKey, hcNoContext) + newLine() +
                      *new TMenuItem("E~x~it", cmQuit, kbAltF4, hcQuit, "Alt-F4");
     TSubMenu& file = *new TSubMenu("~F~ile", kbAltF) +

@@ -2,6 +2,7 @@
 
 #include "disk/disk.h"
 #include "disk/imagelayout.h"
+#include "disk/sectorstatus.h"
 #include "disk/sidefile.h"
 
 #include <cstring>
@@ -44,20 +45,49 @@ void atrHeaderFor(uchar* header, unsigned bps, unsigned sectors) {
     header[sizeHighOfs] = static_cast<uchar>((units >> 16) & 0xFF);
 }
 
+std::string sectorLossText(const TSectorLoss& loss) {
+    const std::string head =
+        "sector " + std::to_string(loss.sector) + " (" + sectorStatusText(loss.status) + ") is carried over as ";
+    if (loss.status.Missing()) return head + "zeros";
+    const char* copy = loss.status.copies > 1 ? " of the copy a drive reads first" : "";
+    if (!loss.status.Readable()) return head + "the bytes" + copy + " that the image holds, a sector that reads";
+    return head + "the copy a drive reads first";
+}
+
+int readForCopy(TAtariDisk& disk, ushort n, bool carryStatus, std::vector<TSectorLoss>& losses) {
+    const int read = carryStatus ? disk.GoToSector(n) : disk.ReadSect(n);
+    if (!read) {
+        return 0;
+    }
+    const TSectorStatus status = disk.GetSectorStatus(n);
+    if (!status.Plain()) {
+        losses.push_back({n, status});
+    }
+    return 1;
+}
+
 TAtrWrite WriteAtrImage(TAtariDisk& disk, const std::string& path, const std::function<void(ushort)>& progress) {
+    return WriteImageFile(disk, path, TImageWriteOptions{}, progress);
+}
+
+TAtrWrite WriteImageFile(TAtariDisk& disk, const std::string& path, const TImageWriteOptions& options,
+                         const std::function<void(ushort)>& progress) {
     TSideFile out(path, TSideFile::Permissions::keep);
     if (!out.ok()) {
         return {AtrWriteEnd::cannotCreate, 0, out.error()};
     }
     const unsigned bps = disk.GetBPS();
     const ushort last = disk.GetMaxSector();
-    uchar header[atrHeaderSize];
-    atrHeaderFor(header, bps, last);
-    if (!out.write(header, sizeof header)) {
-        return {AtrWriteEnd::writeFailed, 0, out.error()};
+    if (!options.raw) {
+        uchar header[atrHeaderSize];
+        atrHeaderFor(header, bps, last);
+        if (!out.write(header, sizeof header)) {
+            return {AtrWriteEnd::writeFailed, 0, out.error()};
+        }
     }
+    TAtrWrite r{AtrWriteEnd::done, 0, 0};
     for (unsigned n = 1; n <= last; ++n) {
-        if (!disk.ReadSect(static_cast<ushort>(n))) {
+        if (!readForCopy(disk, static_cast<ushort>(n), options.carryStatus, r.losses)) {
             return {AtrWriteEnd::readFailed, static_cast<ushort>(n), 0};
         }
         if (!out.write(disk.GetSectCont(), sectorPlace(n, 0, bps).length)) {
@@ -68,5 +98,5 @@ TAtrWrite WriteAtrImage(TAtariDisk& disk, const std::string& path, const std::fu
     if (!out.commit()) {
         return {AtrWriteEnd::writeFailed, 0, out.error()};
     }
-    return {AtrWriteEnd::done, 0, 0};
+    return r;
 }

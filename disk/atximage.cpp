@@ -284,7 +284,7 @@ TProtectedParse parseAtx(std::vector<uchar> bytes) {
         r.error = "the ATX header puts the first record at offset " + hex(first) + ", outside the records";
         return r;
     }
-    r.image = std::make_unique<TProtectedImage>(std::move(bytes), g.bps, static_cast<ushort>(tracks * g.perTrack));
+    r.image = std::make_unique<TProtectedImage>(std::move(bytes), g.bps, static_cast<ushort>(tracks * g.perTrack), "ATX");
     AtxReader(*r.image, g, notes).readRecords(first, end);
     r.image->ChooseFirstGoodCopies();
     r.warnings = notes.Take();

@@ -1,14 +1,20 @@
 // Opening an image file as the sector device of its container kind. The kind
 // is decided by the file's content, never by its name: every kind is asked in
-// turn whether the bytes are its own (the ATR header's magic; the XFD layout
-// for a size of whole sectors); a file that none takes is not a disk image.
-// A later container (ATX, PRO, DCM, a compressed image) is one more entry of
-// the table in container.cpp.
+// turn whether the bytes are its own, in this order: ATR (the header's magic),
+// ATX ("AT8X"), gzip (1F 8B 08; the bytes inside are an ATR or XFD image), PRO
+// (P2/P3 with a record count that fits the size), DCM (a first pass header that
+// decodes), XFD (a size of whole sectors). A file that none takes is not a
+// disk image. A new container is one more entry of the table in container.cpp.
+// ATX, PRO and DCM images are read whole into memory and never written; a
+// compressed image is decompressed into memory and written back whole
+// (gzimage.h).
 #pragma once
 
 #include "disk/sectordev.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 struct TContainerOpen {
     enum class Status {
@@ -21,6 +27,11 @@ struct TContainerOpen {
     Status status = Status::notDiskImage;
     int error = 0;
     std::unique_ptr<TSectorDevice> device;
+    // badHeader of a kind other than ATR: one line, "an ATX image that cannot be
+    // read: <why>"; empty for an ATR header that is not valid.
+    std::string reason;
+    // opened: the damage that reading the image went past, one line each.
+    std::vector<std::string> warnings;
 };
 
 // Opens path read-write, else read-only when writing is not allowed (an image

@@ -57,6 +57,10 @@ TFile* existingEntry(TDirColl* listing, const TAtariName& a, std::vector<TCopied
 // The disk layer's one message for a write refused, here before anything is done.
 // An image cut short is never written, and says why.
 void TAtariDisk::refuseReadOnly() {
+    if (device != nullptr && device->NeverWritten()) {
+        refuseKind();
+        return;
+    }
     if (HeldSectors() < MediumSectors()) {
         putMessage(mfError | mfOKButton, "The image %s holds %u of its %u sectors: it is not written",
                    imgFileName.c_str(), static_cast<unsigned>(HeldSectors()), static_cast<unsigned>(MediumSectors()));
@@ -93,6 +97,21 @@ void TAtariDisk::reportFailedWrite() {
 }
 
 int TAtariDisk::CopyInFile(const char* pattern) {
+    TWriteCommand command(*this);
+    return command.End(copyInFiles(pattern));
+}
+
+int TAtariDisk::CopyInFileAs(const char* pcPath, const char* pcName) {
+    TWriteCommand command(*this);
+    return command.End(copyInFileAs(pcPath, pcName));
+}
+
+int TAtariDisk::DeleteFile(TFile* file) {
+    TWriteCommand command(*this);
+    return command.End(deleteFile(file));
+}
+
+int TAtariDisk::copyInFiles(const char* pattern) {
     if (!MayWriteFiles()) {
         return 0;
     }
@@ -131,7 +150,7 @@ int TAtariDisk::CopyInFile(const char* pattern) {
     return result;
 }
 
-int TAtariDisk::CopyInFileAs(const char* pcPath, const char* pcName) {
+int TAtariDisk::copyInFileAs(const char* pcPath, const char* pcName) {
     if (!MayWriteFiles()) {
         return 0;
     }
@@ -182,7 +201,7 @@ int TAtariDisk::copyOneFile(const char* path, const char* pcName, std::vector<TC
     return ok ? copyDone : copyFailed;
 }
 
-int TAtariDisk::DeleteFile(TFile* file) {
+int TAtariDisk::deleteFile(TFile* file) {
     if (file->State & fsDeleted) {
         return 1;
     }

@@ -36,11 +36,28 @@ struct TDcmOpen {
     bool notDcm = false;                    // the bytes are no DCM archive at all
     std::string error;                      // one line, why there is no device
     std::vector<std::string> warnings;      // what the decoder read past
+    std::vector<std::string> parts;         // openDcmFile: the files read, in order
 };
 
-// Decodes the parts of one archive, in order, and opens the image they give.
+// Decodes the parts of one archive, in order, and opens the image they give
+// (kind "DCM", read-only).
 TDcmOpen openDcmImage(const std::vector<TDcmPart>& parts);
 TDcmOpen openDcmImage(const uchar* bytes, std::size_t size);
+
+// The file that the part after the one at path is looked for in: the name's last
+// run of digits before its extension counted up (DISK1.DCM, DISK2.DCM; DISK09.DCM,
+// DISK10.DCM), else its last letter (GAMEA.DCM, GAMEB.DCM, in the same case), as
+// the program that splits an archive names the parts it writes after the first.
+// "" when the name ends in neither, or in z or Z. The name is only where a part
+// is looked for: what the file holds decides whether it is the next part.
+std::string nextDcmPartName(const std::string& path);
+
+// Opens the archive whose first part was read from path (first: its bytes).
+// While the parts so far end with a pass that is not the last, the next part is
+// read from the file that nextDcmPartName gives (a regular file, at most limit
+// bytes); its pass numbers tell whether it is the next part. An archive whose
+// next part is not found fails with the decoder's reason and the name looked for.
+TDcmOpen openDcmFile(const std::string& path, std::vector<uchar> first, std::size_t limit);
 
 struct TDcmArchive {
     bool ok = false;
@@ -53,3 +70,6 @@ struct TDcmArchive {
 // archived as zeros, and a warning names it; a geometry that no archive holds
 // (sectors of 512 bytes, more than 9999 sectors) is refused.
 TDcmArchive encodeDcmImage(TSectorDevice& device);
+// Why no archive holds a disk of that geometry ("a disk of 512-byte sectors: DCM
+// archives hold sectors of 128 or 256 bytes"); "" when one does.
+std::string dcmGeometryRefusal(unsigned bps, unsigned sectors);

@@ -7,6 +7,7 @@
 #include "disk/report.h"
 #include "disk/spartavolume.h"
 #include "disk/volumes.h"
+#include "tv/strformat.h"
 
 #include <cerrno>
 #include <cstring>
@@ -45,7 +46,11 @@ std::unique_ptr<TSectorDevice> TAtariDisk::openImage(const char* path) {
                        std::strerror(opened.error));
             return nullptr;
         case TContainerOpen::Status::badHeader:
-            putMessage("Error: Not a valid ATR Image !", mfError | mfOKButton);
+            if (opened.reason.empty()) {
+                putMessage("Error: Not a valid ATR Image !", mfError | mfOKButton);
+            } else {
+                putMessage(mfError | mfOKButton, "Error: %s is %s", path, opened.reason.c_str());
+            }
             return nullptr;
         case TContainerOpen::Status::notDiskImage:
             putMessage(mfError | mfOKButton, "Error: %s is not a disk image", path);
@@ -55,6 +60,11 @@ std::unique_ptr<TSectorDevice> TAtariDisk::openImage(const char* path) {
             return nullptr;
     }
     const TSectorDevice& dev = *opened.device;
+    if (!opened.warnings.empty()) {
+        std::string damage;
+        for (const std::string& w : opened.warnings) damage += (damage.empty() ? "" : "; ") + w;
+        putMessage(mfWarning | mfOKButton, "The image %s is damaged; read past: %s", path, damage.c_str());
+    }
     if (dev.HeldSectors() < dev.SectorCount()) {
         putMessage(mfWarning | mfOKButton, "The image %s holds %u of its %u sectors: it is opened read-only", path,
                    static_cast<unsigned>(dev.HeldSectors()), static_cast<unsigned>(dev.SectorCount()));
@@ -120,7 +130,32 @@ int TAtariDisk::writeMedium(ushort n, const uchar* buf) {
         writeErrno = device->LastError() != 0 ? device->LastError() : EIO;
         return 0;
     }
-    return 1;
+    return writeDepth == 0 ? commitPackedImage() : 1;
+}
+
+// --- the end of a writing command ---------------------------------------------------
+
+int TAtariDisk::commitPackedImage() {
+    if (device == nullptr || DiskType == dtRealDisk || device->Flush()) {
+        return 1;
+    }
+    writeErrno = device->LastError() != 0 ? device->LastError() : EIO;
+    return 0;
+}
+
+// A commit that fails leaves the file as it was before the command and keeps the
+// change in memory, where the disk's tables agree with it: the next commit
+// writes it with its own.
+int TAtariDisk::TWriteCommand::End(int result) {
+    open = false;
+    if (--disk.writeDepth != 0) {
+        return result;
+    }
+    if (!disk.commitPackedImage()) {
+        disk.reportFailedWrite();
+        return 0;
+    }
+    return result;
 }
 
 int TAtariDisk::ReadSect(ushort n) {
@@ -147,12 +182,36 @@ int TAtariDisk::PeekSect(ushort n, uchar* buf) {
     return readMedium(n, buf);
 }
 
+int TAtariDisk::GoToSector(ushort n) {
+    if (ReadSect(n)) {
+        return 1;
+    }
+    if (n == 0 || n > MaxSect || device == nullptr || DiskType == dtRealDisk || GetSectorStatus(n).Readable()) {
+        return 0;
+    }
+    // The read left the medium's bytes of the sector, or zeros: they are shown,
+    // with their links as they stand, never written back (bufferCurrent is 0).
+    if (volume != nullptr) {
+        volume->DecodeLinks(SectBuf, SectInfo);
+    }
+    SetCurSector(n);
+    return 1;
+}
+
 int TAtariDisk::ReadNext() {
-    return CurrentSector < MaxSect ? ReadSect(static_cast<ushort>(CurrentSector + 1)) : 0;
+    return CurrentSector < MaxSect ? GoToSector(static_cast<ushort>(CurrentSector + 1)) : 0;
 }
 
 int TAtariDisk::ReadPrev() {
-    return CurrentSector > 1 ? ReadSect(static_cast<ushort>(CurrentSector - 1)) : 0;
+    return CurrentSector > 1 ? GoToSector(static_cast<ushort>(CurrentSector - 1)) : 0;
+}
+
+TSectorStatusCounts TAtariDisk::CountSectorStatus() const {
+    return device != nullptr ? countSectorStatus(*device) : TSectorStatusCounts{};
+}
+
+bool TAtariDisk::KeepsSectorStatus() const {
+    return device != nullptr && (sectorStatusOf(*device) != nullptr || device->HeldSectors() < device->SectorCount());
 }
 
 int TAtariDisk::WriteSect(ushort n) {
@@ -163,7 +222,17 @@ int TAtariDisk::WriteSect(ushort n) {
 }
 
 void TAtariDisk::ReportWriteError() const {
+    if (device != nullptr && device->NeverWritten()) {
+        refuseKind();
+        return;
+    }
     putMessage(mfError | mfOKButton, "Error %d: Cannot write image file %s", writeErrno, imgFileName.c_str());
+}
+
+void TAtariDisk::refuseKind() const {
+    putMessage(mfError | mfOKButton,
+               "%s images are read, never written; an ATR image made of this one (Copy disk, kvdisk convert) can be.",
+               device->KindName());
 }
 
 std::vector<TFinding> TAtariDisk::CheckVolume() {
@@ -173,9 +242,23 @@ std::vector<TFinding> TAtariDisk::CheckVolume() {
     return findings;
 }
 
+// A medium that keeps its sectors' status describes every sector, so that the
+// status of one is not left on the line when the next has none. A sector that
+// failed to read by its status is not described by its bytes, which are the
+// medium's guess or none: its number and its status are all that is known.
 bool TAtariDisk::DescribeCurrentSector(TSectorDescription& out) const {
     out = TSectorDescription{};
-    return volume->DescribeSector(CurrentSector, SectInfo, out);
+    const TSectorStatus sectorStatus = GetSectorStatus(CurrentSector);
+    const bool unread = !bufferCurrent && !sectorStatus.Readable();
+    const bool described = unread ? false : volume->DescribeSector(CurrentSector, SectInfo, out);
+    if (unread) {
+        out.first = formatted(" Sector no. : %3.3X", static_cast<unsigned>(CurrentSector));
+    }
+    const std::string status = sectorStatusText(sectorStatus);
+    if (!status.empty()) {
+        out.second += (out.second.empty() ? " " : "    ") + std::string("Sector status : ") + status;
+    }
+    return described || unread || KeepsSectorStatus();
 }
 
 // --- reading, by the volume -------------------------------------------------------
@@ -204,7 +287,7 @@ int TAtariDisk::UsedSect(ushort s) const {
 }
 
 int TAtariDisk::TraceFile() {
-    return SectInfo.Next == 0 ? 0 : ReadSect(SectInfo.Next);
+    return SectInfo.Next == 0 ? 0 : GoToSector(SectInfo.Next);
 }
 
 ushort TAtariDisk::GetFileNo() const {

@@ -13,6 +13,7 @@
 #include "disk/filecoll.h"
 #include "disk/floppy.h"
 #include "disk/sectordev.h"
+#include "disk/sectorstatus.h"
 #include "disk/spartainfo.h"
 #include "disk/volume.h"
 
@@ -71,6 +72,13 @@ public:
     // gave (edits aside); 0 after a read that failed on the medium, which leaves
     // the buffer as the failure did: written back, it would replace the sector.
     int SectorBufferCurrent() const override { return bufferCurrent; }
+    // Makes n the current sector for the windows: read as ReadSect reads it, and
+    // made current also when the medium knows the sector cannot be read (its
+    // status: missing, a CRC error, weak bits..., beyond the end of an image cut
+    // short), the buffer then holding what the failed read gave (the stored
+    // bytes, or zeros) and SectorBufferCurrent() 0. 1 when n is current.
+    int GoToSector(ushort n);
+    // The sector after (before) the current one, as GoToSector takes it.
     int ReadNext();
     int ReadPrev();
     // Writes the sector buffer to sector n. 0 when n is out of range, the image
@@ -95,6 +103,11 @@ public:
     TSectorStatus GetSectorStatus(ushort n) const {
         return device != nullptr ? device->SectorStatus(n) : missingSector;
     }
+    // The medium keeps a status of its sectors worth showing: an ATX or PRO
+    // image, or an image cut short.
+    bool KeepsSectorStatus() const;
+    // How many of the medium's sectors have each status (sectorstatus.h).
+    TSectorStatusCounts CountSectorStatus() const;
     const uchar* GetSectCont() const { return SectBuf; }
     // Bytes 0 to BPS - 1 of the sector; any other index reads 0 and stores nothing.
     uchar GetSectByte(int i) const { return i >= 0 && i < BPS ? SectBuf[i] : 0; }
@@ -122,7 +135,8 @@ public:
     int GetWriteError() const override { return writeErrno; }
     void SetWriteError(int err) override { writeErrno = err; }
     void ClearWriteError() { writeErrno = 0; }
-    // Shows "Error %d: Cannot write image file %s" for the last failed write.
+    // Shows "Error %d: Cannot write image file %s" for the last failed write; on
+    // a medium of a kind that is never written (ATX, PRO, DCM), that kind's refusal.
     void ReportWriteError() const;
 
     // The sector buffer, the current sector, its link information and whether
@@ -270,9 +284,42 @@ private:
     // The printout after its first line end, one piece per line (printdir.cpp).
     std::vector<std::string> printedListing() const;
 
+    // --- The end of a writing command -------------------------------------------
+    // A compressed image holds its sectors in memory (TGzipImage): what a writing
+    // command changed reaches the file when the command ends, written whole beside
+    // the old file and renamed over it. The public writing commands (CopyInFile,
+    // CopyInFileAs, DeleteFile) each open a TWriteCommand and end it with their
+    // result; a sector written outside any command (the sector editor's F2) is a
+    // command of its own and reaches the file at once. This is the one place that
+    // a transaction layer takes over: TWriteCommand becomes its transaction and
+    // commitPackedImage the packed image's commit step.
+    class TWriteCommand {
+    public:
+        explicit TWriteCommand(TAtariDisk& owner) : disk(owner) { ++disk.writeDepth; }
+        ~TWriteCommand() {
+            if (open) --disk.writeDepth;
+        }
+        TWriteCommand(const TWriteCommand&) = delete;
+        TWriteCommand& operator=(const TWriteCommand&) = delete;
+        // Ends the command with the result it reached: the outermost one commits
+        // what it changed; 0 when result was 0 or the commit failed (told).
+        int End(int result);
+
+    private:
+        TAtariDisk& disk;
+        bool open = true;
+    };
+    // Makes the compressed image's changes reach its file (the device's Flush);
+    // 1 when they did or there is nothing to commit, else 0 with the write error set.
+    int commitPackedImage();
+    int copyInFiles(const char* pattern);
+    int copyInFileAs(const char* pcPath, const char* pcName);
+    int deleteFile(TFile* file);
+
     // Copy-in, its steps (copyin.cpp).
     int copyOneFile(const char* path, const char* pcName, std::vector<TCopiedFile>& copied);
     void refuseReadOnly();
+    void refuseKind() const;
     void reportFailedWrite();
 
     uchar SectBuf[maxBPS];
@@ -294,4 +341,6 @@ private:
     TDisketteService* diskDrive = nullptr;
     uchar orgDPT[dptLen] = {};
     unsigned silentRepeats = 0;
+    // The writing commands under way (TWriteCommand).
+    unsigned writeDepth = 0;
 };

@@ -94,14 +94,18 @@ TAtariDisk::TAtariDisk(std::unique_ptr<TDisketteService> drive, uchar driveNo)
 
 // The drive's table as found is kept for the destructor; the Atari format then
 // replaces the sector size, the sectors per track and the gap lengths.
-void TAtariDisk::useAtariParams() {
-    diskDrive->GetParams(orgDPT);
-    uchar atari[dptLen];
-    std::memcpy(atari, orgDPT, dptLen);
+void atariDriveTable(const uchar found[dptLen], uchar atari[dptLen]) {
+    std::memcpy(atari, found, dptLen);
     atari[dptSizeCode] = 1;
     atari[dptLastSector] = disketteSectorsPerTrack;
     atari[dptGapLength] = 0x1C;
     atari[dptFormatGap] = 0x18;
+}
+
+void TAtariDisk::useAtariParams() {
+    diskDrive->GetParams(orgDPT);
+    uchar atari[dptLen];
+    atariDriveTable(orgDPT, atari);
     diskDrive->SetParams(atari);
     diskDrive->Reset();
 }

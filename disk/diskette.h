@@ -26,6 +26,10 @@ struct TDiskettePlace {
 // Pre: 1 <= n <= 720.
 TDiskettePlace diskettePlace(ushort n);
 
+// The drive parameter table of the Atari format made of the table found: the
+// sector size, the sectors per track and the gap lengths replaced.
+void atariDriveTable(const uchar found[dptLen], uchar atari[dptLen]);
+
 class TDisketteDevice final : public TSectorDevice {
 public:
     // Pre: drive is not null.

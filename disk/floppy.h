@@ -50,6 +50,7 @@ enum : unsigned {
     dptGapLength = 5,
     dptDataLength = 6,
     dptFormatGap = 7,
+    dptFillByte = 8,
 };
 // The table a PC keeps for a double-density 5.25-inch drive (512-byte sectors,
 // 9 to a track): what a drive holds before a diskette object changes it.
@@ -71,6 +72,13 @@ public:
     // Puts the drive and its controller into a known state, so that a changed
     // table takes effect at once.
     virtual void Reset() = 0;
+
+    // Formats track (head 0) with the sectors 1 to the table's last sector, of the
+    // table's size code, with its format gap and fill byte: every sector of the
+    // track exists afterwards, whatever it held. A drive that cannot format
+    // answers bsBadCommand and CanFormat() is false.
+    virtual bool CanFormat() const { return false; }
+    virtual ushort FormatTrack(uchar /*track*/) { return bsBadCommand; }
 
     // The drive as the user knows it ("/dev/fd0").
     virtual std::string Name() const = 0;

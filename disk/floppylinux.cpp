@@ -19,6 +19,7 @@ namespace {
 
 constexpr uchar kMultiTrack = 0x80;  // command bit: go on to head 1; one sector never needs it
 constexpr unsigned kCommandLen = 9;  // read and write data: command, unit, C, H, R, N, EOT, GPL, DTL
+constexpr unsigned kFormatCommandLen = 6;  // format a track: command, unit, N, sectors, gap, fill byte
 constexpr unsigned kMaxSizeCode = 7;
 // Data rates of the raw command: 250 kbit/s for double density in a drive
 // turning at 300 rpm, 300 kbit/s in a high-density drive turning at 360 rpm.
@@ -38,10 +39,14 @@ public:
     void GetParams(uchar table[dptLen]) const override { std::memcpy(table, dpt, dptLen); }
     void SetParams(const uchar table[dptLen]) override { std::memcpy(dpt, table, dptLen); }
     void Reset() override;
+    bool CanFormat() const override { return true; }
+    ushort FormatTrack(uchar track) override;
     std::string Name() const override { return name; }
 
 private:
     ushort transfer(bool write, uchar track, uchar sector, std::vector<uchar>& data);
+    // Sends the command with data written to the drive (or read from it).
+    ushort run(const uchar* command, unsigned commandLen, bool write, uchar track, std::vector<uchar>& data);
     unsigned sectorLen() const { return 128u << std::min<unsigned>(dpt[dptSizeCode], kMaxSizeCode); }
 
     int fd;
@@ -81,7 +86,8 @@ void TLinuxFloppy::Reset() {
     }
 }
 
-ushort TLinuxFloppy::transfer(bool write, uchar track, uchar sector, std::vector<uchar>& data) {
+ushort TLinuxFloppy::run(const uchar* command, unsigned commandLen, bool write, uchar track,
+                         std::vector<uchar>& data) {
     if (fd < 0) {
         return bsNotReady;
     }
@@ -91,19 +97,8 @@ ushort TLinuxFloppy::transfer(bool write, uchar track, uchar sector, std::vector
     raw.rate = rate;
     raw.data = data.data();
     raw.length = static_cast<long>(data.size());
-    const uchar command[kCommandLen] = {
-        static_cast<uchar>((write ? FD_WRITE : FD_READ) & ~kMultiTrack),
-        static_cast<uchar>(unit),  // head 0
-        track,
-        0,
-        sector,
-        dpt[dptSizeCode],
-        dpt[dptLastSector],
-        dpt[dptGapLength],
-        dpt[dptDataLength],
-    };
-    raw.cmd_count = kCommandLen;
-    std::memcpy(raw.cmd, command, kCommandLen);
+    raw.cmd_count = static_cast<unsigned char>(commandLen);
+    std::memcpy(raw.cmd, command, commandLen);
     int rc;
     do {
         rc = ioctl(fd, FDRAWCMD, &raw);
@@ -117,6 +112,36 @@ ushort TLinuxFloppy::transfer(bool write, uchar track, uchar sector, std::vector
     result.st1 = raw.reply[1];
     result.st2 = raw.reply[2];
     return fdcStatus(result);
+}
+
+ushort TLinuxFloppy::transfer(bool write, uchar track, uchar sector, std::vector<uchar>& data) {
+    const uchar command[kCommandLen] = {
+        static_cast<uchar>((write ? FD_WRITE : FD_READ) & ~kMultiTrack),
+        static_cast<uchar>(unit),  // head 0
+        track,
+        0,
+        sector,
+        dpt[dptSizeCode],
+        dpt[dptLastSector],
+        dpt[dptGapLength],
+        dpt[dptDataLength],
+    };
+    return run(command, kCommandLen, write, track, data);
+}
+
+// The controller is given the ID field of every sector of the track (track,
+// head, sector, size code), in order.
+ushort TLinuxFloppy::FormatTrack(uchar track) {
+    const unsigned sectors = dpt[dptLastSector];
+    std::vector<uchar> ids;
+    for (unsigned r = 1; r <= sectors; ++r) {
+        ids.insert(ids.end(), {track, 0, static_cast<uchar>(r), dpt[dptSizeCode]});
+    }
+    const uchar command[kFormatCommandLen] = {
+        FD_FORMAT, static_cast<uchar>(unit), dpt[dptSizeCode], static_cast<uchar>(sectors), dpt[dptFormatGap],
+        dpt[dptFillByte],
+    };
+    return run(command, kFormatCommandLen, true, track, ids);
 }
 
 ushort TLinuxFloppy::ReadSector(uchar track, uchar sector, uchar* buf, unsigned len) {

@@ -120,21 +120,6 @@ TGunzip Inflater::run(const uchar* data, std::size_t size, std::size_t limit) {
     return r;
 }
 
-// Reads the whole of an open regular file of the given size.
-int readWhole(int fd, std::size_t size, std::vector<uchar>& out) {
-    out.resize(size);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = read(fd, out.data() + done, size - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    out.resize(done);
-    return 0;
-}
-
 std::string directoryOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -198,7 +183,15 @@ int writeGzipFile(const std::string& target, const uchar* data, std::size_t size
     if (!out.ok()) return out.error();
     bool written = gzipBytes(data, size, [&out](const uchar* p, std::size_t n) { return out.write(p, n); });
     if (!written) return out.error() != 0 ? out.error() : ENOMEM;
-    return out.commit() ? 0 : out.error();
+    if (!out.commit()) return out.error();
+    // The rename reaches the disk with the directory: the new file stays the
+    // image after a power loss too.
+    int dir = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return 0;
 }
 
 TGzipFile loadGzipFile(const char* path) {
@@ -220,7 +213,7 @@ TGzipFile loadGzipFile(const char* path) {
     } else if (err == 0 && static_cast<std::uint64_t>(st.st_size) > maxCompressedBytes) {
         f.error = "is too large (" + std::to_string(st.st_size) + " bytes) to be a compressed disk image";
     } else if (err == 0) {
-        err = readWhole(fd, static_cast<std::size_t>(st.st_size), packed);
+        err = readWholeFile(fd, static_cast<std::size_t>(st.st_size), packed);
     }
     close(fd);
     if (err != 0) f.error = std::strerror(err);
@@ -240,24 +233,30 @@ TGzipFile loadGzipFile(const char* path) {
 }
 
 std::unique_ptr<TGzipImage> TGzipImage::Open(TGzipFile file, bool atr) {
-    std::unique_ptr<TMemoryDevice> sectors = TMemoryDevice::FromImage(file.bytes.data(), file.bytes.size(), atr);
+    TImageGeometry geo;
+    std::unique_ptr<TMemoryDevice> sectors =
+        TMemoryDevice::FromImage(file.bytes.data(), file.bytes.size(), atr, &geo);
     if (sectors == nullptr) return nullptr;
-    unsigned headLen = atr ? atrHeaderLen : 0;
+    const bool readOnly = file.readOnly || geo.held < geo.sectors;
     return std::unique_ptr<TGzipImage>(
-        new TGzipImage(std::move(file.bytes), std::move(sectors), headLen, std::move(file.target), file.readOnly));
+        new TGzipImage(std::move(file.bytes), std::move(sectors), geo, std::move(file.target), readOnly));
 }
 
-TGzipImage::TGzipImage(std::vector<uchar> image, std::unique_ptr<TMemoryDevice> sectorsValue, unsigned headLenValue,
-                       std::string targetValue, bool readOnlyValue)
+TGzipImage::TGzipImage(std::vector<uchar> image, std::unique_ptr<TMemoryDevice> sectorsValue,
+                       const TImageGeometry& geometry, std::string targetValue, bool readOnlyValue)
     : bytes(std::move(image)),
       sectors(std::move(sectorsValue)),
-      headLen(headLenValue),
+      geo(geometry),
       target(std::move(targetValue)),
       readOnly(readOnlyValue) {}
 
 TGzipImage::~TGzipImage() = default;
 
 ushort TGzipImage::SectorCount() const {
+    return static_cast<ushort>(geo.sectors);
+}
+
+ushort TGzipImage::HeldSectors() const {
     return sectors->SectorCount();
 }
 
@@ -265,7 +264,16 @@ ushort TGzipImage::BytesPerSector() const {
     return sectors->BytesPerSector();
 }
 
+const char* TGzipImage::KindName() const {
+    return geo.headLen != 0 ? "ATR.gz" : "XFD.gz";
+}
+
 int TGzipImage::ReadSector(ushort n, uchar* buf) {
+    if (n > HeldSectors() && n <= SectorCount()) {
+        std::memset(buf, 0, BytesPerSector());
+        error = EIO;
+        return 0;
+    }
     if (sectors->ReadSector(n, buf)) return 1;
     error = sectors->LastError();
     return 0;
@@ -280,8 +288,9 @@ int TGzipImage::WriteSector(ushort n, const uchar* buf) {
         error = sectors->LastError();
         return 0;
     }
-    // The sectors lie in the image's bytes where reading found them.
-    SectorPlace place = sectorPlace(n, headLen, BytesPerSector());
+    // The sectors lie in the image's bytes where reading found them, in the
+    // image's own layout.
+    SectorPlace place = sectorPlace(n, geo);
     std::memcpy(bytes.data() + place.offset, buf, place.length);
     dirty = true;
     return 1;

@@ -12,6 +12,7 @@
 // or ".atz" left aside) and opens TGzipImage with it.
 #pragma once
 
+#include "disk/imagelayout.h"
 #include "disk/sectordev.h"
 
 #include <cstddef>
@@ -65,14 +66,18 @@ TGzipFile loadGzipFile(const char* path);
 
 class TGzipImage final : public TSectorDevice {
 public:
-    // The inner image of file as an ATR image (atr true) or a raw one; null when
-    // an ATR header is not valid. Pre: file.ok.
+    // The inner image of file as an ATR image (atr true) or a raw one, in any of
+    // the ATR layouts; null when an ATR header is not valid. An inner image cut
+    // short is read-only, as its file would be. Pre: file.ok.
     static std::unique_ptr<TGzipImage> Open(TGzipFile file, bool atr);
     ~TGzipImage() override;
 
     ushort SectorCount() const override;
+    ushort HeldSectors() const override;
     ushort BytesPerSector() const override;
     bool IsReadOnly() const override { return readOnly; }
+    // "ATR.gz" or "XFD.gz": the inner image's kind, compressed.
+    const char* KindName() const override;
     int ReadSector(ushort n, uchar* buf) override;
     // Changes the image in memory only; Commit() makes the change reach the file.
     int WriteSector(ushort n, const uchar* buf) override;
@@ -83,17 +88,18 @@ public:
     // Writes the whole image back compressed when it is dirty. 1 on success; 0,
     // the file as it was, with LastError() set.
     int Commit();
+    int Flush() override { return Commit(); }
     // The inner image's bytes with every write so far.
     const std::vector<uchar>& ImageBytes() const { return bytes; }
     const std::string& Target() const { return target; }
 
 private:
-    TGzipImage(std::vector<uchar> image, std::unique_ptr<TMemoryDevice> sectors, unsigned headLen, std::string target,
-               bool readOnly);
+    TGzipImage(std::vector<uchar> image, std::unique_ptr<TMemoryDevice> sectors, const TImageGeometry& geometry,
+               std::string target, bool readOnly);
 
     std::vector<uchar> bytes;
-    std::unique_ptr<TMemoryDevice> sectors;
-    unsigned headLen;
+    std::unique_ptr<TMemoryDevice> sectors;  // the sectors held, 1 to geo.held
+    TImageGeometry geo;
     std::string target;
     bool readOnly;
     bool dirty = false;

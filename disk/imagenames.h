@@ -7,11 +7,13 @@
 #include <vector>
 
 inline const std::vector<std::string>& imageNamePatterns() {
-    static const std::vector<std::string> patterns = {"*.atr", "*.xfd"};
+    // ATR and XFD last: the dialog's input line shows the end of a long wildcard.
+    static const std::vector<std::string> patterns = {"*.atx",    "*.pro", "*.dcm", "*.atr.gz",
+                                                      "*.xfd.gz", "*.atz", "*.atr", "*.xfd"};
     return patterns;
 }
 
-// The patterns as one wildcard of the file dialog: "*.atr;*.xfd".
+// The patterns as one wildcard of the file dialog: "*.atx;*.pro;...;*.atr;*.xfd".
 inline std::string imageNameWildcard() {
     std::string all;
     for (const std::string& p : imageNamePatterns()) {

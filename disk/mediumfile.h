@@ -9,3 +9,16 @@
 // interrupts is tried again. *readOnly tells how the file was opened. -1, with
 // errno set, when it could not be opened at all.
 int openMediumFile(const char* path, int flags, bool* readOnly);
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Reads the whole of the open regular file fd, which holds size bytes, into out
+// (fewer when it ends sooner). 0, or the errno of the failed read.
+int readWholeFile(int fd, std::size_t size, std::vector<unsigned char>& out);
+
+// Reads the regular file at path whole, when it holds at most limit bytes. An
+// empty string, or one line saying why not ("is not a regular file", "is too
+// large (N bytes) to be a disk image", the system's reason).
+std::string loadWholeFile(const char* path, std::size_t limit, std::vector<unsigned char>& out);

@@ -14,7 +14,8 @@ TMemoryDevice::TMemoryDevice(ushort bpsValue, ushort sectorCount)
       writes(0),
       medium(std::size_t{bpsValue} * sectorCount, 0) {}
 
-std::unique_ptr<TMemoryDevice> TMemoryDevice::FromImage(const uchar* bytes, std::size_t size, bool atr) {
+std::unique_ptr<TMemoryDevice> TMemoryDevice::FromImage(const uchar* bytes, std::size_t size, bool atr,
+                                                        TImageGeometry* geometry) {
     TImageGeometry geo;
     if (atr) {
         auto read = [bytes, size](std::uint64_t offset, uchar* buf, unsigned len) {
@@ -35,6 +36,7 @@ std::unique_ptr<TMemoryDevice> TMemoryDevice::FromImage(const uchar* bytes, std:
         SectorPlace place = sectorPlace(n, geo);
         std::memcpy(dev->Sector(static_cast<ushort>(n)), bytes + place.offset, place.length);
     }
+    if (geometry != nullptr) *geometry = geo;
     return dev;
 }
 

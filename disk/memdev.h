@@ -4,6 +4,7 @@
 // of outside image bytes can open those bytes on it without a file.
 #pragma once
 
+#include "disk/imagelayout.h"
 #include "disk/sectordev.h"
 
 #include <cerrno>
@@ -19,8 +20,9 @@ public:
     // The sectors of an image file's bytes, ATR (atr true) or raw, as opening
     // the file would give them, in any of the ATR layouts; sectors that the
     // bytes do not hold whole are left out. Null when the bytes have no valid
-    // ATR header.
-    static std::unique_ptr<TMemoryDevice> FromImage(const uchar* bytes, std::size_t size, bool atr);
+    // ATR header. *geometry, when given, receives where the bytes hold the sectors.
+    static std::unique_ptr<TMemoryDevice> FromImage(const uchar* bytes, std::size_t size, bool atr,
+                                                    TImageGeometry* geometry = nullptr);
 
     ushort SectorCount() const override { return sectors; }
     ushort BytesPerSector() const override { return bps; }

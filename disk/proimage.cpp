@@ -132,7 +132,7 @@ TProtectedParse parsePro(std::vector<uchar> bytes) {
         notes.Add("sectors " + std::to_string(records + 1) + " to " + std::to_string(sectors) +
                   " have no record; they are missing");
     }
-    r.image = std::make_unique<TProtectedImage>(std::move(bytes), proSectorLen, static_cast<ushort>(sectors));
+    r.image = std::make_unique<TProtectedImage>(std::move(bytes), proSectorLen, static_cast<ushort>(sectors), "PRO");
     readSectors(*r.image, records, notes);
     r.warnings = notes.Take();
     return r;

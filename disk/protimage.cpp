@@ -15,8 +15,9 @@ bool hasData(unsigned flags) {
 
 }  // namespace
 
-TProtectedImage::TProtectedImage(std::vector<uchar> fileBytes, ushort bpsValue, ushort count)
+TProtectedImage::TProtectedImage(std::vector<uchar> fileBytes, ushort bpsValue, ushort count, const char* kindName)
     : bytes(std::move(fileBytes)),
+      kind(kindName),
       bps(bpsValue),
       sectorCount(count),
       error(0),

@@ -23,8 +23,9 @@ class TProtectedImage final : public TSectorDevice, public TSectorStatusSource {
 public:
     static constexpr std::uint32_t noData = UINT32_MAX;
 
-    // Sectors 1 to sectors, none with a copy yet. Pre: bps is 128 or 256.
-    TProtectedImage(std::vector<uchar> fileBytes, ushort bps, ushort sectors);
+    // Sectors 1 to sectors, none with a copy yet, of an image of the kind named
+    // ("ATX", "PRO"). Pre: bps is 128 or 256.
+    TProtectedImage(std::vector<uchar> fileBytes, ushort bps, ushort sectors, const char* kind);
 
     // Appends a copy of sector n whose bytes start at offset data of the file
     // (noData for none). A copy whose bytes would leave the file is kept as one
@@ -40,6 +41,8 @@ public:
     ushort SectorCount() const override { return sectorCount; }
     ushort BytesPerSector() const override { return bps; }
     bool IsReadOnly() const override { return true; }
+    const char* KindName() const override { return kind; }
+    bool NeverWritten() const override { return true; }
     int ReadSector(ushort n, uchar* buf) override;
     int WriteSector(ushort n, const uchar* buf) override;
     int LastError() const override { return error; }
@@ -67,6 +70,7 @@ private:
     bool fillCopy(ushort n, const Copy& copy, uchar* buf) const;
 
     std::vector<uchar> bytes;
+    const char* kind;
     ushort bps;
     ushort sectorCount;
     int error;

@@ -58,8 +58,11 @@ public:
     virtual ushort BytesPerSector() const = 0;
     // Nothing can be written: every WriteSector fails.
     virtual bool IsReadOnly() const = 0;
-    // "ATR", "XFD", "diskette", "memory".
+    // "ATR", "XFD", "ATX", "PRO", "DCM", "ATR.gz", "XFD.gz", "diskette", "memory".
     virtual const char* KindName() const { return "medium"; }
+    // The medium's kind is one that is never written (ATX, PRO, DCM): IsReadOnly()
+    // whatever the file would allow, and a write is refused for that reason.
+    virtual bool NeverWritten() const { return false; }
     // Status of sector n, 1 <= n <= SectorCount(); a plain status for any other n.
     virtual TSectorStatus SectorStatus(ushort n) const {
         return n > HeldSectors() && n <= SectorCount() ? missingSector : TSectorStatus{};
@@ -92,6 +95,13 @@ public:
         }
         return 1;
     }
+
+    // Makes every write so far reach the medium's file. A device that writes
+    // through at once has nothing to do; one that holds its sectors in memory (a
+    // compressed image) writes the whole file anew here. A device over another
+    // passes it on. 1 when the writes are in the file (or there were none); 0 with
+    // LastError() set, the file then as before them.
+    virtual int Flush() { return 1; }
 
     // The error of the last operation that failed, never 0 after a failure (an
     // errno value for files and media in memory, the drive's BIOS status for a

@@ -39,18 +39,21 @@ const TSectorStatusSource* sectorStatusOf(const TSectorDevice& device) {
     return dynamic_cast<const TSectorStatusSource*>(&device);
 }
 
+void addSectorStatus(TSectorStatusCounts& c, const TSectorStatus& s) {
+    c.missing += (s.flags & SectorFlags::missing) != 0;
+    c.crcError += (s.flags & SectorFlags::crcError) != 0;
+    c.deleted += (s.flags & SectorFlags::deleted) != 0;
+    c.weak += (s.flags & SectorFlags::weak) != 0;
+    c.longSector += (s.flags & SectorFlags::longSector) != 0;
+    c.driveError += (s.flags & SectorFlags::driveError) != 0;
+    c.duplicated += s.copies > 1;
+    c.unreadable += !s.Readable();
+}
+
 TSectorStatusCounts countSectorStatus(const TSectorDevice& device) {
     TSectorStatusCounts c;
     for (unsigned n = 1; n <= device.SectorCount(); ++n) {
-        TSectorStatus s = device.SectorStatus(static_cast<ushort>(n));
-        c.missing += (s.flags & SectorFlags::missing) != 0;
-        c.crcError += (s.flags & SectorFlags::crcError) != 0;
-        c.deleted += (s.flags & SectorFlags::deleted) != 0;
-        c.weak += (s.flags & SectorFlags::weak) != 0;
-        c.longSector += (s.flags & SectorFlags::longSector) != 0;
-        c.driveError += (s.flags & SectorFlags::driveError) != 0;
-        c.duplicated += s.copies > 1;
-        c.unreadable += !s.Readable();
+        addSectorStatus(c, device.SectorStatus(static_cast<ushort>(n)));
     }
     return c;
 }

@@ -54,5 +54,7 @@ struct TSectorStatusCounts {
     bool Any() const { return unreadable != 0 || duplicated != 0; }
 };
 TSectorStatusCounts countSectorStatus(const TSectorDevice& device);
+// Counts one sector's status.
+void addSectorStatus(TSectorStatusCounts& counts, const TSectorStatus& status);
 // "3 missing, 1 with a CRC error, 2 with 2 or more copies"; "" when there is nothing to say.
 std::string sectorStatusSummary(const TSectorStatusCounts& counts);

@@ -170,3 +170,28 @@ ushort TSimDrive::WriteSector(uchar track, uchar sector, const uchar* buf, unsig
     std::memcpy(data, buf, std::min(len, sectorLen));
     return log(Op::Write, track, sector, writeMedium(track, sector, data));
 }
+
+ushort TSimDrive::FormatTrack(uchar track) {
+    if (useFile && fd < 0) return log(Op::Format, track, 0, bsNotReady);
+    if (track >= tracks) return log(Op::Format, track, 0, bsTrackNotFound);
+    if (dpt[dptSizeCode] != kMediumSizeCode || dpt[dptLastSector] != sectorsPerTrack) {
+        return log(Op::Format, track, 0, bsBadCommand);
+    }
+    ushort status = injected(Op::Format, track, 0);
+    if (status == bsOK && writeProtected) status = bsWriteProtected;
+    if (status != bsOK) return log(Op::Format, track, 0, status);
+    const std::vector<uchar> blank(std::size_t{sectorsPerTrack} * sectorLen, 0xFF);
+    if (!useFile) {
+        std::memcpy(Medium(track, 1), blank.data(), blank.size());
+        return log(Op::Format, track, 0, bsOK);
+    }
+    std::size_t done = 0;
+    while (done < blank.size()) {
+        ssize_t put = pwrite(fd, blank.data() + done, blank.size() - done,
+                             static_cast<off_t>(mediumOffset(track, 1) + done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return log(Op::Format, track, 0, bsUnknownError);
+        done += static_cast<std::size_t>(put);
+    }
+    return log(Op::Format, track, 0, bsOK);
+}

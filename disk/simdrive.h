@@ -39,18 +39,23 @@ public:
     void GetParams(uchar table[dptLen]) const override;
     void SetParams(const uchar table[dptLen]) override;
     void Reset() override { ++resets; }
+    // The track's sectors become those of a formatted Atari diskette (every stored
+    // byte 0xFF: data bytes 0), the medium file growing to hold them; a request
+    // whose size code is not the Atari one formats nothing (bsBadCommand).
+    bool CanFormat() const override { return true; }
+    ushort FormatTrack(uchar track) override;
     std::string Name() const override { return name; }
 
     // The stored bytes of a sector of the medium in memory. Pre: no medium file,
     // track < 40, 1 <= sector <= 18.
     uchar* Medium(uchar track, uchar sector);
 
-    enum class Op { Read, Write, Any };
+    enum class Op { Read, Write, Format, Any };
     // The next requests of op on the sector answer the statuses in turn (0: that
     // attempt works); once they are used up, the sector works again. A failed
     // read transfers nothing, a failed write stores nothing.
     void FailAttempts(uchar track, uchar sector, std::vector<ushort> statuses, Op op = Op::Any);
-    // Every write answers bsWriteProtected.
+    // Every write and format answers bsWriteProtected.
     void SetWriteProtected(bool on) { writeProtected = on; }
 
     struct Request {

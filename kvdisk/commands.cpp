@@ -21,9 +21,9 @@ std::vector<TOptionSpec> optionsOf(const TCommand& c) {
 
 const std::vector<TCommand>& allCommands() {
     static const std::vector<TCommand> table{
-        infoCommand(), lsCommand(),   getCommand(),   catCommand(),  putCommand(),  rmCommand(),
-        newCommand(),  copyCommand(), dcmCommand(),   xfdCommand(),  checkCommand(), dumpCommand(),
-        diffCommand(), mountCommand(), umountCommand(), completeCommand(),
+        infoCommand(), lsCommand(),   getCommand(),     catCommand(), putCommand(),   rmCommand(),
+        newCommand(),  copyCommand(), dcmCommand(),     convertCommand(), xfdCommand(), checkCommand(),
+        dumpCommand(), diffCommand(), mountCommand(),   umountCommand(), completeCommand(),
     };
     return table;
 }
@@ -38,7 +38,8 @@ const TCommand* findCommand(const std::string& name) {
 std::string programHelp() {
     std::string text =
         "Usage: kvdisk COMMAND [OPTION]... OPERAND...\n"
-        "Atari disk images (ATR, XFD) with Atari DOS 2.x or SpartaDOS, from the command line.\n"
+        "Atari disk images (ATR, XFD, ATX, PRO, DCM, gzip-compressed) with Atari DOS 2.x\n"
+        "or SpartaDOS, from the command line.\n"
         "\n"
         "Commands:\n";
     for (const TCommand& c : allCommands()) {

@@ -57,6 +57,7 @@ const TCommand& rmCommand();
 const TCommand& newCommand();
 const TCommand& copyCommand();
 const TCommand& dcmCommand();
+const TCommand& convertCommand();
 const TCommand& xfdCommand();
 const TCommand& checkCommand();
 const TCommand& dumpCommand();

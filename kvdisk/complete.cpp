@@ -1,6 +1,8 @@
 // kvdisk __complete: what fits a word of a kvdisk command line, for the shell's
 // completion (kvdisk.bash): the commands, a command's options, the formats, the
 // converters, and the names of files and directories on the image named before.
+// A word that begins with "-" gets the options it begins: their long forms, and
+// their short forms unless it begins with "--".
 // Prints one candidate a line; "@files" and "@dirs" ask the shell for the PC's
 // files or directories. Nothing is told: a word that fits nothing gets nothing.
 //
@@ -152,7 +154,12 @@ int runComplete(const TArgs& args) {
     if (pending != nullptr) {
         offerKind(pending->value, image, current);
     } else if (!optionsEnd && !current.empty() && current[0] == '-') {
-        for (const TOptionSpec& o : spec) offer(std::string("--") + o.longName, current);
+        for (const TOptionSpec& o : spec) {
+            offer(std::string("--") + o.longName, current);
+            // A short option's letter keeps its case: -C is not -c.
+            const std::string letter = o.shortName != 0 ? std::string{'-', o.shortName} : "";
+            if (!letter.empty() && letter.compare(0, current.size(), current) == 0) std::printf("%s\n", letter.c_str());
+        }
     } else if (!c->operandKinds.empty()) {
         const std::size_t k = std::min(operands.size(), c->operandKinds.size() - 1);
         offerKind(c->operandKinds[k], image, current);

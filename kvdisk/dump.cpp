@@ -83,16 +83,24 @@ int runDump(const TArgs& args) {
     int status = exitOk;
     const unsigned long end = first + count - 1;
     for (unsigned long n = first; n <= end && n <= last; ++n) {
-        if (!json) std::printf("Sector %lu (0x%lX)\n", n, n);
-        if (!disk->ReadSect(static_cast<ushort>(n))) {
+        // A sector with a status says it; one that fails to read shows what the
+        // medium holds of it, as the sector window does.
+        const std::string kept = sectorStatusText(disk->GetSectorStatus(static_cast<ushort>(n)));
+        if (!json) std::printf("Sector %lu (0x%lX)%s%s\n", n, n, kept.empty() ? "" : ": ", kept.c_str());
+        if (!disk->GoToSector(static_cast<ushort>(n))) {
             tell("%s: sector %lu cannot be read", image.c_str(), n);
             status = exitFailed;
             continue;
+        }
+        if (!disk->SectorBufferCurrent()) {
+            tell("%s: sector %lu cannot be read (%s); shown as the image holds it", image.c_str(), n, kept.c_str());
+            status = exitFailed;
         }
         const uchar* sector = disk->GetSectCont();
         if (json) {
             TJsonRecord r(jsonKeys());
             r.str("image", image).num("sector", n).num("size", disk->GetBPS());
+            if (!kept.empty()) r.str("status", kept);
             r.str("bytes", hexText(sector, disk->GetBPS())).print();
             continue;
         }
@@ -118,7 +126,7 @@ const TCommand& dumpCommand() {
                             2,
                             3,
                             {TWordKind::pcFile, TWordKind::none},
-                            {"image", "sector", "size", "bytes", "error"},
+                            {"image", "sector", "size", "status", "bytes", "error"},
                             runDump};
     return c;
 }

@@ -1,6 +1,8 @@
-// kvdisk info: the image's type, geometry, DOS, free sectors and volume name.
+// kvdisk info: the image's type, geometry, DOS, free sectors and volume name, and
+// how many sectors of an ATX or PRO image have each status.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "kvdisk/commands.h"
 #include "kvdisk/diskpath.h"
@@ -9,6 +11,20 @@
 #include "kvdisk/text.h"
 
 namespace {
+
+// How many sectors have each status, every count named.
+std::string jsonStatus(const TSectorStatusCounts& c) {
+    const std::pair<const char*, unsigned> counts[] = {
+        {"missing", c.missing},       {"crc_error", c.crcError}, {"deleted", c.deleted},
+        {"weak", c.weak},             {"long", c.longSector},    {"drive_error", c.driveError},
+        {"duplicated", c.duplicated}, {"unreadable", c.unreadable},
+    };
+    std::string out;
+    for (const auto& [key, n] : counts) {
+        out += std::string(out.empty() ? "{" : ",") + "\"" + key + "\":" + std::to_string(n);
+    }
+    return out + "}";
+}
 
 int runInfo(const TArgs& args) {
     const std::string& image = args.operands[0];
@@ -24,6 +40,7 @@ int runInfo(const TArgs& args) {
     const std::string found = volume.Found();
     const char* type = disk->GetImageKind();
     const bool cut = held < disk->MediumSectors();
+    const TSectorStatusCounts status = disk->CountSectorStatus();
     if (args.has("json")) {
         TJsonRecord r(jsonKeys());
         r.str("image", image).str("type", type).num("sectors", sectors);
@@ -32,6 +49,7 @@ int runInfo(const TArgs& args) {
         r.boolean("read_only", disk->IsReadOnly() != 0);
         if (named) r.str("volume", label);
         if (!found.empty()) r.str("found", found);
+        if (disk->KeepsSectorStatus()) r.raw("sector_status", jsonStatus(status));
         r.print();
         return exitOk;
     }
@@ -47,6 +65,7 @@ int runInfo(const TArgs& args) {
     std::printf("Free sectors: %u\n", static_cast<unsigned>(disk->GetFree()));
     std::printf("Volume:       %s\n", named ? label.c_str() : "(none)");
     if (disk->IsReadOnly()) std::printf("Read-only:    yes\n");
+    if (status.Any()) std::printf("Sector status: %s\n", sectorStatusSummary(status).c_str());
     return exitOk;
 }
 
@@ -62,7 +81,7 @@ const TCommand& infoCommand() {
                             1,
                             {TWordKind::pcFile},
                             {"image", "type", "sectors", "held_sectors", "sector_size", "dos", "free_sectors", "volume",
-                             "read_only", "found", "error"},
+                             "read_only", "found", "sector_status", "error"},
                             runInfo};
     return c;
 }

@@ -1,5 +1,6 @@
-// kvdisk ls: the directory as Korvan's directory window lists it, or as JSON
-// records with every field, the file's size in bytes and its CRC-32.
+// kvdisk ls: the directory as Korvan's directory window lists it, with -l each
+// binary load file's segments and vectors under its row, or as JSON records with
+// every field, the file's size in bytes, its CRC-32 and its load.
 #include <cstdio>
 #include <string>
 
@@ -8,11 +9,17 @@
 #include "kvdisk/diskpath.h"
 #include "kvdisk/extract.h"
 #include "kvdisk/json.h"
+#include "kvdisk/loadinfo.h"
 #include "kvdisk/messages.h"
 #include "kvdisk/text.h"
 #include "views/rowtext.h"
 
 namespace {
+
+// Where the lines under a row end, the terminal's usual width, and how many
+// there are at most: a file of hundreds of segments keeps the listing a listing.
+constexpr std::size_t lineWidth = 80;
+constexpr std::size_t loadLinesMost = 3;
 
 // SpartaDOS stores the year in two digits: 00-79 are 2000-2079, 80-99 1980-1999.
 constexpr unsigned centuryPivot = 80;
@@ -38,6 +45,16 @@ std::string isoTime(const TAtariDisk& disk, const uchar* b, bool dated) {
     return text;
 }
 
+// The bytes of entry f's file, read whole and quietly: false for an entry that
+// holds no file (not in use, deleted, a directory, a title line) and for a file
+// that cannot be read whole.
+bool wholeFile(TAtariDisk& disk, const std::string& image, const TDirPlace& place, const TFile& f, std::string& bytes) {
+    const auto state = static_cast<unsigned char>(f.State);
+    bool whole = false;
+    return (state & fsInUse) && !(state & (fsDeleted | fsSubDir)) && !disk.Volume().IsTitle(f) &&
+           readAtariFile(disk, image, f, entryPath(place, f), bytes, &whole, true) && whole;
+}
+
 void printJsonEntry(TAtariDisk& disk, const std::string& image, const TDirPlace& place, const TFile& f) {
     const auto state = static_cast<unsigned char>(f.State);
     const bool bytesLong = disk.Volume().Has(vfByteLengths);
@@ -55,19 +72,28 @@ void printJsonEntry(TAtariDisk& disk, const std::string& image, const TDirPlace&
     if (!date.empty()) r.str("date", date);
     if (!time.empty()) r.str("time", time);
     std::string bytes;
-    bool whole = false;
-    // The file's own bytes: an entry in use that is no directory, read whole.
-    if ((state & fsInUse) && !(state & (fsDeleted | fsSubDir)) && !title &&
-        readAtariFile(disk, image, f, path, bytes, &whole, true) && whole) {
+    if (wholeFile(disk, image, place, f, bytes)) {
         r.num("size", bytes.size()).str("crc32", crcText(crc32Of(bytes)));
+        TLoadInfo load;
+        if (loadInfoOf(bytes, load)) r.raw("load", loadJson(load));
     }
     r.boolean("title", title).print();
 }
 
+// The lines under the row of a binary load file, indented to the name column.
+void printLoad(const TLoadInfo& load, std::size_t indent) {
+    for (const std::string& line : loadLines(load, lineWidth - indent, loadLinesMost)) {
+        std::printf("%*s%s\n", static_cast<int>(indent), "", line.c_str());
+    }
+}
+
 // The rows as the directory window shows them, one column in from its header:
-// up to the length's divider, or whole with the dates and times.
-void printListing(const TAtariDisk& disk, bool withDates) {
+// up to the length's divider, or whole with the dates and times; with withLoad
+// each binary load file's load under its row.
+void printListing(TAtariDisk& disk, const std::string& image, const TDirPlace& place, bool withDates, bool withLoad) {
     const TDirColumns columns = dirColumnsFor(disk.Volume().EntryLimits());
+    // The row's own first column, the mark, the number, its divider and the state.
+    const std::size_t nameColumn = static_cast<std::size_t>(columns.number) + 4;
     std::string header = dirHeaderText(columns);
     if (!withDates) header.resize(dirHeaderShortLen(columns));
     std::printf("%s\n", screenText(header).c_str());
@@ -76,6 +102,11 @@ void printListing(const TAtariDisk& disk, bool withDates) {
         std::string row = dirRowText(*listing->at(i), columns);
         if (!withDates && row.size() > dirRowShortLen(columns)) row.resize(dirRowShortLen(columns));
         std::printf(" %s\n", screenText(row).c_str());
+        std::string bytes;
+        TLoadInfo load;
+        if (withLoad && wholeFile(disk, image, place, *listing->at(i), bytes) && loadInfoOf(bytes, load)) {
+            printLoad(load, nameColumn);
+        }
     }
     std::printf("  %u FREE SECTORS\n", static_cast<unsigned>(disk.GetFree()));
 }
@@ -98,7 +129,7 @@ int runLs(const TArgs& args) {
     } else if (!found.empty()) {
         std::printf("%s\n", found.c_str());
     } else {
-        printListing(*disk, args.has("long") && disk->Volume().Has(vfDates));
+        printListing(*disk, image, place, args.has("long") && disk->Volume().Has(vfDates), args.has("long"));
     }
     return exitOk;
 }
@@ -111,16 +142,18 @@ const TCommand& lsCommand() {
                             "the directory as Korvan's directory window lists it",
                             "  DIR         a directory on the disk, as a path: UTILS/TOOLS\n"
                             "  -a, --all   with the deleted entries that Atari DOS 2.x keeps\n"
-                            "  -l, --long  with the dates and times (SpartaDOS; Atari DOS 2.x keeps none)\n"
+                            "  -l, --long  with the dates and times (SpartaDOS; Atari DOS 2.x keeps none),\n"
+                            "              and under each binary load file its segments, INIT and RUN\n"
+                            "              addresses\n"
                             "  --json      one JSON record per entry, one a line, with every field, the\n"
-                            "              file's size in bytes and its CRC-32\n",
+                            "              file's size in bytes, its CRC-32 and its load\n",
                             {{'a', "all", false}, {'l', "long", false}, optJson},
                             1,
                             2,
                             {TWordKind::pcFile, TWordKind::diskDir},
                             {"image", "path", "dir", "slot", "name", "ext", "state", "in_use", "deleted", "locked",
-                             "subdir", "start", "length", "length_unit", "size", "crc32", "date", "time", "title",
-                             "error"},
+                             "subdir", "start", "length", "length_unit", "size", "crc32", "load", "date", "time",
+                             "title", "error"},
                             runLs};
     return c;
 }

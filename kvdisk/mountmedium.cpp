@@ -50,7 +50,7 @@ std::string openText(const std::string& path, const TContainerOpen& opened) {
 
 }  // namespace
 
-TMountMedium::TMountMedium(const std::string& path, bool readOnly) {
+TMountMedium::TMountMedium(const std::string& image, bool readOnly) : path(image) {
     if (!readOnly) {
         hold = std::make_unique<TImageHold>(path);
         if (!hold->ok()) {
@@ -95,11 +95,20 @@ TMountMedium::~TMountMedium() {
 }
 
 void TMountMedium::Begin() {
+    flushText.clear();
     layer->Begin();
 }
 
+// A compressed image takes its changes in memory: they reach its file, whole,
+// at its Flush.
 int TMountMedium::Commit() {
-    return layer->Commit();
+    if (!layer->Commit()) return 0;
+    if (!container->Flush()) {
+        const int err = container->LastError() != 0 ? container->LastError() : EIO;
+        flushText = "Writing " + path + " failed: " + std::strerror(err);
+        return 0;
+    }
+    return 1;
 }
 
 void TMountMedium::Abort() {
@@ -109,5 +118,6 @@ void TMountMedium::Abort() {
 }
 
 std::string TMountMedium::CommitText() const {
+    if (!flushText.empty()) return flushText;
     return layer != nullptr ? layer->LastCommit().text : std::string();
 }

@@ -43,6 +43,8 @@ private:
     std::unique_ptr<TRollbackJournal> journal;
     TWriteBack* layer = nullptr;  // owned by the disk, as its device
     std::unique_ptr<TAtariDisk> disk;
+    std::string path;
     std::string error;
     std::string recovered;
+    std::string flushText;  // the last commit's failure after the layer's
 };

@@ -19,6 +19,7 @@ public:
     ushort BytesPerSector() const override { return base_->BytesPerSector(); }
     bool IsReadOnly() const override { return base_->IsReadOnly(); }
     const char* KindName() const override { return base_->KindName(); }
+    bool NeverWritten() const override { return base_->NeverWritten(); }
     TSectorStatus SectorStatus(ushort n) const override { return base_->SectorStatus(n); }
     int ReadSector(ushort n, uchar* buf) override {
         auto it = kept_.find(n);
@@ -39,6 +40,9 @@ public:
         written_.insert(n);
         return 1;
     }
+    // A dry run's writes stay here; the others reach the file (a compressed
+    // image's) through the image's device.
+    int Flush() override { return keep_ ? 1 : remember(base_->Flush()); }
     int LastError() const override { return error_ != 0 ? error_ : base_->LastError(); }
 
     std::set<unsigned> take() {

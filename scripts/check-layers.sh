@@ -12,8 +12,9 @@
 #              programs, the program's directory) only the disk layer, the base and itself;
 #   app/       everything but the tests;
 #   kvdisk/    the command line: the disk layer, the base, the row text, the plain
-#              part of convert, the converters' shared text rules (tools/common)
-#              and itself, never the framework's screen;
+#              part of convert, the converters' shared text rules (tools/common),
+#              the analysis of binary load files (tools/loadfile, for ls) and
+#              itself, never the framework's screen;
 #   tools/X/   nothing of Korvan (only the tools' own shared steps in tools/common/
 #              and the analysis of binary load files in tools/loadfile/);
 #   volumes    a file system's layout and state headers (its on-disk layout, its
@@ -66,7 +67,11 @@ check disk "disk/[^/]+|$base|$dcmcodec" "the disk layer includes only itself, th
 check views 'tv/[^/]+|disk/[^/]+|views/[^/]+' "views include the framework, the disk layer and themselves"
 check convert 'tv/[^/]+|disk/[^/]+|views/[^/]+|convert/[^/]+' "convert includes no application"
 check app '(tv|disk|views|convert|app)/[^/]+' "the application includes no tests"
-check kvdisk "kvdisk/[^/]+|disk/[^/]+|$base|$rowtext|$convertbase|tools/common/[^/]+" \
+# kvdisk ls lists a binary load file's segments and vectors by Brakken's own
+# analysis (tools/loadfile), which links nothing of Korvan, rather than by a
+# second reading of the format.
+loadfile='tools/loadfile/[^/]+'
+check kvdisk "kvdisk/[^/]+|disk/[^/]+|$base|$rowtext|$convertbase|tools/common/[^/]+|$loadfile" \
   "the command line includes the disk layer, the row text and the plain part of convert, never the screen"
 
 # Files that have no screen behind them, though their folders' other files do.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "disk/disk.h"
+#include "disk/sectorstatus.h"
 #include "tv/program.h"
 #include "tv/scrollbar.h"
 #include "views/rowtext.h"
@@ -170,7 +171,9 @@ void TSectWin::CursorAt(int x, int y) {
 }
 
 // A change of the sector or of the cursor since the last draw makes an edit
-// that was not written unwritable: it belonged to the byte shown before.
+// that was not written unwritable: it belonged to the byte shown before. A
+// sector with a status (an image of a copy-protected disk, an image cut short)
+// has it after its place: "Sector 2D0 : 00 (weak bits, CRC error)".
 void TSectWin::draw() {
     char place[32];
     std::snprintf(place, sizeof place, "Sector %X : %02X", AtariDisk->GetCurSector(), cursorOffset());
@@ -179,6 +182,10 @@ void TSectWin::draw() {
         disableCommand(cmdWrite);
     }
     title = shownPlace;
+    const std::string status = sectorStatusText(AtariDisk->GetSectorStatus(AtariDisk->GetCurSector()));
+    if (!status.empty()) {
+        title += " (" + status + ")";
+    }
     if (unwritten) {
         title += unwrittenMark;
     }

@@ -117,7 +117,7 @@ void TVTOCWin::handleEvent(TEvent& event) {
     unsigned s = sectorAt(at, size.y, VTOCBox->firstRow);
     if (s != 0) {
         if (!mayLeaveSector || mayLeaveSector()) {
-            VTOCBox->AtariDisk->ReadSect(static_cast<ushort>(s));
+            VTOCBox->AtariDisk->GoToSector(static_cast<ushort>(s));
             putEvent(TEvent::command(cmdGoto));
         }
         clearEvent(event);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -535,6 +536,44 @@ TEST_F(DiskOpsTest, OpenDisketteShowsTheDiskettesDirectoryAndSectorsInPlaceOfThe
         EXPECT_EQ(app->AtariDisk->GetSectByte(0), 0x5A) << "complemented on the medium, data in the buffer";
         EXPECT_EQ(curDir, workDir) << "the working directory stays";
     }
+}
+
+// Write image to diskette onto a blank simulated diskette: formatted once the
+// user agrees, written, read back; the diskette then opened and copied by Copy
+// disk gives the image's bytes again. While the diskette is the open disk the
+// command is off.
+TEST_F(DiskOpsTest, WriteImageToDisketteAndCopyDiskGiveTheSameBytes) {
+    useMedium(Bytes{});
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Double);
+    b.addFile("GAME", "COM", patternBytes(9000, 5));
+    start(b.image(), wpSectWin);
+    const Bytes atr = b.atr();
+    ASSERT_EQ(app->AtariDisk->ReadSect(9), 1);
+    app->commandsControl();
+    EXPECT_TRUE(TView::commandEnabled(cmWriteDisk));
+    answer("Enter");
+    answer("Enter");
+    TEvent e = TEvent::command(cmWriteDisk);
+    app->handleEvent(e);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"The diskette in /dev/fd0 is not formatted for an Atari. Press OK to "
+                                               "format it and write the image.",
+                                               "The diskette has been formatted, written and read back."}));
+    EXPECT_EQ(app->AtariDisk->GetCurSector(), 9) << "the sector shown before";
+    EXPECT_TRUE(kvtest::readBytes(mediumPath) == disketteMedium(b.image()));
+
+    TEvent open = TEvent::command(cmInitDisk);
+    app->handleEvent(open);
+    ASSERT_EQ(app->AtariDisk->GetDiskType(), dtRealDisk);
+    app->commandsControl();
+    EXPECT_FALSE(TView::commandEnabled(cmWriteDisk));
+    std::snprintf(app->paramsData->outputDir, outputDirSize, "%s", dir.c_str());
+    screen->pushKey(kbEnter);  // IMAGE.ATR in the output directory
+    answer("Enter");
+    TEvent copy = TEvent::command(cmImpoDisk);
+    app->handleEvent(copy);
+    EXPECT_EQ(boxes.back(), "Image file has been successfully created.");
+    EXPECT_TRUE(screen->scriptEmpty());
+    EXPECT_TRUE(kvtest::readBytes((dir / "IMAGE.ATR").string()) == atr);
 }
 
 // The diskette has asked Cancel, Retry or Ignore already: F2 adds no message of

@@ -31,6 +31,7 @@
 #include "kvappfixture.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
+#include "tests/support/protbuilder.h"
 #include "tests/support/tempdir.h"
 #include "tv/msgbox.h"
 #include "tv/tv.h"
@@ -274,6 +275,32 @@ TEST_F(ImageOpsTest, CopyDiskWritesTheHeaderAndEverySectorAsStored) {
         EXPECT_EQ(copy.GetBPS(), c.bps);
         EXPECT_EQ(kvtest::namesIn(out.path()), std::vector<std::string>{"IMAGE.ATR"});
     }
+}
+
+// An image of a copy-protected disk is copied with its bad sectors as the image
+// holds them, a missing one as zeros, and the copy says how many those are.
+TEST_F(ImageOpsTest, CopyDiskWritesAnAtrImageOfAnAtxImage) {
+    start();
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
+    b.addFile("GAME", "COM", imgbuild::patternBytes(3000, 1));
+    imgbuild::AtxBuilder atx(b.image());
+    atx.setStatus(4, imgbuild::AtxBuilder::stCrc);
+    atx.setWeak(4, 64);
+    atx.remove(10);
+    atx.addCopy(11, Bytes(128, 0x11));
+    kvtest::TempDir out("korvan-copydisk");
+    kvtest::writeBytes(out.file("GAME.ATX"), atx.build());
+    app->AtariDisk = std::make_unique<TAtariDisk>(out.file("GAME.ATX").c_str());
+    ASSERT_TRUE(*app->AtariDisk);
+    shown.clear();
+    std::snprintf(app->paramsData->outputDir, outputDirSize, "%s", out.path().c_str());
+    screen->pushKey(kbEnter);  // IMAGE.ATR in the output directory
+    command(cmImpoDisk);
+    EXPECT_TRUE(screen->scriptEmpty());
+    EXPECT_EQ(texts(), std::vector<std::string>{"Image file created; 3 sectors are no exact copies: 1 missing, 1 "
+                                                "with weak bits, 1 with a CRC error, 1 with more than one copy."});
+    std::fill(b.image().sector(10), b.image().sector(10) + 128, 0);
+    EXPECT_TRUE(kvtest::readBytes(out.file("IMAGE.ATR")) == b.atr());
 }
 
 TEST_F(ImageOpsTest, CopyDiskThatFailsLeavesNoFileAndKeepsAnExistingOne) {

@@ -77,6 +77,7 @@ TEST_F(KvAppTest, MenusHoldTheirItemsKeysAndHelpContexts) {
           {"Open ~i~mage", cmInitImage, kbF4, "F4", hcInitImage},
           kLine,
           {"~C~opy disk", cmImpoDisk, 0, "", hcImpoDisk},
+          {"~W~rite image to diskette", cmWriteDisk, 0, "", hcWriteDisk},
           {"Convert ~D~CM", cmConvDCM, 0, "", 0},
           kLine,
           {"E~x~it", cmQuit, kbAltF4, "Alt-F4", hcQuit}}},
@@ -181,6 +182,7 @@ TEST_F(KvAppTest, HintsOfTheCommandLine) {
         {hcImpoDisk, "Make disk image file of opened atari disk"},
         {hcOptions, "Enable to change Korvan parameters"},
         {hcWriteSec, "Write changes to a sector"},
+        {hcWriteDisk, "Write opened disk image onto atari diskette (Double Density)"},
         {hcNoContext, ""},
         {99, ""},
         {116, ""},
@@ -282,6 +284,27 @@ TEST_F(KvAppTest, OpenImageListsTheImagesOfEveryKindInAnyCase) {
         EXPECT_NE(shown.find(listed), std::string::npos) << listed << "\n" << shown;
     }
     EXPECT_EQ(shown.find("notes.txt"), std::string::npos) << shown;
+}
+
+// The kinds Korvan opens besides ATR and XFD are listed as well; a split
+// archive's later parts, named as the first, are DCM files too.
+TEST_F(KvAppTest, OpenImageListsTheOtherKindsOfImage) {
+    const char* const kinds[] = {"game.atx", "GAME.PRO", "disk1.dcm", "DISK2.DCM", "a.atr.gz", "b.XFD.GZ", "c.atz"};
+    for (const char* name : kinds) {
+        kvtest::writeFile((dir / name).string(), "x");
+    }
+    kvtest::writeFile((dir / "notes.gz").string(), "x");
+    auto app = startWith((dir / "DEMO.ATR").string());
+    std::string shown;
+    screen->pushKey(kbF4);
+    screen->pushCall([&] { shown = screen->dump(); });
+    screen->pushKey(kbEsc);
+    screen->pushCall([] { TProgram::application->endModal(cmQuit); });
+    app->run();
+    for (const char* listed : kinds) {
+        EXPECT_NE(shown.find(listed), std::string::npos) << listed << "\n" << shown;
+    }
+    EXPECT_EQ(shown.find("notes.gz"), std::string::npos) << shown;
 }
 
 TEST_F(KvAppTest, CancellingOpenImageKeepsTheOpenDisk) {

@@ -5,6 +5,7 @@
 #include "disk/dcmimage.h"
 #include "dcmarchives.h"
 #include "disk/atximage.h"
+#include "disk/container.h"
 #include "disk/imagefile.h"
 #include "disk/memdev.h"
 #include "run_program.h"
@@ -106,6 +107,19 @@ TEST_P(DcmImage, OpenedDirectlyIsTheImageThatDcmtoatrWrites) {
     EXPECT_TRUE(open.device->IsReadOnly());
     expectSameSectors(*open.device, c.image);
     EXPECT_TRUE(isDcmArchive(reinterpret_cast<const uchar*>(a.parts[0].data()), a.parts[0].size()));
+
+    // The first part's file opened as an image file, the others found beside it.
+    kvtest::TempDir dir;
+    std::string name = dir.file("ARCHIVE1.DCM");
+    for (const std::string& part : a.parts) {
+        kvtest::writeFile(name, part);
+        name = nextDcmPartName(name);
+    }
+    TContainerOpen file = openContainer(dir.file("ARCHIVE1.DCM").c_str());
+    ASSERT_EQ(file.status, TContainerOpen::Status::opened) << file.reason;
+    EXPECT_STREQ(file.device->KindName(), "DCM");
+    EXPECT_EQ(file.warnings, c.warnings);
+    expectSameSectors(*file.device, c.image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Archive, DcmImage, testing::ValuesIn(testArchives()),

@@ -3,7 +3,11 @@
 // request fails.
 #include "disk/diskette.h"
 #include "disk/disk.h"
+#include "disk/diskettewrite.h"
+#include "disk/memdev.h"
 #include "disk/simdrive.h"
+#include "disk/atximage.h"
+#include "tests/support/protbuilder.h"
 #include "messages.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +33,8 @@ namespace {
 // drive can be looked at after the object is gone.
 class DriveHandle final : public TDisketteService {
 public:
-    explicit DriveHandle(TSimDrive& d) : drive(d) {}
+    // formats false: a drive that cannot format.
+    explicit DriveHandle(TSimDrive& d, bool formats = true) : drive(d), canFormat(formats) {}
     ushort ReadSector(uchar t, uchar s, uchar* buf, unsigned len) override { return drive.ReadSector(t, s, buf, len); }
     ushort WriteSector(uchar t, uchar s, const uchar* buf, unsigned len) override {
         return drive.WriteSector(t, s, buf, len);
@@ -36,14 +42,17 @@ public:
     void GetParams(uchar table[dptLen]) const override { drive.GetParams(table); }
     void SetParams(const uchar table[dptLen]) override { drive.SetParams(table); }
     void Reset() override { drive.Reset(); }
+    bool CanFormat() const override { return canFormat; }
+    ushort FormatTrack(uchar t) override { return canFormat ? drive.FormatTrack(t) : ushort{bsBadCommand}; }
     std::string Name() const override { return drive.Name(); }
 
 private:
     TSimDrive& drive;
+    bool canFormat;
 };
 
-std::unique_ptr<TDisketteService> handle(TSimDrive& d) {
-    return std::make_unique<DriveHandle>(d);
+std::unique_ptr<TDisketteService> handle(TSimDrive& d, bool formats = true) {
+    return std::make_unique<DriveHandle>(d, formats);
 }
 
 Bytes complemented(const uchar* p, std::size_t n) {
@@ -455,6 +464,177 @@ TEST_F(DriveChoice, WithoutAMediumFileTheFloppyDriverIsAskedAndADriveMissingIsNo
     EXPECT_EQ(std::string(d.GetImageName()), "/dev/fd3");
     ASSERT_FALSE(msgs.shown.empty());
     EXPECT_EQ(msgs.shown[0].text, "Sector 168 - Error: Drive is not ready.");
+}
+
+// ---- An image written onto the diskette ----
+
+// The image of sampleDisk() as a disk held in memory.
+std::unique_ptr<TAtariDisk> imageDisk(const Bytes& atr = sampleDisk().atr()) {
+    return std::make_unique<TAtariDisk>(TMemoryDevice::FromImage(atr.data(), atr.size(), true), "image.atr");
+}
+
+// What writing asks of the drive: formats, writes and reads.
+std::size_t countOf(const TSimDrive& d, TSimDrive::Op op) {
+    return static_cast<std::size_t>(std::count_if(d.Requests().begin(), d.Requests().end(),
+                                                  [op](const TSimDrive::Request& r) { return r.op == op; }));
+}
+
+// A blank medium file (the drive finds no sector on it) is formatted once the
+// user agrees, written and read back; the diskette then copied into an ATR
+// image gives the image's bytes again, and its table is given back.
+TEST_F(DriveChoice, AnImageGoesOntoABlankDisketteAndComesBackTheSame) {
+    const std::string medium = dir.file("blank.img");
+    kvtest::writeFile(medium, "");
+    setenv(floppySimVariable, medium.c_str(), 1);
+    const Bytes atr = sampleDisk().atr();
+    auto image = imageDisk(atr);
+    {
+        ScriptedMessages msgs(cmOK);
+        std::vector<unsigned> steps;
+        TDisketteWrite w = writeImageToDiskette(*image, openDisketteService(0),
+                                                [&](unsigned done, unsigned total) { steps.push_back(done * 10000 + total); });
+        EXPECT_EQ(w.end, TDisketteWriteEnd::written);
+        EXPECT_TRUE(w.formatted);
+        EXPECT_TRUE(w.losses.empty());
+        EXPECT_EQ(msgs.texts(), std::vector<std::string>{
+                                    "The diskette in /dev/fd0 is not formatted for an Atari. Press OK to format it "
+                                    "and write the image."});
+        ASSERT_EQ(steps.size(), 40u + 720u + 720u);
+        EXPECT_EQ(steps.back(), 1480u * 10000 + 1480u);
+    }
+    EXPECT_EQ(kvtest::readBytes(medium).size(), std::size_t{disketteSectors} * disketteBPS);
+    ScriptedMessages msgs;
+    TAtariDisk diskette(static_cast<uchar>(0));
+    EXPECT_EQ(names(diskette), (std::vector<std::string>{"DOS     .SYS", "AUTORUN .SYS"}));
+    ASSERT_EQ(WriteAtrImage(diskette, dir.file("copy.atr")).end, AtrWriteEnd::done);
+    EXPECT_TRUE(kvtest::readBytes(dir.file("copy.atr")) == atr);
+    EXPECT_TRUE(msgs.shown.empty());
+}
+
+// A diskette that holds a file system is written over only once the user
+// agrees; one that holds nothing is written without a question.
+TEST(DisketteWrite, ADisketteThatHoldsSomethingIsAskedAbout) {
+    AdosBuilder other(AdosBuilder::Density::Double);
+    other.addFile("MINE", "DAT", patternBytes(4000, 5));
+    struct Row {
+        const char* what;
+        std::function<void(TSimDrive&)> medium;
+        ushort answer;
+        std::vector<std::string> asked;
+        TDisketteWriteEnd end;
+    } rows[] = {
+        {"a DOS 2.x diskette, Cancel", [&](TSimDrive& d) { putOnMedium(d, other.image()); }, cmCancel,
+         {"The diskette in /dev/fd0 holds a disk of Atari DOS 2.x. Press OK to write the image over it."},
+         TDisketteWriteEnd::cancelled},
+        {"a DOS 2.x diskette, OK", [&](TSimDrive& d) { putOnMedium(d, other.image()); }, cmOK,
+         {"The diskette in /dev/fd0 holds a disk of Atari DOS 2.x. Press OK to write the image over it."},
+         TDisketteWriteEnd::written},
+        {"a boot disk", [](TSimDrive& d) { d.Medium(0, 1)[0] = 0x12; }, cmCancel,
+         {"The diskette in /dev/fd0 holds a disk of which Korvan says: No DOS file system (a boot disk). Press OK to "
+          "write the image over it."},
+         TDisketteWriteEnd::cancelled},
+        {"a formatted empty diskette", [](TSimDrive&) {}, cmCancel, {}, TDisketteWriteEnd::written},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TSimDrive drive;
+        row.medium(drive);
+        const std::vector<uchar> before(drive.Medium(0, 1), drive.Medium(0, 1) + TSimDrive::mediumLen);
+        auto image = imageDisk();
+        ScriptedMessages msgs(row.answer);
+        TDisketteWrite w = writeImageToDiskette(*image, handle(drive));
+        EXPECT_EQ(w.end, row.end);
+        EXPECT_EQ(msgs.texts(), row.asked);
+        EXPECT_EQ(countOf(drive, TSimDrive::Op::Format), 0u);
+        if (row.end == TDisketteWriteEnd::cancelled) {
+            EXPECT_EQ(countOf(drive, TSimDrive::Op::Write), 0u);
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), drive.Medium(0, 1)));
+        } else {
+            EXPECT_EQ(countOf(drive, TSimDrive::Op::Write), 720u);
+            const DiskImage img = sampleDisk();
+            EXPECT_EQ(complemented(drive.Medium(5, 3), 256), Bytes(img.sector(93), img.sector(93) + 256));
+        }
+        EXPECT_EQ(drive.Resets() % 2, 0) << "the table is set and given back";
+    }
+}
+
+// What cannot be written is refused before the drive is asked, and a failure
+// of the drive or of the check is told with the sector where it happened.
+TEST(DisketteWrite, RefusalsAndFailuresAreTold) {
+    const Bytes dd = sampleDisk().atr();
+    struct Row {
+        const char* what;
+        Bytes image;
+        std::function<void(TSimDrive&)> prepare;
+        bool formats;
+        std::string told;
+        ushort sector;
+        TDisketteWriteEnd end;
+    } rows[] = {
+        {"single density", AdosBuilder(AdosBuilder::Density::Single).atr(), nullptr, true,
+         "Error: The drive takes double-density disks of 720 sectors of 256 bytes; this image has 720 sectors of "
+         "128 bytes.",
+         0, TDisketteWriteEnd::refused},
+        {"a double-density disk of 1440 sectors", AdosBuilder(256, 1440).atr(), nullptr, true,
+         "Error: The drive takes double-density disks of 720 sectors of 256 bytes; this image has 1440 sectors of "
+         "256 bytes.",
+         0, TDisketteWriteEnd::refused},
+        {"a write-protected diskette", dd, [](TSimDrive& d) { d.SetWriteProtected(true); }, true,
+         "Error: Diskette is write protected. Sector 1 could not be written; the diskette holds the image's first 0 "
+         "sectors.",
+         1, TDisketteWriteEnd::failed},
+        {"a sector that does not read back", dd,
+         [](TSimDrive& d) { d.FailAttempts(5, 10, {bsCrcError}, TSimDrive::Op::Read); }, true,
+         "Error: CRC error. Sector 100 could not be read back.", 100, TDisketteWriteEnd::failed},
+        {"a blank diskette in a drive that cannot format", dd,
+         [](TSimDrive& d) { d.FailAttempts(0, 1, {bsSectorNotFound}, TSimDrive::Op::Read); }, false,
+         "Error: The diskette in /dev/fd0 is not formatted for an Atari, and the drive cannot format it.", 0,
+         TDisketteWriteEnd::failed},
+        {"an empty drive", dd, [](TSimDrive& d) { d.FailAttempts(0, 1, {bsNotReady}, TSimDrive::Op::Read); }, true,
+         "Error: Drive is not ready. Nothing is written to the diskette in /dev/fd0.", 1, TDisketteWriteEnd::failed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TSimDrive drive;
+        if (row.prepare) row.prepare(drive);
+        auto image = imageDisk(row.image);
+        ScriptedMessages msgs(cmOK);
+        TDisketteWrite w = writeImageToDiskette(*image, handle(drive, row.formats));
+        EXPECT_EQ(w.end, row.end);
+        EXPECT_EQ(w.sector, row.sector);
+        EXPECT_EQ(msgs.texts(), std::vector<std::string>{row.told});
+        if (row.end == TDisketteWriteEnd::refused) {
+            EXPECT_TRUE(drive.Requests().empty());
+        }
+    }
+}
+
+// An image of a copy-protected disk goes onto the diskette as a drive reads it,
+// once the user agrees to lose what a diskette cannot hold.
+TEST(DisketteWrite, AProtectedImageIsWrittenOnlyWhenTheLossIsAgreedTo) {
+    AtxBuilder atx(sampleDisk());
+    atx.setStatus(700, AtxBuilder::stCrc);
+    atx.remove(701);
+    const Bytes bytes = atx.build();
+    for (ushort answer : {cmCancel, cmOK}) {
+        SCOPED_TRACE(answer == cmOK ? "OK" : "Cancel");
+        TProtectedParse p = parseAtx(bytes);
+        ASSERT_NE(p.image, nullptr);
+        TAtariDisk image(std::move(p.image), "game.atx");
+        TSimDrive drive;
+        ScriptedMessages msgs(answer);
+        TDisketteWrite w = writeImageToDiskette(image, handle(drive));
+        EXPECT_EQ(msgs.texts(), std::vector<std::string>{"2 sectors cannot go onto a diskette as the image has them (1 "
+                                                         "missing, 1 with a CRC error). Press OK to write it all the "
+                                                         "same."});
+        EXPECT_EQ(w.losses.size(), 2u);
+        EXPECT_EQ(w.end, answer == cmOK ? TDisketteWriteEnd::written : TDisketteWriteEnd::cancelled);
+        EXPECT_EQ(countOf(drive, TSimDrive::Op::Write), answer == cmOK ? 720u : 0u);
+        if (answer == cmOK) {
+            EXPECT_EQ(complemented(drive.Medium(38, 16), 256)[0], 700 & 0xFF) << "sector 700 as the image holds it";
+            EXPECT_EQ(complemented(drive.Medium(38, 17), 256), Bytes(256, 0)) << "sector 701 as zeros";
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "disk/gzimage.h"
 #include "disk/disk.h"
 #include "disk/fscheck.h"
+#include "gzipped.h"
 #include "messages.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
@@ -26,15 +27,6 @@
 using namespace imgbuild;
 
 namespace {
-
-Bytes gzipped(const Bytes& plain) {
-    Bytes out;
-    EXPECT_TRUE(gzipBytes(plain.data(), plain.size(), [&out](const uchar* p, std::size_t n) {
-        out.insert(out.end(), p, p + n);
-        return true;
-    }));
-    return out;
-}
 
 TGunzip gunzip(const Bytes& packed, std::size_t limit = maxImageBytes) {
     return gunzipImage(packed.data(), packed.size(), limit);

@@ -121,7 +121,7 @@ const ProbeCase probeCases[] = {
     {"FA_with_Docs.ATR", "ATR", 256, 720, 720, "SpartaDOS", "", 5},
     {"README.md", "", 0, 0, 0, "", "", -1},
     {"air_defense_v18.xex", "", 0, 0, 0, "", "", -1},
-    {"atxtest.atx", "", 0, 0, 0, "", "", -1},
+    {"atxtest.atx", "ATX", 128, 720, 720, "Atari DOS 2.x", "", 5},
     {"basic_bad_header.atr", "ATR", 128, 720, 720, "Atari DOS 2.x", "", -1},
     {"boot_4sect.atr", "ATR", 128, 720, 4, "No DOS file system", "No DOS file system (a boot disk)", 0},
     {"bwdos_4096.atr", "ATR", 128, 4096, 4096, "SpartaDOS", "", -1},

@@ -1,7 +1,9 @@
 // Making images as a user does in a terminal (tmux, 80x50): Create new image from
 // the SpartaDOS template with PC files copied in ("From directory"), and Convert
-// DCM of an archive, each ending with the new image open. The images are then
-// read back with the disk layer.
+// DCM of an archive, each ending with the new image open; Write image to
+// diskette onto a blank simulated diskette. The images are then read back with
+// the disk layer. And an ATX image's sectors with their status in the sector
+// window's title and on the info line.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
 #include "tests/support/korvantree.h"
+#include "tests/support/protbuilder.h"
 
 namespace fs = std::filesystem;
 
@@ -105,6 +108,60 @@ TEST_F(ImagesInTmux, ConvertDcmOfAnArchiveOpensTheImage) {
     EXPECT_TRUE(kvtest::readFile((work_ / "GAME.ATR").string()) == dcmtest::ExpectedAtr(disk))
         << "the image is the archive's disk";
     EXPECT_TRUE(kvtest::fileExists((work_ / "GAME.DCM").string())) << "Cancel keeps the archive";
+}
+
+// An image of a copy-protected disk: its weak and its missing sector are shown
+// all the same, each with its status in the sector window's title and on the
+// second row of the info line.
+TEST_F(ImagesInTmux, AnAtxImageShowsASectorsStatusInTheTitleAndOnTheInfoLine) {
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
+    b.addFile("GAME", "COM", imgbuild::patternBytes(3000));
+    imgbuild::AtxBuilder atx(b.image());
+    atx.setStatus(0x50, imgbuild::AtxBuilder::stCrc);
+    atx.setWeak(0x50, 12);
+    atx.remove(0x51);
+    kvtest::writeBytes((work_ / "PROTECT.ATX").string(), atx.build());
+    ASSERT_TRUE(KorvanInTmuxTest::start(work_ / "PROTECT.ATX"));
+    ASSERT_TRUE(shows("GAME    .COM"));
+    press({"F9"});
+    ASSERT_TRUE(shows("Enter sector # (hex)"));
+    type("50");
+    press({"Enter"});
+    EXPECT_TRUE(shows("Sector 50 : 00 (weak bits, CRC error)"));
+    EXPECT_TRUE(shows(" Sector status : weak bits, CRC error"));
+    press({"C-Right"});
+    EXPECT_TRUE(shows("Sector 51 : 00 (missing)"));
+    EXPECT_TRUE(shows(" Sector status : missing"));
+    press({"C-Right"});
+    EXPECT_TRUE(shows("Sector 52 : 00"));
+    EXPECT_TRUE(goes("Sector status"));
+    quit();
+}
+
+// Write image to diskette on a blank simulated diskette: the question, the
+// format, the sectors written and read back; the medium then holds the image's
+// sectors as an Atari drive stores them.
+TEST_F(ImagesInTmux, WriteImageToDisketteFillsABlankDiskette) {
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Double);
+    b.addFile("GAME", "COM", imgbuild::patternBytes(9000, 3));
+    const imgbuild::DiskImage img = b.image();
+    kvtest::writeBytes((work_ / "GAME.ATR").string(), b.atr());
+    const fs::path medium = work_ / "medium.img";
+    kvtest::writeFile(medium.string(), "");
+    ASSERT_TRUE(KorvanInTmuxTest::start(work_ / "GAME.ATR", {"KORVAN_FLOPPY_SIM=" + medium.string()}));
+    ASSERT_TRUE(shows("GAME    .COM"));
+    press({"M-d", "w"});
+    ASSERT_TRUE(shows("formatted for an Atari. Press OK to"));
+    press({"Enter"});
+    ASSERT_TRUE(shows("The diskette has been formatted,"));
+    EXPECT_TRUE(shows("written and read back."));
+    press({"Enter"});
+    quit();
+    imgbuild::Bytes want;
+    for (unsigned n = 1; n <= 720; ++n) {
+        for (unsigned i = 0; i < 256; ++i) want.push_back(static_cast<std::uint8_t>(~img.sector(n)[i]));
+    }
+    EXPECT_TRUE(kvtest::readBytes(medium.string()) == want);
 }
 
 }  // namespace

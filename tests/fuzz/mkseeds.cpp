@@ -560,7 +560,7 @@ int main(int argc, char** argv) {
     }
     const std::string root = argv[1];
     for (const char* sub : {"", "/image", "/write", "/windows", "/dcm", "/dcmimage", "/atx", "/pro", "/gzip", "/brakken",
-                            "/xexmap", "/basic"}) {
+                            "/xexmap", "/basic", "/container"}) {
         if (!makeDir(root + sub)) {
             std::fprintf(stderr, "mkseeds: cannot make %s%s: %s\n", root.c_str(), sub, std::strerror(errno));
             return 1;
@@ -570,7 +570,11 @@ int main(int argc, char** argv) {
         !writeWindowSeeds(root + "/windows") || !writeDcmSeeds(root + "/dcm") ||
         !writeDcmSeeds(root + "/dcmimage") || !writeAtxSeeds(root + "/atx") || !writeProSeeds(root + "/pro") ||
         !writeGzipSeeds(root + "/gzip") || !writeBrakkenSeeds(root + "/brakken") ||
-        !writeBrakkenSeeds(root + "/xexmap") || !writeBasicSeeds(root + "/basic")) {
+        !writeBrakkenSeeds(root + "/xexmap") || !writeBasicSeeds(root + "/basic") ||
+        // The container table meets every kind of image.
+        !writeImageSeeds(root + "/container") || !writeAtxSeeds(root + "/container") ||
+        !writeProSeeds(root + "/container") || !writeGzipSeeds(root + "/container") ||
+        !writeDcmSeeds(root + "/container")) {
         std::fprintf(stderr, "mkseeds: cannot write the seeds in %s: %s\n", root.c_str(), std::strerror(errno));
         return 1;
     }

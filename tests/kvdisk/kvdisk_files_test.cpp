@@ -8,9 +8,11 @@
 
 #include "kvrun.h"
 #include "tests/convert/envvar.h"
+#include "tests/disk/gzipped.h"
 #include "tests/disk/writetest.h"
 #include "tests/support/files.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/protbuilder.h"
 #include "tests/tools/basicfile.h"
 
 using imgbuild::AdosBuilder;
@@ -488,10 +490,46 @@ std::vector<Row> rmRows() {
          {},
          imageUnchanged(adosImage),
          makeReadOnly},
+        {"an ATX image is never written",
+         [] { return imgbuild::AtxBuilder(adosDisk().image()).build(); },
+         {"rm", "{img}", "GAME.COM"},
+         "",
+         "kvdisk: ATX images are read, never written; an ATR image made of this one (Copy disk, kvdisk convert) "
+         "can be.\n"
+         "kvdisk: {img}: GAME.COM cannot be deleted\n",
+         1,
+         "d.atx",
+         {},
+         [](const TempDir& d) {
+             EXPECT_TRUE(kvtest::readBytes(d.file("d.atx")) == imgbuild::AtxBuilder(adosDisk().image()).build());
+         }},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Rm, KvdiskFiles, testing::ValuesIn(rmRows()), kvrun::RowTestName);
+
+// put and rm on a compressed image reach the compressed file, each command
+// whole; a dry run leaves it as it was; what is read back is what was put.
+TEST(KvdiskGzip, PutAndRmReachTheCompressedFile) {
+    TempDir dir("korvan-kvgz");
+    const std::string image = dir.file("disk.atr.gz");
+    kvtest::writeBytes(image, gzipped(adosImage()));
+    kvtest::writeFile(dir.file("NOTES.TXT"), "notes of mine\n");
+    const Bytes before = kvtest::readBytes(image);
+    EXPECT_EQ(kvrun::kvdisk({"put", "-n", image, dir.file("NOTES.TXT")}).status, 0);
+    EXPECT_TRUE(kvtest::readBytes(image) == before) << "a dry run writes nothing";
+    const tooltest::RunResult put = kvrun::kvdisk({"put", image, dir.file("NOTES.TXT")});
+    EXPECT_EQ(put.status, 0) << put.err;
+    EXPECT_FALSE(kvtest::readBytes(image) == before);
+    EXPECT_EQ(kvrun::kvdisk({"cat", image, "NOTES.TXT"}).out, "notes of mine\n");
+    const tooltest::RunResult rm = kvrun::kvdisk({"rm", image, "GAME.COM", "TOOL.COM"});
+    EXPECT_EQ(rm.status, 0) << rm.err;
+    const tooltest::RunResult ls = kvrun::kvdisk({"ls", image});
+    EXPECT_EQ(ls.out.find("GAME"), std::string::npos) << ls.out;
+    EXPECT_NE(ls.out.find("NOTES"), std::string::npos) << ls.out;
+    EXPECT_EQ(kvrun::kvdisk({"check", image}).status, 0);
+    EXPECT_EQ(kvtest::namesIn(dir.path()), (std::vector<std::string>{"NOTES.TXT", "disk.atr.gz"}));
+}
 
 // Every data file of the real images: get and cat give the same bytes, as many
 // as the file's name says.

@@ -1,5 +1,8 @@
-// kvdisk new, copy, dcm and xfd as a user runs them: each makes a whole image or
-// none, and leaves an existing output alone unless told to replace it.
+// kvdisk new, copy, dcm, convert and xfd as a user runs them: each makes a whole
+// image or none, and leaves an existing output alone unless told to replace it.
+// convert names every sector that the new image cannot hold as the disk had it
+// (status 1 unless --lossy), and a DCM archive that it writes is turned back by
+// dcmtoatr into the image it was made from.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -8,6 +11,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -16,8 +21,12 @@
 #include "dcmtoatr_encoder.h"
 #include "kvrun.h"
 #include "run_program.h"
+#include "tests/disk/gzipped.h"
 #include "tests/support/files.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/json.h"
+#include "tests/support/korvantree.h"
+#include "tests/support/protbuilder.h"
 
 using imgbuild::AdosBuilder;
 using imgbuild::Bytes;
@@ -261,6 +270,209 @@ std::vector<Row> xfdRows() {
 
 INSTANTIATE_TEST_SUITE_P(Xfd, KvdiskImages, testing::ValuesIn(xfdRows()), kvrun::RowTestName);
 
+// The disk's ATX image: sector 4 with a CRC error and weak bits, sector 10
+// missing, sector 11 twice on its track.
+Bytes atxImage() {
+    imgbuild::AtxBuilder atx(adosDisk().image());
+    atx.setStatus(4, imgbuild::AtxBuilder::stCrc);
+    atx.setWeak(4, 64);
+    atx.remove(10);
+    atx.addCopy(11, Bytes(128, 0x11));
+    return atx.build();
+}
+
+// What an ATR image of the ATX image holds: sector 10 zeros, the others as the disk.
+std::string atxAsAtr() {
+    AdosBuilder b = adosDisk();
+    std::fill(b.image().sector(10), b.image().sector(10) + 128, 0);
+    return kvrun::text(b.atr());
+}
+
+const std::string atxLosses =
+    "kvdisk: {img}: sector 4 (weak bits, CRC error) is carried over as the bytes that the image holds, a sector "
+    "that reads\n"
+    "kvdisk: {img}: sector 10 (missing) is carried over as zeros\n"
+    "kvdisk: {img}: sector 11 (2 copies) is carried over as the copy a drive reads first\n";
+
+std::string dcmtoatrPath() {
+    return kvtest::korvanTree() + "/UTILS/dcmtoatr";
+}
+
+// The archive at dir/name turned back by dcmtoatr; "" when it fails.
+std::string throughDcmtoatr(const TempDir& dir, const std::string& name) {
+    const std::string back = dir.file(name + ".back.atr");
+    const tooltest::RunResult r = tooltest::RunProgram(dcmtoatrPath(), {dcmtoatrPath(), "-q", dir.file(name), back});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.status == 0 ? kvtest::readFile(back) : "";
+}
+
+std::vector<Row> convertRows() {
+    const std::string sd = kvrun::text(sdImage());
+    return {
+        {"an ATX image is not written as an ATR image that cannot hold its sectors, each named",
+         atxImage,
+         {"convert", "{img}", "{dir}/out.atr"},
+         "",
+         atxLosses +
+             "kvdisk: {dir}/out.atr: not written: 3 sectors of {img} cannot be carried over exactly (--lossy writes "
+             "it all the same)\n",
+         1,
+         "d.atx",
+         {},
+         onlyFiles({"d.atx"})},
+        {"--lossy writes it all the same",
+         atxImage,
+         {"convert", "--lossy", "{img}", "{dir}/out.atr"},
+         "",
+         atxLosses,
+         0,
+         "d.atx",
+         {},
+         fileHolds("out.atr", atxAsAtr())},
+        {"a dry run names the same sectors and writes nothing",
+         atxImage,
+         {"convert", "-n", "--lossy", "{img}", "{dir}/out.atr"},
+         "would write {dir}/out.atr (ATR, 720 sectors of 128 bytes)\n",
+         atxLosses,
+         0,
+         "d.atx",
+         {},
+         onlyFiles({"d.atx"})},
+        {"a PRO image's bad sector is named",
+         [] {
+             imgbuild::ProBuilder pro(adosDisk().image());
+             pro.setStatus(30, imgbuild::ProBuilder::crcError);
+             return pro.build();
+         },
+         {"convert", "--lossy", "{img}", "{dir}/out.xfd"},
+         "",
+         "kvdisk: {img}: sector 30 (CRC error) is carried over as the bytes that the image holds, a sector that "
+         "reads\n",
+         0,
+         "d.pro",
+         {},
+         fileHolds("out.xfd", kvrun::text(adosDisk().xfd()))},
+        kvrun::Quiet("an ATR image becomes an XFD image", [] { return adosDisk().atr(); },
+                     {"convert", "{img}", "{dir}/out.XFD"}, {}, fileHolds("out.XFD", kvrun::text(adosDisk().xfd()))),
+        kvrun::Quiet("a compressed image becomes its ATR image", [] { return gzipped(adosDisk().atr()); },
+                     {"convert", "{img}", "{dir}/out.atr"}, {}, fileHolds("out.atr", sd)),
+        kvrun::Quiet("a DCM archive becomes the image dcmtoatr makes of it",
+                     [] { return kvrun::bytes(dcmtest::Encode(dcmtest::DiskFromAtr(kvrun::text(adosDisk().atr()))).Joined()); },
+                     {"convert", "{img}", "{dir}/out.atr"}, {}, fileHolds("out.atr", sd)),
+        kvrun::Quiet("an ATR image becomes an archive that dcmtoatr turns back into it",
+                     [] { return adosDisk(AdosBuilder::Density::Double).atr(); },
+                     {"convert", "{img}", "{dir}/out.DCM"}, {},
+                     [](const TempDir& dir) {
+                         EXPECT_TRUE(throughDcmtoatr(dir, "out.DCM") ==
+                                     kvrun::text(adosDisk(AdosBuilder::Density::Double).atr()));
+                     }),
+        {"an XFD image holds 128-byte sectors only",
+         [] { return adosDisk(AdosBuilder::Density::Double).atr(); },
+         {"convert", "{img}", "{dir}/out.xfd"},
+         "",
+         "kvdisk: {dir}/out.xfd: not written: a disk of 256-byte sectors: XFD images hold sectors of 128 bytes\n",
+         1,
+         "d.atr",
+         {},
+         onlyFiles({"d.atr"})},
+        {"a DCM archive holds no 512-byte sectors",
+         [] { return AdosBuilder(512, 720).atr(); },
+         {"convert", "{img}", "{dir}/out.dcm"},
+         "",
+         "kvdisk: {dir}/out.dcm: not written: a disk of 512-byte sectors: DCM archives hold sectors of 128 or 256 "
+         "bytes\n",
+         1,
+         "d.atr",
+         {},
+         onlyFiles({"d.atr"})},
+        {"an existing output is kept without -f",
+         [] { return adosDisk().atr(); },
+         {"convert", "{img}", "{dir}/out.atr"},
+         "",
+         "kvdisk: {dir}/out.atr already exists (-f replaces it)\n",
+         1,
+         "d.atr",
+         {{"out.atr", "keep"}},
+         fileHolds("out.atr", "keep")},
+        {"the image is never its own output",
+         [] { return adosDisk().atr(); },
+         {"convert", "-f", "{img}", "{dir}/./d.atr"},
+         "",
+         "kvdisk: {dir}/./d.atr is the image converted; it is not overwritten\n",
+         1,
+         "d.atr",
+         {},
+         fileHolds("d.atr", sd)},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Convert, KvdiskImages, testing::ValuesIn(convertRows()), kvrun::RowTestName);
+
+// Each template and each real ATR image, through an archive and dcmtoatr, comes
+// back byte for byte, unless no archive can hold it as it is: then kvdisk says
+// why, or what comes back differs as named here.
+TEST(KvdiskConvertDcm, EveryTemplateAndRealImageComesBack) {
+    std::vector<std::string> images;
+    for (const std::string& name : kvtest::namesIn(kvtest::korvanTree() + "/TEMPLATE")) {
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".ATR") {
+            images.push_back(kvtest::korvanTree() + "/TEMPLATE/" + name);
+        }
+    }
+    ASSERT_FALSE(images.empty());
+    if (kvtest::haveSharedFixtures()) {
+        for (const std::string& name : kvtest::namesIn(kvtest::sharedFixturesDir())) {
+            std::string lower = name;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".atr") {
+                images.push_back(kvtest::sharedFixture(name));
+            }
+        }
+    }
+    // What the others are, and why they cannot come back byte for byte.
+    const std::pair<const char*, const char*> refused[] = {
+        // More sectors than an archive holds.
+        {"SPARTAHD.ATR", "a disk of 65535 sectors: DCM archives hold 1 to 9999 sectors"},
+        {"epi_512.atr", "a disk of 512-byte sectors: DCM archives hold sectors of 128 or 256 bytes"},
+    };
+    const char* const differing[] = {
+        "noheader.atr",          // a raw image: the archive gives it back with an ATR header
+        "boot_4sect.atr",        // holds 4 of its 720 sectors: the others come back as zeros
+        "basic_bad_header.atr",  // its header's stray size byte comes back right
+        "FA_with_Docs.ATR",      // its first sectors in 256-byte slots come back in the usual layout
+    };
+    int exact = 0;
+    for (const std::string& path : images) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const tooltest::RunResult r = kvrun::kvdisk({"convert", "--lossy", path, dir.file("out.dcm")});
+        const char* reason = nullptr;
+        for (const auto& [file, why] : refused) {
+            if (name == file) reason = why;
+        }
+        if (reason != nullptr) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "kvdisk: " + dir.file("out.dcm") + ": not written: " + reason + "\n");
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string back = throughDcmtoatr(dir, "out.dcm");
+        const bool differs = std::find(std::begin(differing), std::end(differing), name) != std::end(differing);
+        if (differs) {
+            // The sectors come back all the same: converted to ATR directly, the
+            // image is what the archive gives back.
+            ASSERT_EQ(kvrun::kvdisk({"convert", "--lossy", path, dir.file("direct.atr")}).status, 0);
+            EXPECT_TRUE(back == kvtest::readFile(dir.file("direct.atr")));
+            EXPECT_FALSE(back == kvtest::readFile(path));
+            continue;
+        }
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(back == kvtest::readFile(path));
+        ++exact;
+    }
+    EXPECT_GE(exact, 5);
+}
+
 // kvdisk new finds its templates beside itself: each row runs a copy of kvdisk
 // in a program directory of its own.
 TEST(KvdiskNew, TemplatesOfTheProgramDirectory) {
@@ -381,6 +593,7 @@ TEST(KvdiskOutputs, ANonRegularTargetIsNeverReplaced) {
         const std::vector<std::vector<std::string>> commands = {
             {"new", "dos2-sd", target, "-f"},
             {"copy", work.file("d.atr"), target, "-f"},
+            {"convert", work.file("d.atr"), target, "-f"},
             {"xfd", work.file("d.atr"), target, "-f"},
             {"get", work.file("d.atr"), "GAME.COM", "-C", work.path(), "-f"},
         };

@@ -343,6 +343,11 @@ TEST(KvdiskJson, EveryCommandsRecordsHaveTheDocumentedFieldsAndTypes) {
     TempDir dir("korvan-kvdisk");
     const std::string ados = put(dir, "a.atr", adosImage());
     const std::string sparta = put(dir, "s.atr", spartaImage());
+    // A binary load file of one block, and one cut short: their load is an object.
+    AdosBuilder loads(AdosBuilder::Density::Single);
+    loads.addFile("ONE", "COM", {0xFF, 0xFF, 0x00, 0x20, 0x00, 0x20, 0x60});
+    loads.addFile("CUT", "COM", {0xFF, 0xFF, 0x00, 0x20, 0xFF, 0x20, 0x60});
+    const std::string loadFiles = put(dir, "l.atr", loads.atr());
     kvtest::writeFile(dir.file("p.txt"), "text\n");
     struct Case {
         std::vector<std::string> args;
@@ -353,6 +358,7 @@ TEST(KvdiskJson, EveryCommandsRecordsHaveTheDocumentedFieldsAndTypes) {
         {{"ls", "--json", "-a", ados}, 0},
         {{"ls", "--json", sparta}, 0},
         {{"ls", "--json", sparta, "UTILS"}, 0},
+        {{"ls", "--json", loadFiles}, 0},
         {{"get", "--json", ados, "*.*", "-C", dir.path()}, 0},
         {{"put", "--json", ados, dir.file("p.txt")}, 0},
         {{"put", "--json", "-n", sparta, dir.file("p.txt")}, 0},
@@ -360,6 +366,8 @@ TEST(KvdiskJson, EveryCommandsRecordsHaveTheDocumentedFieldsAndTypes) {
         {{"new", "--json", "dos2-dd", dir.file("n.atr")}, 0},
         {{"new", "--json", "-n", "sparta-hd", dir.file("h.atr")}, 0},
         {{"copy", "--json", ados, dir.file("c.atr")}, 0},
+        {{"convert", "--json", ados, dir.file("v.dcm")}, 0},
+        {{"convert", "--json", "-n", ados, dir.file("v.xfd")}, 0},
         {{"xfd", "--json", ados, dir.file("x.xfd")}, 0},
         {{"check", "--json", ados, sparta}, 0},
         {{"dump", "--json", ados, "1", "2"}, 0},
@@ -375,6 +383,7 @@ TEST(KvdiskJson, EveryCommandsRecordsHaveTheDocumentedFieldsAndTypes) {
         {{"new", "--json", "dos2-dd", dir.file("n.atr")}, 1},
         {{"copy", "--json", dir.file("none.atr"), dir.file("c2.atr")}, 1},
         {{"dcm", "--json", ados, dir.file("d.atr")}, 1},
+        {{"convert", "--json", dir.file("none.atr"), dir.file("v2.dcm")}, 1},
         {{"xfd", "--json", sparta + "x", dir.file("x2.xfd")}, 1},
         {{"check", "--json", dir.file("none.atr")}, 1},
         {{"dump", "--json", ados, "800"}, 1},
@@ -541,6 +550,10 @@ TEST(KvdiskCompletion, OffersCommandsOptionsFormatsFilesAndTheNamesOnTheImage) {
         {"a command", {"kvdisk", "d"}, {"dcm", "diff", "dump"}},
         {"every command", {"kvdisk", ""}, {}},
         {"a command's options", {"kvdisk", "ls", "--j"}, {"--json"}},
+        {"a short option as typed", {"kvdisk", "ls", "-l"}, {"-l"}},
+        {"a short option keeps its case", {"kvdisk", "get", "-c"}, {}},
+        {"a dash alone offers the short and the long forms", {"kvdisk", "ls", "-"},
+         {"--all", "--help", "--json", "--long", "--verbose", "--yes", "-a", "-h", "-l", "-v", "-y"}},
         {"the common options too", {"kvdisk", "put", "--ve"}, {"--verbose"}},
         {"a format", {"kvdisk", "new", "sparta-"}, {"sparta-dd", "sparta-hd", "sparta-sd"}},
         {"the image is a PC file", {"kvdisk", "ls", "s"}, {"s.atr", "songs.txt"}},

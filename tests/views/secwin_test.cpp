@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "diskviews.h"
+#include "disk/atximage.h"
+#include "tests/support/protbuilder.h"
 #include "tests/tv/testapp.h"
 #include "tv/codepage.h"
 #include "views/secwin.h"
@@ -286,6 +288,52 @@ TEST_F(SectWinTest, TheTitleHoldsTheLongestSectorAndOffset) {
     app.flushScreen();
     EXPECT_EQ(win->title, "Sector FFFF : FF");
     EXPECT_EQ(screen.text(hexX, firstRowY, 2), "AB");
+    TObject::destroy(win);
+}
+
+// The sectors of an image of a copy-protected disk that fail to read are shown
+// all the same, as the medium holds them, with their status after the place.
+TEST_F(SectWinTest, TheTitleNamesTheStatusOfASectorThatFailsToRead) {
+    imgbuild::AdosBuilder b(128, 720);
+    std::uint8_t* s9 = b.image().sector(9);
+    std::copy(kRow0.begin(), kRow0.end(), s9);
+    imgbuild::AtxBuilder atx(b.image());
+    atx.setStatus(9, imgbuild::AtxBuilder::stCrc);
+    atx.setWeak(9, 32);
+    atx.remove(10);
+    atx.addCopy(11, imgbuild::Bytes(128, 0x11));
+    TProtectedParse p = parseAtx(atx.build());
+    ASSERT_NE(p.image, nullptr) << p.error;
+    auto protectedDisk = std::make_unique<TAtariDisk>(std::move(p.image), "game.atx");
+    ASSERT_EQ(protectedDisk->ReadSect(8), 1);
+    win = new TSectWin(TRect(0, 0, 66, 10), protectedDisk.get(), true);
+    TProgram::deskTop->insert(win);
+    struct Step {
+        std::function<int()> go;
+        const char* title;
+        const char* firstRow;
+    } steps[] = {
+        {[&] { return protectedDisk->ReadNext(); }, "Sector 9 : 00 (weak bits, CRC error) (read-only)",
+         "00 80 C1 41 1F 7B 7A 20 FF 01 02 03 04 05 06 07"},
+        {[&] { return protectedDisk->ReadNext(); }, "Sector A : 00 (missing) (read-only)",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+        {[&] { return protectedDisk->ReadNext(); }, "Sector B : 00 (2 copies) (read-only)", nullptr},
+        {[&] { return protectedDisk->GoToSector(9); }, "Sector 9 : 00 (weak bits, CRC error) (read-only)", nullptr},
+        {[&] { return protectedDisk->GoToSector(8); }, "Sector 8 : 00 (read-only)", nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        ASSERT_EQ(step.go(), 1);
+        TProgram::deskTop->redraw();
+        app.flushScreen();
+        EXPECT_EQ(win->title, step.title);
+        if (step.firstRow != nullptr) {
+            EXPECT_EQ(screen.text(hexX, firstRowY, 47), step.firstRow);
+        }
+        // What a failed read left is never written back.
+        const bool readable = protectedDisk->GetSectorStatus(protectedDisk->GetCurSector()).Readable();
+        EXPECT_EQ(protectedDisk->SectorBufferCurrent(), readable ? 1 : 0);
+    }
     TObject::destroy(win);
 }
 

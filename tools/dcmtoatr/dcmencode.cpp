@@ -142,18 +142,19 @@ bool allZero(const uint8_t *p, int n) {
 
 }  // namespace
 
+std::string geometryRefusal(int sectorSize, int sectorCount) {
+  if (sectorSize != kBootSectorSize && sectorSize != kBufferLen)
+    return "a disk of " + std::to_string(sectorSize) +
+           "-byte sectors: DCM archives hold sectors of 128 or 256 bytes";
+  if (sectorCount < 1 || sectorCount > kMaxSectors)
+    return "a disk of " + std::to_string(sectorCount) + " sectors: DCM archives hold 1 to 9999 sectors";
+  return "";
+}
+
 Encoded encodeSectors(int sectorSize, int sectorCount, const uint8_t *sectors) {
   Encoded r;
-  if (sectorSize != kBootSectorSize && sectorSize != kBufferLen) {
-    r.error = "a disk of " + std::to_string(sectorSize) +
-              "-byte sectors: DCM archives hold sectors of 128 or 256 bytes";
-    return r;
-  }
-  if (sectorCount < 1 || sectorCount > kMaxSectors) {
-    r.error = "a disk of " + std::to_string(sectorCount) +
-              " sectors: DCM archives hold 1 to 9999 sectors";
-    return r;
-  }
+  r.error = geometryRefusal(sectorSize, sectorCount);
+  if (!r.error.empty()) return r;
   const int s = sectorSize;
   const int density = densityOf(s, sectorCount);
   if (sectorCount < kGeometry[kSingle].nominalSectors)

@@ -26,6 +26,9 @@ struct Encoded {
 // of another sector size, is refused.
 Encoded encodeSectors(int sectorSize, int sectorCount, const uint8_t *sectors);
 
+// Why no archive holds a disk of that geometry; "" when one does.
+std::string geometryRefusal(int sectorSize, int sectorCount);
+
 // Encodes the sectors of an ATR image in the usual layout (a 16-byte header, then
 // the sectors, the first three of a 256-byte disk stored with 128 bytes). Header
 // bytes that the decoder does not write as they are (a size that disagrees with

@@ -25,6 +25,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace loadfile {
 namespace {
@@ -339,6 +340,18 @@ bool analyse(FILE *src, long length, FILE *dest, unsigned char *image, const Rep
   Analyser analyser(image, report, src, dest, length);
   if (!analyser.Run()) written = false;
   return written;
+}
+
+bool analyseBytes(const unsigned char *bytes, std::size_t size, const Report &report) {
+  if (size < 2 || bytes[0] != 0xFF || bytes[1] != 0xFF) return false;
+  // A memory stream needs a writable buffer; the analysis only reads it.
+  std::vector<unsigned char> copy(bytes, bytes + size);
+  FILE *src = fmemopen(copy.data(), copy.size(), "rb");
+  if (src == nullptr) return true;
+  std::vector<unsigned char> image(kImageSize);
+  analyse(src, static_cast<long>(size), nullptr, image.data(), report);
+  fclose(src);
+  return true;
 }
 
 }  // namespace loadfile

@@ -1,9 +1,10 @@
 // Brakken's analysis of a binary load file, the one analysis of such files in the
 // project: Brakken prints it and writes the repaired copy, xex-map draws the file's
-// map from it. It reads a stream and reports what it finds, in file order, to a
-// callback; the texts are Brakken's.
+// map from it, kvdisk ls lists the file's segments and vectors. It reads a stream
+// and reports what it finds, in file order, to a callback; the texts are Brakken's.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -68,5 +69,9 @@ bool readHeader(FILE *src);
 // to dest unless it is null; dest stays open. Pre: image holds kImageSize zero bytes,
 // which the analysis changes. False when a write to dest failed.
 bool analyse(FILE *src, long length, FILE *dest, unsigned char *image, const Report &report);
+
+// Analyses a file held in memory, size bytes, as analyse does, writing no copy.
+// False, with nothing reported, when the bytes do not begin with FF FF.
+bool analyseBytes(const unsigned char *bytes, std::size_t size, const Report &report);
 
 }  // namespace loadfile

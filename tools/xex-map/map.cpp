@@ -2,8 +2,6 @@
 // reads the file from memory here and writes no copy.
 #include "map.h"
 
-#include <cstdio>
-
 #include "tools/common/formatted.h"
 #include "tools/loadfile/analyser.h"
 
@@ -103,16 +101,8 @@ std::string vectorLines(const Map &map) {
 Map mapOf(const unsigned char *bytes, std::size_t size) {
   Map map;
   map.size = static_cast<long>(size);
-  if (size < 2 || bytes[0] != 0xFF || bytes[1] != 0xFF) return map;
-  map.loadFile = true;
-  // A memory stream needs a writable buffer; the analysis only reads it.
-  std::vector<unsigned char> copy(bytes, bytes + size);
-  FILE *src = fmemopen(copy.data(), copy.size(), "rb");
-  if (src == nullptr) return map;
-  std::vector<unsigned char> image(loadfile::kImageSize);
   Gatherer gather(map);
-  loadfile::analyse(src, map.size, nullptr, image.data(), std::ref(gather));
-  fclose(src);
+  map.loadFile = loadfile::analyseBytes(bytes, size, std::ref(gather));
   return map;
 }
 
