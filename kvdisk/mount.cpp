@@ -226,7 +226,12 @@ int runMount(const TArgs& args) {
         return exitFailed;
     }
     readOnly = readOnly || disk->IsReadOnly() || !disk->Volume().Has(vfWrite);
-    TMountWrites writes{[&medium] { medium.Begin(); }, [&medium] { return medium.Commit(); },
+    TMountWrites writes{[&medium] { medium.Begin(); },
+                        [&medium, &image] {
+                            if (medium.Commit()) return 1;
+                            tell("%s: %s", image.c_str(), medium.CommitText().c_str());
+                            return 0;
+                        },
                         [&medium] { medium.Abort(); }};
     TMountFs tree(*disk, readOnly, image, writes);
     step("%s: mounting on %s%s", image.c_str(), dir.c_str(), readOnly ? ", read-only" : "");

@@ -335,6 +335,11 @@ TEST(KvdiskMount, ToolsGetTheErrnoOfAFullDiskAReadOnlyMountAndABadName) {
     EXPECT_EQ(errno, EROFS);
     EXPECT_EQ(unlink((m.mnt + "/BIG.BIN").c_str()), -1);
     EXPECT_EQ(errno, EROFS);
+    MountPoint raw(imgbuild::DiskImage(128, 720).atr());
+    const tooltest::RunResult none = raw.mount();
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("holds no file system whose files can be mounted"), std::string::npos) << none.err;
+    EXPECT_FALSE(isMounted(raw.mnt));
 }
 
 TEST(KvdiskMount, AnImageMountedForWritingIsOpenedByNoOtherProgram) {
