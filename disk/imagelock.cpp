@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int lockTries = 100;                 // a second at most, 10 ms apart
 constexpr long lockPause = 10L * 1000 * 1000;  // nanoseconds
 
 using FileId = std::pair<dev_t, ino_t>;
@@ -41,7 +40,7 @@ bool noLocks(int err) {
 
 }  // namespace
 
-int flockRetrying(int fd, int op) {
+int flockRetrying(int fd, int op, int most) {
     for (int tries = 0;;) {
         if (flock(fd, op | LOCK_NB) == 0) {
             return 1;
@@ -49,7 +48,7 @@ int flockRetrying(int fd, int op) {
         if (errno == EINTR) {
             continue;
         }
-        if (errno != EWOULDBLOCK || ++tries >= lockTries) {
+        if (errno != EWOULDBLOCK || ++tries >= most) {
             return 0;
         }
         timespec pause{0, lockPause};

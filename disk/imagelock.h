@@ -22,10 +22,11 @@
 
 #include <string>
 
-// flock(fd, op | LOCK_NB), tried again for about a second (10 ms apart) while
-// another program stands in the way, and at once after a signal. 1 when taken;
-// 0 with errno (EWOULDBLOCK: still in the way).
-int flockRetrying(int fd, int op);
+// flock(fd, op | LOCK_NB), tried again for about a second (10 ms apart; or for
+// tries times 10 ms) while another program stands in the way, and at once
+// after a signal. 1 when taken; 0 with errno (EWOULDBLOCK: still in the way).
+constexpr int lockTries = 100;
+int flockRetrying(int fd, int op, int tries = lockTries);
 
 // A shared lock on the open image file fd, which lasts as long as the file
 // stays open (the lock belongs to the open file, not to fd's number); taken

@@ -14,6 +14,8 @@
 namespace journalparts {
 namespace {
 
+constexpr int directoryLockTries = 30 * lockTries;  // half a minute
+
 Examined foreign(std::string why) {
     Examined e;
     e.verdict = Examined::Verdict::Foreign;
@@ -125,7 +127,9 @@ int Lock::takeDirectory(const std::string& besideDir, bool makeState) {
             return !makeState && errno == ENOENT ? 1 : 0;
         }
     }
-    if (!flockRetrying(owned.get(), LOCK_EX)) {
+    // Its holders are commits of other images too, each of them bounded: they
+    // are waited for longer than one that holds the image itself.
+    if (!flockRetrying(owned.get(), LOCK_EX, directoryLockTries)) {
         return 0;
     }
     fd = owned.get();
