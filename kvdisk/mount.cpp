@@ -233,7 +233,11 @@ int runMount(const TArgs& args) {
                             return 0;
                         },
                         [&medium] { medium.Abort(); }};
-    TMountFs tree(*disk, readOnly, image, writes);
+    // The mount goes on in the background from the root directory.
+    char* real = realpath(image.c_str(), nullptr);
+    const std::string absolute = real != nullptr ? real : image;
+    std::free(real);
+    TMountFs tree(*disk, readOnly, absolute, writes);
     step("%s: mounting on %s%s", image.c_str(), dir.c_str(), readOnly ? ", read-only" : "");
     return serve(tree, image, dir, readOnly, args.has("foreground"));
 }

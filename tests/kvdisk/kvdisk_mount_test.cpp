@@ -363,6 +363,11 @@ TEST(KvdiskMount, AnImageMountedForWritingIsOpenedByNoOtherProgram) {
     EXPECT_FALSE(isMounted(m.mnt));
     ASSERT_EQ(m.mount({"-o", "ro"}).status, 0);
     EXPECT_EQ(kvrun::kvdisk({"ls", m.image}).status, 0);
+    // What another program writes meanwhile shows, once the kernel asks again.
+    kvtest::writeFile(m.dir.file("LATER.TXT"), "later");
+    ASSERT_EQ(kvrun::kvdisk({"put", m.image, m.dir.file("LATER.TXT")}).status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(kvtest::readFile(m.mnt + "/LATER.TXT"), "later");
 }
 
 TEST(KvdiskMount, CtrlCInTheForegroundUnmounts) {
