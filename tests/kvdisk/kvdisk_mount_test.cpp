@@ -277,7 +277,9 @@ TEST(KvdiskMount, AKillDuringALargeCopyLeavesACleanImage) {
         files["PART" + std::to_string(i) + ".BIN"] = bytesString(imgbuild::patternBytes(600000 + 1000 * i, i));
     }
     for (const auto& f : files) kvtest::writeFile(src.file(f.first), f.second);
-    for (int delay : {30, 120, 300, 700}) {
+    bool sawWhole = false;
+    bool sawCut = false;
+    for (int delay : {30, 120, 300, 700, 1500}) {
         SCOPED_TRACE(delay);
         MountPoint m(blank);
         const pid_t pid = m.mountInForeground();
@@ -299,11 +301,17 @@ TEST(KvdiskMount, AKillDuringALargeCopyLeavesACleanImage) {
         EXPECT_EQ(check.status, 0) << check.out << check.err;
         kvtest::TempDir out("korvan-out");
         kvrun::kvdisk({"get", m.image, "*.*", "-C", out.path()});
+        std::size_t whole = 0;
         for (const auto& f : treeOf(out.path())) {
             // A file is there whole, or empty as it was made at its open.
             EXPECT_TRUE(f.second.empty() || f.second == files[f.first]) << f.first << " holds " << f.second.size();
+            whole += !f.second.empty() && f.second == files[f.first];
         }
+        sawWhole = sawWhole || whole > 0;
+        sawCut = sawCut || whole < files.size();
     }
+    EXPECT_TRUE(sawCut) << "every kill came after the copy";
+    EXPECT_TRUE(sawWhole) << "every kill came before the first file landed";
 }
 
 TEST(KvdiskMount, ToolsGetTheErrnoOfAFullDiskAReadOnlyMountAndABadName) {
