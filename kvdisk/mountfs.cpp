@@ -458,24 +458,35 @@ int TMountFs::Write(std::uint64_t fh, const char* buf, std::size_t size, std::ui
     OpenFile* f = openFileAt(h->second.key);
     if (f == nullptr) return -EBADF;
     const std::uint64_t end = offset + size;
-    if (end > f->fitsUpTo && !f->gone) {
-        Entry old;
-        const int found = listedFileEntry(*f, &old);
-        if (found < 0) return found;
-        const int r = fits(end, f->dirFirst, f->dirName, found == 1 ? &old : nullptr);
-        if (r != 0) {
-            // No part of it is written: the file stays as it was before it was opened.
-            f->refused = r;
-            f->dirty = false;
-            return r;
-        }
-        f->fitsUpTo = end;
-    }
-    if (f->refused != 0) return f->refused;
+    if (int r = makeRoom(*f, end)) return r;
     if (end > f->bytes.size()) f->bytes.resize(end);
     std::memcpy(f->bytes.data() + offset, buf, size);
     f->dirty = true;
     return static_cast<int>(size);
+}
+
+// Whether the file may grow to end bytes: the disk has room for them, so that
+// nothing takes more memory than the disk could hold. A file refused once is
+// not written at all: it stays as it was before it was opened.
+int TMountFs::makeRoom(OpenFile& f, std::uint64_t end) {
+    if (f.refused != 0) return f.refused;
+    if (end <= f.fitsUpTo) return 0;
+    int r = 0;
+    if (f.gone) {
+        r = end > std::uint64_t{disk.MediumSectors()} * disk.GetBPS() ? -ENOSPC : 0;
+    } else {
+        Entry old;
+        const int found = listedFileEntry(f, &old);
+        if (found < 0) return found;
+        r = fits(end, f.dirFirst, f.dirName, found == 1 ? &old : nullptr);
+    }
+    if (r != 0) {
+        f.refused = r;
+        f.dirty = false;
+        return r;
+    }
+    f.fitsUpTo = end;
+    return 0;
 }
 
 int TMountFs::Flush(std::uint64_t fh) {
@@ -521,12 +532,17 @@ int TMountFs::Truncate(const std::string& path, std::uint64_t size, const std::u
             std::uint64_t own = 0;
             if ((r = Open(path, O_RDWR, &own)) != 0) return r;
             OpenFile* g = openFileAt(handles[own].key);
+            if ((r = makeRoom(*g, size)) != 0) {
+                Release(own);
+                return r;
+            }
             g->bytes.resize(size);
             g->dirty = true;
             return Release(own);
         }
     }
     if (f->locked) return -EPERM;
+    if (int r = makeRoom(*f, size)) return r;
     f->bytes.resize(size);
     f->dirty = true;
     return 0;

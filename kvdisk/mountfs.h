@@ -109,6 +109,7 @@ private:
     TFile* listedFile(unsigned dirFirst, const std::string& dirName, const Entry& e);
     int storeFile(OpenFile& f);
     int listedFileEntry(const OpenFile& f, Entry* e);
+    int makeRoom(OpenFile& f, std::uint64_t end);
     int runWrite(const std::function<int()>& work);
     int changed(unsigned dirFirst);
     int fits(std::uint64_t size, unsigned dirFirst, const std::string& dirName, const Entry* replaced);

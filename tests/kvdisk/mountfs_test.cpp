@@ -166,7 +166,15 @@ TEST(MountFsDos2, AFileThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
     const Bytes big(100 * 1024, 0x55);
     EXPECT_EQ(m.fs->Write(fh, reinterpret_cast<const char*>(big.data()), big.size(), 0), -ENOSPC);
     EXPECT_EQ(m.fs->Release(fh), -ENOSPC);
+    EXPECT_EQ(m.fs->Truncate("/SHORT.TXT", std::uint64_t{10} << 30, nullptr), -ENOSPC)
+        << "refused before any memory is taken for it";
     EXPECT_EQ(m.file.contents(), before) << "the file stays as it was";
+    ASSERT_EQ(m.fs->Create("/NEW.DAT", O_WRONLY | O_CREAT, &fh), 0);
+    EXPECT_EQ(m.fs->Truncate("/NEW.DAT", std::uint64_t{10} << 30, &fh), -ENOSPC);
+    EXPECT_EQ(m.fs->Release(fh), -ENOSPC);
+    struct stat st;
+    ASSERT_EQ(m.fs->GetAttr("/NEW.DAT", &st), 0);
+    EXPECT_EQ(st.st_size, 0) << "as it was made";
 }
 
 TEST(MountFsDos2, AReadOnlyMountRefusesEveryChange) {
