@@ -403,6 +403,7 @@ int TMountFs::Open(const std::string& path, int flags, std::uint64_t* fh) {
     } else if ((flags & O_TRUNC) && write) {
         f->bytes.clear();
         f->dirty = true;
+        f->refused = 0;  // what was refused is gone with the bytes
     }
     ++f->refs;
     *fh = nextHandle++;
