@@ -21,11 +21,6 @@ constexpr unsigned dos2Sectors = 720;
 constexpr unsigned dos2Usable = 707;
 constexpr uchar vtocCodeDos2 = 2;
 
-// The DOS 2.5 second VTOC's count of free sectors from 720 up. Its bitmap marks
-// the 304 sectors 720-1023 free; DOS 2.5 formats the count one below that, so
-// that sector 360's 707 and this count together give the 1010 usable sectors.
-constexpr unsigned vtoc2HighFree = 303;
-
 void setBit(uchar* bitmap, unsigned first, unsigned s) {
     ados::setBitmapBit(bitmap, first, s, true);
 }
@@ -46,13 +41,15 @@ void formatAdos(TBlankDisk& d, bool dos25) {
     if (!dos25) {
         return;
     }
+    // As the DOS 2.5 master: its copy of sectors 48-719, sectors 721-1023 free
+    // and counted (303), sector 720 in use, never given to a file.
     uchar* vtoc2 = d.sector(ados::vtoc2Sector);
     for (unsigned s = ados::vtoc2FirstSector; s <= ados::vtoc2LastSector; ++s) {
-        if (s >= ados::vtoc2HighFirst || ados::bitmapBit(vtoc + ados::vtocBitmapOfs, 0, s)) {
+        if (s > ados::vtoc2HighFirst || (s < ados::vtoc2HighFirst && ados::bitmapBit(vtoc + ados::vtocBitmapOfs, 0, s))) {
             setBit(vtoc2, ados::vtoc2FirstSector, s);
         }
     }
-    writeLe16(vtoc2 + ados::vtoc2FreeOfs, vtoc2HighFree);
+    writeLe16(vtoc2 + ados::vtoc2FreeOfs, ados::vtoc2HighFree);
 }
 
 void formatDos2(TBlankDisk& d) {

@@ -38,8 +38,13 @@
 //   offset size  field
 //   0      84    bitmap of sectors 48-719, a copy of sector 360's
 //   84     38    bitmap of sectors 720-1023
-//   122    2     free sectors from 720 up
+//   122    2     free sectors from 721 up (from 720 where the total is 1011)
+//   124    4     zero
 // The bit of sector s is 0x80 >> (s % 8) of byte (s - 48) / 8; set = free.
+// Sector 360's count is then of the sectors below 720 only; the two counts
+// together are the disk's free sectors. DOS 2.5 never gives sector 720 to a
+// file (its bit stays 0); work-alikes that do count it in a total of 1011.
+// Sectors 1025-1040 belong to no one.
 #pragma once
 
 #include "disk/bytes.h"
@@ -94,5 +99,13 @@ constexpr unsigned vtoc2FirstSector = 48;   // the first sector its bitmap descr
 constexpr unsigned vtoc2HighFirst = 720;    // below: the copy of sector 360's bitmap
 constexpr unsigned vtoc2LastSector = 1023;
 constexpr unsigned vtoc2FreeOfs = 122;
+constexpr unsigned vtoc2TailOfs = 124;     // 4 bytes, zero
+constexpr unsigned vtoc2Len = 128;
+constexpr unsigned vtoc2CopyLen = 84;      // bytes 0-83: the copy of sector 360's bytes 16-99
+constexpr unsigned vtoc2CopyFrom = vtocBitmapOfs + vtoc2FirstSector / 8;
+// Free sectors from 721 up on a new disk, and the total of the work-alikes
+// that count sector 720 as well.
+constexpr unsigned vtoc2HighFree = 303;
+constexpr unsigned vtoc2UsableWith720 = vtoc2Usable + 1;
 
 }  // namespace ados

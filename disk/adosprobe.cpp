@@ -7,6 +7,7 @@
 #include "disk/adosvolume.h"
 
 #include "disk/adoslayout.h"
+#include "disk/dos2family.h"
 
 #include <algorithm>
 
@@ -14,36 +15,6 @@ namespace {
 
 constexpr unsigned vtocUnusedFirst = 5;
 constexpr unsigned vtocUnusedLast = 9;
-constexpr uchar flagNoDos2 = 0x08;  // a flag bit that no DOS 2.x writes
-
-struct DirSigns {
-    unsigned plausible = 0;
-    unsigned implausible = 0;
-};
-
-// The entries of the main directory up to its end (flags 0).
-DirSigns mainDirectorySigns(TSectorIO& io) {
-    DirSigns signs;
-    const unsigned sectors = io.MediumSectors();
-    uchar b[maxBPS];
-    for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
-        if (!io.PeekSect(static_cast<ushort>(ados::mainDirSector + i), b)) {
-            return signs;
-        }
-        for (unsigned e = 0; e < ados::entriesPerDirSector; ++e) {
-            const uchar* entry = b + e * ados::entryLen;
-            const uchar flags = entry[ados::entFlagsOfs];
-            if (flags == 0) {
-                return signs;
-            }
-            // Names may hold any character: ATASCII shows them all.
-            bool ok = !(flags & flagNoDos2) && readLe16(entry + ados::entStartOfs) <= sectors &&
-                      readLe16(entry + ados::entCountOfs) <= sectors;
-            ++(ok ? signs.plausible : signs.implausible);
-        }
-    }
-    return signs;
-}
 
 }  // namespace
 
@@ -63,7 +34,7 @@ TConfidence AdosVolume::Probe(TSectorIO& io) {
     const bool headZero = std::all_of(v, v + vtocUnusedFirst, [](uchar c) { return c == 0; });
     const bool codeFits = v[ados::vtocLengthOfs] <= tableLen / bps + 2;
     const bool vtocLike = unusedZero && !headZero && (totals || codeFits);
-    const DirSigns dir = mainDirectorySigns(io);
+    const dos2::TRootSigns dir = dos2::rootSigns(io);
     const bool dirClean = dir.implausible == 0;
     if (vtocLike) {
         if (dirClean) {

@@ -3,6 +3,8 @@
 #include "disk/adosvolume.h"
 
 #include "disk/adoslayout.h"
+#include "disk/adosvtoc.h"
+#include "disk/dos2family.h"
 #include "disk/fscheck.h"
 #include "disk/report.h"
 #include "tv/strformat.h"
@@ -17,54 +19,10 @@ AdosVolume::AdosVolume(TSectorIO& sectors, TListing& l)
     : io(sectors), listing(l), bps(sectors.GetBPS()), maxSect(sectors.GetMaxSector()) {}
 
 int AdosVolume::ReadDir(int showDeleted, unsigned firstSector) {
-    unsigned first = firstSector;
-    if (firstSector == 0) {
-        listing.setName("MAIN");
-        first = ados::mainDirSector;
-    }
-    listing.first = static_cast<ushort>(first);
-    int ended = 0;
-    for (unsigned i = 0; i < ados::dirSectorCount && !ended; ++i) {
-        bool last = i == ados::dirSectorCount - 1;
-        if (!readDirSector(first + i, showDeleted, &ended) && !last) {
-            return 0;
-        }
+    if (!dos2::listDirectory(io, listing, firstSector, showDeleted)) {
+        return 0;
     }
     ReadVTOC();
-    return 1;
-}
-
-// Lists the entries of one directory sector; *ended becomes 1 at a never-used slot.
-int AdosVolume::readDirSector(unsigned n, int showDeleted, int* ended) {
-    if (n > maxSect || !io.ReadSect(static_cast<ushort>(n))) {
-        *ended = 1;
-        return 0;
-    }
-    for (unsigned e = 0; e < ados::entriesPerDirSector; ++e) {
-        if (!listDirEntry(io.SectorBuffer() + e * ados::entryLen, showDeleted)) {
-            *ended = 1;
-            return 1;
-        }
-    }
-    return 1;
-}
-
-// Returns 0 at the end of the directory. Every slot up to there counts in
-// the listing's file count, listed or not, so that Num is always the slot number.
-int AdosVolume::listDirEntry(const uchar* entry, int showDeleted) {
-    uchar flags = entry[ados::entFlagsOfs];
-    if (flags == 0) {
-        return 0;
-    }
-    if (!(flags & ados::flagDeleted) || showDeleted == 1) {
-        TFile* f = newEntryFile(static_cast<char>(flags), entry + ados::entNameOfs, entry + ados::entExtOfs,
-                                listing.fileCount, readLe16(entry + ados::entCountOfs),
-                                static_cast<ushort>(readLe16(entry + ados::entStartOfs)));
-        if (listing.entries->insert(f) < 0) {
-            delete f;
-        }
-    }
-    ++listing.fileCount;
     return 1;
 }
 
@@ -88,6 +46,9 @@ int AdosVolume::ReadVTOC() {
         }
         ++counter;
         if (k < counter || pos >= tableLen) {
+            if (!readVtoc2()) {
+                return 0;
+            }
             freeSect = readLe16(tabVTOC + ados::vtocFreeOfs);
             vtocLoaded = 1;
             return 1;
@@ -96,23 +57,40 @@ int AdosVolume::ReadVTOC() {
     }
 }
 
-TSectInfo AdosVolume::linksOf(const uchar* b) const {
-    TSectInfo info{};
-    DecodeLinks(b, info);
-    return info;
+// The second VTOC of a disk whose sector 360 may be DOS 2.5's; whether the disk
+// is one is decided here, once per load of the VTOC.
+int AdosVolume::readVtoc2() {
+    dos25 = false;
+    dos25With720 = false;
+    if (!ados::mayBeDos25(tabVTOC, maxSect, bps)) {
+        return 1;
+    }
+    // Read aside: the current sector stays sector 360, as on every DOS 2.x disk.
+    uchar b[maxBPS];
+    if (!io.PeekSect(ados::vtoc2Sector, b)) {
+        putMessage("Error : Cannot read VTOC sector", mfError | mfOKButton);
+        return 0;
+    }
+    std::memcpy(tabVTOC2, b, vtoc2TableLen);
+    std::memcpy(vtoc2AsRead, tabVTOC2, vtoc2TableLen);
+    dos25 = ados::isDos25(tabVTOC, tabVTOC2, maxSect, bps);
+    dos25With720 = dos25 && ados::dos25Counts720(tabVTOC);
+    return 1;
+}
+
+// As DOS 2.5 shows it: sector 360's count of the sectors below 720 and the
+// second VTOC's of those above.
+unsigned AdosVolume::FreeCount() const {
+    return freeSect + (dos25 ? readLe16(tabVTOC2 + ados::vtoc2FreeOfs) : 0);
+}
+
+// The form of the design: file numbers on disks up to 1040 sectors.
+dos2::LinkForm AdosVolume::linkForm() const {
+    return maxSect <= ados::smallDiskLimit ? dos2::LinkForm::fileNumbers : dos2::LinkForm::long16;
 }
 
 void AdosVolume::DecodeLinks(const uchar* b, TSectInfo& info) const {
-    uchar c = b[bps - ados::linkControlBack];
-    uchar n = b[bps - ados::linkNextLowBack];
-    if (maxSect <= ados::smallDiskLimit) {
-        info.FileNo = static_cast<ushort>(c >> ados::linkFileNoShift);
-        info.Next = static_cast<ushort>((c & ados::linkNextHighMask) << 8 | n);
-    } else {
-        info.FileNo = 0;
-        info.Next = static_cast<ushort>(c << 8 | n);
-    }
-    info.UsedBytes = b[bps - ados::linkUsedBack];
+    dos2::decodeLinks(b, bps, linkForm(), info);
 }
 
 // Sector 720 has no bit of its own in the DOS 2.0 bitmap: it is reported through
@@ -126,64 +104,61 @@ int AdosVolume::UsedSect(unsigned s) const {
     return (tabVTOC[byte] >> (7 - bit % 8)) & 1;
 }
 
+// The last sector of the file system (see ados::lastManagedSector).
+unsigned AdosVolume::managedEnd() const {
+    return ados::lastManagedSector(tabVTOC, ados::vtocSpan(tabVTOC[ados::vtocLengthOfs]), maxSect, bps, dos25);
+}
+
+// Sector 720 of a DOS 2.5 disk whose total does not count it: in no bitmap,
+// given to no file by DOS 2.5 (other programs set its bit, and one real disk
+// has a file there).
+bool AdosVolume::strayDos25Sector(unsigned s) const {
+    return dos25 && !dos25With720 && s == ados::vtoc2HighFirst;
+}
+
+// The bitmap that describes s says it is free: on DOS 2.5 the second VTOC for
+// sectors 720-1023 (sector 720 only where the total counts it); the sectors
+// outside the file system are in use.
 int AdosVolume::MapFree(unsigned s) const {
-    return vtocLoaded && s <= 0xFFFF && UsedSect(s) != 0 ? 1 : 0;
+    if (!vtocLoaded || s == 0 || s > managedEnd()) {
+        return 0;
+    }
+    if (dos25 && ados::inVtoc2High(s)) {
+        return strayDos25Sector(s) ? 0 : ados::bitmapBit(tabVTOC2, ados::vtoc2FirstSector, s) ? 1 : 0;
+    }
+    return UsedSect(s) != 0 ? 1 : 0;
 }
 
 int AdosVolume::IsDirectorySector(unsigned n) const {
     return n >= ados::mainDirSector && n < ados::mainDirSector + ados::dirSectorCount ? 1 : 0;
 }
 
-// Disk menus write lines of their own into the directory: entries in use with
-// no first sector and no sectors, which hold no file.
-// 64 slots; a length is the 16-bit count of the file's sectors.
-TEntryLimits AdosVolume::EntryLimits() const {
-    constexpr std::uint32_t maxSectorCount = 0xFFFF;
-    return {ados::dirSlotCount - 1, maxSectorCount};
+// On DOS 2.5 the flags of a closed file with a sector above 719 leave the bit
+// "in use" clear, so that DOS 2.0 passes it by: flags & 0xC3 of 0x03.
+bool AdosVolume::IsInUse(const TFile& f) const {
+    constexpr uchar formBits = 0xC3;
+    constexpr uchar closedAbove719 = 0x03;
+    const auto flags = static_cast<uchar>(f.State);
+    return TVolume::IsInUse(f) || (dos25 && (flags & formBits) == closedAbove719);
 }
 
+TEntryLimits AdosVolume::EntryLimits() const {
+    return dos2::entryLimits();
+}
+
+// Disk menus write lines of their own into the directory: entries in use with
+// no first sector and no sectors, which hold no file.
 bool AdosVolume::IsTitle(const TFile& f) const {
     auto state = static_cast<uchar>(f.State);
     return !(state & (ados::flagDeleted | ados::flagSubDir)) && f.Start == 0 && f.Length == 0;
 }
 
-// Reads the chain from the file's first sector and gives out each sector's
-// data bytes, as many as its link bytes declare but never more than the
-// sector's data area. The chain ends at a next link of 0 or above the last
-// sector; a sector met a second time means a chain that would never end,
-// which is a failed read. The bytes a sector declares count only when its
-// file number is one of the listed directory's (as GetUsedBytes reads them).
+// The chain from the file's first sector, as dos2::readChain reads it; the
+// bytes a sector declares count only when its file number is one of the listed
+// directory's (as GetUsedBytes reads them).
 TFileRead AdosVolume::ReadFile(const TFile& file, TByteSink& out,
                                const std::function<void(std::uint32_t)>& progress) {
-    const unsigned dataArea = bps - ados::linkLen;
-    const unsigned last = io.GetMaxSector();
-    std::vector<bool> seen(static_cast<std::size_t>(last) + 1, false);
-    TFileRead r{0, TReadEnd::done};
-    unsigned sector = file.Start;
-    do {
-        if (sector <= last && seen[sector]) {
-            r.end = TReadEnd::readFailed;
-            return r;
-        }
-        if (!io.ReadSect(static_cast<ushort>(sector))) {
-            r.end = TReadEnd::readFailed;
-            return r;
-        }
-        seen[sector] = true;
-        ++r.count;
-        if (progress) {
-            progress(r.count);
-        }
-        TSectInfo link = links();
-        unsigned used = link.FileNo > listing.fileCount ? 0 : link.UsedBytes;
-        used = std::min(used, dataArea);
-        if (!out.write(io.SectorBuffer(), used)) {
-            r.end = TReadEnd::writeFailed;
-            return r;
-        }
-        sector = link.Next;
-    } while (sector != 0 && sector <= last);
-    return r;
+    return dos2::readChain(io, file.Start, linkForm(), listing.fileCount, out, progress);
 }
 
 namespace {
@@ -204,13 +179,15 @@ std::string continuationRow(unsigned next, unsigned last, bool& continues) {
 bool AdosVolume::DescribeSector(unsigned n, const TSectInfo& link, TSectorDescription& rows) const {
     const unsigned fileCount = listing.fileCount;
     const unsigned usedBytes = link.FileNo > fileCount ? 0 : link.UsedBytes;
-    if (n == ados::vtocSector) {
+    const bool dataSector720 = dos25With720 && n == lastDos2Sector;
+    if (n == ados::vtocSector || (dos25 && n == ados::vtoc2Sector)) {
         rows.first = formatted("#%3.3X VTOC sector", n);
     } else if (n <= ados::bootSectorCount) {
         rows.first = formatted(" Boot sector no. %1d", static_cast<int>(n));
     } else if (IsDirectorySector(n)) {
         rows.first = formatted("#%3.3X Directory sector", n);
-    } else if (n == lastDos2Sector) {
+    } else if ((n == lastDos2Sector && !dataSector720) || n > managedEnd() ||
+               (dos25 && n > ados::vtoc2LastSector)) {
         rows.first = " Not a DOS 2.x sector";
     } else if (io.GetMaxSector() <= ados::smallDiskLimit && n <= ados::smallLinkMax) {
         // The links of these disks carry file numbers; the VTOC map and the file

@@ -2,10 +2,12 @@
 // 16-byte entries in eight fixed sectors, the VTOC with its bitmap, files as
 // chains of sectors that link to the next. It owns the VTOC as loaded, the
 // copies that let a failed write put it back, and the second VTOC of a DOS 2.5
-// enhanced-density disk (layouts in adoslayout.h). The facade's ReadVTOC,
-// UsedSect and ADos_* delegate here.
+// enhanced-density disk (layouts in adoslayout.h): there sectors 721-1023 are
+// files' too, given out when those below 720 are gone, and the free count is
+// both VTOCs'. The facade's ReadVTOC, UsedSect and ADos_* delegate here.
 #pragma once
 
+#include "disk/dos2family.h"
 #include "disk/volume.h"
 #include "disk/volumes.h"
 
@@ -16,6 +18,7 @@
 class AdosVolume final : public TVolume {
 public:
     static constexpr unsigned tableLen = 1280;
+    static constexpr unsigned vtoc2TableLen = 128;
 
     AdosVolume(TSectorIO& io, TListing& listing);
 
@@ -32,7 +35,8 @@ public:
                        const std::function<void(std::uint32_t)>& progress) override;
     TEntryLimits EntryLimits() const override;
     bool IsTitle(const TFile& file) const override;
-    unsigned FreeCount() const override { return freeSect; }
+    bool IsInUse(const TFile& file) const override;
+    unsigned FreeCount() const override;
     unsigned Allocatable() override;
     void DecodeLinks(const uchar* sector, TSectInfo& info) const override;
     int LoadMap() override { return ReadVTOC(); }
@@ -49,6 +53,8 @@ public:
     std::vector<TFinding> Check() override;
 
     // The design's operations.
+    // Loads sector 360 and those its length code names, and on DOS 2.5 the
+    // second VTOC (sector 1024).
     int ReadVTOC();
     const uchar* VTOC() const { return tabVTOC; }
     // The bit of sector s in the bitmap (sector 720 is reported through the
@@ -61,27 +67,25 @@ public:
     int FitsFile(std::uint64_t bytes, const TFile* replaced);
 
 private:
-    TSectInfo linksOf(const uchar* sector) const;
-    TSectInfo links() const { return linksOf(io.SectorBuffer()); }
-    int readDirSector(unsigned n, int showDeleted, int* ended);
-    int listDirEntry(const uchar* entry, int showDeleted);
+    dos2::LinkForm linkForm() const;
 
     int loadVtoc();
-    int loadVtoc2();
+    int readVtoc2();
     void forgetVtoc();
     void restoreVtoc();
     unsigned vtocLen() const;
-    bool isDos25Disk() const;
+    unsigned managedEnd() const;
     bool allocatable(unsigned s) const;
+    bool strayDos25Sector(unsigned s) const;
     int isFree(unsigned s) const;
+    void markSector(unsigned s, bool free);
+    uchar flagsOfChain(const std::vector<ushort>& chain) const;
     unsigned nextAllocatable(unsigned from) const;
     unsigned available() const;
-    int hasFreeSlot();
     unsigned chainWalk(unsigned start, int fileNo, bool release, int* readFailed);
     int dirFind(const char* name, uchar* original);
     int readEntry(int slot, uchar* entry);
     int putEntry(int slot, const uchar* entry);
-    int writeChain(const uchar* data, std::size_t size, const std::vector<ushort>& chain, int slot);
     int writeVtocSectors();
     int copyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written);
     int store(const uchar* bytes, std::size_t n, bool more, const char* name, std::unique_ptr<TFile>* written);
@@ -93,11 +97,14 @@ private:
     uchar tabVTOC[tableLen] = {};
     unsigned freeSect = 0;
     int vtocLoaded = 0;
-    // Writing: the VTOC as the operation under way read it, put back when one
-    // of its writes fails; the second VTOC of a DOS 2.5 disk and its copy.
+    // DOS 2.5 enhanced density, as ReadVTOC found it: its second VTOC, and
+    // whether sector 720 is a data sector of it (a total of 1011).
+    bool dos25 = false;
+    bool dos25With720 = false;
+    uchar tabVTOC2[vtoc2TableLen] = {};
+    // Writing: the VTOCs as the operation under way read them, put back when
+    // one of its writes fails.
     uchar vtocAsRead[tableLen] = {};
-    uchar tabVTOC2[512] = {};
-    uchar vtoc2AsRead[512] = {};
+    uchar vtoc2AsRead[vtoc2TableLen] = {};
     bool vtocAsReadValid = false;
-    bool vtoc2Loaded = false;
 };

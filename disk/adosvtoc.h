@@ -14,11 +14,48 @@ inline unsigned vtocSpan(unsigned k) {
     return k > 3 ? k - 2 : 1;
 }
 
-// True for a DOS 2.5 enhanced-density disk, whose second VTOC lies in sector
-// 1024. vtoc is the table loaded from sector 360 on.
-inline bool isDos25(const uchar* vtoc, unsigned maxSect, unsigned bps) {
-    return maxSect == vtoc2DiskSectors && bps == 128 && vtoc[vtocLengthOfs] == 2 &&
-           readLe16(vtoc + vtocUsableOfs) == vtoc2Usable;
+// Sector 360 as DOS 2.5 formats enhanced density: 128-byte sectors, sector 1024
+// on the disk, length code 2 and 1010 usable sectors (1011 on the work-alikes
+// that count sector 720). Whether the disk is one is for its second VTOC to
+// say (isDos25). vtoc is the table loaded from sector 360 on.
+inline bool mayBeDos25(const uchar* vtoc, unsigned sectors, unsigned bps) {
+    const unsigned total = readLe16(vtoc + vtocUsableOfs);
+    return bps == 128 && sectors >= vtoc2Sector && vtoc[vtocLengthOfs] == 2 &&
+           (total == vtoc2Usable || total == vtoc2UsableWith720);
+}
+
+// The work-alikes' total: sector 720 is a data sector of the second VTOC.
+inline bool dos25Counts720(const uchar* vtoc) {
+    return readLe16(vtoc + vtocUsableOfs) == vtoc2UsableWith720;
+}
+
+// True for a DOS 2.5 enhanced-density disk: sector 360 as mayBeDos25 says, and
+// a second VTOC (sector 1024, vtoc2) whose free count is no more than its area
+// holds and whose last four bytes are zero. A 1040-sector disk with any other
+// VTOC is a DOS 2.0 layout.
+inline bool isDos25(const uchar* vtoc, const uchar* vtoc2, unsigned sectors, unsigned bps) {
+    if (!mayBeDos25(vtoc, sectors, bps)) {
+        return false;
+    }
+    const unsigned most = vtoc2HighFree + (dos25Counts720(vtoc) ? 1 : 0);
+    const bool tailZero = vtoc2[vtoc2TailOfs] == 0 && vtoc2[vtoc2TailOfs + 1] == 0 && vtoc2[vtoc2TailOfs + 2] == 0 &&
+                          vtoc2[vtoc2TailOfs + 3] == 0;
+    return readLe16(vtoc2 + vtoc2FreeOfs) <= most && tailZero;
+}
+
+// DOS 2.0 formats a VTOC of at most this many usable sectors (708 on MyDOS
+// disks of 720 sectors).
+constexpr unsigned dos20UsableMost = 708;
+constexpr unsigned dos20LastSector = 719;
+
+// The last sector that the file system manages: on a larger disk whose one VTOC
+// sector has the DOS 2.0 layout (no more usable sectors than a 720-sector disk
+// has, or DOS 2.5's total without its second VTOC) it is 719, and the sectors
+// above belong to no file system, as DOS 2.0 sees them; else the disk's last.
+inline unsigned lastManagedSector(const uchar* vtoc, unsigned span, unsigned sectors, unsigned bps, bool dos25) {
+    const bool dos20Layout = !dos25 && span == 1 && sectors > dos20LastSector + 1 &&
+                             (readLe16(vtoc + vtocUsableOfs) <= dos20UsableMost || mayBeDos25(vtoc, sectors, bps));
+    return dos20Layout ? dos20LastSector : sectors;
 }
 
 // Boot sectors, the VTOC sectors (span of them from 360 down, and 1024 on DOS

@@ -20,11 +20,13 @@
 
 namespace {
 
-constexpr uchar flagWriting = 0x03;  // the entry of a file whose data are being written
-constexpr uchar flagWritten = 0x42;  // a file written here
+// The entry of a file whose data are being written: open for output, as the
+// DOSes mark a file they write. Never 0x03, which on DOS 2.5 is a closed file.
+constexpr uchar flagWriting = 0x43;
+constexpr uchar flagWritten = 0x42;       // a file written here
+constexpr uchar flagWrittenHigh = 0x03;   // the same on DOS 2.5, with a sector above 719
 
 const char* const noSectorsText = "No more sectors available\n";
-const char* const noDirText = "Unable to read ROOT directory for updating! Program aborted!\n";
 const char* const vtocReadText = "Error : Cannot read VTOC sector";
 
 uchar* entryIn(uchar* sector, int slot) {
@@ -40,7 +42,8 @@ bool sameNameFields(const char* a, const char* b) {
 
 // --- the VTOC in memory -------------------------------------------------------------
 
-// Loads the VTOC for an operation that changes it, keeping a copy as read.
+// Loads the VTOC for an operation that changes it, keeping a copy as read (the
+// second VTOC's is kept by ReadVTOC).
 int AdosVolume::loadVtoc() {
     forgetVtoc();
     if (!ReadVTOC()) {
@@ -48,30 +51,19 @@ int AdosVolume::loadVtoc() {
     }
     std::memcpy(vtocAsRead, tabVTOC, sizeof vtocAsRead);
     vtocAsReadValid = true;
-    return !isDos25Disk() || loadVtoc2();
-}
-
-int AdosVolume::loadVtoc2() {
-    if (!io.ReadSect(ados::vtoc2Sector)) {
-        putMessage(vtocReadText, mfError | mfOKButton);
-        return 0;
-    }
-    std::memcpy(tabVTOC2, io.SectorBuffer(), bps);
-    std::memcpy(vtoc2AsRead, io.SectorBuffer(), bps);
-    vtoc2Loaded = true;
     return 1;
 }
 
 // The copies belong to one operation: the next one reads the disk again.
 void AdosVolume::forgetVtoc() {
     vtocAsReadValid = false;
-    vtoc2Loaded = false;
 }
 
-// Back to the VTOC as the operation read it.
+// Back to the VTOCs as the operation read them.
 void AdosVolume::restoreVtoc() {
     if (vtocAsReadValid) {
         std::memcpy(tabVTOC, vtocAsRead, sizeof tabVTOC);
+        std::memcpy(tabVTOC2, vtoc2AsRead, sizeof tabVTOC2);
         freeSect = static_cast<ushort>(readLe16(tabVTOC + ados::vtocFreeOfs));
     }
     forgetVtoc();
@@ -82,21 +74,19 @@ unsigned AdosVolume::vtocLen() const {
     return std::min(ados::vtocSpan(tabVTOC[ados::vtocLengthOfs]) * bps, tableLen);
 }
 
-bool AdosVolume::isDos25Disk() const {
-    return ados::isDos25(tabVTOC, maxSect, bps);
-}
-
-// A sector that a file may be given: on the disk, named by a link (10 bits on
-// disks up to 1040 sectors), described by the loaded bitmap, not one of the
-// DOS's own; on DOS 2.5 below 720, where both VTOCs describe it.
+// A sector that a file may be given: in the file system, named by a link (10
+// bits on disks up to 1040 sectors), described by a bitmap, not one of the
+// DOS's own. On DOS 2.5 the second VTOC describes sectors 721-1023 (and 720
+// where its total counts it).
 bool AdosVolume::allocatable(unsigned s) const {
-    bool dos25 = isDos25Disk();
-    if (s == 0 || s > maxSect || (maxSect <= ados::smallDiskLimit && s > ados::smallLinkMax)) {
+    if (s == 0 || s > managedEnd() || (maxSect <= ados::smallDiskLimit && s > ados::smallLinkMax)) {
         return false;
     }
-    if ((dos25 && s >= ados::vtoc2HighFirst) ||
-        ados::isSystemSector(s, ados::vtocSpan(tabVTOC[ados::vtocLengthOfs]), dos25)) {
+    if (ados::isSystemSector(s, ados::vtocSpan(tabVTOC[ados::vtocLengthOfs]), dos25)) {
         return false;
+    }
+    if (dos25 && s >= ados::vtoc2HighFirst) {
+        return ados::inVtoc2High(s) && !strayDos25Sector(s);
     }
     return ados::vtocBitmapOfs + s / 8 < vtocLen();
 }
@@ -104,8 +94,8 @@ bool AdosVolume::allocatable(unsigned s) const {
 // 1 when the bitmap that describes s marks it free, 0 when in use, -1 when none
 // describes it (on DOS 2.5 sectors 720-1023 are the second VTOC's).
 int AdosVolume::isFree(unsigned s) const {
-    if (isDos25Disk() && ados::inVtoc2High(s)) {
-        return vtoc2Loaded ? ados::bitmapBit(tabVTOC2, ados::vtoc2FirstSector, s) : -1;
+    if (dos25 && ados::inVtoc2High(s)) {
+        return ados::bitmapBit(tabVTOC2, ados::vtoc2FirstSector, s);
     }
     if (ados::vtocBitmapOfs + s / 8 >= vtocLen()) {
         return -1;
@@ -113,15 +103,24 @@ int AdosVolume::isFree(unsigned s) const {
     return ados::bitmapBit(tabVTOC + ados::vtocBitmapOfs, 0, s);
 }
 
-// The lowest sector from on that the bitmap of tabVTOC marks free and that a
-// file may be given (allocatable); 0 when there is none.
+// Marks s free or in use in the bitmap that describes it, and counts it in that
+// bitmap's free count. Pre: allocatable(s).
+void AdosVolume::markSector(unsigned s, bool free) {
+    const bool high = dos25 && ados::inVtoc2High(s);
+    uchar* bitmap = high ? tabVTOC2 : tabVTOC + ados::vtocBitmapOfs;
+    uchar* count = high ? tabVTOC2 + ados::vtoc2FreeOfs : tabVTOC + ados::vtocFreeOfs;
+    ados::setBitmapBit(bitmap, high ? ados::vtoc2FirstSector : 0, s, free);
+    const unsigned n = readLe16(count);
+    writeLe16(count, free ? n + 1 : (n > 0 ? n - 1 : 0));
+}
+
+// The lowest sector from on that a bitmap marks free and that a file may be
+// given (allocatable); 0 when there is none. Those below 720 come first on DOS
+// 2.5 too: its second VTOC's sectors lie above them.
 unsigned AdosVolume::nextAllocatable(unsigned from) const {
-    const unsigned len = vtocLen();
-    const uchar* bitmap = tabVTOC + ados::vtocBitmapOfs;
-    for (unsigned s = from; ados::vtocBitmapOfs + s / 8 < len; ++s) {
-        if (bitmap[s / 8] == 0) {
-            s |= 7;  // a byte of sectors in use: on to the next byte
-        } else if (ados::bitmapBit(bitmap, 0, s) && allocatable(s)) {
+    const unsigned last = std::min(managedEnd(), (tableLen - ados::vtocBitmapOfs) * 8 - 1);
+    for (unsigned s = std::max(from, 1u); s <= last; ++s) {
+        if (isFree(s) == 1 && allocatable(s)) {
             return s;
         }
     }
@@ -146,9 +145,7 @@ int AdosVolume::Alloc() {
     if (s == 0) {
         return 0;
     }
-    ados::setBitmapBit(tabVTOC + ados::vtocBitmapOfs, 0, s, false);
-    unsigned count = readLe16(tabVTOC + ados::vtocFreeOfs);
-    writeLe16(tabVTOC + ados::vtocFreeOfs, count > 0 ? count - 1 : 0);
+    markSector(s, false);
     return static_cast<int>(s);
 }
 
@@ -158,54 +155,23 @@ int AdosVolume::Alloc() {
 // free or that the walk has met, and on disks of 10-bit links at a sector of
 // another file number than fileNo (the first sector's when fileNo < 0). What
 // follows such a place belongs to no one the walk can tell, and stays as it is.
-// Returns the sectors that Alloc can hand out afterwards; *readFailed is 1
-// when a sector of the chain could not be read.
+// Sector 720 of DOS 2.5, which no bitmap describes, is walked through and left
+// as it is. Returns the sectors that Alloc can hand out afterwards; *readFailed
+// is 1 when a sector of the chain could not be read.
 unsigned AdosVolume::chainWalk(unsigned start, int fileNo, bool release, int* readFailed) {
-    *readFailed = 0;
-    const bool dos25 = isDos25Disk();
-    if (release && dos25 && !vtoc2Loaded && !loadVtoc2()) {
-        *readFailed = 1;
-        return 0;
-    }
-    const bool small = maxSect <= ados::smallDiskLimit;
-    std::vector<bool> met(maxSect + 1u, false);
     unsigned reusable = 0;
-    unsigned freedLow = 0;
-    unsigned freedHigh = 0;
-    for (unsigned s = start; s != 0 && s <= maxSect && !met[s];) {
-        bool high = dos25 && ados::inVtoc2High(s);
-        if ((!allocatable(s) && !high) || isFree(s) != 0) {
-            break;
-        }
-        if (!io.ReadSect(static_cast<ushort>(s))) {
-            *readFailed = 1;
-            break;
-        }
-        if (small && fileNo < 0) {
-            fileNo = links().FileNo;
-        }
-        if (small && links().FileNo != fileNo) {
-            break;
-        }
-        met[s] = true;
-        reusable += high ? 0 : 1;
-        if (release) {
-            if (high) {
-                ados::setBitmapBit(tabVTOC2, ados::vtoc2FirstSector, s, true);
-                ++freedHigh;
-            } else {
-                ados::setBitmapBit(tabVTOC + ados::vtocBitmapOfs, 0, s, true);
-                ++freedLow;
+    auto enter = [&](unsigned s) { return allocatable(s) ? isFree(s) == 0 : strayDos25Sector(s); };
+    auto visit = [&](unsigned s) {
+        if (allocatable(s)) {
+            ++reusable;
+            if (release) {
+                markSector(s, true);
             }
         }
-        s = links().Next;
-    }
+    };
+    *readFailed = dos2::walkChain(io, start, linkForm(), fileNo, enter, visit) ? 0 : 1;
     if (release) {
-        freeSect = static_cast<ushort>(readLe16(tabVTOC + ados::vtocFreeOfs) + freedLow);
-        writeLe16(tabVTOC + ados::vtocFreeOfs, freeSect);
-        if (freedHigh > 0) {
-            writeLe16(tabVTOC2 + ados::vtoc2FreeOfs, readLe16(tabVTOC2 + ados::vtoc2FreeOfs) + freedHigh);
-        }
+        freeSect = static_cast<ushort>(readLe16(tabVTOC + ados::vtocFreeOfs));
     }
     return reusable;
 }
@@ -216,28 +182,26 @@ int AdosVolume::WriteVTOC() {
     return ok;
 }
 
-// Writes tabVTOC to sector 360 and down, and on DOS 2.5 sector 1024, where every
-// bit of sectors 48-719 that the operation changed is changed the same way, so
-// that the two copies stay in step (bits that disagreed before are left as they
-// were). A write that fails has the sectors written before it put back as they
-// were read. Without the VTOC as read for this operation (a caller that loaded
-// it with ReadVTOC), the disk's sectors are read first: nothing has written them
-// since. The sector buffer keeps what it held, unless sectors had to be read.
+// Writes tabVTOC to sector 360 and down, and on DOS 2.5 the second VTOC to
+// sector 1024 with its copy of the bitmap of sectors 48-719 made sector 360's,
+// so that Korvan leaves the two copies equal (sector 360's is the one that
+// allocation follows). A write that fails has the sectors written before it put
+// back as they were read. Without the VTOC as read for this operation (a
+// caller that loaded it with ReadVTOC), the disk's sectors are read first:
+// nothing has written them since. The sector buffer keeps what it held, unless
+// sectors had to be read.
 int AdosVolume::writeVtocSectors() {
-    const bool dos25 = isDos25Disk();
     const unsigned span = vtocLen() / bps;
     if (!vtocAsReadValid) {
-        for (unsigned i = 0; i < span; ++i) {
-            if (!io.ReadSect(static_cast<ushort>(ados::vtocSector - i))) {
+        for (unsigned i = 0; i < span + (dos25 ? 1 : 0); ++i) {
+            const auto n = static_cast<ushort>(i < span ? ados::vtocSector - i : ados::vtoc2Sector);
+            if (!io.ReadSect(n)) {
                 putMessage(vtocReadText, mfError | mfOKButton);
                 return 0;
             }
-            std::memcpy(vtocAsRead + i * bps, io.SectorBuffer(), bps);
+            std::memcpy(i < span ? vtocAsRead + i * bps : vtoc2AsRead, io.SectorBuffer(), bps);
         }
         vtocAsReadValid = true;
-    }
-    if (dos25 && !vtoc2Loaded && !loadVtoc2()) {
-        return 0;
     }
     uchar kept[maxBPS];
     std::memcpy(kept, io.SectorBuffer(), bps);
@@ -248,14 +212,7 @@ int AdosVolume::writeVtocSectors() {
         before.push_back(vtocAsRead + i * bps);
     }
     if (dos25) {
-        const uchar* now = tabVTOC + ados::vtocBitmapOfs;
-        const uchar* was = vtocAsRead + ados::vtocBitmapOfs;
-        for (unsigned s = ados::vtoc2FirstSector; s < ados::vtoc2HighFirst; ++s) {
-            bool free = ados::bitmapBit(now, 0, s);
-            if (free != ados::bitmapBit(was, 0, s)) {
-                ados::setBitmapBit(tabVTOC2, ados::vtoc2FirstSector, s, free);
-            }
-        }
+        std::memcpy(tabVTOC2, tabVTOC + ados::vtoc2CopyFrom, ados::vtoc2CopyLen);
         writes.emplace_back(static_cast<ushort>(ados::vtoc2Sector), tabVTOC2);
         before.push_back(vtoc2AsRead);
     }
@@ -285,38 +242,9 @@ int AdosVolume::DirFind(const char* name) {
 int AdosVolume::dirFind(const char* name, uchar* original) {
     char full[nameFieldLen + extFieldLen + 1];
     fullFName(name, full);
-    int r = -1;
     bool matched = false;
-    for (unsigned i = 0; i < ados::dirSectorCount && !matched; ++i) {
-        unsigned n = listing.first + i;
-        if (n > maxSect || !io.ReadSect(static_cast<ushort>(n))) {
-            putMessage(noDirText, mfError | mfCancelButton);
-            return -1;
-        }
-        bool ended = false;
-        for (unsigned e = 0; e < ados::entriesPerDirSector && !ended; ++e) {
-            const uchar* entry = io.SectorBuffer() + e * ados::entryLen;
-            int slot = static_cast<int>(i * ados::entriesPerDirSector + e);
-            uchar flags = entry[ados::entFlagsOfs];
-            if (sameNameFields(reinterpret_cast<const char*>(entry + ados::entNameOfs), full)) {
-                r = slot;
-                matched = ended = true;
-            } else if (flags == 0) {
-                r = r < 0 ? slot : r;
-                ended = true;
-            } else if ((flags & ados::flagDeleted) && r < 0) {
-                r = slot;
-            }
-        }
-        if (ended) break;
-    }
+    const int r = dos2::findSlot(io, listing.first, full, &matched);
     if (r < 0) {
-        putMessage("No directory entries free\n", mfError | mfCancelButton);
-        return -1;
-    }
-    auto sector = static_cast<ushort>(listing.first + static_cast<unsigned>(r) / ados::entriesPerDirSector);
-    if (io.GetCurSector() != sector && !io.ReadSect(sector)) {
-        putMessage(noDirText, mfError | mfCancelButton);
         return -1;
     }
     uchar* entry = entryIn(io.SectorBuffer(), r);
@@ -331,75 +259,27 @@ int AdosVolume::dirFind(const char* name, uchar* original) {
 }
 
 int AdosVolume::readEntry(int slot, uchar* entry) {
-    auto sector = static_cast<unsigned>(listing.first) + static_cast<unsigned>(slot) / ados::entriesPerDirSector;
-    if (slot < 0 || slot >= static_cast<int>(ados::dirSlotCount) || sector > maxSect ||
-        !io.ReadSect(static_cast<ushort>(sector))) {
-        return 0;
-    }
-    std::memcpy(entry, entryIn(io.SectorBuffer(), slot), ados::entryLen);
-    return 1;
+    return dos2::readEntry(io, listing.first, slot, entry);
 }
 
-// Reads the slot's directory sector, puts the 16 bytes of entry into it and
-// writes it back: the other entries of the sector are kept as the disk has them.
 int AdosVolume::putEntry(int slot, const uchar* entry) {
-    uchar scratch[ados::entryLen];
-    if (!readEntry(slot, scratch)) {
-        return 0;
-    }
-    std::memcpy(entryIn(io.SectorBuffer(), slot), entry, ados::entryLen);
-    return io.WriteSect(static_cast<ushort>(listing.first + static_cast<unsigned>(slot) / ados::entriesPerDirSector));
-}
-
-// A never-used or deleted slot in the listed directory.
-int AdosVolume::hasFreeSlot() {
-    for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
-        unsigned n = listing.first + i;
-        if (n > maxSect || !io.ReadSect(static_cast<ushort>(n))) {
-            return 0;
-        }
-        for (unsigned e = 0; e < ados::entriesPerDirSector; ++e) {
-            uchar flags = io.SectorBuffer()[e * ados::entryLen + ados::entFlagsOfs];
-            if (flags == 0 || (flags & ados::flagDeleted)) {
-                return 1;
-            }
-        }
-    }
-    return 0;
+    return dos2::putEntry(io, listing.first, slot, entry);
 }
 
 // --- copy-in --------------------------------------------------------------------------
 
-// Sectors chain[0..], data bytes size: each sector bps - 3 of them and its link.
-// The sector buffer keeps what it held.
-int AdosVolume::writeChain(const uchar* data, std::size_t size, const std::vector<ushort>& chain, int slot) {
-    const std::size_t per = bps - ados::linkLen;
-    const bool small = maxSect <= ados::smallDiskLimit;
-    uchar kept[maxBPS];
-    std::memcpy(kept, io.SectorBuffer(), bps);
-    int ok = 1;
-    for (std::size_t i = 0; i < chain.size() && ok; ++i) {
-        std::size_t from = std::min(i * per, size);
-        std::size_t used = std::min(per, size - from);
-        unsigned next = i + 1 < chain.size() ? chain[i + 1] : 0;
-        std::memset(io.SectorBuffer(), 0, bps);
-        if (used > 0) {
-            std::memcpy(io.SectorBuffer(), data + from, used);
-        }
-        io.SectorBuffer()[bps - ados::linkControlBack] =
-            static_cast<uchar>(small ? static_cast<unsigned>(slot) << ados::linkFileNoShift | next >> 8 : next >> 8);
-        io.SectorBuffer()[bps - ados::linkNextLowBack] = static_cast<uchar>(next & 0xFF);
-        io.SectorBuffer()[bps - ados::linkUsedBack] = static_cast<uchar>(used);
-        ok = io.WriteSect(chain[i]);
-    }
-    std::memcpy(io.SectorBuffer(), kept, bps);
-    return ok;
+// The flags of a closed file of these sectors: on DOS 2.5 those that hide a
+// file with a sector above 719 from DOS 2.0, which cannot reach it.
+uchar AdosVolume::flagsOfChain(const std::vector<ushort>& chain) const {
+    const bool high = dos25 && std::any_of(chain.begin(), chain.end(),
+                                           [](ushort s) { return s > ados::dos20LastSector; });
+    return high ? flagWrittenHigh : flagWritten;
 }
 
 // Pre: the VTOC is loaded (loadVtoc, or ReadVTOC for a table that the disk
 // has). The PC file is read first; then the entry is written with its first
-// sector and the state 0x03, the data sectors in chain order, the entry with
-// 0x42 and its count, and the VTOC. A file that the free sectors cannot hold
+// sector and the state 0x43 (open), the data sectors in chain order, the entry
+// with its closed flags and its count, and the VTOC. A file that the free sectors cannot hold
 // whole is stored as far as they go, and the VTOC says so too. When a write
 // fails, the entry is put back as it was and the VTOC in memory too; the
 // failure is left in GetWriteError for the command to report. *written, when
@@ -477,9 +357,9 @@ int AdosVolume::store(const uchar* bytes, std::size_t n, bool more, const char* 
         restoreVtoc();
         return 0;
     }
-    entry[ados::entFlagsOfs] = flagWritten;
+    entry[ados::entFlagsOfs] = flagsOfChain(chain);
     writeLe16(entry + ados::entCountOfs, static_cast<unsigned>(chain.size()));
-    if (!writeChain(bytes, stored, chain, slot) || !putEntry(slot, entry) || !writeVtocSectors()) {
+    if (!dos2::writeChain(io, bytes, stored, chain, linkForm(), static_cast<unsigned>(slot)) || !putEntry(slot, entry) || !writeVtocSectors()) {
         putEntry(slot, original);
         restoreVtoc();
         return 0;
@@ -487,7 +367,7 @@ int AdosVolume::store(const uchar* bytes, std::size_t n, bool more, const char* 
     freeSect = static_cast<ushort>(readLe16(tabVTOC + ados::vtocFreeOfs));
     forgetVtoc();
     if (written != nullptr) {
-        written->reset(newEntryFile(static_cast<char>(flagWritten), entry + ados::entNameOfs, entry + ados::entExtOfs,
+        written->reset(newEntryFile(static_cast<char>(entry[ados::entFlagsOfs]), entry + ados::entNameOfs, entry + ados::entExtOfs,
                                     static_cast<ushort>(slot), static_cast<std::uint32_t>(chain.size()), chain[0]));
     }
     if (!whole) {
@@ -508,7 +388,7 @@ int AdosVolume::FitsFile(std::uint64_t bytes, const TFile* replaced) {
     if (replaced != nullptr) {
         int readFailed = 0;
         have += chainWalk(replaced->Start, replaced->Num, false, &readFailed);
-    } else if (!hasFreeSlot()) {
+    } else if (!dos2::hasFreeSlot(io, listing.first)) {
         return 0;
     }
     return need <= have ? 1 : 0;

@@ -52,6 +52,7 @@ uchar* writeBootRecord(TBlankDisk& d, unsigned load, unsigned init) {
 const std::vector<TBlankFormat>& blankFormats() {
     static const std::vector<TBlankFormat> table = [] {
         std::vector<TBlankFormat> all = adosBlankFormats();
+        for (const TBlankFormat& f : mydosBlankFormats()) all.push_back(f);
         for (const TBlankFormat& f : spartaBlankFormats()) all.push_back(f);
         return all;
     }();

@@ -7,14 +7,17 @@
 // FORMAT    disk                                          free sectors
 // dos2-sd   Atari DOS 2.0S, 720 sectors of 128 bytes      707
 // dos2-dd   Atari DOS 2.0D, 720 sectors of 256 bytes      707
-// dos25-ed  Atari DOS 2.5, 1040 sectors of 128 bytes      707 (+303 above 719)
+// dos25-ed  Atari DOS 2.5, 1040 sectors of 128 bytes      1010 (707 + 303 above 720)
+// mydos-sd  MyDOS, 720 sectors of 128 bytes               708
+// mydos-dd  MyDOS, 720 sectors of 256 bytes               708
+// mydos-hd  MyDOS, 65535 sectors of 256 bytes             65491
 // sparta-sd SpartaDOS, 720 sectors of 128 bytes           713
 // sparta-dd SpartaDOS, 720 sectors of 256 bytes           713
 // sparta-hd SpartaDOS, 65535 sectors of 256 bytes         65497
 //
-// The structures are those of adoslayout.h and spartalayout.h, which the
-// readers, the writers and the checker share; each file system's own file
-// formats its disks. The boot sectors hold a boot
+// The structures are those of adoslayout.h, mydoslayout.h and spartalayout.h,
+// which the readers, the writers and the checker share; each file system's own
+// file formats its disks. The boot sectors hold a boot
 // record of a few bytes of our own that loads one sector and returns at once.
 #pragma once
 
@@ -56,8 +59,9 @@ struct TBlankFormat {
 };
 
 // The formats of each file system, as its own files make them (adosformat.cpp,
-// spartaformat.cpp).
+// mydosformat.cpp, spartaformat.cpp).
 std::vector<TBlankFormat> adosBlankFormats();
+std::vector<TBlankFormat> mydosBlankFormats();
 std::vector<TBlankFormat> spartaBlankFormats();
 // The boot code of the blank disks: where it begins in sector 1, and the 6502
 // instructions it uses.

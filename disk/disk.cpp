@@ -167,10 +167,11 @@ int TAtariDisk::ReadSect(ushort n) {
         return 0;
     }
     bufferCurrent = 1;
+    // The volume decodes the links of the sector now current.
+    SetCurSector(n);
     if (volume != nullptr) {
         volume->DecodeLinks(SectBuf, SectInfo);
     }
-    SetCurSector(n);
     return 1;
 }
 
@@ -191,10 +192,11 @@ int TAtariDisk::GoToSector(ushort n) {
     }
     // The read left the medium's bytes of the sector, or zeros: they are shown,
     // with their links as they stand, never written back (bufferCurrent is 0).
+    // The volume decodes the links of the sector now current.
+    SetCurSector(n);
     if (volume != nullptr) {
         volume->DecodeLinks(SectBuf, SectInfo);
     }
-    SetCurSector(n);
     return 1;
 }
 
@@ -270,9 +272,11 @@ int TAtariDisk::ReadDir(int showDeleted, int firstSector) {
     return volume->ReadDir(showDeleted, static_cast<unsigned>(firstSector));
 }
 
+// The VTOC of Atari DOS 2.x as the design loads it; on another volume its
+// sector map, where it has one.
 int TAtariDisk::ReadVTOC() {
     AdosVolume* a = ados();
-    return a != nullptr ? a->ReadVTOC() : 0;
+    return a != nullptr ? a->ReadVTOC() : volume->LoadMap();
 }
 
 const uchar* TAtariDisk::GetVTOC() const {

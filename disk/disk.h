@@ -182,7 +182,8 @@ public:
 
     // Reading, for every volume: lists a directory (firstSector 0: the main one).
     int ReadDir(int showDeleted, int firstSector);
-    // Atari DOS 2.x reading.
+    // Atari DOS 2.x reading. ReadVTOC loads another volume's sector map (MyDOS's
+    // VTOC), where it has one.
     int ReadVTOC();
     // 1 while the VTOC table holds a whole VTOC: the last ReadVTOC succeeded.
     // After a failed one the table keeps what was copied, and the views show

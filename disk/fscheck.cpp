@@ -35,6 +35,8 @@ const std::vector<TCheckerCode>& checkerCodes() {
         {"sector-beyond-bitmap", "a sector of a file lies beyond what the VTOC's bitmap describes"},
         {"sectors-lost", "sectors are marked in use but belong to nothing"},
         {"free-count-mismatch", "the free count differs from the sectors the bitmap marks free"},
+        {"usable-count-mismatch", "the VTOC's count of usable sectors is not that of the disk's size"},
+        {"free-past-disk", "the bitmap marks sectors past the disk's last free"},
         {"no-first-sector", "a file's entry names no first sector"},
         {"chain-outside", "a file's chain leads outside the disk"},
         {"chain-loop", "a file's chain runs in a loop"},

@@ -26,6 +26,7 @@ const std::vector<TCheckerCode>& checkerCodes();
 // One volume kind each; they leave the current sector and the buffer as the
 // last read left them (the facade's CheckVolume puts them back).
 std::vector<TFinding> CheckAdosVolume(TSectorIO& io);
+std::vector<TFinding> CheckMydosVolume(TSectorIO& io);
 std::vector<TFinding> CheckSpartaVolume(TSectorIO& io);
 
 // The disk's volume, by its own checker; the disk's sector buffer, current

@@ -160,10 +160,15 @@ public:
     virtual TEntryLimits EntryLimits() const { return {}; }
     // An entry that holds no file: a title line that a disk menu wrote.
     virtual bool IsTitle(const TFile&) const { return false; }
+    // An entry that holds a file or a directory that the DOS shows, closed or
+    // open for writing: one marked in use, by default. A DOS whose entries say
+    // so otherwise (a DOS 2.5 file above sector 719) answers for them.
+    virtual bool IsInUse(const TFile& f) const { return (static_cast<uchar>(f.State) & fsInUse) != 0; }
     // Free sectors as the DOS shows them, and those that allocation can hand out.
     virtual unsigned FreeCount() const = 0;
     virtual unsigned Allocatable() { return 0; }
-    // The link bytes of a sector just read, for the info line and Trace file.
+    // The link bytes of a sector just read (the current sector), for the info
+    // line and Trace file.
     virtual void DecodeLinks(const uchar* /*sector*/, TSectInfo& /*info*/) const {}
     // The sector map (vfSectorMap): loads it again; whether it is loaded whole;
     // 1 when sector s is marked free in it, 0 when in use or not described.

@@ -2,6 +2,7 @@
 #include "disk/volumes.h"
 
 #include "disk/adosvolume.h"
+#include "disk/mydosvolume.h"
 #include "disk/rawvolume.h"
 #include "disk/spartavolume.h"
 
@@ -16,6 +17,7 @@ std::unique_ptr<TVolume> make(TSectorIO& io, TListing& listing) {
 
 const TVolumeKind kinds[] = {
     {"SpartaDOS", &SpartaVolume::Probe, &make<SpartaVolume>},
+    {"MyDOS", &MydosVolume::Probe, &make<MydosVolume>},
     {"Atari DOS 2.x", &AdosVolume::Probe, &make<AdosVolume>},
     {"raw", &RawVolume::Probe, &make<RawVolume>},
 };

@@ -51,7 +51,7 @@ std::string isoTime(const TAtariDisk& disk, const uchar* b, bool dated) {
 bool wholeFile(TAtariDisk& disk, const std::string& image, const TDirPlace& place, const TFile& f, std::string& bytes) {
     const auto state = static_cast<unsigned char>(f.State);
     bool whole = false;
-    return (state & fsInUse) && !(state & (fsDeleted | fsSubDir)) && !disk.Volume().IsTitle(f) &&
+    return disk.Volume().IsInUse(f) && !(state & (fsDeleted | fsSubDir)) && !disk.Volume().IsTitle(f) &&
            readAtariFile(disk, image, f, entryPath(place, f), bytes, &whole, true) && whole;
 }
 
@@ -64,7 +64,9 @@ void printJsonEntry(TAtariDisk& disk, const std::string& image, const TDirPlace&
     TJsonRecord r(jsonKeys());
     r.str("image", image).str("path", path).str("dir", place.path).num("slot", f.Num);
     r.str("name", fieldText(f.Name)).str("ext", fieldText(f.Extn)).num("state", state);
-    r.boolean("in_use", state & fsInUse).boolean("deleted", state & fsDeleted).boolean("locked", state & fsLocked);
+    // In use as the DOS sees it: a DOS 2.5 file above sector 719 (0x03) too.
+    const bool inUse = disk.Volume().IsInUse(f);
+    r.boolean("in_use", inUse).boolean("deleted", state & fsDeleted).boolean("locked", state & fsLocked);
     r.boolean("subdir", state & fsSubDir).num("start", f.Start).num("length", f.Length);
     r.str("length_unit", bytesLong ? "bytes" : "sectors");
     const std::string date = isoDate(disk, f.Date);

@@ -212,7 +212,10 @@ int runMount(const TArgs& args) {
         return exitFailed;
     }
     // An image that may not be written is mounted read-only, and not held.
-    if (!readOnly && access(image.c_str(), W_OK) != 0 && errno != ENOENT) readOnly = true;
+    if (!readOnly && access(image.c_str(), W_OK) != 0 && errno != ENOENT) {
+        note("%s is mounted read-only: the image may not be written", image.c_str());
+        readOnly = true;
+    }
     TMountMedium medium(image, readOnly);
     TAtariDisk* disk = medium.Disk();
     if (disk == nullptr) {
@@ -225,7 +228,11 @@ int runMount(const TArgs& args) {
              disk->Volume().Found().empty() ? "its directory cannot be read" : disk->Volume().Found().c_str());
         return exitFailed;
     }
-    readOnly = readOnly || disk->IsReadOnly() || !disk->Volume().Has(vfWrite);
+    if (!readOnly && (disk->IsReadOnly() || !disk->Volume().Has(vfWrite))) {
+        note("%s is mounted read-only: %s", image.c_str(),
+             disk->IsReadOnly() ? "the image may not be written" : "its file system is not written");
+        readOnly = true;
+    }
     TMountWrites writes{[&medium] { medium.Begin(); },
                         [&medium, &image] {
                             if (medium.Commit()) return 1;

@@ -166,7 +166,7 @@ TMountFs::Dir* TMountFs::listDir(unsigned first, const std::string& name) {
     TDirColl* listing = disk.GetDir();
     for (ccIndex i = 0; listing != nullptr && i < listing->getCount(); ++i) {
         const TFile* f = listing->at(i);
-        if ((f->State & fsDeleted) || disk.Volume().IsTitle(*f)) continue;
+        if ((f->State & fsDeleted) || !disk.Volume().IsInUse(*f) || disk.Volume().IsTitle(*f)) continue;
         Entry e;
         e.nameField = fieldOf(f->Name, nameFieldLen);
         e.extField = fieldOf(f->Extn, extFieldLen);

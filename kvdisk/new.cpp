@@ -80,11 +80,12 @@ const TCommand& newCommand() {
     static const TCommand c{"new",
                             "FORMAT OUT.atr [-f] [-n] [--json]",
                             "a new, empty image of a format",
-                            "  FORMAT       dos2-sd, dos2-dd, dos25-ed, sparta-sd, sparta-dd or sparta-hd:\n"
-                            "               the template DOS2SD.ATR, DOS2DD.ATR, DOS25ED.ATR, SPARTASD.ATR or\n"
-                            "               SPARTADD.ATR of the TEMPLATE directory; sparta-hd (65535 sectors\n"
-                            "               of 256 bytes) is made when asked for, unless TEMPLATE holds\n"
-                            "               SPARTAHD.ATR\n"
+                            "  FORMAT       dos2-sd, dos2-dd, dos25-ed, mydos-sd, mydos-dd, mydos-hd,\n"
+                            "               sparta-sd, sparta-dd or sparta-hd: the template DOS2SD.ATR,\n"
+                            "               DOS2DD.ATR, DOS25ED.ATR, MYDOSSD.ATR, MYDOSDD.ATR, SPARTASD.ATR or\n"
+                            "               SPARTADD.ATR of the TEMPLATE directory; mydos-hd and sparta-hd\n"
+                            "               (65535 sectors of 256 bytes) are made when asked for, unless\n"
+                            "               TEMPLATE holds MYDOSHD.ATR or SPARTAHD.ATR\n"
                             "  -f, --force  replace OUT.atr when it exists\n"
                             "  -n, --dry-run\n"
                             "               say what would be written, and write nothing\n"

@@ -73,7 +73,7 @@ const TCommand& rmCommand() {
     static const TCommand c{"rm",
                             "IMAGE NAME... [-f] [-n] [--json]",
                             "delete files",
-                            "  NAME         as for get; an empty SpartaDOS directory is deleted as a file\n"
+                            "  NAME         as for get; an empty SpartaDOS or MyDOS directory is deleted as a file\n"
                             "  -f, --force  delete locked files too\n"
                             "  -n, --dry-run\n"
                             "               say which sectors would be written, and write none\n"

@@ -19,8 +19,10 @@
 #              and the analysis of binary load files in tools/loadfile/);
 #   volumes    a file system's layout and state headers (its on-disk layout, its
 #              map walks, its write record) are included by that file system's
-#              own files only (disk/ados*, disk/sparta* and its checker); its
-#              class header by the disk layer only: everything else asks TVolume;
+#              own files only (disk/ados*, disk/mydos*, disk/sparta* and their
+#              checkers; the DOS 2 family's directory and link layout by the
+#              family's, disk/dos2* among them); its class header by the disk
+#              layer only: everything else asks TVolume;
 # the terminal library is included by the terminal backend only, the floppy
 # driver's interface by the floppy backend only and the console font interface
 # by the console-font backend only.
@@ -88,27 +90,29 @@ plain() {  # ALLOWED-REGEX WHAT FILE...
 plain "disk/[^/]+|$base|$rowtext" "the row text has no screen" views/rowtext.h views/rowtext.cpp
 plain "disk/[^/]+|$base|$convertbase" "the plain part of convert has no screen" \
   convert/{copyout,exepath,launch,pcfile,privatedir,tempfile}.{h,cpp}
-# A volume's internals stay its own: FAMILY is the files' prefix, HEADERS its
-# internal headers.
-volume_internals() {  # FAMILY HEADER...
-  local family=$1 f inc h base
+# A volume's internals stay its own: FAMILIES are the prefixes of its files
+# (a|b), HEADERS its internal headers.
+volume_internals() {  # FAMILIES HEADER...
+  local families=$1 f inc h base
   shift
   while IFS= read -r -d '' f; do
     base=$(basename "$f")
-    case $base in "$family"*|fscheck_"$family"*) [[ $f == disk/* ]] && continue ;; esac
+    [[ $f == disk/* && $base =~ ^(fscheck_)?($families) ]] && continue
     while read -r inc; do
       for h in "$@"; do
-        [ "$inc" = "disk/$h" ] && { echo "$f includes $inc: only the $family volume's own files may"; status=1; }
+        [ "$inc" = "disk/$h" ] && { echo "$f includes $inc: only the ${families//|/, } volumes' own files may"; status=1; }
       done
     done < <(includes "$f")
   done < <(find disk app views convert kvdisk tools \( -name '*.cpp' -o -name '*.h' \) -print0)
 }
-volume_internals ados adoslayout.h adosvtoc.h
+volume_internals 'ados|mydos|dos2' adoslayout.h
+volume_internals ados adosvtoc.h
+volume_internals mydos mydoslayout.h
 volume_internals sparta spartalayout.h spartamap.h spartascope.h
 # The volumes' classes belong to the disk layer: the other layers ask TVolume.
 while IFS= read -r f; do
   case $f in disk/*) ;; *) echo "$f includes a volume's class: ask TVolume (disk/volume.h)"; status=1 ;; esac
-done < <(grep -rlE '#[[:space:]]*include[[:space:]]*"disk/(ados|sparta|raw)volume\.h"' --include='*.cpp' --include='*.h' \
+done < <(grep -rlE '#[[:space:]]*include[[:space:]]*"disk/(ados|mydos|sparta|raw)volume\.h"' --include='*.cpp' --include='*.h' \
            app views convert kvdisk tools)
 
 for t in tools/*/; do

@@ -31,24 +31,34 @@ bool TVTOCBox::SectorFree(const TAtariDisk& disk, unsigned s) {
     return disk.Volume().MapFree(s) != 0;
 }
 
+unsigned TVTOCBox::PageFirst() const {
+    const unsigned current = std::max<unsigned>(AtariDisk->GetCurSector(), 1);
+    return (current - 1) / pageSectors * pageSectors + 1;
+}
+
 void TVTOCBox::draw() {
     const unsigned current = AtariDisk->GetCurSector();
+    const unsigned last = AtariDisk->GetMaxSector();
+    const unsigned pageFirst = PageFirst();
+    // Numbers of four digits take the blank column beside the cells.
+    const int digits = pageFirst + pageSectors - 1 > 0xFFF ? 4 : 3;
     for (int y = 0; y < size.y; ++y) {
         const int k = firstRow + y;
         TDrawBuffer b;
         b.moveChar(0, ' ', mapColor(cNormal), size.x);
-        if (k < mapRows) {
-            unsigned first = static_cast<unsigned>(k * cellsPerRow) + 1;
+        const unsigned first = pageFirst + static_cast<unsigned>(k * cellsPerRow);
+        if (k < mapRows && first <= last) {
             char label[8];
-            std::snprintf(label, sizeof label, "%3X", first);
+            std::snprintf(label, sizeof label, "%*X", digits, first);
             b.moveStr(0, label, mapColor(cNormal));
             for (int j = 0; j < cellsPerRow; ++j) {
                 unsigned s = first + static_cast<unsigned>(j);
+                if (s > last) break;
                 char mark = SectorFree(*AtariDisk, s) ? freeMark : usedMark;
                 b.moveChar(firstCellColumn + j, mark, mapColor(s == current ? cCurrent : cNormal), 1);
             }
-            std::snprintf(label, sizeof label, "%3X", first + cellsPerRow - 1);
-            b.moveStr(lastLabelColumn, label, mapColor(cNormal));
+            std::snprintf(label, sizeof label, "%*X", digits, std::min(first + cellsPerRow - 1, last));
+            b.moveStr(lastLabelColumn + 3 - digits, label, mapColor(cNormal));
         }
         writeLine(0, y, size.x, 1, b);
     }
@@ -83,8 +93,8 @@ void TVTOCWin::draw() {
     const int shown = std::max(1, size.y - 2);
     const unsigned sector = VTOCBox->AtariDisk->GetCurSector();
     int& top = VTOCBox->firstRow;
-    if (sector >= 1 && sector <= TVTOCBox::mapRows * TVTOCBox::cellsPerRow) {
-        const int row = static_cast<int>((sector - 1) / TVTOCBox::cellsPerRow);
+    if (sector >= 1) {
+        const int row = static_cast<int>((sector - VTOCBox->PageFirst()) / TVTOCBox::cellsPerRow);
         if (row < top) {
             top = row;
         } else if (row >= top + shown) {
@@ -106,6 +116,19 @@ void TVTOCWin::handleEvent(TEvent& event) {
         TWindow::handleEvent(event);
         return;
     }
+    if (event.what == evKeyDown && (event.keyDown.keyCode == kbPgDn || event.keyDown.keyCode == kbPgUp)) {
+        TAtariDisk* disk = VTOCBox->AtariDisk;
+        const unsigned now = disk->GetCurSector();
+        const unsigned last = disk->GetMaxSector();
+        const unsigned to = event.keyDown.keyCode == kbPgDn
+                                ? std::min(now + TVTOCBox::pageSectors, last)
+                                : (now > TVTOCBox::pageSectors ? now - TVTOCBox::pageSectors : 1);
+        if (to != now && (!mayLeaveSector || mayLeaveSector()) && disk->GoToSector(static_cast<ushort>(to))) {
+            putEvent(TEvent::command(cmdGoto));
+        }
+        clearEvent(event);
+        return;
+    }
     if (event.what != evMouseDown) {
         TWindow::handleEvent(event);
         return;
@@ -114,10 +137,12 @@ void TVTOCWin::handleEvent(TEvent& event) {
     // close icon); then a press on a cell makes its sector current.
     TPoint at = makeLocal(event.mouse.where);
     TWindow::handleEvent(event);
-    unsigned s = sectorAt(at, size.y, VTOCBox->firstRow);
-    if (s != 0) {
+    const unsigned cell = sectorAt(at, size.y, VTOCBox->firstRow);
+    if (cell != 0) {
         if (!mayLeaveSector || mayLeaveSector()) {
-            VTOCBox->AtariDisk->GoToSector(static_cast<ushort>(s));
+            // A cell past the disk's last sector reads nothing.
+            const unsigned s = VTOCBox->PageFirst() + cell - 1;
+            if (s <= VTOCBox->AtariDisk->GetMaxSector()) VTOCBox->AtariDisk->GoToSector(static_cast<ushort>(s));
             putEvent(TEvent::command(cmdGoto));
         }
         clearEvent(event);

@@ -1,7 +1,9 @@
-// The VTOC window: the sector map of an Atari DOS 2.x disk, one cell per sector
-// for the sectors 1 to 720, free or in use as the VTOC in memory says, with the
+// The VTOC window: the sector map of an Atari DOS 2.x or MyDOS disk, one cell
+// per sector for a page of 720 sectors (1 to 720, 721 to 1440, ...), the page
+// of the current sector, free or in use as the VTOC in memory says, with the
 // current sector highlighted and its number in the bottom frame. A click on a
-// cell makes that sector current.
+// cell makes that sector current; PgDn and PgUp make the sector a page on or
+// back current.
 //
 // A window lower than the map shows as many of its rows as fit, scrolled so that
 // the current sector's row is among them.
@@ -13,12 +15,16 @@
 
 class TAtariDisk;
 
-// 18 rows of 40 cells: row k holds the sectors 40k + 1 to 40k + 40, between
-// their numbers in hexadecimal.
+// 18 rows of 40 cells: row k holds the sectors 40k + 1 to 40k + 40 of the
+// page, between the numbers in hexadecimal of its first and its last on the
+// disk; cells of no sector of the disk stay blank.
 class TVTOCBox : public TView {
 public:
     TVTOCBox(const TRect& bounds, TAtariDisk* disk);
     void draw() override;
+
+    // The first sector of the page shown: that of the current sector.
+    unsigned PageFirst() const;
 
     // Whether the map shows sector s as free: the VTOC's bit of s is set. A VTOC
     // that could not be read marks no sector free.
@@ -26,6 +32,7 @@ public:
 
     static constexpr int mapRows = 18;
     static constexpr int cellsPerRow = 40;
+    static constexpr unsigned pageSectors = mapRows * cellsPerRow;
     static constexpr char freeMark = '.';
     static constexpr char usedMark = '\x14';
 
@@ -48,12 +55,12 @@ public:
     // them.
     void sizeLimits(TPoint& min, TPoint& max) override;
 
-    // The sector of the cell at window position (x, y) of a window of the given
-    // height whose first row shows map row firstRow; 0 for none.
+    // The cell at window position (x, y) of a window of the given height whose
+    // first row shows map row firstRow: 1 to 720 in the page; 0 for none.
     static unsigned sectorAt(TPoint at, int height, int firstRow = 0);
 
     TVTOCBox* VTOCBox;
-    // Asked before a click makes another sector current; false leaves the
-    // current one. Without one the click always does.
+    // Asked before a click or a page key makes another sector current; false
+    // leaves the current one. Without one they always do.
     std::function<bool()> mayLeaveSector;
 };

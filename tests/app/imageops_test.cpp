@@ -397,6 +397,9 @@ const TemplateRow templateRows[] = {
     {"DOS25ED.ATR", "DOS 2.5 enhanced density (1040x128)", 'A', 1040},
     {"DOS2DD.ATR", "DOS 2.0D double density (720x256)", 'A', 720},
     {"DOS2SD.ATR", "DOS 2.0S single density (720x128)", 'A', 720},
+    {"MYDOSDD.ATR", "MyDOS double density (720x256)", 'A', 720},
+    {"MYDOSHD.ATR", "MyDOS hard disk (65535x256)", 'A', 65535},
+    {"MYDOSSD.ATR", "MyDOS single density (720x128)", 'A', 720},
     {"SPARTADD.ATR", "SpartaDOS double density (720x256)", 'S', 720},
     {"SPARTAHD.ATR", "SpartaDOS hard disk (65535x256)", 'S', 65535},
     {"SPARTASD.ATR", "SpartaDOS single density (720x128)", 'S', 720},
@@ -459,7 +462,7 @@ TEST_F(ImageOpsTest, FromDirectoryCopiesThePcFilesIntoTheNewImage) {
     const std::string image = (dir / "FILLED.ATR").string();
     screen->pushKey(kbDown);  // "From directory"
     screen->pushKey(kbEnter);
-    for (int k = 0; k < 5; ++k) screen->pushKey(kbDown);  // SPARTASD.ATR
+    for (int k = 0; k < 8; ++k) screen->pushKey(kbDown);  // SPARTASD.ATR
     screen->pushKey(kbEnter);
     typeLine(image);
     typeLine(pc.file("*"));

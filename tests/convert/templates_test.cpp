@@ -35,12 +35,15 @@ struct Template {
     unsigned freeSectors;
 };
 
-// Atari DOS 2.x: sectors 4-719 but the VTOC (360) and the directory (361-368).
+// Atari DOS 2.x: sectors 4-719 but the VTOC (360) and the directory (361-368);
+// DOS 2.5 adds 721-1023, MyDOS sector 720.
 // SpartaDOS: all but the boot sectors, the bitmap, the main directory's map and
 // data sector, and the volume's last sector.
 const Template templates[] = {
     {"DOS2SD.ATR", 'A', 128, 720, 707},   {"DOS2DD.ATR", 'A', 256, 720, 707},
-    {"DOS25ED.ATR", 'A', 128, 1040, 707}, {"SPARTASD.ATR", 'S', 128, 720, 713},
+    {"DOS25ED.ATR", 'A', 128, 1040, 1010}, {"MYDOSSD.ATR", 'A', 128, 720, 708},
+    {"MYDOSDD.ATR", 'A', 256, 720, 708},    {"MYDOSHD.ATR", 'A', 256, 65535, 65491},
+    {"SPARTASD.ATR", 'S', 128, 720, 713},
     {"SPARTADD.ATR", 'S', 256, 720, 713}, {"SPARTAHD.ATR", 'S', 256, 65535, 65535 - 38},
 };
 
@@ -154,8 +157,8 @@ TEST_F(TemplateFiles, EachTakesFilesAndStaysConsistent) {
 }
 
 // The checker does not compare DOS 2.5's copy of the bitmap in sector 1024 with
-// sector 360's: it is read here. Sectors 720-1023 are free, and the count of
-// them is the one DOS 2.5 formats.
+// sector 360's: it is read here. Sectors 721-1023 are free, and the count of
+// them is the one DOS 2.5 formats; sector 720 is in use, as on the master.
 TEST_F(TemplateFiles, Dos25SecondVtocCopiesTheFirstAndFreesTheHighSectors) {
     std::vector<std::uint8_t> img = kvtest::readBytes(templateDir() + "/DOS25ED.ATR");
     ASSERT_EQ(img.size(), atrSize(128, 1040));
@@ -167,7 +170,7 @@ TEST_F(TemplateFiles, Dos25SecondVtocCopiesTheFirstAndFreesTheHighSectors) {
     for (unsigned s = 48; s <= 1023; ++s) {
         bool second = (vtoc2[(s - 48) / 8] >> (7 - (s - 48) % 8)) & 1;
         bool first = s < 720 && ((vtoc[10 + s / 8] >> (7 - s % 8)) & 1);
-        EXPECT_EQ(second, s >= 720 || first) << "sector " << s;
+        EXPECT_EQ(second, s > 720 || first) << "sector " << s;
     }
     EXPECT_EQ(vtoc2[122] | vtoc2[123] << 8, 303);
 }

@@ -393,13 +393,15 @@ TEST(AdosWriteFailures, AnyFailedWriteOfADeleteIsPutBack) {
     }
 }
 
+// Korvan's writes leave the second VTOC's copy of the bitmap of sectors 48-719
+// equal to sector 360's, even where another program had left it behind.
 TEST(AdosDos25, BothVtocsChangeAlike) {
     Answers answers;
     AdosBuilder b(AdosBuilder::Density::Enhanced);
     b.addFile("A", "", patternBytes(300));
     b.addFile("B", "", patternBytes(300, 1));
     DiskImage img = dos25Image(b);
-    img.sector(1024)[(600 - 48) / 8] = 0x0F;  // a copy that disagrees already: left so
+    img.sector(1024)[(600 - 48) / 8] = 0x0F;  // a copy that disagrees already
     MemDisk m(img);
     TAtariDisk& d = *m.disk;
     PcDir pc;
@@ -409,15 +411,7 @@ TEST(AdosDos25, BothVtocsChangeAlike) {
     ASSERT_EQ(d.DeleteFile(entryNamed(d, "A", "")), 1);
     const uchar* v = m.dev->Sector(360);
     const uchar* v2 = m.dev->Sector(1024);
-    Bytes v360Before(img.sector(360), img.sector(360) + 128);
-    for (unsigned s = 48; s < 720; ++s) {
-        unsigned i = s - 48;
-        bool was360 = (v360Before[10 + s / 8] >> (7 - s % 8)) & 1;
-        bool now360 = (v[10 + s / 8] >> (7 - s % 8)) & 1;
-        bool was2 = (v2Before[i / 8] >> (7 - i % 8)) & 1;
-        bool now2 = (v2[i / 8] >> (7 - i % 8)) & 1;
-        EXPECT_EQ(now2, was360 != now360 ? now360 : was2) << "sector " << s;
-    }
+    EXPECT_EQ(Bytes(v2, v2 + 84), Bytes(v + 16, v + 100)) << "the copy is sector 360's bitmap of 48-719";
     EXPECT_EQ(Bytes(v2 + 84, v2 + 128), Bytes(v2Before.begin() + 84, v2Before.end())) << "its own part is untouched";
     for (unsigned s = 720; s < 944; ++s) EXPECT_EQ(d.UsedSect(static_cast<ushort>(s)), 0) << "sector " << s;
     EXPECT_EQ(findings(d), "");
@@ -437,15 +431,16 @@ TEST(AdosDos25, DeletingAFileAbove719FreesItInTheSecondVtoc) {
     img.sector(360)[10 + chain[2] / 8] |= static_cast<uchar>(0x80 >> (chain[2] % 8));
     img.setLe16(360, 3, img.le16(360, 3) + 1);
     img.sector(1024)[(900 - 48) / 8] &= static_cast<uchar>(~(0x80 >> (900 % 8)));
-    img.setLe16(1024, 122, 303);
+    img.setLe16(1024, 122, 302);
     MemDisk m(img);
     TAtariDisk& d = *m.disk;
     ASSERT_EQ(findings(d), "");
     Bytes tail360(m.dev->Sector(360) + 100, m.dev->Sector(360) + 128);
     ushort before = d.GetFree();
     ASSERT_EQ(d.DeleteFile(entryNamed(d, "A", "")), 1);
-    EXPECT_EQ(d.GetFree(), before + 2) << "sector 360 counts the sectors below 720";
-    EXPECT_EQ(readLe16(m.dev->Sector(1024) + 122), 304u);
+    EXPECT_EQ(d.GetFree(), before + 3) << "both VTOCs' counts, of the sectors below 720 and above";
+    EXPECT_EQ(readLe16(m.dev->Sector(360) + 3), readLe16(img.sector(360) + 3) + 2);
+    EXPECT_EQ(readLe16(m.dev->Sector(1024) + 122), 303u);
     EXPECT_EQ((m.dev->Sector(1024)[(900 - 48) / 8] >> (7 - 900 % 8)) & 1, 1);
     EXPECT_EQ(Bytes(m.dev->Sector(360) + 100, m.dev->Sector(360) + 128), tail360);
     EXPECT_EQ(findings(d), "");

@@ -150,11 +150,13 @@ TEST(AdosCheck, OnDos25TheSecondVtocDescribesSectors720To1023) {
     setLink(img, b.fileSectors(0)[1], 0, 1000);
     std::memcpy(img.sector(1000), img.sector(b.fileSectors(0)[2]), 128);
     img.sector(1024)[(1000 - 48) / 8] &= static_cast<std::uint8_t>(~(0x80 >> (1000 % 8)));
+    img.setLe16(1024, 122, 302);
     setFreeBit(img, b.fileSectors(0)[2], true);
     addToFreeCount(img, 1);
     MemDisk m(img);
     EXPECT_EQ(findings(*m.disk), "") << "DOS 2.5 never gives sector 720 to a file";
     m.dev->Sector(1024)[(1000 - 48) / 8] = 0xFF;
+    m.dev->Sector(1024)[122] = 303 & 0xFF;  // and counted
     EXPECT_EQ(findings(*m.disk), "Sector 1000 of A.DAT is marked free in the VTOC\n");
 }
 

@@ -1,12 +1,16 @@
 // Images written by another Atari disk tool: listings and the bytes of every file.
+#include "disk/atarinames.h"
 #include "disk/disk.h"
 #include "disk/fscheck.h"
+#include "disk/memdev.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/imagebuilder.h"
 #include "messages.h"
+#include "writetest.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 using namespace imgbuild;
@@ -35,7 +39,8 @@ TEST(RealImages, ListAndReadEveryFile) {
     KORVAN_SKIP_WITHOUT_FIXTURES();
     const RealCase cases[] = {
         {"dos_sd_test1.atr", 128, 720, 655},
-        {"dos_ed_test1.atr", 128, 1040, 655},
+        // DOS 2.5 shows both VTOCs' counts: 655 below sector 720, 303 above.
+        {"dos_ed_test1.atr", 128, 1040, 958},
         {"dos_dd_test1.atr", 256, 720, 679},
     };
     const char* names[] = {"A128", "A256", "A512", "A1024", "A4096"};
@@ -133,10 +138,10 @@ const ProbeCase probeCases[] = {
     {"dos_ed_test1.atr", "ATR", 128, 1040, 1040, "Atari DOS 2.x", "", 5},
     {"dos_sd_test1.atr", "ATR", 128, 720, 720, "Atari DOS 2.x", "", 5},
     {"epi_512.atr", "ATR", 512, 720, 720, "SpartaDOS", "", 2},
-    {"mydos455.atr", "ATR", 128, 720, 720, "Atari DOS 2.x", "", -1},
-    {"mydos_1040.atr", "ATR", 128, 1040, 1040, "Atari DOS 2.x", "", -1},
-    {"mydos_3132.atr", "ATR", 256, 3132, 3132, "Atari DOS 2.x", "", -1},
-    {"mydos_dirs.atr", "ATR", 128, 720, 720, "Atari DOS 2.x", "", -1},
+    {"mydos455.atr", "ATR", 128, 720, 720, "MyDOS", "", 3},
+    {"mydos_1040.atr", "ATR", 128, 1040, 1040, "MyDOS", "", 4},
+    {"mydos_3132.atr", "ATR", 256, 3132, 3132, "MyDOS", "", 22},
+    {"mydos_dirs.atr", "ATR", 128, 720, 720, "MyDOS", "", 4},
     {"noheader.atr", "XFD", 128, 720, 720, "No DOS file system", "No DOS file system (a boot disk)", 0},
     {"sd_sd_test1.atr", "ATR", 128, 720, 720, "SpartaDOS", "", 5},
     {"sdx_1440_dirs.atr", "ATR", 256, 1440, 1440, "SpartaDOS", "", -1},
@@ -172,12 +177,11 @@ TEST(RealImages, EachOpensAsTheProbeTableSays) {
 
 // The genuine DOS 2.0S and 2.5 masters hold nothing that the checker finds,
 // not even a warning; and no real disk of a file system Korvan reads has an
-// error but the MyDOS disk whose files have 16-bit links, which are read as
-// MyDOS reads them only once MyDOS is a volume of its own.
+// error.
 TEST(RealImages, TheGenuineDisksCheckWithoutErrors) {
     KORVAN_SKIP_WITHOUT_FIXTURES();
     for (const ProbeCase& c : probeCases) {
-        if (*c.kind == '\0' || std::string(c.file) == "mydos_1040.atr") {
+        if (*c.kind == '\0') {
             continue;
         }
         ScriptedMessages msgs;
@@ -219,6 +223,129 @@ TEST(RealImages, ThePackedDoubleDensityLayoutGivesWholeFiles) {
                 EXPECT_EQ(bytes[0], 0x1A) << name << ": an archive's mark";
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A file of a real image as its directory entry and chain say, read here from
+// the raw sectors: every directory from the main one down, each chain in its
+// form (16-bit where a MyDOS entry's flags have bit 2), each sector's bytes as
+// many as its link declares.
+struct RawFile {
+    std::string path;  // DIR/SUB/NAME.EXT
+    unsigned first;    // the directory's first sector
+    unsigned count;    // the entry's sector count
+    unsigned chain;    // the sectors of its chain
+    Bytes bytes;
+};
+
+std::vector<RawFile> rawFiles(const TMemoryDevice& dev, bool mydos) {
+    const unsigned bps = dev.BytesPerSector();
+    std::vector<RawFile> out;
+    std::vector<std::pair<unsigned, std::string>> dirs{{361, ""}};
+    for (std::size_t d = 0; d < dirs.size() && d < 64; ++d) {
+        for (unsigned slot = 0; slot < 64; ++slot) {
+            const uchar* e = dev.Sector(static_cast<ushort>(dirs[d].first + slot / 8)) + (slot % 8) * 16;
+            if (e[0] == 0) break;
+            if (e[0] & 0x80) continue;
+            char name[13];
+            compactFName(name, reinterpret_cast<const char*>(e + 5), reinterpret_cast<const char*>(e + 13));
+            const std::string path = dirs[d].second + name;
+            if (e[0] & 0x10) {
+                dirs.push_back({readLe16(e + 3), path + "/"});
+                continue;
+            }
+            RawFile f{path, dirs[d].first, readLe16(e + 1), 0, {}};
+            const bool long16 = mydos && (e[0] & 0x04);
+            for (unsigned s = readLe16(e + 3); s != 0 && s <= dev.SectorCount() && f.chain <= dev.SectorCount();) {
+                const uchar* p = dev.Sector(static_cast<ushort>(s));
+                EXPECT_TRUE(long16 || (p[bps - 3] >> 2) == slot) << path << " sector " << s;
+                f.bytes.insert(f.bytes.end(), p, p + std::min<unsigned>(p[bps - 1], bps - 3));
+                ++f.chain;
+                s = (long16 ? p[bps - 3] : p[bps - 3] & 3) << 8 | p[bps - 2];
+            }
+            out.push_back(f);
+        }
+    }
+    return out;
+}
+
+struct RelativeCase {
+    const char* file;
+    const char* volume;
+    unsigned freeSectors;  // as the DOS shows them
+    unsigned files;        // in every directory
+    unsigned dirs;         // subdirectories
+};
+
+// The DOS 2.5 and MyDOS disks that other programs wrote: every file of every
+// directory is listed with the length of its chain and read with the bytes its
+// chain holds, the free count is the DOS's, and the checker finds nothing, not
+// even a warning (dos_ed_test1's copy of the bitmap in sector 1024 is stale:
+// sector 360's is read).
+TEST(RealImages, Dos25AndMyDosDisksReadExactly) {
+    KORVAN_SKIP_WITHOUT_FIXTURES();
+    const RelativeCase cases[] = {
+        {"dos25_master.atr", "Atari DOS 2.x", 739, 6, 0},  {"dos25_ramcart.atr", "Atari DOS 2.x", 739, 7, 0},
+        {"dos_ed_test1.atr", "Atari DOS 2.x", 958, 5, 0},  {"mydos455.atr", "MyDOS", 603, 3, 0},
+        {"mydos_dirs.atr", "MyDOS", 609, 1, 12},           {"mydos_1040.atr", "MyDOS", 140, 4, 0},
+        {"mydos_3132.atr", "MyDOS", 0, 22, 0},
+    };
+    for (const RelativeCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScriptedMessages msgs;
+        const Bytes image = readFileBytes(kvtest::sharedFixture(c.file));
+        auto dev = TMemoryDevice::FromImage(image.data(), image.size(), true);
+        ASSERT_NE(dev, nullptr);
+        const bool mydos = std::string(c.volume) == "MyDOS";
+        const std::vector<RawFile> raw = rawFiles(*dev, mydos);
+        TAtariDisk d(std::move(dev), c.file);
+        ASSERT_TRUE(d);
+        EXPECT_STREQ(d.Volume().Name(), c.volume);
+        EXPECT_EQ(d.GetFree(), c.freeSectors);
+        EXPECT_EQ(raw.size(), c.files);
+        std::set<unsigned> dirs;
+        for (const RawFile& f : raw) {
+            SCOPED_TRACE(f.path);
+            if (f.first != 361) dirs.insert(f.first);
+            EXPECT_EQ(f.chain, f.count) << "the entry's length is its chain's";
+            if (f.first != 361) d.SetDirName("SUB");
+            ASSERT_EQ(d.ReadDir(0, f.first == 361 ? 0 : static_cast<int>(f.first)), 1);
+            const std::string name = f.path.substr(f.path.rfind('/') + 1);
+            const TFile* listed = nullptr;
+            for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
+                char compact[13];
+                compactFName(compact, d.GetDir()->at(i)->Name, d.GetDir()->at(i)->Extn);
+                if (name == compact) listed = d.GetDir()->at(i);
+            }
+            ASSERT_NE(listed, nullptr);
+            EXPECT_EQ(listed->Length, f.count);
+            EXPECT_EQ(writetest::readWithVolume(d, *listed), f.bytes);
+        }
+        // mydos_dirs holds twelve directories, three deep, and one file.
+        if (c.dirs > 0) {
+            ASSERT_EQ(d.ReadDir(0, 0), 1);
+            unsigned subdirs = 0;
+            std::vector<unsigned> pending;
+            for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) pending.push_back(d.GetDir()->at(i)->Start);
+            while (!pending.empty()) {
+                const unsigned first = pending.back();
+                pending.pop_back();
+                ++subdirs;
+                d.SetDirName("SUB");
+                ASSERT_EQ(d.ReadDir(0, static_cast<int>(first)), 1);
+                for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
+                    if (d.GetDir()->at(i)->State & fsSubDir) pending.push_back(d.GetDir()->at(i)->Start);
+                }
+            }
+            EXPECT_EQ(subdirs, c.dirs);
+        }
+        d.ReadDir(0, 0);
+        EXPECT_EQ(CheckFileSystem(d), std::vector<std::string>{});
+        EXPECT_TRUE(msgs.shown.empty());
     }
 }
 

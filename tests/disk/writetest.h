@@ -98,8 +98,8 @@ private:
 
 // The builder's 1040-sector disk laid out as DOS 2.5 lays out enhanced density:
 // 1010 usable sectors, sector 360's bitmap ending at 719, and the second VTOC in
-// sector 1024 with its copy of the bits of sectors 48-719 and every sector from
-// 720 to 1023 free. Pre: the files lie below 720.
+// sector 1024 with its copy of the bits of sectors 48-719, sector 720 in use and
+// every sector from 721 to 1023 free and counted (303). Pre: the files lie below 720.
 inline imgbuild::DiskImage dos25Image(const imgbuild::AdosBuilder& b) {
     imgbuild::DiskImage img = b.image();
     std::uint8_t* v = img.sector(360);
@@ -115,7 +115,8 @@ inline imgbuild::DiskImage dos25Image(const imgbuild::AdosBuilder& b) {
     std::uint8_t* v2 = img.sector(1024);
     std::copy(v + 16, v + 100, v2);
     std::fill(v2 + 84, v2 + 122, 0xFF);
-    img.setLe16(1024, 122, 304);
+    v2[84] = 0x7F;
+    img.setLe16(1024, 122, 303);
     return img;
 }
 
@@ -163,11 +164,30 @@ inline Bytes readAdosFile(TAtariDisk& d, const TFile* f) {
     return out;
 }
 
-// The file of that name after a fresh listing, read back; empty when there is none.
-inline Bytes readBack(TAtariDisk& d, const std::string& name, const std::string& ext) {
-    d.ReadDir(1, 0);
+// What the volume's reader gives of a file, as copy-out reads it.
+class BytesSink final : public TByteSink {
+public:
+    Bytes bytes;
+    bool write(const uchar* b, std::size_t n) override {
+        bytes.insert(bytes.end(), b, b + n);
+        return true;
+    }
+};
+
+inline Bytes readWithVolume(TAtariDisk& d, const TFile& f) {
+    BytesSink sink;
+    return d.Volume().ReadFile(f, sink, nullptr).end == TReadEnd::done ? sink.bytes : Bytes{};
+}
+
+// The file of that name after a fresh listing of the directory of first (0 the
+// main one), read back; empty when there is none. MyDOS files are read by the
+// volume, in the link form of each; DOS 2.x files along the chain as the
+// design's readers follow it.
+inline Bytes readBack(TAtariDisk& d, const std::string& name, const std::string& ext, int first = 0) {
+    d.ReadDir(1, first);
     const TFile* f = entryNamed(d, name, ext);
     if (f == nullptr) return {};
+    if (d.GetDosType() == 'A' && d.Volume().Has(vfSubdirs)) return readWithVolume(d, *f);
     if (d.GetDosType() == 'A') return readAdosFile(d, f);
     kvtest::TempDir out("korvan-readback");
     if (!d.Sparta_CopyOutFile(f->Start, f->Length, 0, 1, out.file("f").c_str())) return {};

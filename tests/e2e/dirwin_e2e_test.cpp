@@ -1,6 +1,7 @@
 // The directory window as a user meets it in a terminal (tmux, 80x50): marking by
 // Space, right click and the keypad's + - *, a SpartaDOS subdirectory entered and
-// left by keys and by mouse, and images made by another program.
+// left by keys and by mouse, a MyDOS subdirectory entered, written into and read
+// from, and images made by another program.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/imagebuilder.h"
 #include "tests/support/korvantree.h"
+#include "run_program.h"
 
 namespace fs = std::filesystem;
 
@@ -115,6 +117,63 @@ TEST_F(DirWinInTmux, ASpartaDosSubdirectoryEnteredAndLeftByKeysAndByMouse) {
     ASSERT_TRUE(session().sendLiteral(click + click));
     EXPECT_TRUE(shows("PACMAN  .XEX"));
     quit();
+}
+
+// A MyDOS disk of 1040 sectors (16-bit links) with a subdirectory: GAMES is
+// listed with its mark, entered (its title MAIN/GAMES) and left; Ins copies a PC
+// file into it, the main directory is listed again, and in GAMES once more F8
+// gives the file's bytes back; the disk checks clean.
+TEST_F(DirWinInTmux, AMyDosSubdirectoryEnteredAFilePutIntoItAndExtractedBack) {
+    imgbuild::MydosBuilder b(128, 1040);
+    const int games = b.addDir(imgbuild::MydosBuilder::root, "GAMES");
+    b.addFile(games, "PACMAN", "COM", imgbuild::patternBytes(1000, 1));
+    b.addFile(imgbuild::MydosBuilder::root, "README", "TXT", imgbuild::patternBytes(300, 2));
+    const fs::path image = scratch() / "MYDOS.ATR";
+    kvtest::writeBytes(image, b.atr());
+    const fs::path pcFile = scratch() / "new.com";
+    const imgbuild::Bytes bytes = imgbuild::patternBytes(5000, 3);
+    kvtest::writeBytes(pcFile, bytes);
+    const fs::path out = scratch() / "out";
+    fs::create_directory(out);
+    setting("Katalog", out.string());
+
+    ASSERT_TRUE(start(image));
+    ASSERT_TRUE(shows(">GAMES   .   "));
+    EXPECT_TRUE(shows(" README  .TXT"));
+    press({"Enter"});
+    ASSERT_TRUE(shows("PACMAN  .COM"));
+    EXPECT_TRUE(
+        eventually([](const ScreenText& s) { return s.text(titleRow, 0, 36).find(" MAIN/GAMES ") != std::string::npos; },
+                   "the title MAIN/GAMES"));
+    press({"BSpace"});
+    ASSERT_TRUE(shows("README  .TXT"));
+    press({"Enter"});
+    ASSERT_TRUE(shows("PACMAN  .COM"));
+
+    press({"IC"});
+    ASSERT_TRUE(shows("Copy PC file(s) to disk"));
+    type(pcFile.string());
+    press({"Enter"});
+    ASSERT_TRUE(shows("File(s) successfully copied."));
+    press({"Enter"});
+    ASSERT_TRUE(shows("README  .TXT")) << "the main directory is listed again";
+    EXPECT_EQ(session().capture().find("NEW     .COM"), std::string::npos);
+
+    press({"Enter"});
+    ASSERT_TRUE(shows("NEW     .COM"));
+    press({"Down"});
+    press({"F8"});
+    ASSERT_TRUE(shows("Extract from disk"));
+    press({"Enter"});
+    ASSERT_TRUE(shows("Convert method"));
+    press({"Enter"});
+    ASSERT_TRUE(shows("File has been imported."));
+    press({"Enter"});
+    quit();
+    EXPECT_TRUE(kvtest::readBytes((out / "NEW.COM").string()) == bytes);
+    const tooltest::RunResult check = tooltest::RunProgram((treeDir_ / "kvdisk").string(),
+                                                           {"kvdisk", "check", image.string()});
+    EXPECT_EQ(check.out, image.string() + ": clean\n");
 }
 
 TEST_F(DirWinInTmux, ImagesMadeByAnotherProgramAreListed) {

@@ -53,7 +53,7 @@ TEST_F(ImagesInTmux, CreateNewImageFromTheSpartaTemplateWithTwoFilesInserted) {
     press({"Down", "Enter"});  // From directory
     ASSERT_TRUE(shows("Select template:"));
     EXPECT_TRUE(shows("SpartaDOS single density (720x128)"));
-    press({"Down", "Down", "Down", "Down", "Down", "Enter"});
+    press({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter"});
     ASSERT_TRUE(shows("Enter file name"));
     EXPECT_TRUE(shows("IMAGE.ATR")) << "the name proposed";
     type(image.string());

@@ -81,6 +81,26 @@ DiskImage spartaDisk(unsigned bps, unsigned sectors, bool bootMark = true) {
     return img;
 }
 
+// The name of the PC file that fuzz_write copies in.
+const char* const copiedName = "README";
+const char* const copiedExt = "TXT";
+
+// A MyDOS disk with files in the root and in a subdirectory, one of them of
+// the copied-in name, a locked one, a deleted one and an empty subdirectory;
+// on disks of format code 3 and more the files link with 16 bits, one of them
+// with the DOS 2 form beside them.
+DiskImage mydosDisk(unsigned bps, unsigned sectors) {
+    MydosBuilder b(bps, sectors);
+    b.addFile(MydosBuilder::root, copiedName, copiedExt, textBytes("Old text.\x9B"));
+    b.addFile(MydosBuilder::root, "LOCKED", "COM", patternBytes(bps + 1, 1), 0x62);
+    b.addDeleted(MydosBuilder::root, "OLD", "BAK", patternBytes(2 * bps, 2));
+    if (b.formatCode() >= 3) b.addFile(MydosBuilder::root, "SHORT", "LNK", patternBytes(3 * bps, 6), 0x42);
+    const int sub = b.addDir(MydosBuilder::root, "GAMES");
+    b.addFile(sub, copiedName, copiedExt, patternBytes(3 * bps, 3));
+    b.addDir(sub, "EMPTY");
+    return b.image();
+}
+
 bool writeImageSeeds(const std::string& dir) {
     struct Seed {
         const char* name;
@@ -93,6 +113,9 @@ bool writeImageSeeds(const std::string& dir) {
         {"ados_dd.atr", adosDisk(256, 720).atr()},
         {"ados_ed.atr", adosDisk(128, 1040).atr()},
         {"ados_long_links.atr", adosDisk(128, 1100).atr()},
+        {"mydos_sd.atr", mydosDisk(128, 720).atr()},
+        {"mydos_ed.atr", mydosDisk(128, 1040).atr()},
+        {"mydos_dd.atr", mydosDisk(256, 1440).atr()},
         {"sparta_small.atr", spartaDisk(128, 200).atr()},
         {"sparta_sd.atr", spartaDisk(128, 720, false).atr()},
         {"sparta_sd.xfd", spartaDisk(128, 720).xfd()},
@@ -104,9 +127,6 @@ bool writeImageSeeds(const std::string& dir) {
     return true;
 }
 
-// The name of the PC file that fuzz_write copies in.
-const char* const copiedName = "README";
-const char* const copiedExt = "TXT";
 
 // An Atari DOS 2.x disk that the checker finds consistent, with a file of the
 // copied-in name, a locked one, a deleted one and a subdirectory that holds a
@@ -150,8 +170,8 @@ AdosBuilder fullDirectoryAdos() {
 
 // The builder's 1040-sector disk as DOS 2.5 lays out enhanced density: 1010
 // usable sectors, sector 360's bitmap ending at 719, the second VTOC in sector
-// 1024 with its copy of the bits of sectors 48-719 and every sector from 720 to
-// 1023 free. The files lie below 720.
+// 1024 with its copy of the bits of sectors 48-719, sector 720 in use and every
+// sector from 721 to 1023 free. The files lie below 720.
 DiskImage dos25Disk() {
     AdosBuilder b(128, 1040);
     b.addFile(copiedName, copiedExt, patternBytes(300));
@@ -168,9 +188,11 @@ DiskImage dos25Disk() {
     std::uint8_t* v2 = img.sector(1024);
     std::memcpy(v2, v + 16, 84);
     std::memset(v2 + 84, 0xFF, 38);
-    img.setLe16(1024, 122, 304);
+    v2[84] = 0x7F;
+    img.setLe16(1024, 122, 303);
     return img;
 }
+
 
 // A SpartaDOS volume with a file of the copied-in name, a locked file, a file
 // that needs two sector maps, a deleted slot, a subdirectory with a file and an
@@ -213,6 +235,9 @@ bool writeWriteSeeds(const std::string& dir) {
         {"ados_nearly_full.atr", nearlyFullAdos().atr()},
         {"ados_full_directory.atr", fullDirectoryAdos().atr()},
         {"dos25.atr", dos25Disk().atr()},
+        {"mydos_sd.atr", mydosDisk(128, 720).atr()},
+        {"mydos_ed.atr", mydosDisk(128, 1040).atr()},
+        {"mydos_dd.atr", mydosDisk(256, 1440).atr()},
         {"sparta_sd.atr", consistentSparta(128, 720).atr()},
         {"sparta_dd.atr", consistentSparta(256, 400).atr()},
         {"sparta_small.xfd", consistentSparta(128, 200).xfd()},
@@ -235,6 +260,8 @@ bool writeWriteSeeds(const std::string& dir) {
         {"ados_long_links", consistentAdos(128, 1100).atr(), {3, 6}},
         {"ados_nearly_full", nearlyFullAdos().atr(), {1, 6}},
         {"dos25", dos25Disk().atr(), {5, 6}},
+        {"mydos_ed", mydosDisk(128, 1040).atr(), {1, 3, 6}},
+        {"mydos_dd", mydosDisk(256, 1440).atr(), {1, 4, 6}},
         {"sparta_sd", consistentSparta(128, 720).atr(), {1, 2, 3, 4, 5, 6}},
         {"sparta_dd", consistentSparta(256, 400).atr(), {1, 4, 6}},
         {"sparta_nearly_full", nearlyFullSparta().atr(), {1, 5}},

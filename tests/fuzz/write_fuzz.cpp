@@ -185,6 +185,19 @@ std::vector<uchar> readAdosFile(TAtariDisk& disk, const TFile& f) {
     return out;
 }
 
+// A MyDOS file as the volume reads it, each file in its own link form.
+std::vector<uchar> readWithVolume(TAtariDisk& disk, const TFile& f) {
+    struct Sink final : TByteSink {
+        std::vector<uchar> bytes;
+        bool write(const uchar* b, std::size_t n) override {
+            bytes.insert(bytes.end(), b, b + n);
+            return true;
+        }
+    } sink;
+    disk.Volume().ReadFile(f, sink, nullptr);
+    return sink.bytes;
+}
+
 // The file's bytes when its entry gives the length expected; nothing otherwise.
 std::optional<std::vector<uchar>> readSpartaFile(TAtariDisk& disk, const TFile& f, std::size_t expected) {
     if (f.Length != expected) return std::nullopt;
@@ -201,8 +214,9 @@ bool readsBack(TAtariDisk& disk, ushort dir, const PcFile& pc) {
     for (ccIndex i = 0; i < listing->getCount(); ++i) {
         const TFile* f = listing->at(i);
         if ((f->State & (fsDeleted | fsSubDir)) || !isCopiedName(f)) continue;
-        std::optional<std::vector<uchar>> bytes =
-            disk.GetDosType() == 'S' ? readSpartaFile(disk, *f, pc.bytes.size()) : readAdosFile(disk, *f);
+        std::optional<std::vector<uchar>> bytes = disk.GetDosType() == 'S'       ? readSpartaFile(disk, *f, pc.bytes.size())
+                                                  : disk.Volume().Has(vfSubdirs) ? readWithVolume(disk, *f)
+                                                                                 : readAdosFile(disk, *f);
         if (bytes == pc.bytes) return true;
     }
     return false;

@@ -508,6 +508,112 @@ std::vector<Row> rmRows() {
 
 INSTANTIATE_TEST_SUITE_P(Rm, KvdiskFiles, testing::ValuesIn(rmRows()), kvrun::RowTestName);
 
+// ---- MyDOS and DOS 2.5 ----------------------------------------------------------------
+
+// Main: UTILS with TOOL.COM and an empty DEEP, README.TXT; 1040 sectors, so
+// that files have 16-bit links.
+Bytes mydosImage() {
+    imgbuild::MydosBuilder b(128, 1040);
+    const int utils = b.addDir(imgbuild::MydosBuilder::root, "UTILS");
+    b.addFile(utils, "TOOL", "COM", kvrun::bytes(gameBytes));
+    b.addFile(imgbuild::MydosBuilder::root, "README", "TXT", kvrun::bytes(atasciiText));
+    b.addDir(utils, "DEEP");
+    return b.atr();
+}
+
+// A DOS 2.5 disk whose file CROSS.DAT runs from sector 719 into 721: closed
+// with the flags 0x03, which hide it from DOS 2.0.
+Bytes dos25Crossing() {
+    AdosBuilder b(AdosBuilder::Density::Enhanced);
+    imgbuild::DiskImage img = writetest::dos25Image(b);
+    auto dev = writetest::deviceOf(img);
+    TMemoryDevice* medium = dev.get();
+    {
+        writetest::Answers answers;
+        TAtariDisk d(std::move(dev), "memory");
+        writetest::PcDir pc;
+        pc.put("big.dat", imgbuild::patternBytes(705 * 125, 1));
+        pc.put("cross.dat", imgbuild::patternBytes(5 * 125, 2));
+        d.CopyInFile(pc.path("big.dat").c_str());
+        d.CopyInFile(pc.path("cross.dat").c_str());
+        for (unsigned n = 1; n <= img.sectors(); ++n) {
+            std::copy(medium->Sector(static_cast<ushort>(n)), medium->Sector(static_cast<ushort>(n)) + 128,
+                      img.sector(n));
+        }
+    }
+    return img.atr();
+}
+
+std::vector<Row> mydosRows() {
+    const std::pair<std::string, std::string> hello{"hello.txt", "Hello"};
+    return {
+        {"a MyDOS subdirectory is listed by its path",
+         mydosImage,
+         {"ls", "{img}", "UTILS"},
+         "  No\xe2\x94\x82S   Name     \xe2\x94\x82Start\xe2\x94\x82Length\xe2\x94\x82\n"
+         "   0\xe2\x94\x82 TOOL    .COM\xe2\x94\x82    4\xe2\x94\x82     2\xe2\x94\x82\n"
+         "   1\xe2\x94\x82>DEEP    .   \xe2\x94\x82  179\xe2\x94\x82     8\xe2\x94\x82\n"
+         "  1008 FREE SECTORS\n"},
+        {"a MyDOS subdirectory is in use in JSON",
+         mydosImage,
+         {"check", "{img}"},
+         "{img}: clean\n",
+         "",
+         0,
+         "d.atr",
+         {},
+         [](const TempDir& d) {
+             const std::string json = kvrun::kvdisk({"ls", "--json", d.file("d.atr"), "UTILS"}).out;
+             EXPECT_NE(json.find("\"name\":\"DEEP\",\"ext\":\"\",\"state\":16,\"in_use\":true,"), std::string::npos)
+                 << json;
+             EXPECT_NE(json.find("\"name\":\"TOOL\",\"ext\":\"COM\",\"state\":70,\"in_use\":true,"), std::string::npos)
+                 << json;
+             EXPECT_NE(json.find("\"size\":250,"), std::string::npos) << "TOOL.COM read whole: " << json;
+         }},
+        kvrun::Quiet("get takes a file of a MyDOS subdirectory by its path", mydosImage,
+                     {"get", "{img}", "UTILS/TOOL.COM", "-C", "{dir}"}, {}, fileHolds("TOOL.COM", gameBytes)),
+        kvrun::Quiet("-d copies into a MyDOS subdirectory two deep", mydosImage,
+                     {"put", "{img}", "-d", "UTILS/DEEP", "{dir}/hello.txt"}, {hello},
+                     [](const TempDir& d) {
+                         EXPECT_EQ(cat(d, "UTILS/DEEP/HELLO.TXT"), "Hello");
+                         EXPECT_EQ(cat(d, "HELLO.TXT"), "");
+                         expectClean(d);
+                     }),
+        kvrun::Quiet("an empty MyDOS directory is deleted", mydosImage, {"rm", "{img}", "UTILS/DEEP"}, {},
+                     [](const TempDir& d) {
+                         EXPECT_EQ(kvrun::kvdisk({"ls", d.file("d.atr"), "UTILS/DEEP"}).status, 1);
+                         expectClean(d);
+                     }),
+        {"a MyDOS directory that holds a file stays",
+         mydosImage,
+         {"rm", "{img}", "UTILS"},
+         "",
+         "kvdisk: {img}: UTILS cannot be deleted (a directory is deleted only when it is empty)\n",
+         1,
+         "d.atr",
+         {},
+         imageUnchanged(mydosImage)},
+        {"a DOS 2.5 file above sector 719 is in use, its bytes whole, its disk clean",
+         dos25Crossing,
+         {"check", "{img}"},
+         "{img}: clean\n",
+         "",
+         0,
+         "d.atr",
+         {},
+         [](const TempDir& d) {
+             const std::string json = kvrun::kvdisk({"ls", "--json", d.file("d.atr")}).out;
+             EXPECT_NE(json.find("\"name\":\"CROSS\",\"ext\":\"DAT\",\"state\":3,\"in_use\":true,"), std::string::npos)
+                 << json;
+             EXPECT_EQ(kvtest::readFile(d.file("d.atr")).size(), 16u + 1040 * 128);
+             EXPECT_EQ(cat(d, "CROSS.DAT"), kvrun::text(imgbuild::patternBytes(5 * 125, 2)));
+         }},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(MyDos, KvdiskFiles, testing::ValuesIn(mydosRows()), kvrun::RowTestName);
+
+
 // put and rm on a compressed image reach the compressed file, each command
 // whole; a dry run leaves it as it was; what is read back is what was put.
 TEST(KvdiskGzip, PutAndRmReachTheCompressedFile) {
@@ -554,7 +660,7 @@ TEST(KvdiskReal, EveryFileOfTheRealImagesComesOutWhole) {
 
 struct Format {
     const char* name;              // kvdisk new's format
-    const char* file;              // the template's file name
+    const char* file;              // the template's file name; null for a disk kvdisk makes itself
     std::function<Bytes()> blank;  // a blank disk of the format, when the tree ships none
 };
 
@@ -564,6 +670,9 @@ std::vector<Format> formats() {
         {"dos2-dd", "DOS2DD.ATR", [] { return AdosBuilder(AdosBuilder::Density::Double).atr(); }},
         {"dos25-ed", "DOS25ED.ATR",
          [] { return writetest::dos25Image(AdosBuilder(AdosBuilder::Density::Enhanced)).atr(); }},
+        {"mydos-sd", "MYDOSSD.ATR", [] { return imgbuild::MydosBuilder(128, 720).atr(); }},
+        {"mydos-dd", "MYDOSDD.ATR", [] { return imgbuild::MydosBuilder(256, 720).atr(); }},
+        {"mydos-hd", nullptr, nullptr},
         {"sparta-sd", "SPARTASD.ATR", [] { return SpartaBuilder(128, 720, "NEW").build().atr(); }},
         {"sparta-dd", "SPARTADD.ATR", [] { return SpartaBuilder(256, 720, "NEW").build().atr(); }},
         {"sparta-hd", "SPARTAHD.ATR",
@@ -588,7 +697,7 @@ Bytes templateFor(const Format& f) {
 TEST_P(KvdiskRoundTrip, NewPutListGetCompareRemoveCheck) {
     const Format& f = GetParam();
     kvrun::ProgramDir tree;
-    tree.addTemplate(f.file, templateFor(f));
+    if (f.file != nullptr) tree.addTemplate(f.file, templateFor(f));
     TempDir work("korvan-kvdisk");
     const std::string img = work.file("new.atr");
     ASSERT_EQ(tree.run({"new", f.name, img}).status, 0);

@@ -495,7 +495,8 @@ TEST(KvdiskNew, TemplatesOfTheProgramDirectory) {
         {"an unknown format is a usage error",
          {"new", "dos3", "{out}"},
          "",
-         "kvdisk: new: no format dos3 (dos2-sd, dos2-dd, dos25-ed, sparta-sd, sparta-dd, sparta-hd)\n",
+         "kvdisk: new: no format dos3 (dos2-sd, dos2-dd, dos25-ed, mydos-sd, mydos-dd, mydos-hd, sparta-sd, "
+         "sparta-dd, sparta-hd)\n",
          2,
          false},
         {"an existing output is kept without -f",
@@ -531,6 +532,31 @@ TEST(KvdiskNew, TemplatesOfTheProgramDirectory) {
             EXPECT_FALSE(kvtest::fileExists(out)) << c.what;
         }
     }
+}
+
+// The MyDOS hard disk of 65535 sectors of 256 bytes is made by kvdisk itself:
+// no template holds it. It is a MyDOS disk with every usable sector free, and
+// an existing output is kept without -f as for the others.
+TEST(KvdiskNew, AMyDosHardDiskIsMadeWithoutATemplate) {
+    kvrun::ProgramDir tree;
+    TempDir work("korvan-kvdisk");
+    const std::string out = work.file("hd.atr");
+    tooltest::RunResult r = tree.run({"new", "mydos-hd", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(kvtest::readBytes(out).size(), 16u + 3 * 128 + 65532u * 256);
+    r = tree.run({"info", "--json", out});
+    EXPECT_NE(r.out.find("\"sectors\":65535,\"held_sectors\":null,\"sector_size\":256,\"dos\":\"MyDOS\","
+                         "\"free_sectors\":65491"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(tree.run({"check", out}).status, 0);
+    kvtest::writeFile(out, "keep");
+    r = tree.run({"new", "mydos-hd", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kvdisk: " + out + " already exists (-f replaces it)\n");
+    EXPECT_EQ(kvtest::readFile(out), "keep");
+    EXPECT_EQ(tree.run({"new", "-f", "mydos-hd", out}).status, 0);
+    EXPECT_EQ(kvtest::readBytes(out).size(), 16u + 3 * 128 + 65532u * 256);
 }
 
 TEST(KvdiskDcm, WithoutTheDcmToolNothingIsMade) {

@@ -146,7 +146,7 @@ std::string bytesString(const Bytes& b) {
 
 TEST(KvdiskMount, EachTemplateTakesATreeAndTheDiskHoldsItAfterTheUnmount) {
     SKIP_WITHOUT_FUSE();
-    for (const char* format : {"dos2-sd", "dos2-dd", "dos25-ed", "sparta-sd", "sparta-dd"}) {
+    for (const char* format : {"dos2-sd", "dos2-dd", "dos25-ed", "mydos-sd", "mydos-dd", "sparta-sd", "sparta-dd"}) {
         SCOPED_TRACE(format);
         MountPoint m(newImage(format));
         const unsigned bps = TAtariDisk(m.image.c_str()).GetBPS();
@@ -215,7 +215,13 @@ TEST(KvdiskMount, RealImagesShowWhatKvdiskReadsAndTakeAFile) {
             struct statvfs vfs;
             fits = statvfs(m.mnt.c_str(), &vfs) == 0 && vfs.f_bavail * vfs.f_bsize > 2 * added.size() + 4096;
         }
+        // And into its first directory, where it has one.
+        std::string sub;
+        for (const auto& f : shown) {
+            if (sub.empty() && f.first.find('/') != std::string::npos) sub = f.first.substr(0, f.first.find('/'));
+        }
         if (fits) kvtest::writeFile(m.mnt + "/NEWFILE.TXT", added);
+        if (fits && !sub.empty()) kvtest::writeFile(m.mnt + "/" + sub + "/NEWFILE.TXT", added);
         m.unmount();
         // The independent read: kvdisk get of each directory.
         std::map<std::string, std::string> got;
@@ -238,6 +244,9 @@ TEST(KvdiskMount, RealImagesShowWhatKvdiskReadsAndTakeAFile) {
             EXPECT_EQ(check.status, 0) << check.out << check.err;
             if (fits) {
                 EXPECT_EQ(kvrun::kvdisk({"cat", m.image, "NEWFILE.TXT"}).out, added);
+            }
+            if (fits && !sub.empty()) {
+                EXPECT_EQ(kvrun::kvdisk({"cat", m.image, sub + "/NEWFILE.TXT"}).out, added) << sub;
             }
         }
     }

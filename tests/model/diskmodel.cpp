@@ -4,6 +4,7 @@
 #include "disk/adosvtoc.h"
 #include "disk/atarinames.h"
 #include "disk/bytes.h"
+#include "disk/mydoslayout.h"
 #include "disk/spartalayout.h"
 
 #include <algorithm>
@@ -60,6 +61,51 @@ unsigned spartaChainSectors(const TMemoryDevice& dev, unsigned map, unsigned max
     return count;
 }
 
+// The 64 slots of the DOS 2.x directory whose sectors begin at first.
+std::vector<AdosSlot> adosSlotsOf(const TMemoryDevice& dev, unsigned first) {
+    std::vector<AdosSlot> slots;
+    for (unsigned slot = 0; slot < ados::dirSlotCount; ++slot) {
+        const uchar* sector = dev.Sector(static_cast<ushort>(first + slot / ados::entriesPerDirSector));
+        const uchar* e = sector + slot % ados::entriesPerDirSector * ados::entryLen;
+        slots.push_back(AdosSlot{e[ados::entFlagsOfs], std::string(e + ados::entNameOfs, e + ados::entNameOfs + 11)});
+    }
+    return slots;
+}
+
+// What the volume's reader gives of a listed file.
+class BytesSink final : public TByteSink {
+public:
+    explicit BytesSink(Bytes& b) : out(b) {}
+    bool write(const uchar* bytes, std::size_t n) override {
+        out.insert(out.end(), bytes, bytes + n);
+        return true;
+    }
+
+private:
+    Bytes& out;
+};
+
+// A listed subdirectory of directory parent.
+ModelDir subdirOf(const TFile& f, int parent) {
+    ModelDir sub;
+    sub.parent = parent;
+    sub.name = CompactName(f);
+    sub.slotInParent = f.Num;
+    sub.map = f.Start;
+    return sub;
+}
+
+// A listed file: its slot, its entry's length and its bytes as read back.
+bool fileOf(TAtariDisk& d, const TFile& f, ModelFile* mf, std::string* why) {
+    mf->slot = f.Num;
+    mf->entryLength = f.Length;
+    if (!ReadBack(d, f, &mf->bytes)) {
+        *why = CompactName(f) + " cannot be read";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadBack(TAtariDisk& d, const TFile& f, Bytes* out) {
@@ -67,6 +113,11 @@ bool ReadBack(TAtariDisk& d, const TFile& f, Bytes* out) {
     if (d.GetDosType() == 'S') {
         out->resize(f.Length);
         return f.Length == 0 || d.Sparta_ReadFileChunk(f.Start, f.Length, 0, f.Length, out->data()) != 0;
+    }
+    if (d.Volume().Has(vfSubdirs)) {
+        // MyDOS: each file's links in its own form, as copy-out reads them.
+        BytesSink sink(*out);
+        return d.Volume().ReadFile(f, sink, nullptr).end == TReadEnd::done;
     }
     if (!d.ReadSect(f.Start)) {
         return false;
@@ -97,7 +148,10 @@ bool DiskModel::FromDisk(TAtariDisk& d, const TMemoryDevice& dev, DiskModel* out
     out->dosType_ = d.GetDosType();
     out->bps_ = d.GetBPS();
     out->maxSect_ = d.GetMaxSector();
-    bool ok = out->dosType_ == 'S' ? spartaFromDisk(d, dev, out, why) : adosFromDisk(d, dev, out, why);
+    out->mydos_ = out->dosType_ == 'A' && d.Volume().Has(vfSubdirs);
+    bool ok = out->dosType_ == 'S' ? spartaFromDisk(d, dev, out, why)
+              : out->mydos_        ? mydosFromDisk(d, dev, out, why)
+                                   : adosFromDisk(d, dev, out, why);
     d.ReadDir(0, 0);
     return ok;
 }
@@ -116,28 +170,34 @@ bool DiskModel::adosFromDisk(TAtariDisk& d, const TMemoryDevice& dev, DiskModel*
         table.insert(table.end(), s, s + m->bps_);
     }
     table.resize(len);
-    const bool dos25 = ados::isDos25(table.data(), m->maxSect_, m->bps_);
+    // DOS 2.5 enhanced density: sectors 721-1023 (and 720 where the total is
+    // 1011) in the second VTOC, whose count adds to the free count.
+    const uchar* vtoc2 = m->maxSect_ >= ados::vtoc2Sector ? dev.Sector(ados::vtoc2Sector) : nullptr;
+    const bool dos25 = vtoc2 != nullptr && ados::isDos25(table.data(), vtoc2, m->maxSect_, m->bps_);
+    const bool with720 = dos25 && ados::dos25Counts720(table.data());
     const bool small = m->maxSect_ <= ados::smallDiskLimit;
+    const unsigned end = ados::lastManagedSector(table.data(), span, m->maxSect_, m->bps_, dos25);
+    auto inHighArea = [&](unsigned s) { return dos25 && ados::inVtoc2High(s); };
     auto allocatable = [&](unsigned s) {
-        return s >= 1 && s <= m->maxSect_ && !(small && s > ados::smallLinkMax) &&
-               !(dos25 && s >= ados::vtoc2HighFirst) && !ados::isSystemSector(s, span, dos25) &&
-               ados::vtocBitmapOfs + s / 8 < len;
+        if (s < 1 || s > end || (small && s > ados::smallLinkMax) || ados::isSystemSector(s, span, dos25)) {
+            return false;
+        }
+        if (dos25 && s >= ados::vtoc2HighFirst) return inHighArea(s) && (with720 || s != ados::vtoc2HighFirst);
+        return ados::vtocBitmapOfs + s / 8 < len;
+    };
+    auto free = [&](unsigned s) {
+        return inHighArea(s) ? ados::bitmapBit(vtoc2, ados::vtoc2FirstSector, s)
+                       : ados::bitmapBit(table.data() + ados::vtocBitmapOfs, 0, s);
     };
     for (unsigned s = 1; s <= m->maxSect_; ++s) {
-        if (allocatable(s) && ados::bitmapBit(table.data() + ados::vtocBitmapOfs, 0, s)) {
+        if (allocatable(s) && free(s)) {
             ++m->available_;
         }
     }
-    m->free_ = le16(table.data() + ados::vtocFreeOfs);
-
-    for (unsigned slot = 0; slot < ados::dirSlotCount; ++slot) {
-        const uchar* sector = dev.Sector(static_cast<ushort>(ados::mainDirSector + slot / ados::entriesPerDirSector));
-        const uchar* e = sector + slot % ados::entriesPerDirSector * ados::entryLen;
-        m->adosSlots_.push_back(
-            AdosSlot{e[ados::entFlagsOfs], std::string(e + ados::entNameOfs, e + ados::entNameOfs + 11)});
-    }
+    m->free_ = le16(table.data() + ados::vtocFreeOfs) + (dos25 ? le16(vtoc2 + ados::vtoc2FreeOfs) : 0);
 
     ModelDir main;
+    main.adosSlots = adosSlotsOf(dev, ados::mainDirSector);
     d.ReadDir(0, 0);
     for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
         const TFile& f = *d.GetDir()->at(i);
@@ -155,7 +215,7 @@ bool DiskModel::adosFromDisk(TAtariDisk& d, const TMemoryDevice& dev, DiskModel*
         std::vector<bool> seen(m->maxSect_ + 1u, false);
         for (unsigned s = f.Start; s != 0 && s <= m->maxSect_ && !seen[s];) {
             seen[s] = true;
-            mf.freedCount += dos25 && ados::inVtoc2High(s) ? 0 : 1;
+            mf.freedCount += allocatable(s) ? 1 : 0;
             mf.freedAvailable += allocatable(s) ? 1 : 0;
             const uchar* b = dev.Sector(static_cast<ushort>(s));
             const unsigned high = b[m->bps_ - ados::linkControlBack];
@@ -215,19 +275,11 @@ bool DiskModel::spartaListDir(TAtariDisk& d, const TMemoryDevice& dev, int index
         }
         used[f.Num] = true;
         if (state & fsSubDir) {
-            ModelDir sub;
-            sub.parent = index;
-            sub.name = CompactName(f);
-            sub.slotInParent = f.Num;
-            sub.map = f.Start;
-            found.push_back(sub);
+            found.push_back(subdirOf(f, index));
             continue;
         }
         ModelFile mf;
-        mf.slot = f.Num;
-        mf.entryLength = f.Length;
-        if (!ReadBack(d, f, &mf.bytes)) {
-            *why = CompactName(f) + " cannot be read";
+        if (!fileOf(d, f, &mf, why)) {
             return false;
         }
         mf.freedCount = mf.freedAvailable = spartaChainSectors(dev, f.Start, maxSect_);
@@ -238,6 +290,78 @@ bool DiskModel::spartaListDir(TAtariDisk& d, const TMemoryDevice& dev, int index
     dir.slotUsed = used;
     dir.files = files;
     dir.sectors = spartaChainSectors(dev, dir.map, maxSect_);
+    for (ModelDir& sub : found) {
+        dirs_[index].subdirs[sub.name] = static_cast<int>(dirs_.size());
+        dirs_.push_back(sub);
+    }
+    return true;
+}
+
+// MyDOS: the VTOC of V sectors from 360 down, the sectors that no file may be
+// given (boot, VTOC, every directory), and each directory from the root down.
+bool DiskModel::mydosFromDisk(TAtariDisk& d, const TMemoryDevice& dev, DiskModel* m, std::string* why) {
+    const unsigned bps = m->bps_;
+    const unsigned v = mydos::vtocSectorsOf(dev.Sector(mydos::vtocFirst)[mydos::codeOfs], m->maxSect_, bps);
+    std::vector<uchar> vtoc;
+    for (unsigned i = 0; i < v; ++i) {
+        const uchar* s = dev.Sector(static_cast<ushort>(mydos::vtocFirst - i));
+        vtoc.insert(vtoc.end(), s, s + bps);
+    }
+    const unsigned stated = le16(vtoc.data() + mydos::usableOfs) + mydos::fixedSystemSectors + v;
+    const unsigned described = (static_cast<unsigned>(vtoc.size()) - mydos::bitmapOfs) * 8 - 1;
+    m->maxSect_ = std::min({m->maxSect_, described, stated > ados::mainDirSector + 7 ? stated : m->maxSect_});
+    std::vector<bool> system(m->maxSect_ + 1u, false);
+    const unsigned boot = std::max<unsigned>(ados::bootSectorCount, dev.Sector(1)[1]);
+    for (unsigned s = 0; s <= std::min(boot, m->maxSect_); ++s) system[s] = true;
+    for (unsigned s = mydos::vtocLast(v); s < ados::mainDirSector + ados::dirSectorCount; ++s) system[s] = true;
+    ModelDir root;
+    root.adosSlots = adosSlotsOf(dev, ados::mainDirSector);
+    m->dirs_.push_back(root);
+    for (std::size_t i = 0; i < m->dirs_.size(); ++i) {
+        if (!m->mydosListDir(d, dev, static_cast<int>(i), system, vtoc, why)) {
+            return false;
+        }
+    }
+    for (unsigned s = 1; s <= m->maxSect_; ++s) {
+        if (!system[s] && (vtoc[mydos::bitmapOfs + s / 8] >> (7 - s % 8) & 1)) ++m->available_;
+    }
+    m->free_ = le16(vtoc.data() + mydos::freeOfs);
+    return true;
+}
+
+// Fills in directory index from its listing and the disk's slots, and adds its
+// subdirectories to dirs_ (their sectors to system).
+bool DiskModel::mydosListDir(TAtariDisk& d, const TMemoryDevice& dev, int index, std::vector<bool>& system,
+                             const std::vector<uchar>& vtoc, std::string* why) {
+    const unsigned first = index == 0 ? ados::mainDirSector : dirs_[index].map;
+    dirs_[index].adosSlots = adosSlotsOf(dev, first);
+    d.ReadDir(0, index == 0 ? 0 : first);
+    std::vector<ModelDir> found;
+    for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
+        const TFile& f = *d.GetDir()->at(i);
+        const uchar state = static_cast<uchar>(f.State);
+        if (state & mydos::flagSubDir) {
+            found.push_back(subdirOf(f, index));
+            found.back().sectors = ados::dirSectorCount;
+            for (unsigned s = f.Start; s < f.Start + ados::dirSectorCount && s < system.size(); ++s) system[s] = true;
+            continue;
+        }
+        ModelFile mf;
+        if (!fileOf(d, f, &mf, why)) {
+            return false;
+        }
+        const bool long16 = (state & mydos::flagLongLinks) != 0;
+        std::vector<bool> seen(maxSect_ + 1u, false);
+        for (unsigned s = f.Start; s != 0 && s <= maxSect_ && !seen[s];) {
+            seen[s] = true;
+            mf.freedCount += !(vtoc[mydos::bitmapOfs + s / 8] >> (7 - s % 8) & 1) ? 1 : 0;
+            const uchar* b = dev.Sector(static_cast<ushort>(s));
+            const unsigned high = b[bps_ - ados::linkControlBack];
+            s = (long16 ? high : high & ados::linkNextHighMask) << 8 | b[bps_ - ados::linkNextLowBack];
+        }
+        mf.freedAvailable = mf.freedCount;
+        dirs_[index].files[CompactName(f)] = mf;
+    }
     for (ModelDir& sub : found) {
         dirs_[index].subdirs[sub.name] = static_cast<int>(dirs_.size());
         dirs_.push_back(sub);
@@ -319,10 +443,17 @@ int DiskModel::Delete(int dirIndex, const std::string& name) {
         return 0;
     }
     ModelDir& s = dirs_[sub->second];
-    if (std::find(s.slotUsed.begin(), s.slotUsed.end(), true) != s.slotUsed.end()) {
+    if (mydos_) {
+        // An empty MyDOS directory goes as a file of its 8 sectors.
+        if (!s.files.empty() || !s.subdirs.empty()) {
+            return 0;
+        }
+        dir.adosSlots[s.slotInParent].flags = ados::flagDeleted;
+    } else if (std::find(s.slotUsed.begin(), s.slotUsed.end(), true) != s.slotUsed.end()) {
         return 0;
+    } else {
+        dir.slotUsed[s.slotInParent] = false;
     }
-    dir.slotUsed[s.slotInParent] = false;
     free_ += s.sectors;
     available_ += s.sectors;
     s.alive = false;
@@ -335,7 +466,7 @@ void DiskModel::forget(ModelDir& dir, const std::string& name) {
     if (dosType_ == 'S') {
         dir.slotUsed[f.slot] = false;
     } else {
-        adosSlots_[f.slot].flags = ados::flagDeleted;
+        dir.adosSlots[f.slot].flags = ados::flagDeleted;
     }
     free_ += f.freedCount;
     available_ += f.freedAvailable;
@@ -344,10 +475,10 @@ void DiskModel::forget(ModelDir& dir, const std::string& name) {
 
 // The slot that a new file of this name takes: the first that carries the
 // name, else the first deleted one before the first never used, else that one.
-int DiskModel::adosFindSlot(const std::string& full) const {
+int DiskModel::adosFindSlot(const ModelDir& dir, const std::string& full) const {
     int r = -1;
-    for (std::size_t i = 0; i < adosSlots_.size(); ++i) {
-        const AdosSlot& s = adosSlots_[i];
+    for (std::size_t i = 0; i < dir.adosSlots.size(); ++i) {
+        const AdosSlot& s = dir.adosSlots[i];
         if (s.full == full) {
             return static_cast<int>(i);
         }
@@ -365,7 +496,7 @@ int DiskModel::adosFindSlot(const std::string& full) const {
 DiskModel::AddResult DiskModel::addAdos(ModelDir& dir, const PcFile& pc) {
     AddResult r;
     const std::string full = fullForm(pc.atariName);
-    const int slot = adosFindSlot(full);
+    const int slot = adosFindSlot(dir, full);
     if (slot < 0) {
         r.messages.push_back(noSlot);
         return r;
@@ -376,7 +507,7 @@ DiskModel::AddResult DiskModel::addAdos(ModelDir& dir, const PcFile& pc) {
         r.messages.push_back(noSectors);
         return r;
     }
-    adosSlots_[static_cast<unsigned>(slot)] = AdosSlot{0x42, full};
+    dir.adosSlots[static_cast<unsigned>(slot)] = AdosSlot{0x42, full};
     ModelFile f;
     f.bytes = prefix(pc.bytes, std::uint64_t{got} * bytesPerSector());
     f.slot = static_cast<unsigned>(slot);

@@ -4,7 +4,8 @@
 // messages the user should see.
 //
 // The model knows the file systems only as their users do: a file of n bytes
-// takes ceil(n / (BPS - 3)) sectors (at least one) on Atari DOS 2.x, and
+// takes ceil(n / (BPS - 3)) sectors (at least one) on Atari DOS 2.x and MyDOS
+// (whose subdirectories are 8 sectors of 64 slots), and
 // ceil(n / BPS) data sectors with one sector map for every BPS / 2 - 2 of them
 // (at least one) on SpartaDOS, whose directories are files of 23 bytes a slot
 // after a 23-byte header. It starts from the disk's own listing and raw sectors
@@ -46,25 +47,27 @@ struct ModelFile {
     unsigned freedAvailable = 0;    // and to those that a file may be given
 };
 
+// An entry of a DOS 2.x or MyDOS directory as the disk holds it: flags and the
+// 11 bytes of the name's full form.
+struct AdosSlot {
+    uchar flags = 0;
+    std::string full;
+};
+
 struct ModelDir {
     bool alive = true;
     int parent = -1;   // -1 for the main directory
     std::string name;  // compact, in the parent; empty for the main directory
     unsigned slotInParent = 0;
-    ushort map = 0;              // SpartaDOS: its first sector map; 0 for the DOS 2.x directory
+    ushort map = 0;              // SpartaDOS: its first sector map; MyDOS: its first sector; 0 for the main one
     std::uint32_t length = 0;    // SpartaDOS: header and slots, in bytes
-    unsigned sectors = 0;        // SpartaDOS: its maps and data sectors
+    unsigned sectors = 0;        // SpartaDOS: its maps and data sectors; MyDOS: 8
     std::vector<bool> slotUsed;  // SpartaDOS: by slot
+    std::vector<AdosSlot> adosSlots;  // DOS 2.x and MyDOS: the 64 slots
     std::map<std::string, ModelFile> files;
     std::map<std::string, int> subdirs;  // name -> index into dirs
 };
 
-// An entry of the DOS 2.x directory as the disk holds it: flags and the 11
-// bytes of the name's full form.
-struct AdosSlot {
-    uchar flags = 0;
-    std::string full;
-};
 
 class DiskModel {
 public:
@@ -101,13 +104,16 @@ private:
     AddResult addAdos(ModelDir& dir, const PcFile& pc);
     AddResult addSparta(ModelDir& dir, const PcFile& pc, std::uint32_t* firstFree);
     bool fitsInstead(const ModelFile& old, std::uint64_t bytes) const;
-    int adosFindSlot(const std::string& full) const;
+    int adosFindSlot(const ModelDir& dir, const std::string& full) const;
     unsigned spartaCost(std::uint64_t bytes) const;
     std::uint32_t spartaFirstFree(const ModelDir& dir) const;
     void forget(ModelDir& dir, const std::string& name);
 
     static bool adosFromDisk(TAtariDisk& d, const TMemoryDevice& dev, DiskModel* m, std::string* why);
     static bool spartaFromDisk(TAtariDisk& d, const TMemoryDevice& dev, DiskModel* m, std::string* why);
+    static bool mydosFromDisk(TAtariDisk& d, const TMemoryDevice& dev, DiskModel* m, std::string* why);
+    bool mydosListDir(TAtariDisk& d, const TMemoryDevice& dev, int index, std::vector<bool>& system,
+                      const std::vector<uchar>& vtoc, std::string* why);
     bool spartaListDir(TAtariDisk& d, const TMemoryDevice& dev, int index, std::string* why);
 
     char dosType_ = 'A';
@@ -115,8 +121,8 @@ private:
     unsigned maxSect_ = 0;
     unsigned free_ = 0;
     unsigned available_ = 0;
+    bool mydos_ = false;
     std::vector<ModelDir> dirs_;
-    std::vector<AdosSlot> adosSlots_;
 };
 
 // The bytes of a listed file read back through the disk's readers; false when

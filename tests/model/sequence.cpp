@@ -6,6 +6,7 @@
 #include "disk/disk.h"
 #include "disk/fscheck.h"
 #include "disk/memdev.h"
+#include "disk/pcfiles.h"
 #include "disk/report.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
@@ -349,6 +350,9 @@ Step Sequence::choose(unsigned n) {
     std::vector<std::string> files;
     std::vector<std::string> big;
     for (const auto& f : dir.files) {
+        // A name that no PC file's name gives (SNAKE_VB.OBX of a real disk) is
+        // neither overwritten nor deleted: the steps name files by PC names.
+        if (::atariNameOf(f.first.c_str()).compact() != f.first) continue;
         files.push_back(f.first);
         // A large file goes again soon, so that reading every file back stays quick.
         if (f.second.bytes.size() > 64 * 1024) big.push_back(f.first);

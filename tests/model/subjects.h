@@ -1,7 +1,7 @@
 // The disks that the write sequences run on: every template of the runnable
-// tree, the real images of ../shared/fixtures/real, and SpartaDOS volumes of our
-// own with subdirectories (neither a template nor a real image has any). Each is
-// held on a memory device, so that a chosen write can be made to fail.
+// tree, the real images of ../shared/fixtures/real, and SpartaDOS and MyDOS
+// volumes of our own with subdirectories (no template has any). Each is held
+// on a memory device, so that a chosen write can be made to fail.
 #pragma once
 
 #include "disk/memdev.h"

@@ -252,6 +252,138 @@ void AdosBuilder::setVtocCode(std::uint8_t k) {
     img_.sector(vtocSector)[0] = k;
 }
 
+// ---- MydosBuilder -----------------------------------------------------------
+// VTOC: sectors 360, 359, ... laid end to end; byte 0 the format code, 1-2 the
+// usable sectors (N - 11 - V), 3-4 the free ones, the bit of sector s in byte
+// s / 8 + 10 of the array (0x80 >> s % 8, set = free).
+
+namespace {
+
+constexpr unsigned rootFirst = 361;
+
+unsigned mydosVtocSectors(unsigned bps, unsigned sectors) {
+    if (sectors <= (bps == 128 ? 943u : 1023u)) return 1;
+    const unsigned pages = (sectors / 8 + 10) / 256 + 1;
+    return bps == 128 ? 2 * pages : pages;
+}
+
+unsigned mydosCode(unsigned bps, unsigned sectors) {
+    return sectors <= (bps == 128 ? 943u : 1023u) ? 2 : (sectors / 8 + 10) / 256 + 3;
+}
+
+} // namespace
+
+MydosBuilder::MydosBuilder(unsigned bps, unsigned sectors)
+    : img_(bps, sectors), vtocSectors_(mydosVtocSectors(bps, sectors)), code_(mydosCode(bps, sectors)) {
+    dirs_.push_back(Dir{rootFirst});
+    std::uint8_t* v = img_.sector(vtocSector);
+    v[0] = static_cast<std::uint8_t>(code_);
+    putLe16(v + 1, sectors - 11 - vtocSectors_);
+    const unsigned vtocLow = vtocSector + 1 - vtocSectors_;
+    for (unsigned s = 4; s <= sectors; ++s) {
+        if (s < vtocLow || s > dirLast) setFree(s, true);
+    }
+    updateFreeCount();
+}
+
+std::uint8_t* MydosBuilder::bitmapByte(unsigned s) {
+    const unsigned at = s / 8 + bitmapOfs;
+    return img_.sector(vtocSector - at / img_.bps()) + at % img_.bps();
+}
+
+bool MydosBuilder::isFree(unsigned s) const {
+    const unsigned at = s / 8 + bitmapOfs;
+    return (img_.sector(vtocSector - at / img_.bps())[at % img_.bps()] >> (7 - s % 8)) & 1;
+}
+
+void MydosBuilder::setFree(unsigned s, bool free) {
+    std::uint8_t* byte = bitmapByte(s);
+    const auto bit = static_cast<std::uint8_t>(0x80 >> (s % 8));
+    *byte = static_cast<std::uint8_t>(free ? *byte | bit : *byte & ~bit);
+}
+
+unsigned MydosBuilder::freeSectors() const {
+    unsigned count = 0;
+    for (unsigned s = 1; s <= img_.sectors(); ++s) count += isFree(s) ? 1 : 0;
+    return count;
+}
+
+void MydosBuilder::updateFreeCount() {
+    putLe16(img_.sector(vtocSector) + 3, freeSectors());
+}
+
+unsigned MydosBuilder::allocSector() {
+    for (unsigned s = 4; s <= img_.sectors(); ++s) {
+        if (isFree(s)) {
+            setFree(s, false);
+            return s;
+        }
+    }
+    throw std::runtime_error("the MyDOS image is full");
+}
+
+void MydosBuilder::setEntry(int dir, unsigned slot, std::uint8_t flags, unsigned count, unsigned start,
+                            const std::string& name, const std::string& ext) {
+    std::uint8_t* e = img_.sector(dirs_[dir].first + slot / 8) + (slot % 8) * 16;
+    e[0] = flags;
+    putLe16(e + 1, count);
+    putLe16(e + 3, start);
+    putField(e + 5, name, 8);
+    putField(e + 13, ext, 3);
+}
+
+int MydosBuilder::addDir(int dir, const std::string& name, const std::string& ext) {
+    if (dirs_[dir].slots >= 64) throw std::runtime_error("the MyDOS directory is full");
+    unsigned first = 369;
+    for (;; ++first) {
+        if (first + 7 > img_.sectors()) throw std::runtime_error("no 8 free sectors for a directory");
+        bool run = true;
+        for (unsigned s = first; s < first + 8 && run; ++s) run = isFree(s);
+        if (run) break;
+    }
+    for (unsigned s = first; s < first + 8; ++s) setFree(s, false);
+    setEntry(dir, dirs_[dir].slots++, 0x10, 8, first, name, ext);
+    dirs_.push_back(Dir{first});
+    updateFreeCount();
+    return static_cast<int>(dirs_.size()) - 1;
+}
+
+int MydosBuilder::addFile(int dir, const std::string& name, const std::string& ext, const Bytes& bytes,
+                          std::uint8_t flags) {
+    if (dirs_[dir].slots >= 64) throw std::runtime_error("the MyDOS directory is full");
+    if (flags == 0) flags = code_ >= 3 ? 0x46 : 0x42;
+    const bool long16 = (flags & 0x04) != 0;
+    const unsigned bps = img_.bps();
+    const unsigned per = bps - 3;
+    File f;
+    f.slot = dirs_[dir].slots++;
+    const std::size_t count = bytes.empty() ? 1 : (bytes.size() + per - 1) / per;
+    for (std::size_t i = 0; i < count; ++i) f.sectors.push_back(allocSector());
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* p = img_.sector(f.sectors[i]);
+        const std::size_t from = std::min(i * per, bytes.size());
+        const std::size_t used = std::min<std::size_t>(per, bytes.size() - from);
+        if (used > 0) std::memcpy(p, bytes.data() + from, used);
+        const unsigned next = i + 1 < count ? f.sectors[i + 1] : 0;
+        p[bps - 3] = static_cast<std::uint8_t>(long16 ? next >> 8 : (f.slot << 2) | (next >> 8));
+        p[bps - 2] = static_cast<std::uint8_t>(next & 0xFF);
+        p[bps - 1] = static_cast<std::uint8_t>(used);
+    }
+    setEntry(dir, f.slot, flags, static_cast<unsigned>(count), f.sectors[0], name, ext);
+    files_.push_back(f);
+    updateFreeCount();
+    return static_cast<int>(files_.size()) - 1;
+}
+
+int MydosBuilder::addDeleted(int dir, const std::string& name, const std::string& ext, const Bytes& bytes) {
+    const int file = addFile(dir, name, ext, bytes);
+    for (unsigned s : files_[file].sectors) setFree(s, true);
+    std::uint8_t* e = img_.sector(dirs_[dir].first + files_[file].slot / 8) + (files_[file].slot % 8) * 16;
+    e[0] = 0x80;
+    updateFreeCount();
+    return file;
+}
+
 // ---- SpartaBuilder ---------------------------------------------------------
 // Boot sector: 9 main map, 11 sectors, 13 free, 15 bitmap count, 16 first bitmap,
 // 18 first data sector, 20 first dir sector, 22 volume name, 30 tracks,

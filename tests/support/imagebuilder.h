@@ -1,5 +1,5 @@
 // Builds Atari disk images in memory for tests: Atari DOS 2.x volumes (single,
-// double and enhanced density, ATR or XFD) and SpartaDOS volumes, and writes
+// double and enhanced density, ATR or XFD), MyDOS and SpartaDOS volumes, and writes
 // them to temporary files. Damaged variants are made by changing the bytes of
 // a built image (sector(), setLe16()) or of its file bytes (a bad header, a
 // short file) before writing it.
@@ -105,6 +105,65 @@ private:
     unsigned nextFree_;
     int slots_;
     std::vector<std::vector<unsigned>> chains_;
+};
+
+// MyDOS, 720 to 65535 sectors of 128 or 256 bytes, formatted as MyDOS formats
+// it: a VTOC of as many sectors from 360 down as the disk needs (format code 2
+// on one sector, pages + 2 above), sector 720 a data sector. Files take the
+// lowest free sectors; their links are 16-bit (flags 0x46) where the format
+// code is 3 or more, else of the DOS 2 form with their slot as file number
+// (0x42), unless flags say otherwise. A subdirectory (flags 0x10) takes the
+// first 8 free sectors in a row from 369 up. The VTOC and the directories are
+// kept up to date by every add.
+class MydosBuilder {
+public:
+    static constexpr int root = 0;
+
+    MydosBuilder(unsigned bps, unsigned sectors);
+
+    // A subdirectory of dir; returns its id.
+    int addDir(int dir, const std::string& name, const std::string& ext = "");
+    // A file of dir in its next slot; returns the file's id. flags 0 for the
+    // disk's usual ones.
+    int addFile(int dir, const std::string& name, const std::string& ext, const Bytes& bytes,
+                std::uint8_t flags = 0);
+    // A file deleted by MyDOS: flags 0x80, its sectors free again.
+    int addDeleted(int dir, const std::string& name, const std::string& ext, const Bytes& bytes);
+
+    const std::vector<unsigned>& fileSectors(int file) const { return files_[file].sectors; }
+    unsigned fileSlot(int file) const { return files_[file].slot; }
+    unsigned dirFirst(int dir) const { return dirs_[dir].first; }
+    unsigned vtocSectors() const { return vtocSectors_; }
+    unsigned formatCode() const { return code_; }
+    // Set bits of sectors 1 to the last.
+    unsigned freeSectors() const;
+    bool isFree(unsigned s) const;
+    void setFree(unsigned s, bool free);
+
+    DiskImage& image() { return img_; }
+    const DiskImage& image() const { return img_; }
+    Bytes atr() const { return img_.atr(); }
+
+private:
+    struct Dir {
+        unsigned first;
+        unsigned slots = 0;
+    };
+    struct File {
+        std::vector<unsigned> sectors;
+        unsigned slot;
+    };
+    std::uint8_t* bitmapByte(unsigned s);
+    unsigned allocSector();
+    void setEntry(int dir, unsigned slot, std::uint8_t flags, unsigned count, unsigned start, const std::string& name,
+                  const std::string& ext);
+    void updateFreeCount();
+
+    DiskImage img_;
+    unsigned vtocSectors_;
+    unsigned code_;
+    std::vector<Dir> dirs_;
+    std::vector<File> files_;
 };
 
 // SpartaDOS. Sectors 1-3 boot, then the bitmap, then the main directory's first

@@ -8,6 +8,7 @@
 
 #include "disk/report.h"
 #include "diskviews.h"
+#include "tests/disk/writetest.h"
 #include "tests/tv/testapp.h"
 #include "tv/codepage.h"
 #include "views/vtocwin.h"
@@ -201,6 +202,60 @@ TEST_F(VTOCWinTest, CloseAnnouncesTheWindowGoing) {
     message(win, evCommand, cmClose, nullptr);
     EXPECT_EQ(app.commands, std::vector<std::uint16_t>{cmHideVTOC});
     EXPECT_FALSE(TProgram::deskTop->holds(win));
+}
+
+// A disk of more than 720 sectors is shown a page of 720 at a time, the page of
+// the current sector: DOS 2.5's second page holds 721-1040, its second VTOC
+// (1024) and the sectors past it in use. PgDn and PgUp make the sector a page
+// on or back current, and a click on the second page names its sector.
+TEST_F(VTOCWinTest, ADiskOfMoreThan720SectorsIsShownAPageAtATime) {
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Enhanced);
+    b.addFile("THREE", "DAT", imgbuild::patternBytes(300));
+    imgbuild::DiskImage img = writetest::dos25Image(b);
+    open(img.atr());
+    const std::string u = "¶";
+    ASSERT_EQ(disk->ReadSect(4), 1);
+    redraw();
+    EXPECT_EQ(screen.text(boxX, boxY + 17, 48), "2A9 " + std::string(39, '.') + u + " 2D0") << "720 in use";
+    ASSERT_EQ(disk->ReadSect(800), 1);
+    redraw();
+    EXPECT_EQ(screen.text(boxX, boxY, 48), "2D1 " + std::string(40, '.') + " 2F8");
+    EXPECT_EQ(screen.text(boxX, boxY + 7, 48), "3E9 " + std::string(23, '.') + cells(u, 17) + " 410");
+    EXPECT_EQ(screen.text(boxX, boxY + 8, 48), std::string(48, ' '));
+    EXPECT_EQ(screen.text(2, 20, 10), "Sector:320");
+
+    const struct {
+        const char* name;
+        unsigned from;
+        ushort key;
+        unsigned to;
+    } keys[] = {
+        {"PgDn goes a page on", 4, kbPgDn, 724},
+        {"PgUp goes a page back", 800, kbPgUp, 80},
+        {"PgDn stops at the last sector", 1000, kbPgDn, 1040},
+        {"PgUp stops at the first", 300, kbPgUp, 1},
+    };
+    for (const auto& k : keys) {
+        ASSERT_EQ(disk->ReadSect(static_cast<ushort>(k.from)), 1);
+        app.commands.clear();
+        screen.pushKey(k.key);
+        runScript();
+        EXPECT_EQ(disk->GetCurSector(), k.to) << k.name;
+        EXPECT_EQ(app.commands, std::vector<std::uint16_t>{cmGotoSect}) << k.name;
+    }
+    ASSERT_EQ(disk->ReadSect(800), 1);
+    screen.pushClick({6, 2});  // column 6 of row 1: the page's second sector
+    runScript();
+    EXPECT_EQ(disk->GetCurSector(), 722u);
+}
+
+TEST_F(VTOCWinTest, TheLastPageOfA65535SectorDiskNumbersItsRowsWithFourDigits) {
+    imgbuild::MydosBuilder hd(256, 65535);
+    open(hd.atr());
+    ASSERT_EQ(disk->ReadSect(65535), 1);
+    redraw();
+    EXPECT_EQ(screen.text(boxX, boxY, 48), "FFF1" + std::string(15, '.') + std::string(25, ' ') + "FFFF");
+    EXPECT_EQ(screen.text(boxX, boxY + 1, 48), std::string(48, ' '));
 }
 
 // A window lower than the map shows the rows around the current sector, and a

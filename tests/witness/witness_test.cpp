@@ -5,6 +5,8 @@
 //   them failing), the DOS copies out every file the model says is there;
 // - the DOS copies out a file that kvdisk put into a SpartaDOS or MyDOS
 //   subdirectory, through its path, and Korvan one that the DOS wrote there;
+// - DOS 2.5 copies out a file that kvdisk put past sector 719 of enhanced
+//   density, and Korvan one that DOS 2.5 wrote there;
 // - the DOS writes a file onto a new disk, and onto one that Korvan wrote and
 //   deleted from: Korvan lists every file, copies each out with its bytes and
 //   checks the disk clean;
@@ -58,6 +60,9 @@ const std::vector<Pair>& pairs() {
         {&mydos, "dos2-sd", "DOS2SD.ATR", "MyDos_Dos2Sd"},
         {&mydos, "dos2-dd", "DOS2DD.ATR", "MyDos_Dos2Dd"},
         {&mydos, "dos25-ed", "DOS25ED.ATR", "MyDos_Dos25Ed"},
+        {&mydos, "mydos-sd", "MYDOSSD.ATR", "MyDos_MyDosSd"},
+        {&mydos, "mydos-dd", "MYDOSDD.ATR", "MyDos_MyDosDd"},
+        {&mydos, "mydos-hd", "MYDOSHD.ATR", "MyDos_MyDosHd"},
         {&bwdos, "sparta-sd", "SPARTASD.ATR", "BwDos_SpartaSd"},
         {&bwdos, "sparta-dd", "SPARTADD.ATR", "BwDos_SpartaDd"},
         {&bwdos, "sparta-hd", "SPARTAHD.ATR", "BwDos_SpartaHd"},
@@ -168,7 +173,17 @@ TEST_P(DosReadsKorvansDisk, TheDosCopiesOutWhatKvdiskPut) {
     EXPECT_TRUE(witness::DosCopiesOut(*row.pair.dos, image, f.name, f.bytes, dir.file("h1")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Witness, DosReadsKorvansDisk, testing::ValuesIn(rowsOf(sizes)), rowName);
+// And a file past sector 719 of DOS 2.5's enhanced density, which Korvan gives
+// sectors of the second VTOC and the flags 0x03 that hide it from DOS 2.0.
+std::vector<FileRow> dos25HighRows(const std::vector<FileRow>& rows) {
+    std::vector<FileRow> all = rows;
+    for (const Pair& p : pairs()) {
+        if (p.dos == &witness::dos25 && std::strcmp(p.format, "dos25-ed") == 0) all.push_back({p, 100000});
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Witness, DosReadsKorvansDisk, testing::ValuesIn(dos25HighRows(rowsOf(sizes))), rowName);
 
 // The model's write sequence, a fixed seed and 30 steps, on the format's template;
 // the templates have no subdirectories, so every file is in the main directory.
@@ -209,8 +224,9 @@ INSTANTIATE_TEST_SUITE_P(Witness, DosReadsAfterWriteSequence, testing::ValuesIn(
                          [](const testing::TestParamInfo<Pair>& i) { return std::string(i.param.testName); });
 
 // A volume with subdirectories and the DOS that reads it: SpartaDOS volumes, a
-// real one that BW-DOS wrote and our own of the test-image builder, and a real
-// MyDOS disk.
+// real one that BW-DOS wrote and our own of the test-image builder, and MyDOS
+// disks, a real one and our own of 720, 1040 and 1440 sectors (16-bit links on
+// the larger two).
 struct Volume {
     const Dos* dos;
     const char* testName;
@@ -224,6 +240,9 @@ const std::vector<Volume> volumes = {
     {&witness::bwdos, "OwnSd", nullptr, "128x720", "GAMES"},
     {&witness::bwdos, "OwnDd", nullptr, "256x1440", "GAMES"},
     {&witness::mydos, "RealMyDosDirs", "mydos_dirs.atr", nullptr, "DIR1"},
+    {&witness::mydos, "OwnMyDosSd", nullptr, "mydos-128x720", "GAMES"},
+    {&witness::mydos, "OwnMyDosEd", nullptr, "mydos-128x1040", "GAMES"},
+    {&witness::mydos, "OwnMyDosDd", nullptr, "mydos-256x1440", "GAMES"},
 };
 
 struct SubdirRow {
@@ -306,11 +325,7 @@ TEST_P(KorvanReadsDosDisk, TheDosWritesOntoANewDisk) {
 // And past sector 719 of DOS 2.5's enhanced density, where its second VTOC
 // keeps the sectors and the entry's flags say so.
 std::vector<FileRow> dosWriteRows() {
-    std::vector<FileRow> rows = rowsOf(sizes);
-    for (const Pair& p : pairs()) {
-        if (p.dos == &witness::dos25 && std::strcmp(p.format, "dos25-ed") == 0) rows.push_back({p, 100000});
-    }
-    return rows;
+    return dos25HighRows(rowsOf(sizes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Witness, KorvanReadsDosDisk, testing::ValuesIn(dosWriteRows()), rowName);
