@@ -108,6 +108,7 @@ private:
     // may be given (the DOS's own and every directory's).
     std::vector<uchar> vtocAsRead;
     std::vector<bool> system;
+    std::vector<bool> bootRecordOnly;  // past sector 3, a boot record's and nothing else's
     // The listed directory's owners, found when the info line first asks.
     mutable std::vector<Owner> owners;
     mutable bool ownersFound = false;

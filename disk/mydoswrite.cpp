@@ -54,9 +54,16 @@ void MydosVolume::markSystemSectors() {
     if (io.PeekSect(1, boot)) {
         bootSectors = std::max<unsigned>(bootSectors, boot[bootCountOfs]);
     }
-    for (unsigned s = 1; s <= std::min(bootSectors, sectors); ++s) system[s] = true;
     for (unsigned s = mydos::vtocLast(vtocSectors); s <= mydos::vtocFirst; ++s) system[s] = true;
     markDirectoryTree();
+    // A file may lie in sectors that a boot record of more than 3 sectors
+    // claims: none of them is handed out, but one that a file holds is the
+    // file's, and is freed with it.
+    bootRecordOnly.assign(system.size(), false);
+    for (unsigned s = 1; s <= std::min(bootSectors, sectors); ++s) {
+        bootRecordOnly[s] = s > ados::bootSectorCount && !system[s];
+        system[s] = true;
+    }
 }
 
 // The root directory and the subdirectories below it, each once: a tree of
@@ -166,7 +173,9 @@ void MydosVolume::restoreTables() {
 unsigned MydosVolume::walkFile(int slot, const uchar* entry, bool release, int* readFailed) {
     const uchar flags = entry[ados::entFlagsOfs];
     unsigned count = 0;
-    auto enter = [&](unsigned s) { return allocatable(s) && !bitFree(s); };
+    auto enter = [&](unsigned s) {
+        return (allocatable(s) || (s < bootRecordOnly.size() && bootRecordOnly[s])) && !bitFree(s);
+    };
     auto visit = [&](unsigned s) {
         ++count;
         if (release) setBit(s, true);

@@ -1,12 +1,11 @@
-// kvdisk mount and kvdisk umount: the files of an image as a directory of the
-// PC's file tree, through FUSE (libfuse 3). The operations are TMountFs's
+// kvdisk mount: the files of an image as a directory of the PC's file tree,
+// through FUSE (libfuse 3). The operations are TMountFs's
 // (mountfs.h), called one at a time (the library's single-threaded loop); the
 // image is held for the mount alone while it is mounted for writing
 // (mountmedium.h).
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "convert/launch.h"
 #include "disk/disk.h"
 #include "kvdisk/commands.h"
 #include "kvdisk/messages.h"
@@ -25,8 +23,6 @@
 #include "kvdisk/mountmedium.h"
 
 namespace {
-
-const char* const unmountProgram = "fusermount3";
 
 TMountFs& fs() {
     return *static_cast<TMountFs*>(fuse_get_context()->private_data);
@@ -249,36 +245,6 @@ int runMount(const TArgs& args) {
     return serve(tree, image, dir, readOnly, args.has("foreground"));
 }
 
-// The program on the PATH, or "" when there is none.
-std::string onPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    std::size_t at = 0;
-    while (at <= dirs.size()) {
-        std::size_t colon = dirs.find(':', at);
-        if (colon == std::string::npos) colon = dirs.size();
-        const std::string candidate = (colon > at ? dirs.substr(at, colon - at) : ".") + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        at = colon + 1;
-    }
-    return "";
-}
-
-int runUmount(const TArgs& args) {
-    const std::string& dir = args.operands[0];
-    const std::string program = onPath(unmountProgram);
-    if (!program.empty()) {
-        const int status = spawnAndWait(program, {unmountProgram, "-u", dir});
-        return status == 0 ? exitOk : exitFailed;  // fusermount3 has said why
-    }
-    if (::umount2(dir.c_str(), 0) != 0) {
-        tell("%s cannot be unmounted: %s (and %s is not installed)", dir.c_str(), std::strerror(errno),
-             unmountProgram);
-        return exitFailed;
-    }
-    return exitOk;
-}
-
 }  // namespace
 
 const TCommand& mountCommand() {
@@ -303,20 +269,5 @@ const TCommand& mountCommand() {
                             {TWordKind::pcFile, TWordKind::pcDir},
                             {},
                             runMount};
-    return c;
-}
-
-const TCommand& umountCommand() {
-    static const TCommand c{"umount",
-                            "DIR",
-                            "end a mount of kvdisk mount",
-                            "  DIR          the directory that kvdisk mount put an image on; as\n"
-                            "               fusermount3 -u DIR does\n",
-                            {},
-                            1,
-                            1,
-                            {TWordKind::pcDir},
-                            {},
-                            runUmount};
     return c;
 }
