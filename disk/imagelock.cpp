@@ -94,7 +94,7 @@ std::string heldElsewhereText(const std::string& name) {
     return "The image " + name + " is held by another program (mounted for writing): unmount it first.";
 }
 
-TImageHold::TImageHold(const std::string& path) : fd(-1), err(0) {
+TImageHold::TImageHold(const std::string& image) : path(image), fd(-1), err(0) {
     const int f = openAtRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK);
     FileId id;
     if (f < 0 || !idOf(f, &id)) {
@@ -110,6 +110,12 @@ TImageHold::TImageHold(const std::string& path) : fd(-1), err(0) {
     fd = f;
     std::lock_guard<std::mutex> guard(heldLock);
     held.push_back(id);
+}
+
+bool TImageHold::Stale() const {
+    struct stat st;
+    FileId id;
+    return fd >= 0 && idOf(fd, &id) && stat(path.c_str(), &st) == 0 && FileId(st.st_dev, st.st_ino) != id;
 }
 
 TImageHold::~TImageHold() {

@@ -58,11 +58,15 @@ public:
     TImageHold& operator=(const TImageHold&) = delete;
 
     bool ok() const { return fd >= 0; }
+    // Whether the path now names another file than the one held: an image
+    // written whole anew (a compressed one) is a new file, to be held again.
+    bool Stale() const;
     // Why not: EWOULDBLOCK when another program has the image open for writing,
     // writes it or holds it; else the system's reason for the failed open.
     int error() const { return err; }
 
 private:
+    std::string path;
     int fd;
     int err;
 };

@@ -108,6 +108,11 @@ int TMountMedium::Commit() {
         flushText = "Writing " + path + " failed: " + std::strerror(err);
         return 0;
     }
+    // A compressed image is written anew whole: the new file is held in its turn.
+    if (hold != nullptr && hold->Stale()) {
+        auto again = std::make_unique<TImageHold>(path);
+        if (again->ok()) hold = std::move(again);
+    }
     return 1;
 }
 

@@ -387,6 +387,24 @@ TEST(KvdiskMount, AnImageMountedForWritingIsOpenedByNoOtherProgram) {
     EXPECT_EQ(kvtest::readFile(m.mnt + "/LATER.TXT"), "later");
 }
 
+// A compressed image is written anew whole at each commit: the new file is held
+// as the old one was.
+TEST(KvdiskMount, ACompressedImageStaysHeldAfterItIsWrittenAnew) {
+    SKIP_WITHOUT_FUSE();
+    MountPoint m(newImage("dos2-sd"));
+    ASSERT_EQ(sh("gzip '" + m.image + "'").status, 0);
+    const std::string packed = m.image + ".gz";
+    ASSERT_EQ(kvrun::kvdisk({"mount", packed, m.mnt}).status, 0);
+    kvtest::writeFile(m.mnt + "/FIRST.TXT", "first");
+    kvtest::writeFile(m.mnt + "/SECOND.TXT", "second");
+    const tooltest::RunResult ls = kvrun::kvdisk({"ls", packed});
+    EXPECT_EQ(ls.status, 1);
+    EXPECT_NE(ls.err.find("is held by another program"), std::string::npos) << ls.err;
+    m.unmount();
+    EXPECT_EQ(kvrun::kvdisk({"cat", packed, "FIRST.TXT", "SECOND.TXT"}).out, "firstsecond");
+    EXPECT_EQ(kvrun::kvdisk({"check", packed}).status, 0);
+}
+
 TEST(KvdiskMount, CtrlCInTheForegroundUnmounts) {
     SKIP_WITHOUT_FUSE();
     MountPoint m(newImage("dos2-dd"));
