@@ -25,9 +25,19 @@ std::string refusalOf(TAtariDisk& disk, TOutputKind kind) {
     return "";
 }
 
+// A conversion before anything is written, refused or not. (Made apart from the
+// call that gives the refusal: GCC 12's optimiser takes a member of the result
+// for uninitialised when both are in one initialiser.)
+TImageConvert notYetWritten(std::string refused) {
+    TImageConvert r;
+    r.written = TAtrWrite{AtrWriteEnd::done, 0, 0, {}};
+    r.refused = std::move(refused);
+    return r;
+}
+
 // The sectors gathered in memory, then archived whole.
 TImageConvert writeArchive(TAtariDisk& disk, const std::string& path, const std::function<void(ushort)>& progress) {
-    TImageConvert r{{AtrWriteEnd::done, 0, 0}, refusalOf(disk, TOutputKind::dcm), {}};
+    TImageConvert r = notYetWritten(refusalOf(disk, TOutputKind::dcm));
     if (!r.refused.empty()) {
         return r;
     }
@@ -81,7 +91,7 @@ TImageConvert convertDisk(TAtariDisk& disk, const std::string& path, const std::
     if (kind == TOutputKind::dcm) {
         return writeArchive(disk, path, progress);
     }
-    TImageConvert r{{AtrWriteEnd::done, 0, 0}, refusalOf(disk, kind), {}};
+    TImageConvert r = notYetWritten(refusalOf(disk, kind));
     if (!r.refused.empty()) {
         return r;
     }
@@ -93,7 +103,7 @@ TImageConvert convertDisk(TAtariDisk& disk, const std::string& path, const std::
 }
 
 TImageConvert checkConversion(TAtariDisk& disk, const std::string& path) {
-    TImageConvert r{{AtrWriteEnd::done, 0, 0}, refusalOf(disk, outputKindOf(path)), {}};
+    TImageConvert r = notYetWritten(refusalOf(disk, outputKindOf(path)));
     for (unsigned n = 1; r.refused.empty() && n <= disk.GetMaxSector(); ++n) {
         if (!readForCopy(disk, static_cast<ushort>(n), true, r.written.losses)) {
             r.written = {AtrWriteEnd::readFailed, static_cast<ushort>(n), 0};
