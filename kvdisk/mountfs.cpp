@@ -154,13 +154,22 @@ int TMountFs::takeStamp() {
 void TMountFs::forgetTables() {
     dirs.clear();
     sizes.clear();
+    listedDir = noListing;
+}
+
+// The disk's listing made the directory's, unless it is already and nothing was
+// written since: the volume writes into the directory listed last.
+bool TMountFs::listFor(unsigned first, const std::string& name) {
+    if (listedDir == static_cast<long>(first)) return true;
+    if (first != 0) disk.SetDirName(name.c_str());
+    listedDir = disk.ReadDir(0, static_cast<int>(first)) ? static_cast<long>(first) : noListing;
+    return listedDir != noListing;
 }
 
 TMountFs::Dir* TMountFs::listDir(unsigned first, const std::string& name) {
     auto found = dirs.find(first);
     if (found != dirs.end()) return found->second.get();
-    if (first != 0) disk.SetDirName(name.c_str());
-    if (!disk.ReadDir(0, static_cast<int>(first))) return nullptr;
+    if (!listFor(first, name)) return nullptr;
     auto dir = std::make_unique<Dir>();
     std::map<std::string, unsigned> seen;
     TDirColl* listing = disk.GetDir();
@@ -551,8 +560,7 @@ int TMountFs::Truncate(const std::string& path, std::uint64_t size, const std::u
 
 // The entry of the listing that e was listed as, with the directory listed for writing.
 TFile* TMountFs::listedFile(unsigned dirFirst, const std::string& dirName, const Entry& e) {
-    if (dirFirst != 0) disk.SetDirName(dirName.c_str());
-    if (!disk.ReadDir(0, static_cast<int>(dirFirst))) return nullptr;
+    if (!listFor(dirFirst, dirName)) return nullptr;
     TDirColl* listing = disk.GetDir();
     for (ccIndex i = 0; listing != nullptr && i < listing->getCount(); ++i) {
         TFile* f = listing->at(i);
@@ -567,8 +575,7 @@ int TMountFs::fits(std::uint64_t size, unsigned dirFirst, const std::string& dir
         old = listedFile(dirFirst, dirName, *replaced);
         if (old == nullptr) return -EIO;
     } else {
-        if (dirFirst != 0) disk.SetDirName(dirName.c_str());
-        if (!disk.ReadDir(0, static_cast<int>(dirFirst))) return -EIO;
+        if (!listFor(dirFirst, dirName)) return -EIO;
     }
     return disk.Volume().Fits(size, old) ? 0 : -ENOSPC;
 }
@@ -579,6 +586,7 @@ int TMountFs::runWrite(const std::function<int()>& work) {
     disk.ClearWriteError();
     if (writes.begin) writes.begin();
     int r = work();
+    listedDir = noListing;  // the writes changed the directory
     if (r == 0 && disk.GetWriteError() != 0) r = -disk.GetWriteError();
     if (r != 0) {
         if (writes.abort) writes.abort();
@@ -599,7 +607,7 @@ int TMountFs::runWrite(const std::function<int()>& work) {
 void TMountFs::reloadTables() {
     forgetTables();
     if (disk.GetDosType() == 'S') disk.Sparta_ReadBootSectors();
-    disk.ReadDir(0, 0);
+    listFor(0, "");
 }
 
 // What a write changed is read again; the image's new time is this program's own.

@@ -96,6 +96,7 @@ private:
     void noticeOtherWriters();
     int takeStamp();
     void forgetTables();
+    bool listFor(unsigned first, const std::string& name);
     void reloadTables();
     void forgetOpen(const std::string& key);
     Dir* listDir(unsigned first, const std::string& name);
@@ -127,4 +128,6 @@ private:
     std::map<std::string, std::unique_ptr<OpenFile>> files;  // by their path's key
     std::map<std::uint64_t, Handle> handles;
     std::uint64_t nextHandle = 1;
+    static constexpr long noListing = -1;
+    long listedDir = noListing;  // the directory that the disk's listing holds, current
 };
