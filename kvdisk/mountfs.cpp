@@ -686,18 +686,25 @@ int TMountFs::Unlink(const std::string& path) {
 // A file still open when it is deleted keeps its bytes for its handles, under
 // a key of its own, and is never written: a new file of its name is another.
 void TMountFs::forgetOpen(const std::string& key) {
-    auto found = files.find(key);
-    if (found == files.end()) return;
-    std::unique_ptr<OpenFile> f = std::move(found->second);
-    files.erase(found);
-    const std::string gone = key + ":gone:" + std::to_string(nextHandle++);
-    for (auto& h : handles) {
-        if (h.second.key == key) h.second.key = gone;
-    }
-    f->key = gone;
+    OpenFile* f = moveOpen(key, key + ":gone:" + std::to_string(nextHandle++));
+    if (f == nullptr) return;
     f->dirty = false;
     f->gone = true;
-    files[gone] = std::move(f);
+}
+
+// The open file of key, with its handles, under the key to; null when none is open.
+TMountFs::OpenFile* TMountFs::moveOpen(const std::string& key, const std::string& to) {
+    auto found = files.find(key);
+    if (found == files.end()) return nullptr;
+    std::unique_ptr<OpenFile> f = std::move(found->second);
+    files.erase(found);
+    for (auto& h : handles) {
+        if (h.second.key == key) h.second.key = to;
+    }
+    f->key = to;
+    OpenFile* moved = f.get();
+    files[to] = std::move(f);
+    return moved;
 }
 
 int TMountFs::MakeDir(const std::string& path) {
@@ -786,7 +793,16 @@ int TMountFs::Rename(const std::string& from, const std::string& to, unsigned fl
         return disk.Volume().Rename(*entry, name) ? 0 : -EXDEV;
     });
     sizes.erase(moved.key(src.dirFirst));
+    if (exists) sizes.erase(replaced.key(dst.dirFirst));
     changed(src.dirFirst);
+    if (r == 0 && !moved.isDir()) {
+        // A file open under either name goes on under the new one: the one
+        // replaced keeps its bytes for its handles, and the one renamed is
+        // written under its new name.
+        const std::string prefix = std::to_string(src.dirFirst) + ":";
+        if (exists) forgetOpen(prefix + replaced.compact);
+        if (OpenFile* f = moveOpen(prefix + moved.compact, prefix + name.compact())) f->name = name;
+    }
     return r;
 }
 
@@ -807,6 +823,9 @@ int TMountFs::Chmod(const std::string& path, mode_t mode) {
         return disk.Volume().SetLocked(*entry, lock) ? 0 : -EPERM;
     });
     changed(at.dirFirst);
+    // A file open now is written, or refused, as its lock now says.
+    OpenFile* f = r == 0 ? openFileAt(std::to_string(at.dirFirst) + ":" + e.compact) : nullptr;
+    if (f != nullptr) f->locked = lock;
     return r;
 }
 

@@ -99,6 +99,7 @@ private:
     bool listFor(unsigned first, const std::string& name);
     void reloadTables();
     void forgetOpen(const std::string& key);
+    OpenFile* moveOpen(const std::string& key, const std::string& to);
     Dir* listDir(unsigned first, const std::string& name);
     int resolve(const std::string& path, Place* at);
     int resolveParent(const std::string& path, Place* parent, std::string* leaf);

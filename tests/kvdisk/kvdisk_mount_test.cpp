@@ -146,7 +146,8 @@ std::string bytesString(const Bytes& b) {
 
 TEST(KvdiskMount, EachTemplateTakesATreeAndTheDiskHoldsItAfterTheUnmount) {
     SKIP_WITHOUT_FUSE();
-    for (const char* format : {"dos2-sd", "dos2-dd", "dos25-ed", "mydos-sd", "mydos-dd", "sparta-sd", "sparta-dd"}) {
+    for (const char* format : {"dos2-sd", "dos2-dd", "dos25-ed", "mydos-sd", "mydos-dd", "mydos-hd", "sparta-sd",
+                               "sparta-dd", "sparta-hd"}) {
         SCOPED_TRACE(format);
         MountPoint m(newImage(format));
         const unsigned bps = TAtariDisk(m.image.c_str()).GetBPS();
@@ -172,6 +173,12 @@ TEST(KvdiskMount, EachTemplateTakesATreeAndTheDiskHoldsItAfterTheUnmount) {
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         r = sh("rm '" + m.mnt + "/ONE.BIN' && mv '" + m.mnt + "/TEXT.TXT' '" + m.mnt + "/MOVED.TXT'");
         ASSERT_EQ(r.status, 0) << r.err;
+        if (dirs) {
+            // A directory filled and removed again with what it holds.
+            r = sh("mkdir '" + m.mnt + "/GONE' && cp '" + src.path() + "'/*.BIN '" + m.mnt + "/GONE/' && rm -r '" +
+                   m.mnt + "/GONE'");
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
         // Locking waits for the volumes' lock command: refused until then.
         const bool locked = chmod((m.mnt + "/FULL.BIN").c_str(), 0444) == 0;
         m.unmount();
@@ -186,6 +193,10 @@ TEST(KvdiskMount, EachTemplateTakesATreeAndTheDiskHoldsItAfterTheUnmount) {
         expected["MOVED.TXT"] = expected["TEXT.TXT"];
         expected.erase("TEXT.TXT");
         EXPECT_EQ(treeOf(out.path()), expected);
+        if (dirs) {
+            EXPECT_EQ(kvrun::kvdisk({"cat", m.image, "SUB/INNER.TXT"}).out, text(700));
+            EXPECT_NE(kvrun::kvdisk({"ls", m.image, "GONE"}).status, 0) << "removed";
+        }
         r = kvrun::kvdisk({"ls", "-l", m.image});
         if (locked) {
             EXPECT_NE(r.out.find("*"), std::string::npos) << r.out;
@@ -199,6 +210,7 @@ TEST(KvdiskMount, RealImagesShowWhatKvdiskReadsAndTakeAFile) {
     SKIP_WITHOUT_FUSE();
     KORVAN_SKIP_WITHOUT_FIXTURES();
     unsigned mounted = 0;
+    unsigned removedDirs = 0;
     for (const auto& e : fs::directory_iterator(kvtest::sharedFixturesDir())) {
         const std::string name = e.path().filename().string();
         if (e.path().extension() != ".atr" && e.path().extension() != ".ATR") continue;
@@ -222,6 +234,25 @@ TEST(KvdiskMount, RealImagesShowWhatKvdiskReadsAndTakeAFile) {
         }
         if (fits) kvtest::writeFile(m.mnt + "/NEWFILE.TXT", added);
         if (fits && !sub.empty()) kvtest::writeFile(m.mnt + "/" + sub + "/NEWFILE.TXT", added);
+        // A tree copied in and compared, a file moved and one removed; where the
+        // disk has two directories or more at the top, the last one is removed
+        // with what it holds.
+        kvtest::TempDir src("korvan-src");
+        kvtest::writeFile(src.file("KVT1.TXT"), text(1500));
+        kvtest::writeFile(src.file("KVT2.BIN"), bytesString(imgbuild::patternBytes(700, 5)));
+        kvtest::writeFile(src.file("KVT3.DAT"), "");
+        std::string removed;
+        for (const auto& top : fs::directory_iterator(m.mnt)) {
+            if (top.is_directory()) removed = std::max(removed, top.path().filename().string());
+        }
+        if (removed == sub) removed.clear();
+        if (fits) {
+            const tooltest::RunResult r = sh("cp -r '" + src.path() + "/.' '" + m.mnt + "/' && cd '" + src.path() +
+                                             "' && for f in *; do cmp \"$f\" '" + m.mnt + "'/\"$f\" || exit 1; done && mv '" +
+                                             m.mnt + "/KVT1.TXT' '" + m.mnt + "/KVT4.TXT' && rm '" + m.mnt + "/KVT2.BIN'" +
+                                             (removed.empty() ? "" : " && rm -r '" + m.mnt + "/" + removed + "'"));
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+        }
         m.unmount();
         // The independent read: kvdisk get of each directory.
         std::map<std::string, std::string> got;
@@ -237,6 +268,7 @@ TEST(KvdiskMount, RealImagesShowWhatKvdiskReadsAndTakeAFile) {
         }
         for (const auto& f : shown) {
             if (f.first.find('~') != std::string::npos) continue;
+            if (fits && !removed.empty() && f.first.rfind(removed + "/", 0) == 0) continue;
             EXPECT_EQ(got[f.first], f.second) << f.first;
         }
         if (cleanBefore) {
@@ -248,9 +280,19 @@ TEST(KvdiskMount, RealImagesShowWhatKvdiskReadsAndTakeAFile) {
             if (fits && !sub.empty()) {
                 EXPECT_EQ(kvrun::kvdisk({"cat", m.image, sub + "/NEWFILE.TXT"}).out, added) << sub;
             }
+            if (fits) {
+                EXPECT_EQ(kvrun::kvdisk({"cat", m.image, "KVT4.TXT", "KVT3.DAT"}).out, text(1500));
+                EXPECT_NE(kvrun::kvdisk({"cat", m.image, "KVT1.TXT"}).status, 0) << "moved";
+                EXPECT_NE(kvrun::kvdisk({"cat", m.image, "KVT2.BIN"}).status, 0) << "removed";
+            }
+            if (fits && !removed.empty()) {
+                EXPECT_NE(kvrun::kvdisk({"ls", m.image, removed}).status, 0) << removed << " removed";
+                ++removedDirs;
+            }
         }
     }
     EXPECT_GT(mounted, 10u);
+    EXPECT_GT(removedDirs, 1u) << "MyDOS and SpartaDOS directories removed";
 }
 
 TEST(KvdiskMount, FourReadersAtOnceEachReadEveryFile) {

@@ -82,6 +82,30 @@ Bytes spartaWithFiles() {
     return b.build().atr();
 }
 
+Bytes mydosWithFiles() {
+    imgbuild::MydosBuilder b(128, 1040);
+    const int sub = b.addDir(imgbuild::MydosBuilder::root, "GAMES");
+    b.addFile(imgbuild::MydosBuilder::root, "NOTES", "TXT", imgbuild::patternBytes(1000));
+    b.addFile(sub, "PAC", "COM", imgbuild::patternBytes(600, 1));
+    b.addDir(imgbuild::MydosBuilder::root, "EMPTY");
+    return b.atr();
+}
+
+bool isDirectory(TMountFs& fs, const std::string& path) {
+    struct stat st;
+    return fs.GetAttr(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Bytes readAll(TMountFs& fs, const std::string& path) {
+    std::uint64_t fh = 0;
+    if (fs.Open(path, O_RDONLY, &fh) != 0) return {};
+    Bytes b(100000);
+    const int n = fs.Read(fh, reinterpret_cast<char*>(b.data()), b.size(), 0);
+    fs.Release(fh);
+    b.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return b;
+}
+
 TEST(MountFsNames, ANewNameIsTakenOnlyWhenTheDiskHoldsItAsGiven) {
     const struct {
         const char* name;
@@ -219,6 +243,113 @@ TEST(MountFsSparta, DatesBecomeTimesAndDirectoriesAreEntered) {
     EXPECT_EQ(m.fs->GetAttr("/EMPTY", &st), -ENOENT);
     TAtariDisk d(m.file.c_str());
     EXPECT_TRUE(d.CheckVolume().empty());
+}
+
+// mkdir, rmdir, a rename and chmod are the volume's own commands: each one
+// either does what the volume does, seen through the mount and by the checker,
+// or, where the volume does not do it, is answered with the errno the manual
+// gives and leaves the image as it was, byte for byte.
+TEST(MountFsDirectories, EachCommandIsTheVolumesOrItsErrnoAndNothingChanges) {
+    struct Case {
+        const char* what;
+        Bytes (*image)();
+        const char* file;   // a file of the root, 1000 bytes of patternBytes(1000)
+        const char* empty;  // an empty directory of the root, or null
+        bool dirs;          // the file system has directories
+    } cases[] = {
+        {"MyDOS", mydosWithFiles, "NOTES.TXT", "EMPTY", true},
+        {"SpartaDOS", spartaWithFiles, "NOTES.TXT", "EMPTY", true},
+        {"Atari DOS 2.0", dos2WithFiles, "SHORT.TXT", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = std::string("/") + c.file;
+        Mounted m(c.image());
+        const Bytes bytes = readAll(*m.fs, file);
+        ASSERT_FALSE(bytes.empty());
+        auto unchangedUnless = [&](int r, int refused, const char* op) {
+            if (r != 0) {
+                EXPECT_EQ(r, -refused) << op;
+            }
+            return r == 0;
+        };
+        Bytes before = m.file.contents();
+        if (unchangedUnless(m.fs->MakeDir("/NEWDIR"), c.dirs ? ENOSYS : EPERM, "mkdir")) {
+            EXPECT_TRUE(isDirectory(*m.fs, "/NEWDIR"));
+            std::vector<std::pair<std::string, struct stat>> names;
+            ASSERT_EQ(m.fs->ReadDir("/NEWDIR", &names), 0);
+            EXPECT_TRUE(names.empty());
+            ASSERT_EQ(writeFile(*m.fs, "/NEWDIR/IN.DAT", imgbuild::patternBytes(300, 4)), 0);
+            EXPECT_EQ(readAll(*m.fs, "/NEWDIR/IN.DAT"), imgbuild::patternBytes(300, 4));
+        } else {
+            EXPECT_EQ(m.file.contents(), before) << "mkdir";
+        }
+        before = m.file.contents();
+        if (unchangedUnless(m.fs->Chmod(file, 0444), EPERM, "chmod a-w")) {
+            struct stat st;
+            ASSERT_EQ(m.fs->GetAttr(file, &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0444u);
+            std::uint64_t fh = 0;
+            EXPECT_EQ(m.fs->Open(file, O_WRONLY, &fh), -EPERM) << "locked";
+            EXPECT_EQ(m.fs->Unlink(file), -EPERM) << "locked";
+            ASSERT_EQ(m.fs->Chmod(file, 0644), 0) << "unlocked again";
+            ASSERT_EQ(m.fs->GetAttr(file, &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0644u);
+        } else {
+            EXPECT_EQ(m.file.contents(), before) << "chmod";
+        }
+        before = m.file.contents();
+        const bool renamed = unchangedUnless(m.fs->Rename(file, "/RENAMED.TXT", 0), EXDEV, "rename");
+        if (renamed) {
+            struct stat st;
+            EXPECT_EQ(m.fs->GetAttr(file, &st), -ENOENT);
+            EXPECT_EQ(readAll(*m.fs, "/RENAMED.TXT"), bytes);
+        } else {
+            EXPECT_EQ(m.file.contents(), before) << "rename";
+        }
+        if (c.empty != nullptr) {
+            const std::string dir = std::string("/") + c.empty;
+            before = m.file.contents();
+            if (unchangedUnless(m.fs->Rename(dir, "/MOVED", 0), EXDEV, "rename of a directory")) {
+                EXPECT_TRUE(isDirectory(*m.fs, "/MOVED"));
+                ASSERT_EQ(m.fs->Rename("/MOVED", dir, 0), 0);
+            } else {
+                EXPECT_EQ(m.file.contents(), before) << "rename of a directory";
+            }
+            EXPECT_EQ(m.fs->RemoveDir("/GAMES"), -ENOTEMPTY);
+            ASSERT_EQ(m.fs->RemoveDir(dir), 0) << "an empty directory goes";
+            struct stat st;
+            EXPECT_EQ(m.fs->GetAttr(dir, &st), -ENOENT);
+        }
+        EXPECT_EQ(m.fs->RemoveDir(renamed ? "/RENAMED.TXT" : file), -ENOTDIR);
+        m.fs.reset();
+        m.disk.reset();
+        TAtariDisk d(m.file.c_str());
+        for (const TFinding& f : d.CheckVolume()) ADD_FAILURE() << f.text;
+    }
+}
+
+// A file open while it is renamed or locked is written at its close as what it
+// is then: under its new name, or refused when it is locked.
+TEST(MountFsDirectories, AnOpenFileFollowsItsRenameAndItsLock) {
+    Mounted m(spartaWithFiles());
+    std::uint64_t fh = 0;
+    ASSERT_EQ(m.fs->Open("/NOTES.TXT", O_WRONLY | O_TRUNC, &fh), 0);
+    const Bytes text = imgbuild::patternBytes(500, 6);
+    ASSERT_EQ(m.fs->Write(fh, reinterpret_cast<const char*>(text.data()), text.size(), 0), 500);
+    const int renamed = m.fs->Rename("/NOTES.TXT", "/LATER.TXT", 0);
+    if (renamed != 0) {
+        EXPECT_EQ(renamed, -EXDEV);
+        GTEST_SKIP() << "the volume does not rename";
+    }
+    ASSERT_EQ(m.fs->Release(fh), 0);
+    struct stat st;
+    EXPECT_EQ(m.fs->GetAttr("/NOTES.TXT", &st), -ENOENT) << "not written again under its old name";
+    EXPECT_EQ(readAll(*m.fs, "/LATER.TXT"), text);
+    ASSERT_EQ(m.fs->Open("/LATER.TXT", O_WRONLY | O_TRUNC, &fh), 0);
+    ASSERT_EQ(m.fs->Chmod("/LATER.TXT", 0444), 0);
+    EXPECT_EQ(m.fs->Release(fh), -EPERM);
+    EXPECT_EQ(readAll(*m.fs, "/LATER.TXT"), text) << "a locked file is not written";
 }
 
 }  // namespace
