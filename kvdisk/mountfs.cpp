@@ -276,14 +276,14 @@ void TMountFs::dirStat(struct stat* st) const {
     st->st_mtim = st->st_ctim = st->st_atim = imageTime;
 }
 
-void TMountFs::fillStat(const Entry& e, unsigned dirFirst, struct stat* st) {
+void TMountFs::fillStat(const Entry& e, unsigned dirFirst, const std::string& dirName, struct stat* st) {
     dirStat(st);
     if (e.isDir()) {
         if (e.locked()) st->st_mode &= ~0222u;
     } else {
         st->st_mode = S_IFREG | (readOnly || e.locked() ? 0444 : 0644);
         st->st_nlink = 1;
-        st->st_size = static_cast<off_t>(sizeOf(e, dirFirst));
+        st->st_size = static_cast<off_t>(sizeOf(e, dirFirst, dirName));
         st->st_blocks = (st->st_size + 511) / 512;
     }
     if (disk.Volume().Has(vfDates) && validDate(e.date, e.time)) {
@@ -304,11 +304,13 @@ void TMountFs::fillStat(const Entry& e, unsigned dirFirst, struct stat* st) {
 }
 
 // A DOS 2.x entry counts sectors: its bytes are those its chain holds, read once.
-std::uint64_t TMountFs::sizeOf(const Entry& e, unsigned dirFirst) {
+std::uint64_t TMountFs::sizeOf(const Entry& e, unsigned dirFirst, const std::string& dirName) {
     if (disk.Volume().Has(vfByteLengths)) return e.length;
     const std::string key = e.key(dirFirst);
     auto found = sizes.find(key);
     if (found != sizes.end()) return found->second;
+    // The volume reads a file of the directory listed (MyDOS: its file numbers).
+    if (!listFor(dirFirst, dirName)) return 0;
     TFile f(e.state, e.nameField.c_str(), e.extField.c_str(), e.num, e.length, e.start);
     TCountSink count;
     disk.Volume().ReadFile(f, count, nullptr);
@@ -316,8 +318,9 @@ std::uint64_t TMountFs::sizeOf(const Entry& e, unsigned dirFirst) {
     return count.count;
 }
 
-int TMountFs::readBytes(const Entry& e, unsigned dirFirst, std::vector<uchar>* bytes) {
+int TMountFs::readBytes(const Entry& e, unsigned dirFirst, const std::string& dirName, std::vector<uchar>* bytes) {
     bytes->clear();
+    if (!listFor(dirFirst, dirName)) return -EIO;
     TFile f(e.state, e.nameField.c_str(), e.extField.c_str(), e.num, e.length, e.start);
     TVectorSink sink(bytes);
     const TFileRead r = disk.Volume().ReadFile(f, sink, nullptr);
@@ -335,7 +338,7 @@ int TMountFs::GetAttr(const std::string& path, struct stat* st) {
         dirStat(st);
         return 0;
     }
-    fillStat(at.entry, at.dirFirst, st);
+    fillStat(at.entry, at.dirFirst, at.dirName, st);
     // A file open for writing has the size of what is written so far.
     if (OpenFile* f = openFileAt(std::to_string(at.dirFirst) + ":" + at.entry.compact)) {
         st->st_size = static_cast<off_t>(f->bytes.size());
@@ -351,13 +354,14 @@ int TMountFs::ReadDir(const std::string& path, std::vector<std::pair<std::string
     if (r != 0) return r;
     if (!at.root && !at.entry.isDir()) return -ENOTDIR;
     const unsigned first = at.root ? 0 : at.entry.start;
-    Dir* d = listDir(first, at.root ? "" : at.entry.compact);
+    const std::string name = at.root ? "" : at.entry.compact;
+    Dir* d = listDir(first, name);
     if (d == nullptr) return -EIO;
     const std::vector<Entry> entries = d->entries;  // a size's reading may list again
     out->clear();
     for (const Entry& e : entries) {
         struct stat st;
-        fillStat(e, first, &st);
+        fillStat(e, first, name, &st);
         out->emplace_back(e.pcName, st);
     }
     return 0;
@@ -403,7 +407,7 @@ int TMountFs::Open(const std::string& path, int flags, std::uint64_t* fh) {
         made->locked = at.entry.locked();
         if ((flags & O_TRUNC) && write) {
             made->dirty = true;
-        } else if ((r = readBytes(at.entry, at.dirFirst, &made->bytes)) != 0) {
+        } else if ((r = readBytes(at.entry, at.dirFirst, at.dirName, &made->bytes)) != 0) {
             return r;
         }
         made->fitsUpTo = made->bytes.size();

@@ -103,10 +103,10 @@ private:
     Dir* listDir(unsigned first, const std::string& name);
     int resolve(const std::string& path, Place* at);
     int resolveParent(const std::string& path, Place* parent, std::string* leaf);
-    void fillStat(const Entry& e, unsigned dirFirst, struct stat* st);
+    void fillStat(const Entry& e, unsigned dirFirst, const std::string& dirName, struct stat* st);
     void dirStat(struct stat* st) const;
-    std::uint64_t sizeOf(const Entry& e, unsigned dirFirst);
-    int readBytes(const Entry& e, unsigned dirFirst, std::vector<uchar>* bytes);
+    std::uint64_t sizeOf(const Entry& e, unsigned dirFirst, const std::string& dirName);
+    int readBytes(const Entry& e, unsigned dirFirst, const std::string& dirName, std::vector<uchar>* bytes);
     int refuseWrites() const;
     TFile* listedFile(unsigned dirFirst, const std::string& dirName, const Entry& e);
     int storeFile(OpenFile& f);

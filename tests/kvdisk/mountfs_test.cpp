@@ -82,8 +82,9 @@ Bytes spartaWithFiles() {
     return b.build().atr();
 }
 
+// Of 720 sectors: links that carry file numbers.
 Bytes mydosWithFiles() {
-    imgbuild::MydosBuilder b(128, 1040);
+    imgbuild::MydosBuilder b(128, 720);
     const int sub = b.addDir(imgbuild::MydosBuilder::root, "GAMES");
     b.addFile(imgbuild::MydosBuilder::root, "NOTES", "TXT", imgbuild::patternBytes(1000));
     b.addFile(sub, "PAC", "COM", imgbuild::patternBytes(600, 1));
@@ -149,7 +150,7 @@ TEST(MountFsDos2, LockedFilesAndDirectoriesAreRefusedAsTheDiskRefusesThem) {
     EXPECT_EQ(m.fs->MakeDir("/SUB"), -EPERM) << "Atari DOS 2.0 has no directories";
     EXPECT_EQ(m.fs->Create("/bad name", O_WRONLY | O_CREAT, &fh), -EINVAL);
     EXPECT_EQ(m.fs->Create("/LONGERNAME.TXT", O_WRONLY | O_CREAT, &fh), -ENAMETOOLONG);
-    EXPECT_EQ(m.fs->Rename("/SHORT.TXT", "/OTHER.TXT", 0), -EXDEV) << "mv copies and deletes instead";
+    EXPECT_EQ(m.fs->Rename("/SHORT.TXT", "/OTHER.TXT", 2), -EINVAL) << "RENAME_EXCHANGE";
     EXPECT_EQ(m.fs->Chmod("/SHORT.TXT", 0644), 0) << "a mode that keeps the file as it is";
     struct statvfs vfs;
     ASSERT_EQ(m.fs->StatFs(&vfs), 0);
@@ -243,6 +244,26 @@ TEST(MountFsSparta, DatesBecomeTimesAndDirectoriesAreEntered) {
     EXPECT_EQ(m.fs->GetAttr("/EMPTY", &st), -ENOENT);
     TAtariDisk d(m.file.c_str());
     EXPECT_TRUE(d.CheckVolume().empty());
+}
+
+// MyDOS reads a file by the file numbers of the directory listed: one file of
+// the root is read whole, and has its size, after another directory was listed
+// or written.
+TEST(MountFsMydos, AFileIsReadWholeWhicheverDirectoryWasListedLast) {
+    Mounted m(mydosWithFiles());
+    struct stat st;
+    ASSERT_EQ(m.fs->GetAttr("/GAMES/PAC.COM", &st), 0);
+    EXPECT_EQ(st.st_size, 600);
+    ASSERT_EQ(m.fs->GetAttr("/NOTES.TXT", &st), 0);
+    EXPECT_EQ(st.st_size, 1000);
+    EXPECT_EQ(readAll(*m.fs, "/GAMES/PAC.COM"), imgbuild::patternBytes(600, 1));
+    EXPECT_EQ(readAll(*m.fs, "/NOTES.TXT"), imgbuild::patternBytes(1000));
+    ASSERT_EQ(writeFile(*m.fs, "/NEW.DAT", imgbuild::patternBytes(2000, 3)), 0);
+    ASSERT_EQ(writeFile(*m.fs, "/GAMES/NEW.DAT", imgbuild::patternBytes(300, 2)), 0);
+    ASSERT_EQ(m.fs->GetAttr("/NEW.DAT", &st), 0);
+    EXPECT_EQ(st.st_size, 2000);
+    EXPECT_EQ(readAll(*m.fs, "/NEW.DAT"), imgbuild::patternBytes(2000, 3));
+    EXPECT_EQ(readAll(*m.fs, "/GAMES/NEW.DAT"), imgbuild::patternBytes(300, 2));
 }
 
 // mkdir, rmdir, a rename and chmod are the volume's own commands: each one
