@@ -56,7 +56,8 @@ public:
     int CopyInBytes(const uchar* bytes, std::size_t n, const TAtariName& name,
                     std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override;
-    int Fits(std::uint64_t bytes, const TFile* replaced) override;
+    TRoom Room(std::uint64_t bytes, const TFile* replaced) override;
+    void Reload() override;
     std::vector<TFinding> Check() override;
 
 private:
@@ -82,14 +83,13 @@ private:
     void markSystemSectors();
     void markDirectoryTree();
     bool allocatable(unsigned s) const;
+    bool releasable(unsigned s) const;
     unsigned nextAllocatable(unsigned from) const;
     unsigned available() const;
     std::vector<ushort> allocate(std::size_t want);
     unsigned walkFile(int slot, const uchar* entry, bool release, int* readFailed);
     int subdirectoryEmpty(unsigned first, int* readFailed);
     int writeVtoc();
-    int putVtocBack();
-    void restoreTables();
     int deleteEntry(int slot, const uchar* original);
     int copyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written);
     int store(const uchar* bytes, std::size_t n, bool more, const char* name, std::unique_ptr<TFile>* written);
@@ -104,11 +104,10 @@ private:
     std::vector<uchar> vtoc;  // the VTOC sectors laid end to end, 360 first
     unsigned freeCount = 0;
     int vtocLoaded = 0;
-    // Writing: the VTOC as the operation read it, and the sectors that no file
-    // may be given (the DOS's own and every directory's).
-    std::vector<uchar> vtocAsRead;
+    // Writing: the sectors that no file may be given (the DOS's own and every
+    // directory's), and the last sector the boot record counts as its own.
     std::vector<bool> system;
-    std::vector<bool> bootRecordOnly;  // past sector 3, a boot record's and nothing else's
+    unsigned bootEnd = 0;  // found with system, 3 at least
     // The listed directory's owners, found when the info line first asks.
     mutable std::vector<Owner> owners;
     mutable bool ownersFound = false;

@@ -218,7 +218,6 @@ int runMount(const TArgs& args) {
         tell("%s", medium.Error().c_str());
         return exitFailed;
     }
-    if (!medium.Recovered().empty()) note("%s", medium.Recovered().c_str());
     if (!disk->Volume().Found().empty() || !disk->ReadDir(0, 0)) {
         tell("%s holds no file system whose files can be mounted (%s)", image.c_str(),
              disk->Volume().Found().empty() ? "its directory cannot be read" : disk->Volume().Found().c_str());
@@ -229,18 +228,16 @@ int runMount(const TArgs& args) {
              disk->IsReadOnly() ? "the image may not be written" : "its file system is not written");
         readOnly = true;
     }
-    TMountWrites writes{[&medium] { medium.Begin(); },
-                        [&medium, &image] {
-                            if (medium.Commit()) return 1;
-                            tell("%s: %s", image.c_str(), medium.CommitText().c_str());
-                            return 0;
-                        },
-                        [&medium] { medium.Abort(); }};
+    // A disk whose sectors two owners hold would lose files to any write.
+    if (!readOnly && !disk->MayWriteFiles()) {
+        note("%s is mounted read-only: writing could destroy files", image.c_str());
+        readOnly = true;
+    }
     // The mount goes on in the background from the root directory.
     char* real = realpath(image.c_str(), nullptr);
     const std::string absolute = real != nullptr ? real : image;
     std::free(real);
-    TMountFs tree(*disk, readOnly, absolute, writes);
+    TMountFs tree(*disk, readOnly, absolute, [&medium] { medium.Committed(); });
     step("%s: mounting on %s%s", image.c_str(), dir.c_str(), readOnly ? ", read-only" : "");
     return serve(tree, image, dir, readOnly, args.has("foreground"));
 }

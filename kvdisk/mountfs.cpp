@@ -126,8 +126,8 @@ struct TMountFs::Handle {
     bool write = false;
 };
 
-TMountFs::TMountFs(TAtariDisk& d, bool ro, const std::string& image, TMountWrites w)
-    : disk(d), readOnly(ro), imagePath(image), writes(std::move(w)), imageTime{}, imageStamp{} {
+TMountFs::TMountFs(TAtariDisk& d, bool ro, const std::string& image, std::function<void()> c)
+    : disk(d), readOnly(ro), imagePath(image), committed(std::move(c)), imageTime{}, imageStamp{} {
     noticeOtherWriters();
 }
 
@@ -581,28 +581,34 @@ int TMountFs::fits(std::uint64_t size, unsigned dirFirst, const std::string& dir
     } else {
         if (!listFor(dirFirst, dirName)) return -EIO;
     }
-    return disk.Volume().Fits(size, old) ? 0 : -ENOSPC;
+    // A disk whose directory or tables cannot be read has a room nobody knows.
+    const TVolume::TRoom room = disk.Volume().Room(size, old);
+    if (room.fits) return 0;
+    return room.unknown.empty() ? -ENOSPC : -EIO;
 }
 
-// The writes of work as one transaction: on the disk whole when work gives 0
-// and the commit succeeds, else none of them.
+// The writes of work as one command of the disk: on the medium whole when work
+// gives 0 and the commit succeeds, else none of them.
 int TMountFs::runWrite(const std::function<int()>& work) {
     disk.ClearWriteError();
-    if (writes.begin) writes.begin();
+    TWriteCommand command(disk);
     int r = work();
     listedDir = noListing;  // the writes changed the directory
     if (r == 0 && disk.GetWriteError() != 0) r = -disk.GetWriteError();
     if (r != 0) {
-        if (writes.abort) writes.abort();
+        command.Finish(0);
         if (r == -EIO && disk.GetWriteError() != 0) r = -disk.GetWriteError();
         disk.ClearWriteError();
         reloadTables();
         return r;
     }
-    if (writes.commit && !writes.commit()) {
+    if (!command.Finish(1)) {
+        r = disk.GetWriteError() != 0 ? -disk.GetWriteError() : -EIO;
+        disk.ReportFailedWrite();
         reloadTables();
-        return -EIO;
+        return r;
     }
+    if (committed) committed();
     return 0;
 }
 

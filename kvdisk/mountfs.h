@@ -16,7 +16,7 @@
 // bytes: an Atari DOS 2.x file's are the bytes its chain holds, read once and
 // kept until the file changes. A file's bytes are kept in memory while it is
 // open and written when it is flushed (each close) or released, as one
-// transaction that replaces the file whole (TVolume::Delete and CopyInBytes):
+// command of the disk that replaces the file whole (TVolume::Delete and CopyInBytes):
 // a file that would not fit is refused with ENOSPC before anything is written.
 #pragma once
 
@@ -36,21 +36,15 @@ class TAtariDisk;
 class TFile;
 class TMountMedium;
 
-// One transaction of the disk's writes (TMountMedium in the mount; the tests
-// may give none: the writes then land one by one).
-struct TMountWrites {
-    std::function<void()> begin;
-    std::function<int()> commit;  // 1 when every write is on the medium
-    std::function<void()> abort;
-};
-
 class TMountFs {
 public:
     // readOnly: every change is refused with EROFS (as on an image that may not
     // be written, or a volume that cannot write files). imagePath is stat'ed for
     // the times of entries that carry none and to see when another program has
     // changed the image (every table kept is then read again).
-    TMountFs(TAtariDisk& disk, bool readOnly, const std::string& imagePath, TMountWrites writes = {});
+    // Each change is one command of the disk (TWriteCommand): committed is
+    // called after each one that reached the medium whole.
+    TMountFs(TAtariDisk& disk, bool readOnly, const std::string& imagePath, std::function<void()> committed = {});
     ~TMountFs();
     TMountFs(const TMountFs&) = delete;
     TMountFs& operator=(const TMountFs&) = delete;
@@ -121,7 +115,7 @@ private:
     TAtariDisk& disk;
     bool readOnly;
     std::string imagePath;
-    TMountWrites writes;
+    std::function<void()> committed;
     struct timespec imageTime;  // of the image file, for entries without times
     std::uint64_t imageStamp[3];
     std::map<unsigned, std::unique_ptr<Dir>> dirs;

@@ -1,9 +1,9 @@
 // The image under kvdisk mount: held by the mount alone while it is mounted for
 // writing (imagelock.h), rolled back first when a command on it did not finish,
-// and written in transactions of the rollback journal (journal.h) through a
-// write-back layer (writeback.h): a file closed on the mount reaches the image
-// in one commit, so that a kill or a failure at any point leaves the image as
-// before that commit or as after it.
+// and written as the disk's commands write (the write-back layer and the
+// rollback journal beneath it): a file closed on the mount reaches the image in
+// one commit, so that a kill or a failure at any point leaves the
+// image as before that commit or as after it.
 #pragma once
 
 #include <memory>
@@ -12,13 +12,12 @@
 #include "disk/disk.h"
 
 class TImageHold;
-class TRollbackJournal;
-class TWriteBack;
 
 class TMountMedium {
 public:
     // Opens the image; readOnly mounts it so (a read-only image file always is).
-    // On failure the reason is in Error() and Disk() is null.
+    // On failure the reason is in Error() and Disk() is null. What the open
+    // restored of a command that had not finished is said as the disk says it.
     TMountMedium(const std::string& path, bool readOnly);
     ~TMountMedium();
     TMountMedium(const TMountMedium&) = delete;
@@ -26,25 +25,14 @@ public:
 
     TAtariDisk* Disk() const { return disk.get(); }
     const std::string& Error() const { return error; }
-    // What the open restored of a command that had not finished ("" for nothing).
-    const std::string& Recovered() const { return recovered; }
 
-    // One transaction around the writes of one operation: Begin, the volume's
-    // writes, then Commit (1 when every write is on the image) or Abort.
-    void Begin();
-    int Commit();
-    void Abort();
-    // The reason of the last Commit that failed.
-    std::string CommitText() const;
+    // After each commit: a compressed image, written anew whole, is held
+    // again as the new file.
+    void Committed();
 
 private:
     std::unique_ptr<TImageHold> hold;
-    std::unique_ptr<TSectorDevice> container;
-    std::unique_ptr<TRollbackJournal> journal;
-    TWriteBack* layer = nullptr;  // owned by the disk, as its device
     std::unique_ptr<TAtariDisk> disk;
     std::string path;
     std::string error;
-    std::string recovered;
-    std::string flushText;  // the last commit's failure after the layer's
 };
