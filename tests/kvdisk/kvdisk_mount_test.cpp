@@ -401,6 +401,28 @@ TEST(KvdiskMount, ToolsGetTheErrnoOfAFullDiskAReadOnlyMountAndABadName) {
     EXPECT_FALSE(isMounted(raw.mnt));
 }
 
+// A disk whose sectors two files hold would lose one of them to any write: it
+// is mounted read-only, with the checker's finding, and stays as it was.
+TEST(KvdiskMount, ADiskWhoseSectorTwoFilesHoldIsMountedReadOnly) {
+    SKIP_WITHOUT_FUSE();
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
+    const int first = b.addFile("A", "BIN", imgbuild::patternBytes(500, 1));
+    const int second = b.addFile("B", "BIN", imgbuild::patternBytes(500, 2));
+    b.setEntry(second, 0x42, 4, b.fileSectors(first)[0], "B", "BIN");
+    MountPoint m(b.atr());
+    const Bytes before = kvtest::readBytes(m.image);
+    const tooltest::RunResult r = m.mount();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("The disk has errors: Sector"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is mounted read-only: writing could destroy files"), std::string::npos) << r.err;
+    EXPECT_EQ(kvtest::readFile(m.mnt + "/A.BIN"), bytesString(imgbuild::patternBytes(500, 1)));
+    errno = 0;
+    EXPECT_EQ(unlink((m.mnt + "/A.BIN").c_str()), -1);
+    EXPECT_EQ(errno, EROFS);
+    m.unmount();
+    EXPECT_EQ(kvtest::readBytes(m.image), before);
+}
+
 TEST(KvdiskMount, AnImageMountedForWritingIsOpenedByNoOtherProgram) {
     SKIP_WITHOUT_FUSE();
     MountPoint m(newImage("sparta-sd"));

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "disk/disk.h"
+#include "disk/fscheck.h"
+#include "disk/memdev.h"
 #include "kvdisk/mountfs.h"
 #include "tests/support/imagebuilder.h"
 
@@ -371,6 +373,92 @@ TEST(MountFsDirectories, AnOpenFileFollowsItsRenameAndItsLock) {
     ASSERT_EQ(m.fs->Chmod("/LATER.TXT", 0444), 0);
     EXPECT_EQ(m.fs->Release(fh), -EPERM);
     EXPECT_EQ(readAll(*m.fs, "/LATER.TXT"), text) << "a locked file is not written";
+}
+
+// A disk on a memory device, as an image file is but kept in memory, with the
+// device at hand to fail a write of it.
+struct InMemory {
+    explicit InMemory(const imgbuild::DiskImage& img) {
+        auto d = std::make_unique<TMemoryDevice>(static_cast<ushort>(img.bps()), static_cast<ushort>(img.sectors()));
+        for (unsigned n = 1; n <= img.sectors(); ++n) {
+            std::copy(img.sector(n), img.sector(n) + img.bps(), d->Sector(static_cast<ushort>(n)));
+        }
+        dev = d.get();
+        disk = std::make_unique<TAtariDisk>(std::move(d), "memory");
+        fs = std::make_unique<TMountFs>(*disk, false, "");
+    }
+    Bytes medium() const {
+        Bytes all;
+        for (unsigned n = 1; n <= dev->SectorCount(); ++n) {
+            all.insert(all.end(), dev->Sector(static_cast<ushort>(n)), dev->Sector(static_cast<ushort>(n)) + dev->BytesPerSector());
+        }
+        return all;
+    }
+
+    TMemoryDevice* dev;
+    std::unique_ptr<TAtariDisk> disk;
+    std::unique_ptr<TMountFs> fs;
+};
+
+// A close whose commit fails at its k-th write, for every k: the close answers
+// with the failure, the medium is as before it, byte for byte, and the mount
+// goes on: the same file written again lands whole and the checker is content.
+TEST(MountFsFailures, ACloseFailingAtAnyWriteLeavesTheDiskAsItWas) {
+    struct Case {
+        const char* what;
+        imgbuild::DiskImage (*image)();
+        const char* file;  // a file there already, replaced
+    } cases[] = {
+        {"Atari DOS 2.0",
+         [] {
+             imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
+             b.addFile("SHORT", "TXT", imgbuild::patternBytes(300));
+             b.addFile("OTHER", "DAT", imgbuild::patternBytes(900, 1));
+             return b.image();
+         },
+         "/SHORT.TXT"},
+        {"MyDOS",
+         [] {
+             imgbuild::MydosBuilder b(128, 720);
+             const int sub = b.addDir(imgbuild::MydosBuilder::root, "GAMES");
+             b.addFile(sub, "NOTES", "TXT", imgbuild::patternBytes(1000));
+             return b.image();
+         },
+         "/GAMES/NOTES.TXT"},
+        {"SpartaDOS",
+         [] {
+             imgbuild::SpartaBuilder b(256, 720);
+             b.addFile(imgbuild::SpartaBuilder::mainDir, "NOTES", "TXT", imgbuild::patternBytes(1000));
+             return b.build();
+         },
+         "/NOTES.TXT"},
+    };
+    const Bytes text = imgbuild::patternBytes(3000, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t writes = 0;
+        {
+            InMemory m(c.image());
+            const std::uint64_t before = m.dev->Writes();
+            ASSERT_EQ(writeFile(*m.fs, c.file, text), 0);
+            writes = m.dev->Writes() - before;
+        }
+        ASSERT_GT(writes, 2u);
+        for (unsigned k = 1; k <= writes; ++k) {
+            SCOPED_TRACE("write " + std::to_string(k));
+            InMemory m(c.image());
+            const Bytes old = readAll(*m.fs, c.file);
+            const Bytes before = m.medium();
+            m.dev->FailWrite(k, ENOSPC);
+            EXPECT_EQ(writeFile(*m.fs, c.file, text), -ENOSPC);
+            m.dev->FailWrite(0);
+            EXPECT_TRUE(m.medium() == before) << "the medium changed";
+            EXPECT_EQ(readAll(*m.fs, c.file), old);
+            ASSERT_EQ(writeFile(*m.fs, c.file, text), 0);
+            EXPECT_EQ(readAll(*m.fs, c.file), text);
+            for (const TFinding& f : m.disk->CheckVolume()) ADD_FAILURE() << f.text;
+        }
+    }
 }
 
 }  // namespace
