@@ -25,19 +25,9 @@ std::string refusalOf(TAtariDisk& disk, TOutputKind kind) {
     return "";
 }
 
-// A conversion before anything is written, refused or not. (Made apart from the
-// call that gives the refusal: GCC 12's optimiser takes a member of the result
-// for uninitialised when both are in one initialiser.)
-TImageConvert notYetWritten(std::string refused) {
-    TImageConvert r;
-    r.written = TAtrWrite{AtrWriteEnd::done, 0, 0, {}};
-    r.refused = std::move(refused);
-    return r;
-}
-
 // The sectors gathered in memory, then archived whole.
 TImageConvert writeArchive(TAtariDisk& disk, const std::string& path, const std::function<void(ushort)>& progress) {
-    TImageConvert r = notYetWritten(refusalOf(disk, TOutputKind::dcm));
+    TImageConvert r{{AtrWriteEnd::done, 0, 0}, refusalOf(disk, TOutputKind::dcm), {}};
     if (!r.refused.empty()) {
         return r;
     }
@@ -91,7 +81,9 @@ TImageConvert convertDisk(TAtariDisk& disk, const std::string& path, const std::
     if (kind == TOutputKind::dcm) {
         return writeArchive(disk, path, progress);
     }
-    TImageConvert r = notYetWritten(refusalOf(disk, kind));
+    TImageConvert r{};  // value-initialised whole: an aggregate initialiser here meets a false warning of GCC 12
+    r.written.end = AtrWriteEnd::done;
+    r.refused = refusalOf(disk, kind);
     if (!r.refused.empty()) {
         return r;
     }
@@ -103,7 +95,9 @@ TImageConvert convertDisk(TAtariDisk& disk, const std::string& path, const std::
 }
 
 TImageConvert checkConversion(TAtariDisk& disk, const std::string& path) {
-    TImageConvert r = notYetWritten(refusalOf(disk, outputKindOf(path)));
+    TImageConvert r{};
+    r.written.end = AtrWriteEnd::done;
+    r.refused = refusalOf(disk, outputKindOf(path));
     for (unsigned n = 1; r.refused.empty() && n <= disk.GetMaxSector(); ++n) {
         if (!readForCopy(disk, static_cast<ushort>(n), true, r.written.losses)) {
             r.written = {AtrWriteEnd::readFailed, static_cast<ushort>(n), 0};
