@@ -34,7 +34,6 @@
 
 class TAtariDisk;
 class TFile;
-class TMountMedium;
 
 class TMountFs {
 public:
