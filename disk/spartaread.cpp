@@ -64,6 +64,7 @@ TEntryLimits SpartaVolume::EntryLimits() const {
 }
 
 int SpartaVolume::ReadDir(int /*showDeleted*/, unsigned firstSector) {
+    forgetSectors();
     ReadBootSectors();
     ushort map = firstSector != 0 ? static_cast<ushort>(firstSector) : sparta.main_sect_map;
     listing.first = map;

@@ -21,9 +21,10 @@ std::vector<TOptionSpec> optionsOf(const TCommand& c) {
 
 const std::vector<TCommand>& allCommands() {
     static const std::vector<TCommand> table{
-        infoCommand(), lsCommand(),   getCommand(),     catCommand(), putCommand(),   rmCommand(),
-        newCommand(),  copyCommand(), dcmCommand(),     convertCommand(), xfdCommand(), checkCommand(),
-        dumpCommand(), diffCommand(), mountCommand(),   umountCommand(), completeCommand(),
+        infoCommand(),  lsCommand(),     getCommand(),  catCommand(),     putCommand(),    rmCommand(),
+        mkdirCommand(), rmdirCommand(),  mvCommand(),   lockCommand(),    unlockCommand(), newCommand(),
+        copyCommand(),  dcmCommand(),    convertCommand(), xfdCommand(),  checkCommand(),  dumpCommand(),
+        diffCommand(),  mountCommand(), umountCommand(), completeCommand(),
     };
     return table;
 }
