@@ -147,7 +147,7 @@ std::string bytesString(const Bytes& b) {
 TEST(KvdiskMount, EachTemplateTakesATreeAndTheDiskHoldsItAfterTheUnmount) {
     SKIP_WITHOUT_FUSE();
     for (const char* format : {"dos2-sd", "dos2-dd", "dos25-ed", "mydos-sd", "mydos-dd", "mydos-hd", "sparta-sd",
-                               "sparta-dd", "sparta-hd"}) {
+                               "sparta-dd", "sparta-hd", "sdx-720", "sdx-512"}) {
         SCOPED_TRACE(format);
         MountPoint m(newImage(format));
         const unsigned bps = TAtariDisk(m.image.c_str()).GetBPS();
