@@ -24,7 +24,7 @@ const std::vector<TCommand>& allCommands() {
         infoCommand(),  lsCommand(),     getCommand(),  catCommand(),     putCommand(),    rmCommand(),
         mkdirCommand(), rmdirCommand(),  mvCommand(),   lockCommand(),    unlockCommand(), newCommand(),  mkimageCommand(),
         copyCommand(),  dcmCommand(),    convertCommand(), xfdCommand(),  checkCommand(),  dumpCommand(),
-        diffCommand(),  completeCommand(),
+        diffCommand(),  mountCommand(), umountCommand(), completeCommand(),
     };
     return table;
 }
