@@ -15,6 +15,9 @@
 #include <memory>
 #include <vector>
 
+struct TDeletedFile;
+struct TSectorCensus;
+
 class AdosVolume final : public TVolume {
 public:
     static constexpr unsigned tableLen = 1280;
@@ -49,6 +52,7 @@ public:
     int Delete(TFile& file) override { return DeleteFile(&file); }
     int Fits(std::uint64_t bytes, const TFile* replaced) override;
     std::vector<TFinding> Check() override;
+    void AssessDeleted() override;
 
     // The design's operations.
     // Loads sector 360 and those its length code names, and on DOS 2.5 the
@@ -65,6 +69,10 @@ public:
     int FitsFile(std::uint64_t bytes, const TFile* replaced);
 
 private:
+    // Every deleted entry of the disk with what of its file is still there;
+    // census receives what the checker found (adosrecover.cpp and the like).
+    std::vector<TDeletedFile> deletedFiles(TSectorCensus& census);
+
     dos2::LinkForm linkForm() const;
 
     int loadVtoc();

@@ -119,6 +119,9 @@ public:
     explicit operator bool() const { return DiskInserted() != 0; }
     TDirColl* GetDir() const { return listing.entries.get(); }
     const char* GetDirName() const { return listing.name; }
+    // The listing shows deleted entries, on a volume that can give their files
+    // back (each told what it still has of its file: TFile::Recovery).
+    bool ListsDeleted() const { return listing.withDeleted && volume->Has(vfWrite); }
     ushort GetFree() const { return static_cast<ushort>(volume->FreeCount()); }
     ushort GetFileCount() const { return listing.fileCount; }
     ushort GetDirSect() const { return listing.first; }

@@ -62,7 +62,9 @@ TEntryLimits SpartaVolume::EntryLimits() const {
     return {entries - 1, sparta::maxFileLength};
 }
 
-int SpartaVolume::ReadDir(int /*showDeleted*/, unsigned firstSector) {
+// A deleted entry is listed with showDeleted when it keeps its first map, as
+// SpartaDOS's own delete leaves it (with its name and length).
+int SpartaVolume::ReadDir(int showDeleted, unsigned firstSector) {
     ReadBootSectors();
     ushort map = firstSector != 0 ? static_cast<ushort>(firstSector) : sparta.main_sect_map;
     listing.first = map;
@@ -84,9 +86,13 @@ int SpartaVolume::ReadDir(int /*showDeleted*/, unsigned firstSector) {
             break;
         }
         ushort slot = static_cast<ushort>((o - sparta::headerLen) / sparta::entryLen);
-        if (entry[sparta::entStatusOfs] & sparta::stInUse) {
+        const uchar status = entry[sparta::entStatusOfs];
+        if (status & sparta::stInUse) {
             listSpartaEntry(entry, slot);
         } else {
+            if (showDeleted == 1 && (status & sparta::stDeleted) && readLe16(entry + sparta::entMapOfs) != 0) {
+                listSpartaEntry(entry, slot);
+            }
             sparta.firstfree = static_cast<ushort>(o);
         }
         listing.fileCount = static_cast<ushort>(slot + 1);

@@ -14,6 +14,9 @@
 #include <memory>
 #include <vector>
 
+struct TDeletedFile;
+struct TSectorCensus;
+
 class SpartaVolume final : public TVolume {
 public:
     SpartaVolume(TSectorIO& io, TListing& listing);
@@ -39,6 +42,7 @@ public:
     int Delete(TFile& file) override { return DeleteFile(&file); }
     int Fits(std::uint64_t bytes, const TFile* replaced) override { return FitsFile(bytes, replaced); }
     std::vector<TFinding> Check() override;
+    void AssessDeleted() override;
 
     const TSpartaInfo& Info() const { return sparta; }
 
@@ -60,6 +64,10 @@ public:
     int FitsFile(std::uint64_t bytes, const TFile* replaced);
 
 private:
+    // Every deleted entry of the disk with what of its file is still there;
+    // census receives what the checker found (adosrecover.cpp and the like).
+    std::vector<TDeletedFile> deletedFiles(TSectorCensus& census);
+
     struct MapCursor;
     struct SpartaUndo;
     class SpartaScope;
