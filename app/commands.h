@@ -38,6 +38,9 @@ enum : std::uint16_t {
     cmConvDCM = 159,
     cmViewFileCust = 160,
     cmWriteDisk = 161,
+    cmCheckDisk = 175,
+    cmRepairDisk = 176,
+    cmUndelete = 177,
 };
 
 enum : std::uint16_t {
@@ -58,6 +61,9 @@ enum : std::uint16_t {
     hcOptions = 114,
     hcWriteSec = 115,
     hcWriteDisk = 117,
+    hcCheckDisk = 130,
+    hcRepairDisk = 131,
+    hcUndelete = 132,
 };
 
 // The status-line hint for a help context ("" for every other context).

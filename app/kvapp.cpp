@@ -243,6 +243,7 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmImpoDisk: makeImageFile(); return true;
         case cmWriteDisk: WriteDiskette(); return true;
         case cmConvDCM: ConvertDCM(); return true;
+        case cmCheckDisk: CheckDisk(); return true;
         case cmHideSect:
             presWin &= static_cast<std::uint16_t>(~wpSectWin);
             SectWin = nullptr;
@@ -498,7 +499,7 @@ void TKvApp::commandsControl(const std::optional<SectorInfoRows>& info) {
     setCommandState(cmShowDir, DiskOpened);
     setCommandState(cmShowVTOC, DiskOpened && sectorMap && !(presWin & wpVTOCWin));
     setCommandState(cmShowSect, DiskOpened && !(presWin & wpSectWin));
-    for (ushort c : {cmPrintDir, cmImpoDisk}) {
+    for (ushort c : {cmPrintDir, cmImpoDisk, cmCheckDisk}) {
         setCommandState(c, DiskOpened);
     }
     setCommandState(cmWriteDisk, DiskOpened && AtariDisk != nullptr && AtariDisk->GetDiskType() == dtDiskImage);

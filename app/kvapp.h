@@ -78,6 +78,8 @@ public:
     // Deletes the marked entries of the directory window, or the focused one when
     // none is marked, after asking; then the main directory is listed.
     void DeleteFile();
+    // Check disk: the checker's findings in a box (recoverops.cpp).
+    void CheckDisk();
     // Opens the diskette in the drive of the options, with its windows, in place
     // of the disk held.
     void StartDiskette();
