@@ -167,6 +167,8 @@ void TKvApp::DeleteFile() {
     SDelPrms prms{AtariDisk.get(), 0, static_cast<std::int16_t>(locked.empty() ? 1 : 0)};
     // The directory shown, listed again by its first sector (0 for the main one).
     const ushort listed = dirPath.size() > 1 ? AtariDisk->GetDirSect() : 0;
+    // The files deleted are one command: on the disk together, or none of them.
+    TWriteCommand command(*AtariDisk);
     for (const TDeleteTarget& t : targets) {
         TFile* f = entryOfTarget(*AtariDisk, t);
         if (f == nullptr) {
@@ -179,6 +181,10 @@ void TKvApp::DeleteFile() {
             AtariDisk->GetDir()->freeAll();
         }
         showDirectory();
+    }
+    if (!command.Finish(1)) {
+        AtariDisk->ReportFailedWrite();
+        prms.result = 0;
     }
     const bool one = !marked;
     if (prms.result == 1) {

@@ -7,6 +7,7 @@
 
 #include "app/kvapp.h"
 #include "app/paths.h"
+#include "disk/fileops.h"
 #include "korvan_version.h"
 #include "views/tools.h"
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         case Start::run: break;
     }
     args.push_back(nullptr);
+    failWritesPastTheSizeLimit();
     findProgramDirectories(argc > 0 ? argv[0] : nullptr);
     chooseSettingsFile(_exePath);
     installMessageBoxes();

@@ -19,7 +19,8 @@ constexpr std::size_t compactNameSize = 13;
 std::string safeFileName(std::string_view compact) {
     std::string name(compact);
     for (char& c : name) {
-        if (c == '/' || c == '\0') {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || byte < 0x20 || byte == 0x7F) {
             c = '_';
         }
     }
@@ -108,6 +109,17 @@ bool TPcFileWriter::flush() {
     }
     buffer_.clear();
     return error_ == 0;
+}
+
+bool TPcFileWriter::sync() {
+    if (fd_ < 0 || error_ != 0 || !flush()) {
+        return false;
+    }
+    if (fsync(fd_) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
 }
 
 bool TPcFileWriter::close() {

@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
-// One path component made from an Atari file's compact name: '/' and NUL bytes
-// become '_', and a name that would be empty, "." or ".." gets a leading '_'. No
-// other byte is changed (Atari names keep their letters and their case).
+// One path component made from an Atari file's compact name: '/', NUL and the
+// other control bytes (below 0x20, and 0x7F: ESC, CR, LF, BEL would be obeyed by
+// a terminal that lists the name) become '_', and a name that would be empty,
+// "." or ".." gets a leading '_'. No other byte is changed (Atari names keep
+// their letters, their case and their graphics characters).
 std::string safeFileName(std::string_view compact);
 
 // The PC file name of an Atari name in field form: its compact form (compactFName)
@@ -44,6 +46,9 @@ public:
     void adopt(int fd, const std::string& path);
     // Appends n bytes; false once any write has failed.
     bool write(const void* data, std::size_t n);
+    // Writes what is buffered and makes it reach the disk; false when that or
+    // any earlier write failed.
+    bool sync();
     // Writes what is buffered and closes the file; false when that or any earlier
     // write failed.
     bool close();

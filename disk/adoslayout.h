@@ -89,8 +89,10 @@ constexpr unsigned smallDiskLimit = 1040;
 // Largest sector that a 10-bit link can name.
 constexpr unsigned smallLinkMax = 1023;
 
-// Sectors 1-3 hold the boot code.
+// Sectors 1-3 hold the boot code; byte 1 of sector 1, the boot record, counts
+// the sectors it loads, more than 3 on disks whose loader is longer.
 constexpr unsigned bootSectorCount = 3;
+constexpr unsigned bootCountOfs = 1;
 
 constexpr unsigned vtoc2Sector = 1024;
 constexpr unsigned vtoc2DiskSectors = 1040;

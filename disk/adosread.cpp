@@ -72,7 +72,6 @@ int AdosVolume::readVtoc2() {
         return 0;
     }
     std::memcpy(tabVTOC2, b, vtoc2TableLen);
-    std::memcpy(vtoc2AsRead, tabVTOC2, vtoc2TableLen);
     dos25 = ados::isDos25(tabVTOC, tabVTOC2, maxSect, bps);
     dos25With720 = dos25 && ados::dos25Counts720(tabVTOC);
     return 1;

@@ -1,10 +1,11 @@
 // AdosVolume: an Atari DOS 2.x disk (DOS 2.0S, 2.0D, 2.5): a directory of
 // 16-byte entries in eight fixed sectors, the VTOC with its bitmap, files as
 // chains of sectors that link to the next. It owns the VTOC as loaded, the
-// copies that let a failed write put it back, and the second VTOC of a DOS 2.5
-// enhanced-density disk (layouts in adoslayout.h): there sectors 721-1023 are
-// files' too, given out when those below 720 are gone, and the free count is
-// both VTOCs'. The facade's ReadVTOC, UsedSect and ADos_* delegate here.
+// second VTOC of a DOS 2.5 enhanced-density disk (layouts in adoslayout.h):
+// there sectors 721-1023 are files' too, given out when those below 720 are
+// gone, and the free count is both VTOCs' - and the sectors that the disk's
+// own structure keeps from every file. The facade's ReadVTOC, UsedSect and
+// ADos_* delegate here.
 #pragma once
 
 #include "disk/dos2family.h"
@@ -50,7 +51,8 @@ public:
 
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override { return DeleteFile(&file); }
-    int Fits(std::uint64_t bytes, const TFile* replaced) override;
+    TRoom Room(std::uint64_t bytes, const TFile* replaced) override;
+    void Reload() override;
     std::vector<TFinding> Check() override;
     void AssessDeleted() override;
 
@@ -66,7 +68,6 @@ public:
     int WriteVTOC();
     int DirFind(const char* name);
     int DeleteFile(TFile* file);
-    int FitsFile(std::uint64_t bytes, const TFile* replaced);
 
 private:
     // Every deleted entry of the disk with what of its file is still there;
@@ -77,8 +78,8 @@ private:
 
     int loadVtoc();
     int readVtoc2();
-    void forgetVtoc();
-    void restoreVtoc();
+    void findReserved();
+    TRoom roomFor(std::uint64_t bytes, const TFile* replaced);
     unsigned vtocLen() const;
     unsigned managedEnd() const;
     bool allocatable(unsigned s) const;
@@ -107,9 +108,8 @@ private:
     bool dos25 = false;
     bool dos25With720 = false;
     uchar tabVTOC2[vtoc2TableLen] = {};
-    // Writing: the VTOCs as the operation under way read them, put back when
-    // one of its writes fails.
-    uchar vtocAsRead[tableLen] = {};
-    uchar vtoc2AsRead[vtoc2TableLen] = {};
-    bool vtocAsReadValid = false;
+    // Writing: by sector whether the boot record or a directory holds it (no
+    // file may be given it, whatever the bitmaps say), found for the command.
+    std::vector<bool> reserved;
+    std::uint64_t reservedEpoch = 0;  // the disk's WriteEpoch when reserved was found
 };

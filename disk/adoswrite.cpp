@@ -2,10 +2,10 @@
 // a sector chain, deleting a file (layouts in adoslayout.h).
 //
 // The VTOC changes in memory while an operation runs and reaches the disk once,
-// at its end. The operations write in an order whose failure at any one write
-// can be undone: the directory entry is put back as it was read and the VTOC
-// sectors already written are written again as they were read, so that a disk
-// that refuses a write is left as the operation found it.
+// at its end. An operation runs within a command of the disk (TWriteCommand),
+// whose writes reach the medium together or not at all: an operation that
+// fails returns 0 and leaves it to the command to forget what it wrote, after
+// which the VTOCs are read again (Reload).
 #include "disk/adosvolume.h"
 
 #include "disk/adoslayout.h"
@@ -42,31 +42,68 @@ bool sameNameFields(const char* a, const char* b) {
 
 // --- the VTOC in memory -------------------------------------------------------------
 
-// Loads the VTOC for an operation that changes it, keeping a copy as read (the
-// second VTOC's is kept by ReadVTOC).
+// Loads the VTOCs for an operation that changes them (ReadVTOC reads the second
+// VTOC too), and finds the sectors that no file may be given whatever the
+// bitmaps say.
 int AdosVolume::loadVtoc() {
-    forgetVtoc();
     if (!ReadVTOC()) {
         return 0;
     }
-    std::memcpy(vtocAsRead, tabVTOC, sizeof vtocAsRead);
-    vtocAsReadValid = true;
+    findReserved();
     return 1;
 }
 
-// The copies belong to one operation: the next one reads the disk again.
-void AdosVolume::forgetVtoc() {
-    vtocAsReadValid = false;
+// The boot record's own sectors (its byte 1 counts them, at least 3) and the
+// sectors of every directory that the main one leads to; found once for the
+// disk's command (no write of this volume makes or removes a directory).
+void AdosVolume::findReserved() {
+    if (reservedEpoch == io.WriteEpoch() && !reserved.empty()) {
+        return;
+    }
+    reservedEpoch = io.WriteEpoch();
+    reserved.assign(std::size_t{maxSect} + 1, false);
+    uchar boot[maxBPS];
+    unsigned bootCount = ados::bootSectorCount;
+    if (io.PeekSect(1, boot)) {
+        bootCount = std::max<unsigned>(bootCount, boot[ados::bootCountOfs]);
+    }
+    for (unsigned s = 1; s <= bootCount && s <= maxSect; ++s) {
+        reserved[s] = true;
+    }
+    std::vector<unsigned> pending{ados::mainDirSector};
+    while (!pending.empty()) {
+        const unsigned first = pending.back();
+        pending.pop_back();
+        if (first == 0 || first + ados::dirSectorCount - 1 > maxSect || reserved[first]) {
+            continue;
+        }
+        for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
+            reserved[first + i] = true;
+        }
+        for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
+            uchar sector[maxBPS];
+            if (!io.PeekSect(static_cast<ushort>(first + i), sector)) {
+                break;
+            }
+            bool ended = false;
+            for (unsigned e = 0; e < ados::entriesPerDirSector && !ended; ++e) {
+                const uchar* entry = sector + e * ados::entryLen;
+                const uchar flags = entry[ados::entFlagsOfs];
+                ended = flags == 0;
+                if ((flags & ados::flagSubDir) && !(flags & ados::flagDeleted)) {
+                    pending.push_back(readLe16(entry + ados::entStartOfs));
+                }
+            }
+            if (ended) {
+                break;
+            }
+        }
+    }
 }
 
-// Back to the VTOCs as the operation read them.
-void AdosVolume::restoreVtoc() {
-    if (vtocAsReadValid) {
-        std::memcpy(tabVTOC, vtocAsRead, sizeof tabVTOC);
-        std::memcpy(tabVTOC2, vtoc2AsRead, sizeof tabVTOC2);
-        freeSect = static_cast<ushort>(readLe16(tabVTOC + ados::vtocFreeOfs));
-    }
-    forgetVtoc();
+// After writes were forgotten: the VTOCs as the sectors hold them now.
+void AdosVolume::Reload() {
+    ReadVTOC();
 }
 
 // Bytes of tabVTOC that the length code has ReadVTOC load.
@@ -82,7 +119,8 @@ bool AdosVolume::allocatable(unsigned s) const {
     if (s == 0 || s > managedEnd() || (maxSect <= ados::smallDiskLimit && s > ados::smallLinkMax)) {
         return false;
     }
-    if (ados::isSystemSector(s, ados::vtocSpan(tabVTOC[ados::vtocLengthOfs]), dos25)) {
+    if (ados::isSystemSector(s, ados::vtocSpan(tabVTOC[ados::vtocLengthOfs]), dos25) ||
+        (s < reserved.size() && reserved[s])) {
         return false;
     }
     if (dos25 && s >= ados::vtoc2HighFirst) {
@@ -177,56 +215,29 @@ unsigned AdosVolume::chainWalk(unsigned start, int fileNo, bool release, int* re
 }
 
 int AdosVolume::WriteVTOC() {
-    int ok = writeVtocSectors();
-    forgetVtoc();
-    return ok;
+    return writeVtocSectors();
 }
 
 // Writes tabVTOC to sector 360 and down, and on DOS 2.5 the second VTOC to
 // sector 1024 with its copy of the bitmap of sectors 48-719 made sector 360's,
 // so that Korvan leaves the two copies equal (sector 360's is the one that
-// allocation follows). A write that fails has the sectors written before it put
-// back as they were read. Without the VTOC as read for this operation (a
-// caller that loaded it with ReadVTOC), the disk's sectors are read first:
-// nothing has written them since. The sector buffer keeps what it held, unless
-// sectors had to be read.
+// allocation follows). The sector buffer keeps what it held.
 int AdosVolume::writeVtocSectors() {
     const unsigned span = vtocLen() / bps;
-    if (!vtocAsReadValid) {
-        for (unsigned i = 0; i < span + (dos25 ? 1 : 0); ++i) {
-            const auto n = static_cast<ushort>(i < span ? ados::vtocSector - i : ados::vtoc2Sector);
-            if (!io.ReadSect(n)) {
-                putMessage(vtocReadText, mfError | mfOKButton);
-                return 0;
-            }
-            std::memcpy(i < span ? vtocAsRead + i * bps : vtoc2AsRead, io.SectorBuffer(), bps);
-        }
-        vtocAsReadValid = true;
-    }
     uchar kept[maxBPS];
     std::memcpy(kept, io.SectorBuffer(), bps);
     std::vector<std::pair<ushort, const uchar*>> writes;
-    std::vector<const uchar*> before;
     for (unsigned i = 0; i < span; ++i) {
         writes.emplace_back(static_cast<ushort>(ados::vtocSector - i), tabVTOC + i * bps);
-        before.push_back(vtocAsRead + i * bps);
     }
     if (dos25) {
         std::memcpy(tabVTOC2, tabVTOC + ados::vtoc2CopyFrom, ados::vtoc2CopyLen);
         writes.emplace_back(static_cast<ushort>(ados::vtoc2Sector), tabVTOC2);
-        before.push_back(vtoc2AsRead);
     }
     int ok = 1;
     for (std::size_t i = 0; i < writes.size() && ok; ++i) {
         std::memcpy(io.SectorBuffer(), writes[i].second, bps);
-        if (io.WriteSect(writes[i].first)) {
-            continue;
-        }
-        ok = 0;
-        for (std::size_t j = 0; j < i; ++j) {
-            std::memcpy(io.SectorBuffer(), before[j], bps);
-            io.WriteSect(writes[j].first);
-        }
+        ok = io.WriteSect(writes[i].first);
     }
     std::memcpy(io.SectorBuffer(), kept, bps);
     return ok;
@@ -279,16 +290,13 @@ uchar AdosVolume::flagsOfChain(const std::vector<ushort>& chain) const {
 // Pre: the VTOC is loaded (loadVtoc, or ReadVTOC for a table that the disk
 // has). The PC file is read first; then the entry is written with its first
 // sector and the state 0x43 (open), the data sectors in chain order, the entry
-// with its closed flags and its count, and the VTOC. A file that the free sectors cannot hold
-// whole is stored as far as they go, and the VTOC says so too. When a write
-// fails, the entry is put back as it was and the VTOC in memory too; the
-// failure is left in GetWriteError for the command to report. *written, when
-// given, receives the entry of the file stored, whole or not.
+// with its closed flags and its count, and the VTOC. A file that the free
+// sectors cannot hold whole is not stored at all ("No more sectors
+// available"); nothing is written before that is known. A failed write fails
+// the operation, and the command forgets what it wrote. *written, when given,
+// receives the entry of the file stored.
 int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written) {
-    if (!vtocAsReadValid) {
-        std::memcpy(vtocAsRead, tabVTOC, sizeof vtocAsRead);
-        vtocAsReadValid = true;
-    }
+    findReserved();
     const std::size_t per = bps - ados::linkLen;
     // No disk holds more than this; a byte more tells that the file is longer.
     const std::size_t limit = (static_cast<std::size_t>(maxSect) + 1) * per;
@@ -297,13 +305,11 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
     int err = 0;
     if (!readPcFile(pcPath, limit, data, &more, &err)) {
         putMessage(mfError | mfCancelButton, "%s: %s", pcPath, std::strerror(err));
-        restoreVtoc();
         return 0;
     }
     uchar original[ados::entryLen];
     int slot = dirFind(name, original);
     if (slot < 0) {
-        restoreVtoc();
         return 0;
     }
     char full[nameFieldLen + extFieldLen + 1];
@@ -316,31 +322,24 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
         TFile old(static_cast<char>(oldFlags), nullptr, nullptr, static_cast<ushort>(slot),
                   readLe16(original + ados::entCountOfs), static_cast<ushort>(readLe16(original + ados::entStartOfs)));
         if (!DeleteFile(&old)) {
-            restoreVtoc();
             return 0;
         }
-        std::memcpy(vtocAsRead, tabVTOC, sizeof vtocAsRead);
-        vtocAsReadValid = true;
         slot = dirFind(name, original);
         if (slot < 0) {
-            restoreVtoc();
             return 0;
         }
     }
     std::size_t want = data.empty() ? 1 : (data.size() + per - 1) / per;
     std::vector<ushort> chain;
-    while (chain.size() < want) {
+    while (chain.size() < want && !more) {
         int s = Alloc();
         if (s == 0) break;
         chain.push_back(static_cast<ushort>(s));
     }
-    if (chain.empty()) {
+    if (chain.size() < want || more) {
         putMessage(noSectorsText, mfError | mfCancelButton);
-        restoreVtoc();
         return 0;
     }
-    bool whole = chain.size() == want && !more;
-    std::size_t stored = std::min(data.size(), chain.size() * per);
 
     uchar entry[ados::entryLen];
     std::memcpy(entry, original, ados::entryLen);
@@ -348,44 +347,39 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
     std::memcpy(entry + ados::entNameOfs, full, nameFieldLen + extFieldLen);
     writeLe16(entry + ados::entStartOfs, chain[0]);
     if (!putEntry(slot, entry)) {
-        restoreVtoc();
         return 0;
     }
     entry[ados::entFlagsOfs] = flagsOfChain(chain);
     writeLe16(entry + ados::entCountOfs, static_cast<unsigned>(chain.size()));
-    if (!dos2::writeChain(io, data.data(), stored, chain, linkForm(), static_cast<unsigned>(slot)) || !putEntry(slot, entry) || !writeVtocSectors()) {
-        putEntry(slot, original);
-        restoreVtoc();
+    if (!dos2::writeChain(io, data.data(), data.size(), chain, linkForm(), static_cast<unsigned>(slot)) ||
+        !putEntry(slot, entry) || !writeVtocSectors()) {
         return 0;
     }
     freeSect = static_cast<ushort>(readLe16(tabVTOC + ados::vtocFreeOfs));
-    forgetVtoc();
     if (written != nullptr) {
         written->reset(newEntryFile(static_cast<char>(entry[ados::entFlagsOfs]), entry + ados::entNameOfs, entry + ados::entExtOfs,
                                     static_cast<ushort>(slot), static_cast<std::uint32_t>(chain.size()), chain[0]));
     }
-    if (!whole) {
-        putMessage(noSectorsText, mfError | mfCancelButton);
-        return 0;
-    }
     return 1;
 }
 
-// 1 when a file of bytes bytes can be stored: it needs (bytes + bps - 4) / (bps - 3)
-// sectors, at least one, against those Alloc can hand out and those that
-// deleting replaced gives back; and a slot, replaced's own or a free one.
-// Pre: the VTOC is loaded.
-int AdosVolume::FitsFile(std::uint64_t bytes, const TFile* replaced) {
+// A file of bytes bytes needs (bytes + bps - 4) / (bps - 3) sectors, at least
+// one, against those Alloc can hand out and those that deleting replaced gives
+// back; and a slot, replaced's own or a free one. Pre: the VTOC is loaded.
+TVolume::TRoom AdosVolume::roomFor(std::uint64_t bytes, const TFile* replaced) {
     const std::uint64_t per = bps - ados::linkLen;
-    std::uint64_t need = bytes == 0 ? 1 : (bytes + per - 1) / per;
-    std::uint64_t have = available();
+    TRoom room;
+    room.need = bytes == 0 ? 1 : (bytes + per - 1) / per;
+    room.have = available();
     if (replaced != nullptr) {
         int readFailed = 0;
-        have += chainWalk(replaced->Start, replaced->Num, false, &readFailed);
+        room.have += chainWalk(replaced->Start, replaced->Num, false, &readFailed);
     } else if (!dos2::hasFreeSlot(io, listing.first)) {
-        return 0;
+        room.noSlot = true;
+        return room;
     }
-    return need <= have ? 1 : 0;
+    room.fits = room.need <= room.have ? 1 : 0;
+    return room;
 }
 
 // --- delete ---------------------------------------------------------------------------
@@ -394,7 +388,7 @@ int AdosVolume::FitsFile(std::uint64_t bytes, const TFile* replaced) {
 // the file (another start sector, deleted already) or that holds a
 // subdirectory, whose sectors are no chain, is refused. The chain is freed as
 // far as it is the file's, then the entry is marked deleted and the VTOC
-// written; a failed write puts back what was written before it.
+// written.
 int AdosVolume::DeleteFile(TFile* file) {
     if (!loadVtoc()) {
         return 0;
@@ -404,29 +398,20 @@ int AdosVolume::DeleteFile(TFile* file) {
     if (!readEntry(slot, original) || original[ados::entFlagsOfs] == 0 ||
         (original[ados::entFlagsOfs] & (ados::flagDeleted | ados::flagSubDir)) ||
         readLe16(original + ados::entStartOfs) != file->Start) {
-        restoreVtoc();
         return 0;
     }
     int readFailed = 0;
     chainWalk(file->Start, slot, true, &readFailed);
     if (readFailed) {
-        restoreVtoc();
         return 0;
     }
     uchar entry[ados::entryLen];
     std::memcpy(entry, original, ados::entryLen);
     entry[ados::entFlagsOfs] = ados::flagDeleted;
     writeLe16(entry + ados::entCountOfs, file->Length & 0xFFFF);
-    if (!putEntry(slot, entry)) {
-        restoreVtoc();
+    if (!putEntry(slot, entry) || !writeVtocSectors()) {
         return 0;
     }
-    if (!writeVtocSectors()) {
-        putEntry(slot, original);
-        restoreVtoc();
-        return 0;
-    }
-    forgetVtoc();
     file->State = static_cast<signed char>(ados::flagDeleted);
     return 1;
 }
@@ -437,10 +422,16 @@ int AdosVolume::CopyIn(const char* pcPath, const TAtariName& name, std::unique_p
     return loadVtoc() && copyIn(pcPath, name.compact().c_str(), written);
 }
 
-int AdosVolume::Fits(std::uint64_t bytes, const TFile* replaced) {
-    return loadVtoc() && FitsFile(bytes, replaced);
+TVolume::TRoom AdosVolume::Room(std::uint64_t bytes, const TFile* replaced) {
+    if (!loadVtoc()) {
+        TRoom room;
+        room.told = true;  // the VTOC's read said why
+        return room;
+    }
+    return roomFor(bytes, replaced);
 }
 
 unsigned AdosVolume::Allocatable() {
+    findReserved();
     return available();
 }

@@ -11,15 +11,13 @@
 //   - TInPlaceCommit (below), for a medium that does not outlive the program (a
 //     test medium in memory): the new contents in place, the old ones written
 //     back from memory when a write fails.
-//   - An image kept packed (a compressed one: TGzipImage of gzimage.h holds its
-//     sectors in memory and writes the whole file anew, beside the old one, then
-//     renamed over it) takes a step of its own, over that container: Commit
-//     writes the changes into the container's memory, then has it write the file
-//     (TGzipImage::Commit); when that fails, it puts the old contents back into
-//     memory. Recover has nothing to roll back (the rename is the instant the
-//     change happens: before it the old file is whole, after it the new one) and
-//     at most removes a new file that a kill left beside the image. The file
-//     should be synced before the rename and its directory after it.
+//   - TPackedCommit (below), for an image kept packed (a compressed one:
+//     TGzipImage of gzimage.h holds its sectors in memory and writes the whole
+//     file anew, beside the old one, then renamed over it): the changes into
+//     the container's memory, then the container's Flush writes the file; when
+//     that fails, the old contents go back into memory. Recover has nothing to
+//     roll back (the rename is the instant the change happens: before it the
+//     old file is whole, after it the new one).
 #pragma once
 
 #include "disk/sectordev.h"
@@ -79,12 +77,32 @@ public:
 
 // The changes written in place, adjacent sectors in one call; only those whose
 // indexes chosen lists (ascending), or all when chosen is null. 1 on success; 0
-// with *err set to the medium's error.
+// with *err set to the medium's error and, when reached is given, *reached the
+// number of changes (of those chosen) that the writes may have touched: the
+// ones before the call that failed and those of that call.
 int writeChanges(TSectorDevice& medium, const TSectorChanges& changes, const std::vector<std::size_t>* chosen,
-                 int* err);
+                 int* err, std::size_t* reached = nullptr);
+
+class TPackedCommit final : public TCommitStep {
+public:
+    // name: the image as the texts name it.
+    explicit TPackedCommit(std::string name) : shown(std::move(name)) {}
+    TCommitReport Commit(TSectorDevice& medium, const TSectorChanges& changes) override;
+    TRecoveryReport Recover(TSectorDevice&) override { return TRecoveryReport{}; }
+
+private:
+    std::string shown;
+};
 
 class TInPlaceCommit final : public TCommitStep {
 public:
+    // sectorAtomic: the medium writes whole sectors or none (a diskette), so a
+    // sector that a failed commit put back is read first and written only when
+    // it lost its contents: a sector that never changed is not asked of it again.
+    explicit TInPlaceCommit(bool sectorAtomic = false) : atomic(sectorAtomic) {}
     TCommitReport Commit(TSectorDevice& medium, const TSectorChanges& changes) override;
     TRecoveryReport Recover(TSectorDevice&) override { return TRecoveryReport{}; }
+
+private:
+    bool atomic;
 };

@@ -2,35 +2,73 @@
 #include "disk/disk.h"
 
 #include "disk/adosvolume.h"
+#include "disk/commit.h"
 #include "disk/container.h"
+#include "disk/diskette.h"
+#include "disk/gzimage.h"
+#include "disk/journal.h"
 #include "disk/report.h"
 #include "disk/spartavolume.h"
 #include "disk/volumes.h"
+#include "disk/writeback.h"
 #include "tv/strformat.h"
 
 #include <cerrno>
 #include <cstring>
 
-TAtariDisk::TAtariDisk(const char* path) : TAtariDisk(openImage(path), path) {}
+TAtariDisk::TAtariDisk(const char* path) : TAtariDisk(openImageWithJournal(path), path) {}
+
+TAtariDisk::TAtariDisk(TOpenedMedium opened, const char* name)
+    : TAtariDisk(std::move(opened.device), std::move(opened.step), name) {}
+
+// The journal only of an image that could be opened: its path may name a FIFO,
+// which is never opened. A compressed image is written whole, beside the old
+// file and renamed over it: it needs no journal.
+TAtariDisk::TOpenedMedium TAtariDisk::openImageWithJournal(const char* path) {
+    TOpenedMedium opened;
+    opened.device = openImage(path);
+    if (dynamic_cast<const TGzipImage*>(opened.device.get()) != nullptr) {
+        opened.step = std::make_unique<TPackedCommit>(path);
+    } else if (opened.device != nullptr) {
+        opened.step = std::make_unique<TRollbackJournal>(imageJournalPlace(path));
+    }
+    return opened;
+}
 
 TAtariDisk::TAtariDisk(std::unique_ptr<TSectorDevice> dev, const char* name)
-    : SectBuf{}, DriveNo(0), device(std::move(dev)), imgFileName(name != nullptr ? name : ""), DiskType(dtNoDisk),
-      CurrentSector(1), SectInfo{0, 0, 0}, MaxSect(0), BPS(128), bufferCurrent(0), writeErrno(0), sectorReads(0) {
+    : TAtariDisk(std::move(dev), std::make_unique<TInPlaceCommit>(), name) {}
+
+TAtariDisk::TAtariDisk(std::unique_ptr<TSectorDevice> dev, std::unique_ptr<TCommitStep> commitStep, const char* name)
+    : SectBuf{}, DriveNo(0), imgFileName(name != nullptr ? name : ""), DiskType(dtNoDisk), CurrentSector(1),
+      SectInfo{0, 0, 0}, MaxSect(0), BPS(128), bufferCurrent(0), writeErrno(0), sectorReads(0) {
     listing.entries = std::make_unique<TDirColl>(dirEntryCount, 1);
-    const unsigned size = device != nullptr ? device->BytesPerSector() : 0;
+    const unsigned size = dev != nullptr ? dev->BytesPerSector() : 0;
     if (size != 128 && size != 256 && size != maxBPS) {
-        device.reset();
         volume = openVolume(*this, listing);
         return;
     }
-    BPS = device->BytesPerSector();
-    MaxSect = device->SectorCount();
+    BPS = dev->BytesPerSector();
+    MaxSect = dev->SectorCount();
     SetDriveType(dtDiskImage);
+    attachMedium(std::move(dev), std::move(commitStep));
     openVolumeOfDisk();
 }
 
 TAtariDisk::~TAtariDisk() {
     restoreDriveParams();
+}
+
+// The rollback comes before the probes: they must see the medium as restored.
+void TAtariDisk::attachMedium(std::unique_ptr<TSectorDevice> medium, std::unique_ptr<TCommitStep> commitStep) {
+    device = std::move(medium);
+    step = std::move(commitStep);
+    const TRecoveryReport r = step->Recover(*device);
+    if (!r.text.empty()) {
+        putMessage(r.text.c_str(), (r.kind == TRecoveryReport::Kind::Failed ? mfError : mfWarning) | mfOKButton);
+    }
+    recoveryFailed = r.kind == TRecoveryReport::Kind::Failed;
+    layer = std::make_unique<TWriteBack>(*device, *step);
+    written.assign(std::size_t{device->SectorCount()} + 1, false);
 }
 
 // The image file's device, or null after the failure has been shown. An image
@@ -110,52 +148,145 @@ void TAtariDisk::ClrBuffer() {
 // A read given up on a diskette has changed the buffer; one accepted with
 // Ignore is the sector as the user took it.
 int TAtariDisk::readMedium(ushort n, uchar* buf) {
-    if (DiskType == dtRealDisk) {
-        return ReadDiskSect(n, buf);
+    if (DiskType != dtRealDisk) {
+        std::memset(buf, 0, BPS);
     }
-    std::memset(buf, 0, BPS);
     ++sectorReads;
-    return device->ReadSector(n, buf);
+    return layer->ReadSector(n, buf);
 }
 
+// Outside a command the write is one of its own: committed at once, and
+// volumes' tables kept for writing are read again after it.
 int TAtariDisk::writeMedium(ushort n, const uchar* buf) {
-    if (DiskType == dtRealDisk) {
-        return WriteDiskSect(n, buf);
-    }
-    if (!device->WriteSector(n, buf)) {
-        writeErrno = device->LastError() != 0 ? device->LastError() : EIO;
+    const bool alone = !layer->InTransaction();
+    if (recoveryFailed) {
+        writeErrno = EACCES;
         return 0;
     }
-    return writeDepth == 0 ? commitPackedImage() : 1;
-}
-
-// --- the end of a writing command ---------------------------------------------------
-
-int TAtariDisk::commitPackedImage() {
-    if (device == nullptr || DiskType == dtRealDisk || device->Flush()) {
-        return 1;
+    if (!written[n]) {
+        written[n] = true;
+        writtenList.push_back(n);
     }
-    writeErrno = device->LastError() != 0 ? device->LastError() : EIO;
-    return 0;
-}
-
-// A commit that fails leaves the file as it was before the command and keeps the
-// change in memory, where the disk's tables agree with it: the next commit
-// writes it with its own.
-int TAtariDisk::TWriteCommand::End(int result) {
-    open = false;
-    if (--disk.writeDepth != 0) {
-        return result;
+    if (alone) {
+        ++epoch;
     }
-    if (!disk.commitPackedImage()) {
-        disk.reportFailedWrite();
+    if (alone && askingDrive != nullptr) {
+        askingDrive->SetQuietReads(true);
+    }
+    const int ok = layer->WriteSector(n, buf);
+    if (askingDrive != nullptr) {
+        askingDrive->SetQuietReads(false);
+    }
+    if (!ok) {
+        writeErrno = layer->LastError() != 0 ? layer->LastError() : EIO;
+        if (alone) {
+            noteCommit();
+        }
         return 0;
     }
-    return result;
+    return 1;
+}
+
+// --- commands ---------------------------------------------------------------------
+
+void TAtariDisk::beginCommand() {
+    if (layer == nullptr) {
+        return;
+    }
+    if (!layer->InTransaction()) {
+        ++epoch;
+        filesVerdict = -1;
+        commitText.clear();
+        commitRestored = true;
+    }
+    layer->Begin();
+}
+
+// What the last commit that failed said, for ReportWriteError: a journal's
+// words (a medium in memory has nothing to say that outlives the program).
+void TAtariDisk::noteCommit() {
+    const TCommitReport& r = layer->LastCommit();
+    if (!r.ok && dynamic_cast<const TRollbackJournal*>(step.get()) != nullptr) {
+        commitText = r.text;
+        commitRestored = r.restored;
+    }
+}
+
+// Writes forgotten or refused: the volume's tables are read again from what the
+// layer holds now.
+void TAtariDisk::afterFailure() {
+    ++epoch;
+    if (volume != nullptr) {
+        TSectorState kept = SaveSectorState();
+        volume->Reload();
+        RestoreSectorState(kept);
+    }
+}
+
+int TAtariDisk::endCommand(int ok) {
+    if (layer == nullptr || !layer->InTransaction()) {
+        return 0;
+    }
+    if (!ok) {
+        layer->Abort();
+        afterFailure();
+        return 0;
+    }
+    if (layer->Depth() > 1) {
+        return layer->Commit();
+    }
+    // The commit's reads of what it replaces are not asked about.
+    if (askingDrive != nullptr) {
+        askingDrive->SetQuietReads(true);
+    }
+    const int committed = layer->Commit();
+    if (askingDrive != nullptr) {
+        askingDrive->SetQuietReads(false);
+    }
+    if (!committed) {
+        writeErrno = layer->LastError() != 0 ? layer->LastError() : EIO;
+        noteCommit();
+        afterFailure();
+    }
+    return committed;
+}
+
+std::vector<ushort> TAtariDisk::ChangedSectors() const {
+    return layer != nullptr ? layer->ChangedSectors() : std::vector<ushort>{};
+}
+
+// Few sectors are sorted; many are read off in order from their flags.
+std::vector<ushort> TAtariDisk::TakeWrittenSectors() {
+    std::vector<ushort> out;
+    out.swap(writtenList);
+    if (out.size() > written.size() / 16) {
+        out.clear();
+        for (std::size_t n = 1; n < written.size(); ++n) {
+            if (written[n]) {
+                out.push_back(static_cast<ushort>(n));
+                written[n] = false;
+            }
+        }
+        return out;
+    }
+    for (ushort n : out) {
+        written[n] = false;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The disk's one transaction, opened here and never committed: every command
+// is a level within it.
+void TAtariDisk::KeepWritesInMemory() {
+    if (layer != nullptr && !dryRun) {
+        dryRun = true;
+        beginCommand();
+    }
 }
 
 int TAtariDisk::ReadSect(ushort n) {
-    if (n == 0 || n > MaxSect || device == nullptr) {
+    if (n == 0 || n > MaxSect || layer == nullptr) {
         return 0;
     }
     bufferCurrent = 0;
@@ -172,7 +303,7 @@ int TAtariDisk::ReadSect(ushort n) {
 }
 
 int TAtariDisk::PeekSect(ushort n, uchar* buf) {
-    if (n == 0 || n > MaxSect || device == nullptr) {
+    if (n == 0 || n > MaxSect || layer == nullptr) {
         std::memset(buf, 0, BPS);
         return 0;
     }
@@ -213,7 +344,7 @@ bool TAtariDisk::KeepsSectorStatus() const {
 }
 
 int TAtariDisk::WriteSect(ushort n) {
-    if (n == 0 || n > MaxSect || device == nullptr) {
+    if (n == 0 || n > MaxSect || layer == nullptr) {
         return 0;
     }
     return writeMedium(n, SectBuf);
@@ -222,6 +353,10 @@ int TAtariDisk::WriteSect(ushort n) {
 void TAtariDisk::ReportWriteError() const {
     if (device != nullptr && device->NeverWritten()) {
         refuseKind();
+        return;
+    }
+    if (!commitText.empty() && (!commitRestored || writeErrno == EWOULDBLOCK)) {
+        putMessage(commitText.c_str(), mfError | mfOKButton);
         return;
     }
     putMessage(mfError | mfOKButton, "Error %d: Cannot write image file %s", writeErrno, imgFileName.c_str());
@@ -333,7 +468,8 @@ int TAtariDisk::ADos_Alloc() {
 
 int TAtariDisk::ADos_WriteVTOC() {
     AdosVolume* a = ados();
-    return a != nullptr ? a->WriteVTOC() : 0;
+    TWriteCommand command(*this);
+    return command.Finish(a != nullptr ? a->WriteVTOC() : 0);
 }
 
 int TAtariDisk::ADos_DirFind(const char* name) {
@@ -343,12 +479,13 @@ int TAtariDisk::ADos_DirFind(const char* name) {
 
 int TAtariDisk::ADos_DeleteFile(TFile* file) {
     AdosVolume* a = ados();
-    return a != nullptr ? a->DeleteFile(file) : 0;
+    TWriteCommand command(*this);
+    return command.Finish(a != nullptr ? a->DeleteFile(file) : 0);
 }
 
 int TAtariDisk::ADos_Fits(std::uint64_t bytes, const TFile* replaced) {
     AdosVolume* a = ados();
-    return a != nullptr ? a->FitsFile(bytes, replaced) : 0;
+    return a != nullptr ? a->Room(bytes, replaced).fits : 0;
 }
 
 // --- SpartaDOS, by its volume ------------------------------------------------------------
@@ -387,34 +524,50 @@ void TAtariDisk::Sparta_NormalizeFn(const char* src, char* name, char* ext) {
 
 ushort TAtariDisk::Sparta_AllocSector(int dataFlag) {
     SpartaVolume* s = sparta();
-    return s != nullptr ? s->AllocSector(dataFlag) : 0;
+    TWriteCommand command(*this);
+    const ushort got = s != nullptr ? s->AllocSector(dataFlag) : 0;
+    return command.Finish(got != 0) ? got : 0;
 }
 
 int TAtariDisk::Sparta_FreeSect(ushort sector) {
     SpartaVolume* s = sparta();
-    return s != nullptr ? s->FreeSect(sector) : 0;
+    TWriteCommand command(*this);
+    return command.Finish(s != nullptr ? s->FreeSect(sector) : 0);
 }
 
 int TAtariDisk::Sparta_ReleaseSectors(ushort map) {
     SpartaVolume* s = sparta();
-    return s != nullptr ? s->ReleaseSectors(map) : 0;
+    TWriteCommand command(*this);
+    return command.Finish(s != nullptr ? s->ReleaseSectors(map) : 0);
 }
 
 int TAtariDisk::Sparta_ExpandMap(ushort map, std::uint32_t length, std::uint32_t added) {
     SpartaVolume* s = sparta();
-    return s != nullptr ? s->ExpandMap(map, length, added) : 0;
+    TWriteCommand command(*this);
+    return command.Finish(s != nullptr ? s->ExpandMap(map, length, added) : 0);
 }
 
 int TAtariDisk::Sparta_WriteFileChunk(ushort map, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
                                       const uchar* buf) {
     SpartaVolume* s = sparta();
-    return s != nullptr ? s->WriteFileChunk(map, length, offset, count, buf) : 0;
+    TWriteCommand command(*this);
+    return command.Finish(s != nullptr ? s->WriteFileChunk(map, length, offset, count, buf) : 0);
 }
 
+// A copy that does not end whole is forgotten whole: the map and the length
+// are as they were given.
 int TAtariDisk::Sparta_CopyInFile(ushort* map, std::uint32_t* length, int /*text*/, int /*fromFile*/,
                                   const char* pcPath) {
     SpartaVolume* s = sparta();
-    return s != nullptr ? s->CopyInFile(map, length, pcPath) : 0;
+    const ushort givenMap = *map;
+    const std::uint32_t givenLength = *length;
+    TWriteCommand command(*this);
+    if (command.Finish(s != nullptr ? s->CopyInFile(map, length, pcPath) : 0)) {
+        return 1;
+    }
+    *map = givenMap;
+    *length = givenMap != 0 ? givenLength : 0;
+    return 0;
 }
 
 void TAtariDisk::Sparta_UpdateTime(uchar* entry) {
@@ -423,15 +576,22 @@ void TAtariDisk::Sparta_UpdateTime(uchar* entry) {
 
 int TAtariDisk::Sparta_AddFile(const char* pcPath, const char* name) {
     SpartaVolume* s = sparta();
-    return s != nullptr ? s->AddFile(pcPath, name) : 0;
+    TWriteCommand command(*this);
+    return command.Finish(s != nullptr ? s->AddFile(pcPath, name) : 0);
 }
 
 int TAtariDisk::Sparta_DeleteFile(TFile* file) {
     SpartaVolume* s = sparta();
-    return s != nullptr ? s->DeleteFile(file) : 0;
+    const signed char state = file != nullptr ? file->State : 0;
+    TWriteCommand command(*this);
+    const int done = command.Finish(s != nullptr ? s->DeleteFile(file) : 0);
+    if (!done && file != nullptr) {
+        file->State = state;
+    }
+    return done;
 }
 
 int TAtariDisk::Sparta_Fits(std::uint64_t bytes, const TFile* replaced) {
     SpartaVolume* s = sparta();
-    return s != nullptr ? s->FitsFile(bytes, replaced) : 0;
+    return s != nullptr ? s->Room(bytes, replaced).fits : 0;
 }

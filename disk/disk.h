@@ -31,9 +31,14 @@ enum eDiskType : ushort {
 };
 
 struct TCopiedFile;
+struct TPcSource;
 
 class AdosVolume;
 class SpartaVolume;
+class TAskingDiskette;
+class TCommitStep;
+class TDisketteDevice;
+class TWriteBack;
 
 // The Atari DOS 2.x VTOC table and the slots of a directory.
 constexpr unsigned vtocTableLen = 1280;
@@ -42,13 +47,21 @@ constexpr unsigned dirEntryCount = 64;
 class TAtariDisk : public TSectorIO {
 public:
     // Opens an image file: read-write, else read-only when access is denied. On
-    // failure a message has been shown and the object converts to false.
+    // failure a message has been shown and the object converts to false. A
+    // command that did not finish on it (its journal is there) is rolled back
+    // first, before anything reads it, and that is said in one line; an image
+    // that cannot be rolled back is opened read-only.
     explicit TAtariDisk(const char* path);
     // A disk on the given device, its geometry the device's and its file system
-    // decided as for an image file; name stands for the disk in messages. A null
-    // device, or one whose sectors are not 128, 256 or 512 bytes, gives an
-    // object that converts to false.
+    // decided as for an image file; name stands for the disk in messages. The
+    // device is a medium in memory: a command's writes reach it at the
+    // command's end, and a failure among them puts back what the earlier ones
+    // changed. A null device, or one whose sectors are not 128, 256 or 512
+    // bytes, gives an object that converts to false.
     explicit TAtariDisk(std::unique_ptr<TSectorDevice> device, const char* name = "");
+    // The same with the step that commits the commands' writes to it (a test
+    // medium kept with a rollback journal: commit.h, journal.h).
+    TAtariDisk(std::unique_ptr<TSectorDevice> device, std::unique_ptr<TCommitStep> step, const char* name);
     // Opens the diskette in PC drive `drive` (0 = A:, 1 = B:) through
     // openDisketteService: the simulated drive when KORVAN_FLOPPY_SIM names a
     // medium file, else the floppy driver. Always converts to true, even when no
@@ -83,7 +96,21 @@ public:
     int ReadPrev();
     // Writes the sector buffer to sector n. 0 when n is out of range, the image
     // is read-only or the write did not reach the file whole (see GetWriteError).
+    // Within a command (TWriteCommand) the write is part of it; outside one it
+    // is a command of its own, on the medium when WriteSect returns 1.
     int WriteSect(ushort n) override;
+
+    // What the open command (and, in a dry run, every command so far) has
+    // changed: the sector numbers in ascending order.
+    std::vector<ushort> ChangedSectors() const;
+    // The sectors written through WriteSect since the last call, ascending,
+    // each once, whether they are kept or not.
+    std::vector<ushort> TakeWrittenSectors();
+    // A dry run from now on: every command runs as it would and keeps its
+    // writes in memory, where reads see them, and nothing reaches the medium:
+    // the disk's one transaction is never committed.
+    void KeepWritesInMemory();
+    bool KeepsWritesInMemory() const { return dryRun; }
 
     // The disk's file system: what it can do is asked of it (TVolume::Has).
     TVolume& Volume() const { return *volume; }
@@ -134,12 +161,20 @@ public:
 
     // Writing commands ask first and report once: a read-only image refuses
     // every write; a failed write leaves its errno until ClearWriteError.
-    int IsReadOnly() const { return device == nullptr || device->IsReadOnly() ? 1 : 0; }
+    int IsReadOnly() const { return device == nullptr || device->IsReadOnly() || recoveryFailed ? 1 : 0; }
     int GetWriteError() const override { return writeErrno; }
     void SetWriteError(int err) override { writeErrno = err; }
     void ClearWriteError() { writeErrno = 0; }
-    // Shows "Error %d: Cannot write image file %s" for the last failed write; on
-    // a medium of a kind that is never written (ATX, PRO, DCM), that kind's refusal.
+    // A command that a failed write ended says so once and clears the error: an
+    // image here (ReportWriteError), a diskette in the dialog that its drive's
+    // error opened, which the user has answered already (unless the diskette
+    // could not be put back as it was, which is said here).
+    void ReportFailedWrite();
+    // Shows "Error %d: Cannot write image file %s" for the last failed write;
+    // a command whose writes could not be put back when it failed says so in
+    // the journal's own words (it is restored when the disk is opened again),
+    // as does a medium that another program is writing; on a medium of a kind
+    // that is never written (ATX, PRO, DCM), that kind's refusal.
     void ReportWriteError() const;
 
     // The sector buffer, the current sector, its link information and whether
@@ -211,14 +246,26 @@ public:
 
     // Copy-in and delete for both file systems: CopyInFile copies every PC file
     // that matches pattern (wildcards in its last component) into the directory
-    // listed last; DeleteFile deletes one entry of the listing.
+    // listed last; DeleteFile deletes one entry of the listing. Each is one
+    // command (see TWriteCommand): its writes reach the medium together at its
+    // end or not at all. A PC file that does not fit, or whose copy fails, is
+    // refused whole before anything of it is written; the files copied whole
+    // before it stay. An overwrite deletes the old file and writes the new one
+    // as one step: when the new one cannot be written, the old one stays.
     int CopyInFile(const char* pattern);
     // The same for the one PC file pcPath, which takes the Atari name that a PC
     // file named pcName would get; 1 when it was copied whole.
     int CopyInFileAs(const char* pcPath, const char* pcName);
+    // The same for PC files given one by one, in the order given, into the
+    // listed directory; a later file of an Atari name that an earlier one took
+    // is an overwrite of it. 1 when every file was copied whole.
+    int CopyInFiles(const std::vector<TPcSource>& sources);
     int DeleteFile(TFile* file);
-    // 1 when files may be copied in and deleted: the volume writes files and
-    // the medium may be written; else 0 once the user has been told why.
+    // 1 when files may be copied in and deleted: the volume writes files, the
+    // medium may be written, and the checker finds no sector shared between
+    // files or with the DOS's own sectors ("The disk has errors: ... Writing
+    // could destroy files."); else 0 once the user has been told why. Within a
+    // command the disk is checked once.
     int MayWriteFiles();
 
     // Atari DOS 2.x writing, used by the copy-in and delete commands.
@@ -265,8 +312,26 @@ public:
     int PeekSect(ushort n, uchar* buf) override;
     uchar* SectorBuffer() override { return SectBuf; }
     void LimitSectors(ushort n) override;
+    std::uint64_t WriteEpoch() const override { return epoch; }
 
 private:
+    friend class TWriteCommand;
+    friend class TCopyInCommand;
+    // A medium and its commit step, as opening an image file gives them.
+    struct TOpenedMedium {
+        std::unique_ptr<TSectorDevice> device;
+        std::unique_ptr<TCommitStep> step;
+    };
+    TAtariDisk(TOpenedMedium opened, const char* name);
+    static TOpenedMedium openImageWithJournal(const char* path);
+    // Puts the layers over the medium: the commit step, the rollback of what
+    // an earlier command left, the write-back layer.
+    void attachMedium(std::unique_ptr<TSectorDevice> medium, std::unique_ptr<TCommitStep> commitStep);
+    void beginCommand();
+    int endCommand(int ok);
+    void afterFailure();
+    void noteCommit();
+    int refuseDamagedDisk();
     void ClrBuffer();
     void SetCurSector(ushort n) { CurrentSector = n; }
     void SetDriveType(eDiskType t) { DiskType = t; }
@@ -275,60 +340,32 @@ private:
     void openVolumeOfDisk();
 
     // The one read and the one write of the medium: every sector that anything
-    // reads or writes goes through them (the diskette asks the user here).
+    // reads or writes goes through them, to the write-back layer.
     int readMedium(ushort n, uchar* buf);
     int writeMedium(ushort n, const uchar* buf);
 
     // The diskette (diskette.cpp).
-    int ReadDiskSect(ushort n, uchar* buf);
-    int WriteDiskSect(ushort n, const uchar* buf);
-    int HandleError(ushort status, ushort n);
     void useAtariParams();
     void restoreDriveParams();
     // The printout after its first line end, one piece per line (printdir.cpp).
     std::vector<std::string> printedListing() const;
 
-    // --- The end of a writing command -------------------------------------------
-    // A compressed image holds its sectors in memory (TGzipImage): what a writing
-    // command changed reaches the file when the command ends, written whole beside
-    // the old file and renamed over it. The public writing commands (CopyInFile,
-    // CopyInFileAs, DeleteFile) each open a TWriteCommand and end it with their
-    // result; a sector written outside any command (the sector editor's F2) is a
-    // command of its own and reaches the file at once. This is the one place that
-    // a transaction layer takes over: TWriteCommand becomes its transaction and
-    // commitPackedImage the packed image's commit step.
-    class TWriteCommand {
-    public:
-        explicit TWriteCommand(TAtariDisk& owner) : disk(owner) { ++disk.writeDepth; }
-        ~TWriteCommand() {
-            if (open) --disk.writeDepth;
-        }
-        TWriteCommand(const TWriteCommand&) = delete;
-        TWriteCommand& operator=(const TWriteCommand&) = delete;
-        // Ends the command with the result it reached: the outermost one commits
-        // what it changed; 0 when result was 0 or the commit failed (told).
-        int End(int result);
-
-    private:
-        TAtariDisk& disk;
-        bool open = true;
-    };
-    // Makes the compressed image's changes reach its file (the device's Flush);
-    // 1 when they did or there is nothing to commit, else 0 with the write error set.
-    int commitPackedImage();
-    int copyInFiles(const char* pattern);
-    int copyInFileAs(const char* pcPath, const char* pcName);
-    int deleteFile(TFile* file);
-
     // Copy-in, its steps (copyin.cpp).
-    int copyOneFile(const char* path, const char* pcName, std::vector<TCopiedFile>& copied);
+    class TNameIndex;
+    int copyAll(const std::vector<TPcSource>& sources, bool ask);
+    int copyOneFile(const char* path, const char* pcName, TNameIndex& names, std::vector<TCopiedFile>& copied);
     void refuseReadOnly();
     void refuseKind() const;
-    void reportFailedWrite();
 
     uchar SectBuf[maxBPS];
     signed char DriveNo;
+    // The layers, from the medium up: the diskette (the device then asks about
+    // its failures over it), the device, the commit step, the write-back layer.
+    std::unique_ptr<TDisketteDevice> disketteDevice;
     std::unique_ptr<TSectorDevice> device;  // the medium; null when none could be opened
+    std::unique_ptr<TCommitStep> step;
+    std::unique_ptr<TWriteBack> layer;
+    TAskingDiskette* askingDrive = nullptr;
     std::string imgFileName;
     eDiskType DiskType;
     TListing listing;
@@ -340,11 +377,83 @@ private:
     int bufferCurrent;
     int writeErrno;
     std::uint64_t sectorReads;
+    // Changes at every command's start and at every abort: a volume's tables
+    // kept for a command are read again (TSectorIO::WriteEpoch).
+    std::uint64_t epoch = 1;
+    // The last failed commit's words and whether it put the medium back.
+    std::string commitText;
+    bool commitRestored = true;
+    bool recoveryFailed = false;
+    bool dryRun = false;
+    int filesVerdict = -1;  // the checker's word on the open command writing files: 1 yes, 0 no, -1 not asked
+    std::vector<bool> written;        // by sector: written since TakeWrittenSectors
+    std::vector<ushort> writtenList;  // the same sectors, in the order first written
     // The diskette only: its drive (owned by the device), the drive's parameter
-    // table as found, and the silent repeats of the request under way.
+    // table as found.
     TDisketteService* diskDrive = nullptr;
     uchar orgDPT[dptLen] = {};
-    unsigned silentRepeats = 0;
-    // The writing commands under way (TWriteCommand).
-    unsigned writeDepth = 0;
+};
+
+// One writing command of the user's (Ins, Del, F2, kvdisk put): the sectors it
+// writes are one transaction of the disk, on the medium, all of them, when the
+// outermost command finishes well, and none of them otherwise. A command
+// within a command is one step of it: finished well, its writes wait for the
+// outer one; given up, they are forgotten and the outer one goes on (the files
+// copied before stay). Whenever writes are forgotten, or the medium refuses
+// them, the volume reads its tables again, so that it holds what the medium
+// (or the outer command) holds.
+class TWriteCommand {
+public:
+    explicit TWriteCommand(TAtariDisk& d) : disk(d), open(true) { disk.beginCommand(); }
+    ~TWriteCommand() {
+        if (open) disk.endCommand(0);
+    }
+    TWriteCommand(const TWriteCommand&) = delete;
+    TWriteCommand& operator=(const TWriteCommand&) = delete;
+
+    // ok 1 keeps the writes: the outermost command commits them, and a commit
+    // that fails leaves its errno for the command to report (GetWriteError).
+    // ok 0 forgets them. Returns 1 when they are kept, 0 otherwise.
+    int Finish(int ok) {
+        open = false;
+        return disk.endCommand(ok);
+    }
+
+private:
+    TAtariDisk& disk;
+    bool open;
+};
+
+// A copy-in command whose PC files come one by one (kvdisk put, which tells of
+// each): one command from construction to Finish, a later file of an Atari
+// name that an earlier one took being an overwrite of it. A file that does not
+// fit or cannot be copied is refused whole and the next one goes on; a
+// declined overwrite passes its file over.
+class TCopyInCommand {
+public:
+    // Checks the disk first (MayWriteFiles); Ready() says whether it may take files.
+    explicit TCopyInCommand(TAtariDisk& disk);
+    ~TCopyInCommand();
+    TCopyInCommand(const TCopyInCommand&) = delete;
+    TCopyInCommand& operator=(const TCopyInCommand&) = delete;
+
+    int Ready() const { return ready; }
+    // The PC file pcPath under the Atari name of pcName; 1 when copied whole.
+    int Copy(const char* pcPath, const char* pcName);
+    // Puts the files copied on the medium; 1 when they are, else 0 once told.
+    int Finish();
+
+private:
+    struct Files;
+    TAtariDisk& disk;
+    TWriteCommand command;
+    std::unique_ptr<Files> files;
+    int ready;
+    bool finished = false;
+};
+
+// A PC file to copy in and the PC name its Atari name is made from.
+struct TPcSource {
+    std::string path;
+    std::string name;
 };

@@ -2,7 +2,9 @@
 // it, the drive's parameter table, and asking the user about failed requests.
 #include "disk/diskette.h"
 
+#include "disk/commit.h"
 #include "disk/disk.h"
+#include "disk/journal.h"
 #include "disk/report.h"
 #include "disk/volumes.h"
 
@@ -69,10 +71,67 @@ int TDisketteDevice::WriteSector(ushort n, const uchar* buf) {
     return 1;
 }
 
+// Pre: a read was given up or refused. 0: repeat the request; 1: accept it as
+// it is; -1: give it up.
+int TAskingDiskette::ask(ushort status, ushort n) {
+    const char* text = disketteErrorText(status);
+    if (text == nullptr) {
+        if (silentRepeats < kSilentRepeats) {
+            ++silentRepeats;
+            return 0;
+        }
+        return -1;
+    }
+    switch (putMessage(mfError | mfRetIgnCancel, "Sector %3.3X - %s", n, text)) {
+        case cmRetry: return 0;
+        case cmIgnore: return 1;
+        default: return -1;
+    }
+}
+
+// A sector is taken when it was read or accepted with Ignore; after Cancel the
+// buffer holds what the failure left.
+int TAskingDiskette::ReadSector(ushort n, uchar* buf) {
+    silentRepeats = 0;
+    for (;;) {
+        ++reads;
+        if (drive.ReadSector(n, buf)) {
+            return 1;
+        }
+        const auto status = static_cast<ushort>(drive.LastError());
+        error = EIO;
+        if (quietReads) {
+            return 0;
+        }
+        switch (ask(status, n)) {
+            case -1: return 0;
+            case 1: return 1;
+            default: break;
+        }
+    }
+}
+
+// Retry sends the same data again; Cancel and Ignore give the write up.
+int TAskingDiskette::WriteSector(ushort n, const uchar* buf) {
+    silentRepeats = 0;
+    for (;;) {
+        if (drive.WriteSector(n, buf)) {
+            return 1;
+        }
+        const auto status = static_cast<ushort>(drive.LastError());
+        if (ask(status, n) != 0) {
+            error = writeErrnoOf(status);
+            return 0;
+        }
+    }
+}
+
 TAtariDisk::TAtariDisk(uchar drive) : TAtariDisk(openDisketteService(drive), drive) {}
 
 // The delegated constructor leaves an object without a device; the diskette's
-// geometry is fixed, and a diskette is always read as Atari DOS 2.x.
+// geometry is fixed, and a diskette is always read as Atari DOS 2.x. A diskette
+// in a drive and a simulated drive's medium file keep their journals under the
+// state directory, by the drive's or the file's name; a medium in memory needs none.
 TAtariDisk::TAtariDisk(std::unique_ptr<TDisketteService> drive, uchar driveNo)
     : TAtariDisk(std::unique_ptr<TSectorDevice>(), "") {
     if (drive == nullptr) {
@@ -82,11 +141,26 @@ TAtariDisk::TAtariDisk(std::unique_ptr<TDisketteService> drive, uchar driveNo)
     imgFileName = drive->Name();
     diskDrive = drive.get();
     useAtariParams();
-    device = std::make_unique<TDisketteDevice>(std::move(drive));
+    const std::string shown = "the diskette in " + drive->Name();
+    std::unique_ptr<TCommitStep> commitStep;
+    if (drive->InMemory()) {
+        commitStep = std::make_unique<TInPlaceCommit>(true);
+    } else if (!drive->MediumFile().empty()) {
+        const std::string file = drive->MediumFile();
+        commitStep = std::make_unique<TRollbackJournal>(
+            mediumJournalPlace("simulated diskette " + file, shown, file, false));
+    } else {
+        commitStep = std::make_unique<TRollbackJournal>(mediumJournalPlace("diskette " + drive->Name(), shown));
+    }
+    auto diskette = std::make_unique<TDisketteDevice>(std::move(drive));
+    auto asking = std::make_unique<TAskingDiskette>(*diskette);
+    askingDrive = asking.get();
+    disketteDevice = std::move(diskette);
     BPS = disketteBPS;
     MaxSect = disketteSectors;
     CurrentSector = 1;
     SetDriveType(dtRealDisk);
+    attachMedium(std::move(asking), std::move(commitStep));
     volume = makeAdosVolume(*this, listing);
     ReadVTOC();
     ReadDir(1, 0);
@@ -114,55 +188,5 @@ void TAtariDisk::restoreDriveParams() {
     if (diskDrive != nullptr) {
         diskDrive->SetParams(orgDPT);
         diskDrive->Reset();
-    }
-}
-
-// Pre: DiskType is dtRealDisk. A sector is taken when it was read or accepted
-// with Ignore; after Cancel the buffer holds what the failure left.
-int TAtariDisk::ReadDiskSect(ushort n, uchar* buf) {
-    silentRepeats = 0;
-    for (;;) {
-        ++sectorReads;
-        if (device->ReadSector(n, buf)) {
-            return 1;
-        }
-        switch (HandleError(static_cast<ushort>(device->LastError()), n)) {
-            case -1: return 0;
-            case 1: return 1;
-            default: break;
-        }
-    }
-}
-
-// Pre: DiskType is dtRealDisk. Retry sends the same data again; Cancel and Ignore
-// give the write up, and the failure stays for the command (GetWriteError).
-int TAtariDisk::WriteDiskSect(ushort n, const uchar* buf) {
-    silentRepeats = 0;
-    for (;;) {
-        if (device->WriteSector(n, buf)) {
-            return 1;
-        }
-        ushort status = static_cast<ushort>(device->LastError());
-        if (HandleError(status, n) != 0) {
-            writeErrno = writeErrnoOf(status);
-            return 0;
-        }
-    }
-}
-
-// 0: repeat the request; 1: accept it as it is; -1: give it up.
-int TAtariDisk::HandleError(ushort status, ushort n) {
-    const char* text = disketteErrorText(status);
-    if (text == nullptr) {
-        if (silentRepeats < kSilentRepeats) {
-            ++silentRepeats;
-            return 0;
-        }
-        return -1;
-    }
-    switch (putMessage(mfError | mfRetIgnCancel, "Sector %3.3X - %s", n, text)) {
-        case cmRetry: return 0;
-        case cmIgnore: return 1;
-        default: return -1;
     }
 }

@@ -6,12 +6,13 @@
 // bytes as they lie on the medium.
 //
 // A failed request is not repeated here: LastError() then gives the drive's BIOS
-// status (not an errno), and the disk object asks the user what to do.
+// status (not an errno); TAskingDiskette, over it, asks the user what to do.
 #pragma once
 
 #include "disk/floppy.h"
 #include "disk/sectordev.h"
 
+#include <cstdint>
 #include <memory>
 
 constexpr ushort disketteSectors = 720;
@@ -52,4 +53,39 @@ public:
 private:
     std::unique_ptr<TDisketteService> drive;
     int status;
+};
+
+// The diskette as the disk object's layers see it: a request that fails is
+// asked about in a box ("Sector 169 - Error: CRC error.", Retry, Ignore,
+// Cancel), whoever makes it, the commit of a transaction included. Retry asks
+// the drive again; Ignore takes a read as the drive gave it, and gives a write
+// up; Cancel gives it up. A status without a text is repeated a few times
+// without asking, then given up. LastError() is an errno: EROFS for a
+// write-protected diskette, EIO for the rest.
+class TAskingDiskette final : public TSectorDevice {
+public:
+    explicit TAskingDiskette(TDisketteDevice& diskette) : drive(diskette), error(0) {}
+
+    ushort SectorCount() const override { return drive.SectorCount(); }
+    ushort BytesPerSector() const override { return drive.BytesPerSector(); }
+    bool IsReadOnly() const override { return drive.IsReadOnly(); }
+    const char* KindName() const override { return drive.KindName(); }
+    int ReadSector(ushort n, uchar* buf) override;
+    int WriteSector(ushort n, const uchar* buf) override;
+    int LastError() const override { return error; }
+
+    // While on, a read that fails is given up without a question: a commit
+    // reading what it is about to replace keeps a sector it cannot read as such.
+    void SetQuietReads(bool on) { quietReads = on; }
+    // Requests asked of the drive, repeats included.
+    std::uint64_t Reads() const { return reads; }
+
+private:
+    int ask(ushort status, ushort n);
+
+    TDisketteDevice& drive;
+    int error;
+    bool quietReads = false;
+    unsigned silentRepeats = 0;
+    std::uint64_t reads = 0;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 int writeAll(int fd, const void* buf, std::size_t len) {
     const auto* p = static_cast<const unsigned char*>(buf);
@@ -92,13 +93,13 @@ int makeDirectories(const std::string& dir) {
         }
         return 1;
     }
-    if (!makeDirectories(directoryOf(dir))) {
+    if (!makeDirectories(directoryPartOf(dir))) {
         return 0;
     }
     return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST ? 1 : 0;
 }
 
-std::string directoryOf(const std::string& path) {
+std::string directoryPartOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
         return ".";
@@ -109,4 +110,8 @@ std::string directoryOf(const std::string& path) {
 std::string baseNameOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void failWritesPastTheSizeLimit() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -25,6 +25,11 @@ void closeQuietly(int fd);
 // user (0700). 1 when dir is a directory at the end; 0 with errno when not.
 int makeDirectories(const std::string& dir);
 
+// A file-size limit (ulimit -f) makes a write past it fail with EFBIG, which
+// the writer reports, instead of killing the program in the middle of a
+// command. Every program that writes images calls this first.
+void failWritesPastTheSizeLimit();
+
 // The directory part of a path ("." for a bare name, "/" for the root) and its last part.
-std::string directoryOf(const std::string& path);
+std::string directoryPartOf(const std::string& path);
 std::string baseNameOf(const std::string& path);

@@ -82,6 +82,11 @@ public:
 
     // The drive as the user knows it ("/dev/fd0").
     virtual std::string Name() const = 0;
+    // Where the medium lies when it is not a diskette: the file of a simulated
+    // drive, "" for a diskette or a medium in memory; and whether it lies in
+    // memory, so that nothing of it outlives the program.
+    virtual std::string MediumFile() const { return ""; }
+    virtual bool InMemory() const { return false; }
 };
 
 // _ErrorStr: entry 0 "No error" (never shown), then the texts of the statuses

@@ -81,7 +81,9 @@ TImageConvert convertDisk(TAtariDisk& disk, const std::string& path, const std::
     if (kind == TOutputKind::dcm) {
         return writeArchive(disk, path, progress);
     }
-    TImageConvert r{{AtrWriteEnd::done, 0, 0}, refusalOf(disk, kind), {}};
+    TImageConvert r{};  // value-initialised whole: an aggregate initialiser here meets a false warning of GCC 12
+    r.written.end = AtrWriteEnd::done;
+    r.refused = refusalOf(disk, kind);
     if (!r.refused.empty()) {
         return r;
     }
@@ -93,7 +95,9 @@ TImageConvert convertDisk(TAtariDisk& disk, const std::string& path, const std::
 }
 
 TImageConvert checkConversion(TAtariDisk& disk, const std::string& path) {
-    TImageConvert r{{AtrWriteEnd::done, 0, 0}, refusalOf(disk, outputKindOf(path)), {}};
+    TImageConvert r{};
+    r.written.end = AtrWriteEnd::done;
+    r.refused = refusalOf(disk, outputKindOf(path));
     for (unsigned n = 1; r.refused.empty() && n <= disk.GetMaxSector(); ++n) {
         if (!readForCopy(disk, static_cast<ushort>(n), true, r.written.losses)) {
             r.written = {AtrWriteEnd::readFailed, static_cast<ushort>(n), 0};

@@ -43,8 +43,8 @@ int TImageFile::fail(int err) {
     return 0;
 }
 
-int TImageFile::readBytes(std::uint64_t offset, uchar* buf, unsigned len) {
-    unsigned done = 0;
+int TImageFile::readBytes(std::uint64_t offset, uchar* buf, std::size_t len) {
+    std::size_t done = 0;
     while (done < len) {
         ssize_t got = pread(fd, buf + done, len - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) {
@@ -54,7 +54,24 @@ int TImageFile::readBytes(std::uint64_t offset, uchar* buf, unsigned len) {
             // End of file is a sector that the image does not hold whole.
             return fail(got < 0 ? errno : EIO);
         }
-        done += static_cast<unsigned>(got);
+        done += static_cast<std::size_t>(got);
+    }
+    return 1;
+}
+
+// A write that takes nothing, or is refused (EFBIG under a file-size limit,
+// ENOSPC), fails the sector; a short one goes on from where it stopped.
+int TImageFile::writeBytes(std::uint64_t offset, const uchar* buf, std::size_t len) {
+    std::size_t done = 0;
+    while (done < len) {
+        ssize_t put = pwrite(fd, buf + done, len - done, static_cast<off_t>(offset + done));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return fail(put < 0 ? errno : EIO);
+        }
+        done += static_cast<std::size_t>(put);
     }
     return 1;
 }
@@ -83,16 +100,77 @@ int TImageFile::WriteSector(ushort n, const uchar* buf) {
         return fail(EACCES);
     }
     SectorPlace place = sectorPlace(n, geo);
-    unsigned done = 0;
-    while (done < place.length) {
-        ssize_t put = pwrite(fd, buf + done, place.length - done, static_cast<off_t>(place.offset + done));
-        if (put < 0 && errno == EINTR) {
+    return writeBytes(place.offset, buf, place.length);
+}
+
+// How many sectors from first on (at most count) lie whole one after another in
+// the file; *offset receives where the first lies. 0 when the first is stored
+// shorter than a sector, or lies beyond what the file holds.
+unsigned TImageFile::wholeRun(ushort first, unsigned count, std::uint64_t* offset) const {
+    const SectorPlace start = sectorPlace(first, geo);
+    if (start.length != geo.bps || first > geo.held) {
+        return 0;
+    }
+    *offset = start.offset;
+    unsigned n = 1;
+    while (n < count && first + n <= geo.held) {
+        const SectorPlace next = sectorPlace(first + n, geo);
+        if (next.length != geo.bps || next.offset != start.offset + std::uint64_t{n} * geo.bps) {
+            break;
+        }
+        ++n;
+    }
+    return n;
+}
+
+int TImageFile::ReadSectors(ushort first, unsigned count, uchar* buf) {
+    if (status != Status::Opened || first == 0 || count == 0 || first - 1u + count > geo.sectors) {
+        return count == 0 ? 1 : fail(EINVAL);
+    }
+    for (unsigned i = 0; i < count;) {
+        const ushort n = static_cast<ushort>(first + i);
+        std::uint64_t offset = 0;
+        const unsigned run = wholeRun(n, count - i, &offset);
+        uchar* at = buf + std::size_t{i} * geo.bps;
+        if (run <= 1) {
+            if (!ReadSector(n, at)) {
+                return 0;
+            }
+            ++i;
             continue;
         }
-        if (put <= 0) {
-            return fail(put < 0 ? errno : EIO);
+        if (!readBytes(offset, at, std::size_t{run} * geo.bps)) {
+            std::memset(at, 0, std::size_t{run} * geo.bps);
+            return 0;
         }
-        done += static_cast<unsigned>(put);
+        i += run;
+    }
+    return 1;
+}
+
+int TImageFile::WriteSectors(ushort first, unsigned count, const uchar* buf) {
+    if (status != Status::Opened || first == 0 || count == 0 || first - 1u + count > geo.sectors) {
+        return count == 0 ? 1 : fail(EINVAL);
+    }
+    if (readOnly) {
+        return fail(EACCES);
+    }
+    for (unsigned i = 0; i < count;) {
+        const ushort n = static_cast<ushort>(first + i);
+        std::uint64_t offset = 0;
+        const unsigned run = wholeRun(n, count - i, &offset);
+        const uchar* at = buf + std::size_t{i} * geo.bps;
+        if (run <= 1) {
+            if (!WriteSector(n, at)) {
+                return 0;
+            }
+            ++i;
+            continue;
+        }
+        if (!writeBytes(offset, at, std::size_t{run} * geo.bps)) {
+            return 0;
+        }
+        i += run;
     }
     return 1;
 }

@@ -34,10 +34,15 @@ public:
     const char* KindName() const override { return kind; }
     int ReadSector(ushort n, uchar* buf) override;
     int WriteSector(ushort n, const uchar* buf) override;
+    // Sectors that lie one after another in the file, whole, move in one call.
+    int ReadSectors(ushort first, unsigned count, uchar* buf) override;
+    int WriteSectors(ushort first, unsigned count, const uchar* buf) override;
     int LastError() const override { return error; }
 
 private:
-    int readBytes(std::uint64_t offset, uchar* buf, unsigned len);
+    int readBytes(std::uint64_t offset, uchar* buf, std::size_t len);
+    int writeBytes(std::uint64_t offset, const uchar* buf, std::size_t len);
+    unsigned wholeRun(ushort first, unsigned count, std::uint64_t* offset) const;
     int fail(int err);
 
     int fd;  // -1 when none

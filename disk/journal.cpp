@@ -88,7 +88,8 @@ TRecoveryReport recovery(TRecoveryReport::Kind kind, std::string text, int err =
 TRollbackJournal::TRollbackJournal(TJournalPlace p)
     : place(std::move(p)), mediumFd(-1), openError(0), state(State::Unchecked) {
     if (!place.mediumFile.empty()) {
-        mediumFd = openAtRetrying(AT_FDCWD, place.mediumFile.c_str(), O_RDONLY);
+        // Without waiting: a FIFO put at the medium's name answers no open.
+        mediumFd = openAtRetrying(AT_FDCWD, place.mediumFile.c_str(), O_RDONLY | O_NONBLOCK);
         openError = mediumFd < 0 ? errno : 0;
     }
 }
@@ -157,7 +158,7 @@ TRecoveryReport TRollbackJournal::Recover(TSectorDevice& medium) {
     });
     for (const auto& journal : ours) {
         int err = 0;
-        if (!restore(medium, mediumFd, journal.first.contents, &err)) {
+        if (!restore(medium, mediumFd, journal.first.contents, &err, place.sectorAtomic)) {
             state = State::Pending;
             return recovery(Kind::Failed,
                             "Could not restore " + place.name + " after its last command, which did not finish: " +
@@ -295,12 +296,13 @@ TCommitReport TRollbackJournal::commitLocked(TSectorDevice& medium, const TSecto
     if (done) {
         return TCommitReport{};
     }
-    // The journal says what the medium held: it goes back, whatever stopped the commit.
+    // The journal says what the medium held: it goes back, whatever stopped the
+    // commit, to the sectors that lost it.
     std::vector<uchar> bytes;
     TJournalContents contents;
     int restoreErr = 0;
     if (!out.ReadBack(&bytes) || !parseJournal(bytes, &contents) ||
-        !restore(medium, mediumFd, contents, &restoreErr)) {
+        !restore(medium, mediumFd, contents, &restoreErr, true)) {
         state = State::Pending;
         return failure(err, pendingText(place.name, err), false);
     }

@@ -218,9 +218,10 @@ int JournalOut::createIn(const std::string& dir, const std::string& file, mode_t
     return 1;
 }
 
-int restore(TSectorDevice& medium, int mediumFd, const TJournalContents& c, int* err) {
+int restore(TSectorDevice& medium, int mediumFd, const TJournalContents& c, int* err, bool compare) {
     const std::size_t bps = c.header.bps;
     std::vector<uchar> fill;
+    std::vector<uchar> now(bps);
     for (const TJournalRun& run : c.runs) {
         const uchar* data = run.data;
         if (run.kind == TJournalRunKind::Unreadable) {
@@ -230,9 +231,28 @@ int restore(TSectorDevice& medium, int mediumFd, const TJournalContents& c, int*
             fill.assign(run.count * bps, run.fill);
             data = fill.data();
         }
-        if (!medium.WriteSectors(run.first, run.count, data)) {
-            *err = medium.LastError();
-            return 0;
+        for (unsigned i = 0; i < run.count;) {
+            unsigned j = i;
+            while (compare && j < run.count &&
+                   medium.ReadSector(static_cast<ushort>(run.first + j), now.data()) &&
+                   std::memcmp(now.data(), data + j * bps, bps) == 0) {
+                ++j;  // as it was: left alone
+            }
+            i = j;
+            if (i == run.count) {
+                break;
+            }
+            const unsigned n = compare ? 1 : run.count - i;
+            if (!medium.WriteSectors(static_cast<ushort>(run.first + i), n, data + i * bps)) {
+                // Past a file-size limit no write could have changed a byte:
+                // what lies before it is back, and what follows lies past it too.
+                if (medium.LastError() == EFBIG) {
+                    break;
+                }
+                *err = medium.LastError();
+                return 0;
+            }
+            i += n;
         }
     }
     if (mediumFd >= 0 && !syncData(mediumFd)) {

@@ -117,7 +117,10 @@ struct Examined {
 Examined examine(TSectorDevice& medium, const TJournalPlace& place, int mediumFd, const Location& at);
 
 // Writes a journal's old contents back and makes them last (mediumFd: -1 for
-// none to sync). 0 with *err set when that fails.
-int restore(TSectorDevice& medium, int mediumFd, const TJournalContents& c, int* err);
+// none to sync). compare: only to sectors that do not hold them already (a
+// diskette that refused the commit's writes is not asked to take them back);
+// then, on a medium of whole sectors, one sector at a time. 0 with *err set
+// when that fails.
+int restore(TSectorDevice& medium, int mediumFd, const TJournalContents& c, int* err, bool compare);
 
 }  // namespace journalparts

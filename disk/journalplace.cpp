@@ -37,7 +37,7 @@ TJournalPlace imageJournalPlace(const std::string& path) {
     TJournalPlace p;
     p.name = path;
     p.identity = absolutePath(path);
-    p.besideDir = directoryOf(p.identity);
+    p.besideDir = directoryPartOf(p.identity);
     p.besideName = baseNameOf(p.identity) + "-journal";
     p.mediumFile = p.identity;
     p.sectorAtomic = false;

@@ -57,7 +57,8 @@ public:
 
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override;
-    int Fits(std::uint64_t bytes, const TFile* replaced) override;
+    TRoom Room(std::uint64_t bytes, const TFile* replaced) override;
+    void Reload() override;
     std::vector<TFinding> Check() override;
     void AssessDeleted() override;
 
@@ -94,8 +95,6 @@ private:
     unsigned walkFile(int slot, const uchar* entry, bool release, int* readFailed);
     int subdirectoryEmpty(unsigned first, int* readFailed);
     int writeVtoc();
-    int putVtocBack();
-    void restoreTables();
     int deleteEntry(int slot, const uchar* original);
     int copyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written);
 
@@ -109,9 +108,8 @@ private:
     std::vector<uchar> vtoc;  // the VTOC sectors laid end to end, 360 first
     unsigned freeCount = 0;
     int vtocLoaded = 0;
-    // Writing: the VTOC as the operation read it, and the sectors that no file
-    // may be given (the DOS's own and every directory's).
-    std::vector<uchar> vtocAsRead;
+    // Writing: the sectors that no file may be given (the DOS's own and every
+    // directory's).
     std::vector<bool> system;
     // The listed directory's owners, found when the info line first asks.
     mutable std::vector<Owner> owners;

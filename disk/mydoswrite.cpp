@@ -1,12 +1,11 @@
 // MyDOS writing: storing a PC file as a chain in the directory listed last,
 // deleting a file or an empty subdirectory (layouts in mydoslayout.h).
 //
-// Each operation works on the VTOC in memory and writes in an order that keeps
-// every file whole at each point between two writes: a copy-in writes the
-// file's sectors (free until then), the VTOC, then the entry; a delete the
-// entry, then the VTOC. A disk left between two writes has at worst sectors
-// in use that belong to no file. A write that fails has what the operation
-// wrote before it put back, and leaves its error for the command to report.
+// Each operation works on the VTOC in memory and writes the file's sectors, the
+// VTOC and the entry (a delete: the entry, then the VTOC) within a command of
+// the disk (TWriteCommand), whose writes reach the medium together or not at
+// all: an operation that fails returns 0 and leaves it to the command to
+// forget what it wrote, after which the VTOC is read again (Reload).
 #include "disk/mydosvolume.h"
 
 #include "disk/atarinames.h"
@@ -32,15 +31,19 @@ bool inUse(uchar flags) {
 
 // --- the VTOC and the DOS's own sectors --------------------------------------------------
 
-// Loads the VTOC for an operation, with a copy as read and the sectors that
-// no file may be given.
+// Loads the VTOC for an operation, with the sectors that no file may be given.
 int MydosVolume::loadForWriting() {
     if (!LoadMap()) {
         return 0;
     }
-    vtocAsRead = vtoc;
     markSystemSectors();
     return 1;
+}
+
+// After writes were forgotten: the VTOC as the sectors hold it now.
+void MydosVolume::Reload() {
+    LoadMap();
+    ownersFound = false;
 }
 
 // Sector 0, the boot sectors (as many as the boot record loads, 3 at least),
@@ -125,36 +128,17 @@ std::vector<ushort> MydosVolume::allocate(std::size_t want) {
     return chain;
 }
 
-// Writes the V sectors of the VTOC; one that fails has those written before it
-// put back as they were read. The sector buffer keeps what it held.
+// Writes the V sectors of the VTOC. The sector buffer keeps what it held.
 int MydosVolume::writeVtoc() {
     uchar kept[maxBPS];
     std::memcpy(kept, io.SectorBuffer(), bps);
     int ok = 1;
-    unsigned written = 0;
-    for (; written < vtocSectors && ok; ++written) {
+    for (unsigned written = 0; written < vtocSectors && ok; ++written) {
         std::memcpy(io.SectorBuffer(), vtoc.data() + written * bps, bps);
         ok = io.WriteSect(static_cast<ushort>(mydos::vtocFirst - written));
     }
-    for (unsigned i = 0; !ok && i + 1 < written; ++i) {
-        std::memcpy(io.SectorBuffer(), vtocAsRead.data() + i * bps, bps);
-        io.WriteSect(static_cast<ushort>(mydos::vtocFirst - i));
-    }
     std::memcpy(io.SectorBuffer(), kept, bps);
     return ok;
-}
-
-// The VTOC on the disk back as the operation read it.
-int MydosVolume::putVtocBack() {
-    vtoc = vtocAsRead;
-    return writeVtoc();
-}
-
-void MydosVolume::restoreTables() {
-    if (!vtocAsRead.empty()) {
-        vtoc = vtocAsRead;
-    }
-    freeCount = readLe16(vtoc.data() + mydos::freeOfs);
 }
 
 // --- deleting ---------------------------------------------------------------------------
@@ -219,23 +203,12 @@ int MydosVolume::deleteEntry(int slot, const uchar* original) {
         walkFile(slot, original, true, &readFailed);
     }
     if (readFailed) {
-        restoreTables();
         return 0;
     }
     uchar entry[ados::entryLen];
     std::memcpy(entry, original, ados::entryLen);
     entry[ados::entFlagsOfs] = mydos::flagDeleted;
-    if (!dos2::putEntry(io, listing.first, slot, entry)) {
-        restoreTables();
-        return 0;
-    }
-    if (!writeVtoc()) {
-        dos2::putEntry(io, listing.first, slot, original);
-        restoreTables();
-        return 0;
-    }
-    vtocAsRead = vtoc;
-    return 1;
+    return dos2::putEntry(io, listing.first, slot, entry) && writeVtoc();
 }
 
 // The entry is checked against the listing first: a slot that no longer holds
@@ -269,7 +242,7 @@ int MydosVolume::CopyIn(const char* pcPath, const TAtariName& name, std::unique_
 
 // The PC file is read first; a file of its name that the listing did not show
 // is deleted then, as an overwrite deletes one. A file that the free sectors
-// cannot hold whole is stored as far as they go, and the command is told so.
+// cannot hold whole is not stored at all, and the command is told so.
 int MydosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written) {
     const std::size_t per = bps - ados::linkLen;
     const std::size_t limit = (static_cast<std::size_t>(sectors) + 1) * per;
@@ -295,51 +268,39 @@ int MydosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TF
         original[ados::entFlagsOfs] = mydos::flagDeleted;
     }
     const std::size_t want = data.empty() ? 1 : (data.size() + per - 1) / per;
-    const std::vector<ushort> chain = allocate(want);
-    if (chain.empty()) {
+    const std::vector<ushort> chain = more ? std::vector<ushort>{} : allocate(want);
+    if (chain.size() < want) {
         putMessage(noSectorsText, mfError | mfCancelButton);
-        restoreTables();
         return 0;
     }
-    const bool whole = chain.size() == want && !more;
-    const std::size_t stored = std::min(data.size(), chain.size() * per);
     const dos2::LinkForm form = newFileForm();
     uchar entry[ados::entryLen] = {};
     entry[ados::entFlagsOfs] = form == dos2::LinkForm::long16 ? mydos::flagsClosedLong : mydos::flagsClosed;
     writeLe16(entry + ados::entCountOfs, static_cast<unsigned>(chain.size()));
     writeLe16(entry + ados::entStartOfs, chain[0]);
     std::memcpy(entry + ados::entNameOfs, full, nameFieldLen + extFieldLen);
-    if (!dos2::writeChain(io, data.data(), stored, chain, form, static_cast<unsigned>(slot)) || !writeVtoc()) {
-        restoreTables();
+    if (!dos2::writeChain(io, data.data(), data.size(), chain, form, static_cast<unsigned>(slot)) || !writeVtoc() ||
+        !dos2::putEntry(io, listing.first, slot, entry)) {
         return 0;
     }
-    if (!dos2::putEntry(io, listing.first, slot, entry)) {
-        putVtocBack();
-        restoreTables();
-        return 0;
-    }
-    vtocAsRead = vtoc;
     if (written != nullptr) {
         written->reset(newEntryFile(static_cast<char>(entry[ados::entFlagsOfs]), entry + ados::entNameOfs,
                                     entry + ados::entExtOfs, static_cast<ushort>(slot),
                                     static_cast<std::uint32_t>(chain.size()), chain[0]));
     }
-    if (!whole) {
-        putMessage(noSectorsText, mfError | mfCancelButton);
-        return 0;
-    }
     return 1;
 }
 
-// 1 when a file of bytes bytes can be stored: its sectors against those that
-// can be handed out and those that deleting replaced gives back, and a slot,
-// replaced's own or a free one.
-int MydosVolume::Fits(std::uint64_t bytes, const TFile* replaced) {
+// A file of bytes bytes: its sectors against those that can be handed out and
+// those that deleting replaced gives back, and a slot, replaced's own or a free one.
+TVolume::TRoom MydosVolume::Room(std::uint64_t bytes, const TFile* replaced) {
+    TRoom room;
     if (!loadForWriting()) {
-        return 0;
+        room.told = true;  // the VTOC's read said why
+        return room;
     }
     const std::uint64_t per = bps - ados::linkLen;
-    const std::uint64_t need = bytes == 0 ? 1 : (bytes + per - 1) / per;
+    room.need = bytes == 0 ? 1 : (bytes + per - 1) / per;
     std::uint64_t have = available();
     if (replaced != nullptr) {
         uchar entry[ados::entryLen];
@@ -349,9 +310,12 @@ int MydosVolume::Fits(std::uint64_t bytes, const TFile* replaced) {
             have += walkFile(replaced->Num, entry, false, &readFailed);
         }
     } else if (!dos2::hasFreeSlot(io, listing.first)) {
-        return 0;
+        room.noSlot = true;
+        return room;
     }
-    return need <= have ? 1 : 0;
+    room.have = have;
+    room.fits = room.need <= room.have ? 1 : 0;
+    return room;
 }
 
 unsigned MydosVolume::Allocatable() {

@@ -23,21 +23,28 @@ std::string baseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The permissions that a file made by open(0666) would get.
+// The permissions that a file made by open(0666) would get; the umask is asked
+// once (a command that makes a thousand files asks it once).
 mode_t newFileMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    static const mode_t mode = [] {
+        mode_t mask = umask(0);
+        umask(mask);
+        return 0666 & ~mask;
+    }();
+    return mode;
 }
 
-// lstat, not stat: a link at the target is replaced, so what it leads to lends
-// the new file nothing.
-mode_t modeFor(const std::string& target, TSideFile::Permissions permissions) {
-    struct stat st;
-    if (permissions == TSideFile::Permissions::keep && lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+// What lstat found at the target (not stat: a link at the target is replaced, so
+// what it leads to lends the new file nothing).
+mode_t modeFor(bool found, const struct stat& st, TSideFile::Permissions permissions) {
+    if (permissions == TSideFile::Permissions::keep && found && S_ISREG(st.st_mode)) {
         return st.st_mode & 07777;
     }
     return newFileMode();
+}
+
+bool replaceable(bool found, int err, const struct stat& st) {
+    return found ? S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) : err == ENOENT || err == ENOTDIR;
 }
 
 }  // namespace
@@ -46,16 +53,15 @@ const char* const notRegularFileText = "is not a regular file";
 
 bool mayReplaceTarget(const std::string& target) {
     struct stat st;
-    if (lstat(target.c_str(), &st) != 0) {
-        return errno == ENOENT || errno == ENOTDIR;
-    }
-    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+    const bool found = lstat(target.c_str(), &st) == 0;
+    return replaceable(found, errno, st);
 }
 
 TSideFile::TSideFile(const std::string& target, Permissions permissions) : target_(target) {
-    if (!mayReplaceTarget(target)) {
-        struct stat st;
-        fail(lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+    struct stat st{};
+    const bool found = lstat(target.c_str(), &st) == 0;
+    if (!replaceable(found, errno, st)) {
+        fail(found && S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
         return;
     }
     std::string name = directoryOf(target) + "/." + baseOf(target) + ".XXXXXX";
@@ -66,9 +72,9 @@ TSideFile::TSideFile(const std::string& target, Permissions permissions) : targe
     }
     fd_ = fd;
     path_ = name;
-    if (fchmod(fd_, modeFor(target, permissions)) != 0) {
+    if (fchmod(fd_, modeFor(found, st, permissions)) != 0) {
         fail(errno);
-        close(fd_);
+        ::close(fd_);
         fd_ = -1;
         unlink(path_.c_str());
         path_.clear();
@@ -78,7 +84,7 @@ TSideFile::TSideFile(const std::string& target, Permissions permissions) : targe
 }
 
 TSideFile::~TSideFile() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     if (!path_.empty()) unlink(path_.c_str());
 }
 
@@ -116,11 +122,38 @@ bool TSideFile::write(const void* data, std::size_t n) {
 bool TSideFile::commit() {
     if (fd_ < 0 || error_ != 0 || !flush()) return false;
     if (fsync(fd_) != 0) return fail(errno);
+    return close() && place();
+}
+
+int TSideFile::release() {
+    if (fd_ < 0 || error_ != 0 || !flush()) return -1;
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+bool TSideFile::close() {
+    if (fd_ < 0 || error_ != 0 || !flush()) return false;
     int fd = fd_;
     fd_ = -1;
     // Linux releases the descriptor even when close reports a failure.
-    if (close(fd) != 0 && errno != EINTR) return fail(errno);
+    if (::close(fd) != 0 && errno != EINTR) return fail(errno);
+    return true;
+}
+
+bool TSideFile::place() {
+    if (path_.empty() || fd_ >= 0 || error_ != 0) return false;
     if (rename(path_.c_str(), target_.c_str()) != 0) return fail(errno);
     path_.clear();
     return true;
+}
+
+int syncFileSystemOf(const std::string& dir) {
+    int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const int ok = syncfs(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }

@@ -16,6 +16,9 @@
 // regular file, or a symbolic link (replaced itself). A directory, a device, a
 // FIFO or a socket of that name never is replaced.
 bool mayReplaceTarget(const std::string& target);
+// Makes every file written on the file system that holds dir reach the disk,
+// with one sync; 1 on success, 0 with errno.
+int syncFileSystemOf(const std::string& dir);
 // What the refusal says after the target's name.
 extern const char* const notRegularFileText;
 
@@ -45,6 +48,9 @@ public:
     // The temporary file's descriptor, for a writer of the caller's own; -1 when
     // it is not open.
     int descriptor() const { return fd_; }
+    // Hands the descriptor to a writer of the caller's own, which writes, syncs
+    // and closes it; Place then renames the file. -1 when it is not open.
+    int release();
 
     // Appends n bytes through a buffer; false once a write has failed.
     bool write(const void* data, std::size_t n);
@@ -52,6 +58,12 @@ public:
     // renames it over the target. False, the target as it was, when any of it or
     // an earlier write failed.
     bool commit();
+    // The same in two halves, for a command that makes many files and syncs
+    // them all at once (syncFileSystemOf): Close writes what is buffered and
+    // closes the file, not synced; Place renames it over the target. False, the
+    // target as it was, when any of it or an earlier write failed.
+    bool close();
+    bool place();
 
 private:
     bool flush();

@@ -34,6 +34,7 @@ TSimDrive::TSimDrive(std::string driveName)
 
 TSimDrive::TSimDrive(const char* path, std::string driveName)
     : name(std::move(driveName)),
+      mediumPath(path != nullptr ? path : ""),
       fd(-1),
       useFile(true),
       writeProtected(false),

@@ -45,6 +45,10 @@ public:
     bool CanFormat() const override { return true; }
     ushort FormatTrack(uchar track) override;
     std::string Name() const override { return name; }
+    // The medium file when it could be opened (a drive without one is empty, as
+    // a drive without a diskette: its journal is a diskette's).
+    std::string MediumFile() const override { return useFile && fd >= 0 ? mediumPath : ""; }
+    bool InMemory() const override { return !useFile; }
 
     // The stored bytes of a sector of the medium in memory. Pre: no medium file,
     // track < 40, 1 <= sector <= 18.
@@ -81,6 +85,7 @@ private:
     ushort log(Op op, uchar track, uchar sector, ushort status);
 
     std::string name;
+    std::string mediumPath;     // the medium file, "" for none
     std::vector<uchar> memory;  // the medium when there is no file
     int fd;                     // the medium file, -1 for none
     bool useFile;

@@ -7,6 +7,7 @@
 #include "disk/atarinames.h"
 #include "disk/spartalayout.h"
 #include "disk/spartamap.h"
+#include "disk/spartatables.h"
 
 #include <algorithm>
 #include <cctype>
@@ -70,7 +71,8 @@ int SpartaVolume::ReadDir(int showDeleted, unsigned firstSector) {
     listing.first = map;
     sparta.firstfree = 0;
     uchar header[sparta::headerLen];
-    if (!ReadFileChunk(map, sparta::headerLen, 0, sparta::headerLen, header)) {
+    MapCursor cur = mapCursor(map, sparta::headerLen);
+    if (!readChunk(cur, 0, sparta::headerLen, header)) {
         return 1;
     }
     sparta.dl = static_cast<ushort>(readLe24(header + sparta::hdrLengthOfs) & 0xFFFF);
@@ -79,12 +81,16 @@ int SpartaVolume::ReadDir(int showDeleted, unsigned firstSector) {
     const char* ext = reinterpret_cast<const char*>(header + sparta::hdrExtOfs);
     compactFName(name, reinterpret_cast<const char*>(header + sparta::hdrNameOfs), ext[0] == '\0' ? "   " : ext);
     listing.setName(name);
-    MapCursor cur = mapCursor(map, sparta.dl);
-    uchar entry[sparta::entryLen];
-    for (std::uint32_t o = sparta::headerLen; o < sparta.dl; o += sparta::entryLen) {
-        if (!readChunk(cur, o, sparta::entryLen, entry)) {
-            break;
-        }
+    // An entry that the length cuts short is listed as far as the sectors hold it.
+    std::uint32_t whole = sparta.dl;
+    if (whole > sparta::headerLen) {
+        whole = sparta::headerLen + (whole - sparta::headerLen + sparta::entryLen - 1) / sparta::entryLen * sparta::entryLen;
+    }
+    std::vector<uchar> dir;
+    cur.mapLimit = mapCursor(map, whole).mapLimit;
+    readDirectory(cur, whole, &dir);
+    for (std::uint32_t o = sparta::headerLen; o + sparta::entryLen <= dir.size(); o += sparta::entryLen) {
+        const uchar* entry = dir.data() + o;
         ushort slot = static_cast<ushort>((o - sparta::headerLen) / sparta::entryLen);
         const uchar status = entry[sparta::entStatusOfs];
         if (status & sparta::stInUse) {
@@ -174,6 +180,27 @@ int SpartaVolume::readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t 
         count -= n;
         p = 0;
         ++k;
+    }
+    return 1;
+}
+
+// The directory's bytes up to length, each sector read once; a sector that
+// cannot be read ends them (and the function gives 0): the bytes before it stay.
+int SpartaVolume::readDirectory(ushort map, std::uint32_t length, std::vector<uchar>* bytes) {
+    MapCursor cur = mapCursor(map, length);
+    return readDirectory(cur, length, bytes);
+}
+
+int SpartaVolume::readDirectory(MapCursor& cur, std::uint32_t length, std::vector<uchar>* bytes) {
+    bytes->assign(length, 0);
+    std::uint32_t got = 0;
+    while (got < length) {
+        const std::uint32_t n = std::min<std::uint32_t>(bps - got % bps, length - got);
+        if (!readChunk(cur, got, n, bytes->data() + got)) {
+            bytes->resize(got);
+            return 0;
+        }
+        got += n;
     }
     return 1;
 }

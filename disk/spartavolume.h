@@ -1,8 +1,9 @@
 // SpartaVolume: a SpartaDOS volume (SpartaDOS, BW-DOS, SpartaDOS X): the boot
 // sector's parameters, the bitmap, files and directories reached through their
 // chains of sector maps (layouts in spartalayout.h). It owns the parameters,
-// the directory it listed last and the record of a write operation under way
-// (spartascope.h). The facade's Sparta_* delegate here.
+// the directory it listed last and, while the disk's command writes, the
+// tables that its writing keeps in memory (spartatables.h). The facade's
+// Sparta_* delegate here.
 #pragma once
 
 #include "disk/spartainfo.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct TDeletedFile;
@@ -40,7 +42,8 @@ public:
     unsigned Allocatable() override;
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override { return DeleteFile(&file); }
-    int Fits(std::uint64_t bytes, const TFile* replaced) override { return FitsFile(bytes, replaced); }
+    TRoom Room(std::uint64_t bytes, const TFile* replaced) override;
+    void Reload() override;
     std::vector<TFinding> Check() override;
     void AssessDeleted() override;
 
@@ -61,7 +64,6 @@ public:
     static void UpdateTime(uchar* entry);
     int AddFile(const char* pcPath, const char* name, std::unique_ptr<TFile>* written = nullptr);
     int DeleteFile(TFile* file);
-    int FitsFile(std::uint64_t bytes, const TFile* replaced);
 
 private:
     // Every deleted entry of the disk with what of its file is still there;
@@ -69,8 +71,8 @@ private:
     std::vector<TDeletedFile> deletedFiles(TSectorCensus& census);
 
     struct MapCursor;
-    struct SpartaUndo;
-    class SpartaScope;
+    struct Tables;
+    class Operation;
 
     void listSpartaEntry(const uchar* entry, ushort slot);
     MapCursor mapCursor(ushort map, std::uint32_t length) const;
@@ -78,16 +80,23 @@ private:
     int readMappedSector(MapCursor& cur, std::uint32_t sectorIndex);
     int readChunk(MapCursor& cur, std::uint32_t offset, std::uint32_t count, uchar* buf);
 
+    int readDirectory(ushort map, std::uint32_t length, std::vector<uchar>* bytes);
+    int readDirectory(MapCursor& cur, std::uint32_t length, std::vector<uchar>* bytes);
+
     int spartaRead(ushort n);
     int spartaWrite(ushort n);
-    void spartaFail();
-    bool spartaAllocatedNow(ushort n) const;
-    void spartaRollback(SpartaUndo& undo);
+    int loadTables();
+    void startOperation();
+    int findReserved();
+    int walkDirectories(std::vector<bool>& held);
+    int flushTables();
+    bool allocatedNow(ushort n) const;
     unsigned spartaLastAllocatable() const;
-    ushort spartaFindFree(ushort start);
+    bool bitFree(unsigned s) const;
+    void setBit(unsigned s, bool free);
+    ushort allocate(int dataFlag);
     int spartaFreeSectors(std::vector<ushort> sectors);
     int spartaCollectChain(ushort map, std::vector<ushort>* sectors);
-    std::uint32_t spartaAllocatableFree();
     MapCursor spartaWriteCursor(ushort map, std::uint32_t length) const;
     ushort spartaMappedSector(MapCursor& cur, std::uint32_t index);
     int spartaAppendMap(MapCursor& cur, std::uint32_t mapIndex);
@@ -96,8 +105,10 @@ private:
     int spartaWriteChunk(MapCursor& cur, std::uint32_t length, std::uint32_t offset, std::uint32_t count,
                          const uchar* buf);
     int spartaCopyIn(std::FILE* in, ushort* map, std::uint32_t* length);
+    int spartaStream(std::FILE* in, ushort* map, std::uint32_t* length);
     std::uint32_t spartaTakeSlot(MapCursor& dir);
     int spartaDirEmpty(ushort map);
+    void findFirstFree();
 
     TSectorIO& io;
     TListing& listing;
@@ -105,5 +116,7 @@ private:
     unsigned maxSect;  // the volume's sectors that the medium holds
     TSpartaInfo sparta{};
     unsigned freeSect = 0;
-    SpartaUndo* spartaUndo = nullptr;  // the write under way, or null
+    std::unique_ptr<Tables> tables;  // for writing, while they are of the disk's command
+    std::string tablesWhy;           // what could not be read when they could not be
+    unsigned operations = 0;         // open Operation scopes
 };

@@ -61,6 +61,11 @@ public:
     virtual void SetWriteError(int err) = 0;
     // 1 while the sector buffer holds what the last read of the current sector gave.
     virtual int SectorBufferCurrent() const = 0;
+    // A number that changes whenever the sectors may hold other than what a
+    // volume's tables kept for its writing hold: at the start of every command
+    // and whenever writes are forgotten. Tables kept for writing are read again
+    // once it changed.
+    virtual std::uint64_t WriteEpoch() const = 0;
 };
 
 // The directory listed last, as the windows and the commands see it. Filled by
@@ -98,6 +103,11 @@ struct TFinding {
     std::string file;               // the file or directory concerned, its path on the disk
                                     // with '/' between directories, as stored; "" for none
 };
+
+// A fault of a kind that any write could spread (sectors two owners hold).
+inline bool endangersWriting(const TFinding& f) {
+    return f.code == "sector-shared" || f.code == "sector-listed-twice" || f.code == "directory-reached-twice";
+}
 
 // A deleted file given back (TVolume::Undelete).
 struct TUndeleted {
@@ -219,7 +229,19 @@ public:
     virtual int Delete(TFile& /*file*/) { return 0; }
     // 1 when a PC file of bytes bytes fits, counting what deleting replaced
     // (or null) gives back; nothing is changed.
-    virtual int Fits(std::uint64_t /*bytes*/, const TFile* /*replaced*/) { return 0; }
+    virtual int Fits(std::uint64_t bytes, const TFile* replaced) { return Room(bytes, replaced).fits; }
+    // The same with the figures: the sectors the file would take and those it
+    // can have; a directory that has no room for one more entry is said so.
+    struct TRoom {
+        int fits = 0;
+        std::uint64_t need = 0;
+        std::uint64_t have = 0;
+        bool noSlot = false;      // the directory cannot take another entry
+        std::uint64_t longest = 0;  // the longest file an entry can hold, when the file is longer
+        std::string unknown;        // why the room cannot be known (what of the disk cannot be read)
+        bool told = false;          // the volume has told the user why it cannot be known
+    };
+    virtual TRoom Room(std::uint64_t /*bytes*/, const TFile* /*replaced*/) { return TRoom{}; }
     // Later: directories made and removed, renaming, locking, undeleting.
     virtual int MakeDir(const char* /*name*/) { return 0; }
     virtual int RemoveDir(TFile& /*dir*/) { return 0; }
@@ -251,6 +273,10 @@ public:
         out.why = "this file system is not repaired";
         return 0;
     }
+
+    // After writes were forgotten (a command given up, a commit the medium
+    // refused): the tables in memory are read again from the sectors.
+    virtual void Reload() {}
 
     // --- checking: the file system held against itself, by a witness of its
     // own that reads the disk independently of the volume's reading code.

@@ -35,7 +35,7 @@ std::uint32_t blockSlots(std::size_t block) {
 }  // namespace
 
 TWriteBack::TWriteBack(TSectorDevice& baseDevice, TCommitStep& commitStep)
-    : base(baseDevice), step(commitStep), depth(0), doomed(false), error(0), slots(0) {}
+    : base(baseDevice), step(commitStep), depth(0), error(0), slots(0), live(0), nextMark(0) {}
 
 uchar* TWriteBack::slotData(std::uint32_t slot) const {
     std::size_t block;
@@ -96,18 +96,40 @@ int TWriteBack::admit(ushort first, unsigned count) {
     if (base.IsReadOnly()) {
         return fail(EACCES);
     }
-    if (doomed) {
-        return fail(ECANCELED);
-    }
     return 1;
 }
 
-void TWriteBack::store(ushort n, const uchar* buf) {
+std::uint32_t& TWriteBack::entryOf(ushort n) {
     std::unique_ptr<std::uint32_t[]>& page = pages[n / pageSectors];
     if (page == nullptr) {
         page = std::make_unique<std::uint32_t[]>(pageSectors);  // zeros: no sector changed
     }
-    std::uint32_t& entry = page[n % pageSectors];
+    return page[n % pageSectors];
+}
+
+// Within an inner level, the first change of a sector keeps what the
+// transaction held for it before, so that an abort of the level can put it back.
+void TWriteBack::keepForLevel(ushort n, std::uint32_t entry) {
+    const std::uint32_t mark = levels.back().mark;
+    if (entry == 0) {
+        undo.push_back(Undo{n, true, 0});
+        return;
+    }
+    if (slotLevel[entry - 1] == mark) {
+        return;
+    }
+    slotLevel[entry - 1] = mark;
+    const std::size_t at = undoBytes.size();
+    const uchar* data = slotData(entry - 1);
+    undoBytes.insert(undoBytes.end(), data, data + BytesPerSector());
+    undo.push_back(Undo{n, false, at});
+}
+
+void TWriteBack::store(ushort n, const uchar* buf) {
+    std::uint32_t& entry = entryOf(n);
+    if (!levels.empty()) {
+        keepForLevel(n, entry);
+    }
     if (entry == 0) {
         std::size_t block;
         std::uint32_t place;
@@ -116,6 +138,8 @@ void TWriteBack::store(ushort n, const uchar* buf) {
             blocks.emplace_back(new uchar[std::size_t{blockSlots(block)} * BytesPerSector()]);
         }
         entry = ++slots;
+        ++live;
+        slotLevel.push_back(levels.empty() ? 0 : levels.back().mark);
     }
     std::memcpy(slotData(entry - 1), buf, BytesPerSector());
 }
@@ -140,7 +164,9 @@ int TWriteBack::WriteSectors(ushort first, unsigned count, const uchar* buf) {
 }
 
 void TWriteBack::Begin() {
-    ++depth;
+    if (depth++ > 0) {
+        levels.push_back(Level{++nextMark, undo.size()});
+    }
 }
 
 // A large transaction's memory goes back when it ends.
@@ -150,6 +176,42 @@ void TWriteBack::forget() {
     }
     blocks.clear();
     slots = 0;
+    live = 0;
+    levels.clear();
+    slotLevel.clear();
+    undo.clear();
+    undoBytes.clear();
+}
+
+// The innermost level's changes, newest first, back to what the level found.
+void TWriteBack::rollBackLevel() {
+    const std::size_t end = levels.back().undoEnd;
+    while (undo.size() > end) {
+        const Undo& u = undo.back();
+        std::uint32_t& entry = entryOf(u.sector);
+        if (u.added) {
+            entry = 0;  // the slot stays behind, named by no sector
+            --live;
+        } else {
+            std::memcpy(slotData(entry - 1), undoBytes.data() + u.kept, BytesPerSector());
+            undoBytes.resize(u.kept);
+        }
+        undo.pop_back();
+    }
+}
+
+std::vector<ushort> TWriteBack::ChangedSectors() const {
+    std::vector<ushort> out;
+    out.reserve(live);
+    for (unsigned p = 0; p < pageCount; ++p) {
+        const std::uint32_t* page = pages[p].get();
+        for (unsigned i = 0; page != nullptr && i < pageSectors; ++i) {
+            if (page[i] != 0) {
+                out.push_back(static_cast<ushort>(p * pageSectors + i));
+            }
+        }
+    }
+    return out;
 }
 
 int TWriteBack::Commit() {
@@ -157,19 +219,22 @@ int TWriteBack::Commit() {
         return fail(EINVAL);
     }
     if (--depth > 0) {
-        return doomed ? fail(ECANCELED) : 1;
+        // The level's changes are the enclosing level's now; what it kept to put
+        // them back is needed only while an inner level is open around them.
+        levels.pop_back();
+        if (levels.empty()) {
+            undo.clear();
+            undoBytes.clear();
+        }
+        return 1;
     }
-    if (doomed) {
-        doomed = false;
+    if (live == 0) {
         forget();
-        return fail(ECANCELED);
-    }
-    if (slots == 0) {
         return 1;
     }
     // The pages in order give the sectors in order.
     TSectorChanges changes;
-    changes.reserve(slots);
+    changes.reserve(live);
     for (unsigned p = 0; p < pageCount; ++p) {
         const std::uint32_t* page = pages[p].get();
         for (unsigned i = 0; page != nullptr && i < pageSectors; ++i) {
@@ -187,7 +252,14 @@ void TWriteBack::Abort() {
     if (depth == 0) {
         return;
     }
-    forget();
-    --depth;
-    doomed = depth > 0;
+    if (--depth == 0) {
+        forget();
+        return;
+    }
+    rollBackLevel();
+    levels.pop_back();
+    if (levels.empty()) {
+        undo.clear();
+        undoBytes.clear();
+    }
 }

@@ -37,10 +37,12 @@
 //                    volume's tables again }
 //    A command made of commands (an overwrite: delete, then copy in; "From
 //    directory": many copies) opens its own TTransaction around the inner ones:
-//    an inner Commit only closes its level, an inner Abort dooms the whole
-//    transaction (later writes fail with ECANCELED, the outer Commit returns 0
-//    having written nothing). Outside a transaction each write is a transaction
-//    of its own, committed at once, so that no write is ever held back and lost.
+//    an inner Commit only closes its level, keeping its writes for the levels
+//    around it; an inner Abort forgets the writes of its own level alone (a
+//    copy that failed goes, the files copied whole before it stay), and the
+//    levels around it decide for themselves. Outside a transaction each write
+//    is a transaction of its own, committed at once, so that no write is ever
+//    held back and lost.
 // 4. After Abort or a failed Commit the medium is as it was before the
 //    transaction (or, when LastCommit().restored is false, the next open restores
 //    it), while a volume's tables in memory still hold the transaction's view:
@@ -82,8 +84,8 @@ public:
     int ReadSector(ushort n, uchar* buf) override;
     int ReadSectors(ushort first, unsigned count, uchar* buf) override;
     // Keeps the contents for the transaction (outside one: commits them at once).
-    // Fails at once, keeping nothing of the call, on a read-only medium, a sector
-    // out of range and in a transaction that an inner Abort doomed (ECANCELED).
+    // Fails at once, keeping nothing of the call, on a read-only medium and a
+    // sector out of range.
     int WriteSector(ushort n, const uchar* buf) override;
     int WriteSectors(ushort first, unsigned count, const uchar* buf) override;
     int LastError() const override { return error; }
@@ -92,14 +94,19 @@ public:
     void Begin();
     // Closes a level. The outermost one hands the changes to the commit step: 1
     // when they are on the medium (also when there were none), 0 when not
-    // (LastCommit() says why). An inner level returns 0 only once doomed.
+    // (LastCommit() says why). An inner level keeps its changes for the level
+    // around it and returns 1.
     int Commit();
-    // Forgets every change of the open transaction. Pre: InTransaction().
+    // Closes a level forgetting its changes: the outermost one's are the whole
+    // transaction's, an inner one's those made since it began. Pre: InTransaction().
     void Abort();
 
     bool InTransaction() const { return depth > 0; }
-    // Sectors that the open transaction changed.
-    std::size_t Changed() const { return slots; }
+    // Levels open: 0 outside a transaction, 1 in its outermost level.
+    unsigned Depth() const { return depth; }
+    // Sectors that the open transaction changed, and their numbers in ascending order.
+    std::size_t Changed() const { return live; }
+    std::vector<ushort> ChangedSectors() const;
     // The report of the last commit that reached the commit step.
     const TCommitReport& LastCommit() const { return report; }
 
@@ -110,14 +117,29 @@ private:
 
     int admit(ushort first, unsigned count);
     void store(ushort n, const uchar* buf);
+    void keepForLevel(ushort n, std::uint32_t entry);
+    void rollBackLevel();
     uchar* slotData(std::uint32_t slot) const;
     const uchar* pending(ushort n) const;
+    std::uint32_t& entryOf(ushort n);
     void forget();
+
+    // What an inner level has to put back when it aborts: for each sector it
+    // changed first, the contents that the transaction held for it before (or
+    // none, when the level gave it its first contents).
+    struct Undo {
+        ushort sector;
+        bool added;        // the level gave the sector its slot
+        std::size_t kept;  // else: where its earlier contents lie in undoBytes
+    };
+    struct Level {
+        std::uint32_t mark;   // a number of its own, in slotLevel of the slots it changed
+        std::size_t undoEnd;  // undo's size when it began
+    };
 
     TSectorDevice& base;
     TCommitStep& step;
     unsigned depth;
-    bool doomed;
     int error;
     // For every 256 sector numbers of which the transaction changed one, a page
     // of 256 entries: 0 for a sector not changed, else its slot + 1.
@@ -127,6 +149,14 @@ private:
     // without copying, and sectors written in order lie one after another.
     std::vector<std::unique_ptr<uchar[]>> blocks;
     std::uint32_t slots;
+    std::uint32_t live;  // slots that a sector still names (an inner abort leaves others behind)
+    // The inner levels, innermost last; for each slot the mark of the level that
+    // kept its earlier contents last.
+    std::vector<Level> levels;
+    std::vector<std::uint32_t> slotLevel;
+    std::uint32_t nextMark;
+    std::vector<Undo> undo;
+    std::vector<uchar> undoBytes;
     TCommitReport report;
 };
 

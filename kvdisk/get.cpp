@@ -1,11 +1,16 @@
 // kvdisk get and kvdisk cat: files of the disk out into PC files or to standard
-// output, straight, as PC text (--text) or through a converter program.
+// output, straight, as PC text (--text) or through a converter program. The
+// files of one get reach the disk together, with one sync at the end (the
+// batch of outfile.h); no output is written twice: a file whose PC name an
+// earlier one of the command took gets a name of its own.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,8 +53,32 @@ void report(const TExtract& x, const TNamed& n, const std::string& output, const
     }
 }
 
-int toFile(const TExtract& x, const TNamed& n, const std::string& bytes, const TArgs& args) {
-    const std::string outName = extractPath(x.outDir, n.entry->Name, n.entry->Extn);
+// The PC name of the command's outputs that nothing else has: outName, or,
+// when an earlier file of the command took it, outName with ~2, ~3, ... before
+// its extension, that no file has yet; said on standard error.
+std::string distinctOutput(const TExtract& x, const TNamed& n, const std::string& outName,
+                           std::map<std::string, std::string>& taken) {
+    auto earlier = taken.find(outName);
+    std::string chosen = outName;
+    if (earlier != taken.end()) {
+        const std::size_t slash = outName.rfind('/');
+        const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+        std::size_t dot = outName.rfind('.');
+        if (dot == std::string::npos || dot <= start) dot = outName.size();
+        for (unsigned k = 2;; ++k) {
+            chosen = outName.substr(0, dot) + "~" + std::to_string(k) + outName.substr(dot);
+            if (taken.count(chosen) == 0 && !pathExists(chosen)) break;
+        }
+        tell("%s: %s has the PC name of %s, written already: written as %s", x.image.c_str(), n.shown.c_str(),
+             earlier->second.c_str(), chosen.c_str());
+    }
+    taken[chosen] = n.shown;
+    return chosen;
+}
+
+int toFile(const TExtract& x, const TNamed& n, const std::string& bytes, const TArgs& args, TOutputBatch& batch,
+           std::map<std::string, std::string>& taken) {
+    const std::string outName = distinctOutput(x, n, extractPath(x.outDir, n.entry->Name, n.entry->Extn), taken);
     if (!mayWrite(outName, args)) return 0;
     step("%s: %s into %s (%zu bytes)", x.image.c_str(), n.shown.c_str(), outName.c_str(), bytes.size());
     if (x.dryRun) {
@@ -62,15 +91,16 @@ int toFile(const TExtract& x, const TNamed& n, const std::string& bytes, const T
         report(x, n, outName, bytes);
         return 1;
     }
-    TOutputFile out(outName);
-    if (!out.ok()) {
-        tell("%s: %s", outName.c_str(), std::strerror(out.error()));
+    auto out = std::make_unique<TOutputFile>(outName);
+    if (!out->ok()) {
+        tell("%s: %s", outName.c_str(), std::strerror(out->error()));
         return 0;
     }
-    if (!out.writer().write(bytes.data(), bytes.size()) || !out.commit()) {
-        tell("%s: %s", outName.c_str(), std::strerror(out.error() != 0 ? out.error() : out.writer().error()));
+    if (!out->writer().write(bytes.data(), bytes.size()) || !out->close()) {
+        tell("%s: %s", outName.c_str(), std::strerror(out->error() != 0 ? out->error() : out->writer().error()));
         return 0;
     }
+    batch.add(std::move(out));
     report(x, n, outName, bytes);
     return 1;
 }
@@ -98,6 +128,9 @@ int extract(const TExtract& x, const std::vector<std::string>& names, const TArg
     auto disk = openImage(x.image);
     if (disk == nullptr) return exitFailed;
     int status = exitOk;
+    // Every file written waits for the one sync of them all at the end.
+    TOutputBatch batch;
+    std::map<std::string, std::string> taken;  // outputs of the command, with the file each holds
     for (const std::string& name : names) {
         bool allFound = true;
         TDirPlace place;
@@ -109,11 +142,12 @@ int extract(const TExtract& x, const std::vector<std::string>& names, const TArg
                 continue;
             }
             if (x.text) bytes = tools::pcText(bytes);
-            const int ok = x.toOutput ? toOutput(x, n, bytes) : toFile(x, n, bytes, args);
+            const int ok = x.toOutput ? toOutput(x, n, bytes) : toFile(x, n, bytes, args, batch, taken);
             if (!ok || !whole) status = exitFailed;
         }
         if (!allFound) status = exitFailed;
     }
+    if (!batch.placeAll(x.outDir)) status = exitFailed;
     return status;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/exepath.h"
+#include "disk/fileops.h"
 #include "kvdisk/commands.h"
 #include "kvdisk/messages.h"
 
@@ -79,6 +80,7 @@ int flushOutput(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    failWritesPastTheSizeLimit();
     findProgramDirectories(argc > 0 ? argv[0] : nullptr);
     installMessageLines(TAnswers{});
     std::vector<std::string> words(argv + 1, argv + argc);

@@ -4,7 +4,9 @@
 // leaves it as it was and removes the temporary file.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "convert/pcfile.h"
 #include "disk/sidefile.h"
@@ -26,16 +28,42 @@ public:
     TOutputFile& operator=(const TOutputFile&) = delete;
 
     // False when no file could be made (error()).
-    bool ok() const { return file.ok() && err == 0; }
-    int error() const { return err != 0 ? err : file.error(); }
+    bool ok() const { return file.ok() && !out.failed() && err == 0; }
+    int error() const { return err != 0 ? err : out.failed() ? out.error() : file.error(); }
     TPcFileWriter& writer() { return out; }
 
     // Closes the file and renames it over the target; false with error() set,
     // the target then as it was.
     bool commit();
+    // The same for a file of a batch: closed now, not synced, renamed by the
+    // batch once it has synced them all.
+    bool close();
+    bool place();
+    const std::string& target() const { return target_; }
 
 private:
+    std::string target_;
     TSideFile file;
     TPcFileWriter out;  // on a descriptor of its own, closed before file is put in place
     int err = 0;
+};
+
+// The files that one command makes (kvdisk get of many files): each complete
+// file waits beside its target, and once the last one is written they all
+// reach the disk with one sync and are renamed into place. A file that failed
+// is never placed; the others are.
+class TOutputBatch {
+public:
+    TOutputBatch() = default;
+    TOutputBatch(const TOutputBatch&) = delete;
+    TOutputBatch& operator=(const TOutputBatch&) = delete;
+
+    // Pre: file->close() succeeded.
+    void add(std::unique_ptr<TOutputFile> file) { files.push_back(std::move(file)); }
+    // Syncs the file system of dir ("" for the current directory) once, then
+    // renames every file into place and syncs dir; false once told what failed.
+    bool placeAll(const std::string& dir);
+
+private:
+    std::vector<std::unique_ptr<TOutputFile>> files;
 };

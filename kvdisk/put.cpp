@@ -1,7 +1,9 @@
 // kvdisk put: copying PC files onto the disk through the disk layer's copy-in
-// (TAtariDisk::CopyInFileAs), which asks before replacing a file and puts back
-// what a failed write had changed. Standard input ("-") and PC text (--text)
-// reach it as a temporary file of the bytes to store.
+// (TCopyInCommand), which asks before replacing a file and refuses one that does
+// not fit before it writes. The files are one command: their writes reach the
+// image together when the last is copied, or none of them; a file that cannot
+// be copied is passed over whole, and the others go on. Standard input ("-")
+// and PC text (--text) reach it as a temporary file of the bytes to store.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,8 +89,8 @@ struct TPut {
 };
 
 // Copies one source in; 1 when it was stored whole.
-int putOne(TDiskSession& session, const TPut& p, const TDirPlace& place, const TSource& s, const std::string& pcName) {
-    TAtariDisk& disk = *session.disk();
+int putOne(TDiskSession& session, TCopyInCommand& copyIn, const TPut& p, const TDirPlace& place, const TSource& s,
+           const std::string& pcName) {
     std::string copyFrom = s.path;
     std::uint64_t size = 0;
     TTempFile staged(inputPrefix);
@@ -109,7 +111,7 @@ int putOne(TDiskSession& session, const TPut& p, const TDirPlace& place, const T
     const std::string atari = atariNameOf(pcName.c_str()).compact();
     const std::string path = place.path.empty() ? atari : place.path + "/" + atari;
     step("%s: %s as %s (%llu bytes)", p.image.c_str(), shown.c_str(), path.c_str(), static_cast<unsigned long long>(size));
-    const int ok = disk.CopyInFileAs(copyFrom.c_str(), pcName.c_str());
+    const int ok = copyIn.Copy(copyFrom.c_str(), pcName.c_str());
     const std::vector<TSectorRun> written = session.takeWritten();
     if (!ok) return 0;
     step("%s: %s sectors %s", p.image.c_str(), session.dryRun() ? "would write" : "wrote", runsText(written).c_str());
@@ -153,14 +155,13 @@ int runPut(const TArgs& args) {
     if (session.disk() == nullptr) return exitFailed;
     TDirPlace place;
     if (!enterDirectory(*session.disk(), p.image, args.value("dir"), 0, place)) return exitFailed;
+    // One listing for the command: the copy-in knows the files it copies.
+    TCopyInCommand copyIn(*session.disk());
+    if (!copyIn.Ready()) return exitFailed;
     for (const TSource& s : sources) {
-        if (!putOne(session, p, place, s, named ? args.value("as") : s.name)) status = exitFailed;
-        // The next file is compared with a listing that holds this one.
-        if (!relist(*session.disk(), place, 0)) {
-            tell("%s: the directory cannot be read again", p.image.c_str());
-            return exitFailed;
-        }
+        if (!putOne(session, copyIn, p, place, s, named ? args.value("as") : s.name)) status = exitFailed;
     }
+    if (!copyIn.Finish()) status = exitFailed;
     return status;
 }
 

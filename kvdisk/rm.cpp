@@ -1,4 +1,6 @@
 // kvdisk rm: deleting files through the disk layer's delete (TAtariDisk::DeleteFile).
+// The deletes are one command: they reach the image together at its end, or
+// none of them; a file that cannot be deleted is passed over.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@ int runRm(const TArgs& args) {
     if (disk == nullptr) return exitFailed;
     const bool force = args.has("force");
     int status = exitOk;
+    TWriteCommand command(*disk);
     for (std::size_t i = 1; i < args.operands.size(); ++i) {
         std::string dir, mask;
         splitName(args.operands[i], dir, mask);
@@ -63,6 +66,10 @@ int runRm(const TArgs& args) {
                 report(session, image, shown, session.takeWritten(), args.has("json"));
             }
         }
+    }
+    if (!command.Finish(1)) {
+        disk->ReportFailedWrite();
+        status = exitFailed;
     }
     return status;
 }

@@ -1,7 +1,8 @@
-// The image that a writing command changes, opened through a device that notes
-// which sectors are written. With --dry-run the writes stay in memory, later reads
-// see them, and the image file is never written: the command runs as it would and
-// tells what it would have written.
+// The image that a writing command changes. Its writes are one transaction of
+// the disk (TWriteCommand); with --dry-run that transaction is never committed:
+// the writes stay in memory, later reads see them, and the image file is never
+// written, so that the command runs as it would and tells what it would have
+// written.
 #pragma once
 
 #include <memory>
@@ -11,12 +12,9 @@
 #include "disk/disk.h"
 #include "kvdisk/runs.h"
 
-class TWriteLog;
-
 class TDiskSession {
 public:
     TDiskSession(const std::string& image, bool dryRun);
-    ~TDiskSession();
     TDiskSession(const TDiskSession&) = delete;
     TDiskSession& operator=(const TDiskSession&) = delete;
 
@@ -29,6 +27,5 @@ public:
 
 private:
     bool dryRun_;
-    TWriteLog* log_ = nullptr;  // the disk's device, owned by the disk
     std::unique_ptr<TAtariDisk> disk_;
 };

@@ -108,7 +108,7 @@ volume_internals() {  # FAMILIES HEADER...
 volume_internals 'ados|mydos|dos2' adoslayout.h
 volume_internals ados adosvtoc.h
 volume_internals mydos mydoslayout.h
-volume_internals sparta spartalayout.h spartamap.h spartascope.h
+volume_internals sparta spartalayout.h spartamap.h spartatables.h
 # The volumes' classes belong to the disk layer: the other layers ask TVolume.
 while IFS= read -r f; do
   case $f in disk/*) ;; *) echo "$f includes a volume's class: ask TVolume (disk/volume.h)"; status=1 ;; esac

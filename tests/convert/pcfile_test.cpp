@@ -33,7 +33,9 @@ TEST(PcFileName, AnAtariNameBecomesOneSafeComponent) {
         {"two dots made of a blank name and a dot extension", "        ", ".  ", "_.."},
         {"a blank name and extension give an underscore", "        ", "   ", "_"},
         {"a leading dot alone is kept", ".PROFILE", "   ", ".PROFILE"},
-        {"graphics bytes are kept as they are", "\x11\x12\x05    ", "\x9B  ", "\x11\x12\x05.\x9B"},
+        {"graphics bytes are kept as they are", "\x91\x92\x85    ", "\x9B  ", "\x91\x92\x85.\x9B"},
+        {"control bytes become underscores", "\x11\x12\x05\x7F   ", "\x9B  ", "____.\x9B"},
+        {"a terminal's controls become underscores", "NL\nX\rY\a ", "\x1B[2", "NL_X_Y_._[2"},
         {"a zero byte ends the name as compactFName reads it", "AB\0CD   ", "TXT", "AB"},
     };
     for (const Case& c : cases) {
@@ -46,6 +48,7 @@ TEST(PcFileName, AnAtariNameBecomesOneSafeComponent) {
 
 TEST(PcFileName, SafeFileNameReplacesZeroBytesAndSlashes) {
     EXPECT_EQ(safeFileName(std::string_view("A\0B/C", 5)), "A_B_C");
+    EXPECT_EQ(safeFileName("\x1B]0;x\a"), "_]0;x_");
     EXPECT_EQ(safeFileName("/"), "_");
     EXPECT_EQ(safeFileName(""), "_");
     EXPECT_EQ(safeFileName("..."), "...");

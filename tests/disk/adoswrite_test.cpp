@@ -245,24 +245,28 @@ void setLink(DiskImage& img, unsigned sector, unsigned fileNo, unsigned next) {
 }
 
 // A damaged chain is freed as far as it is the file's, and not a sector more.
-// OTHER (slot 0) and BAD (slot 1) have three sectors each.
+// OTHER (slot 0) and BAD (slot 1) have three sectors each. A chain that runs
+// into a sector of another file or of the DOS makes the checker find sectors
+// held twice: the delete command refuses that disk before it writes, and the
+// walk is the design's operation alone (ADos_DeleteFile).
 TEST(AdosDelete, StopsWhereTheChainIsNoLongerTheFiles) {
     using Bad = std::vector<unsigned>;
     struct Case {
         const char* what;
         std::function<void(DiskImage&, const Bad& bad, const Bad& other)> damage;
         unsigned freed;
+        bool refused;
     } cases[] = {
         {"a chain that loops back to its first sector",
-         [](DiskImage& img, const Bad& bad, const Bad&) { setLink(img, bad[2], 1, bad[0]); }, 3},
+         [](DiskImage& img, const Bad& bad, const Bad&) { setLink(img, bad[2], 1, bad[0]); }, 3, false},
         {"a chain that runs into another file",
-         [](DiskImage& img, const Bad& bad, const Bad& other) { setLink(img, bad[1], 1, other[1]); }, 2},
+         [](DiskImage& img, const Bad& bad, const Bad& other) { setLink(img, bad[1], 1, other[1]); }, 2, true},
         {"a chain that runs into the directory",
-         [](DiskImage& img, const Bad& bad, const Bad&) { setLink(img, bad[1], 1, 361); }, 2},
+         [](DiskImage& img, const Bad& bad, const Bad&) { setLink(img, bad[1], 1, 361); }, 2, true},
         {"a sector that carries another file number",
-         [](DiskImage& img, const Bad& bad, const Bad&) { setLink(img, bad[1], 4, bad[2]); }, 1},
+         [](DiskImage& img, const Bad& bad, const Bad&) { setLink(img, bad[1], 4, bad[2]); }, 1, false},
         {"a chain that leads past the disk",
-         [](DiskImage& img, const Bad& bad, const Bad&) { setLink(img, bad[1], 1, 0x3FF); }, 2},
+         [](DiskImage& img, const Bad& bad, const Bad&) { setLink(img, bad[1], 1, 0x3FF); }, 2, false},
     };
     for (const Case& c : cases) {
         Answers answers;
@@ -274,7 +278,16 @@ TEST(AdosDelete, StopsWhereTheChainIsNoLongerTheFiles) {
         MemDisk m(img);
         TAtariDisk& d = *m.disk;
         ushort before = d.GetFree();
-        ASSERT_EQ(d.DeleteFile(entryNamed(d, "BAD", "")), 1) << c.what;
+        if (c.refused) {
+            const Bytes medium = m.medium();
+            EXPECT_EQ(d.DeleteFile(entryNamed(d, "BAD", "")), 0) << c.what;
+            ASSERT_EQ(answers.shown.size(), 1u) << c.what;
+            EXPECT_EQ(answers.shown[0].rfind("The disk has errors: Sector ", 0), 0u) << answers.shown[0];
+            EXPECT_EQ(m.medium(), medium) << c.what;
+            ASSERT_EQ(d.ADos_DeleteFile(entryNamed(d, "BAD", "")), 1) << c.what;
+        } else {
+            ASSERT_EQ(d.DeleteFile(entryNamed(d, "BAD", "")), 1) << c.what;
+        }
         EXPECT_EQ(d.GetFree(), before + c.freed) << c.what;
         for (unsigned s : b.fileSectors(0)) EXPECT_EQ(d.UsedSect(static_cast<ushort>(s)), 0) << c.what << " " << s;
         for (unsigned s = 360; s <= 368; ++s) EXPECT_EQ(d.UsedSect(static_cast<ushort>(s)), 0) << c.what << " " << s;

@@ -246,7 +246,7 @@ TEST(CopyInFile, AnOverwriteThatCannotFitChangesNothing) {
         } else {
             EXPECT_EQ(answers.shown, (std::vector<std::string>{
                                          "File old.dat already exists on the disk. Do you want to overwrite it ?",
-                                         "No more sectors available\n", "Cannot copy file. Continue ?\nold.dat"}))
+                                         "old.dat needs 6 sectors, 5 are free", "Cannot copy file. Continue ?\nold.dat"}))
                 << c.what;
             EXPECT_EQ(m.medium(), medium) << c.what;
         }
@@ -254,9 +254,9 @@ TEST(CopyInFile, AnOverwriteThatCannotFitChangesNothing) {
     }
 }
 
-// The disk runs out of sectors at the second of three files: the part that
-// fitted stays as a file, the VTOC says so, and the user chooses whether the
-// third is tried.
+// The second of three files does not fit in what the first leaves: it is
+// refused whole, naming its size and the room, before anything of it is
+// written; the first stays, and the user chooses whether the third is tried.
 TEST(CopyInFile, ADiskThatRunsOutOfSectorsAsksWhetherToGoOn) {
     for (ushort answer : {cmOK, cmCancel}) {
         Answers answers({{"Cannot copy file", answer}});
@@ -269,13 +269,12 @@ TEST(CopyInFile, ADiskThatRunsOutOfSectorsAsksWhetherToGoOn) {
         pc.put("2.dat", second);
         pc.put("3.dat", patternBytes(10, 3));
         EXPECT_EQ(m.disk->CopyInFile(pc.pattern("*.dat").c_str()), 0) << "not every file was copied whole";
-        std::vector<std::string> told{"No more sectors available\n", "Cannot copy file. Continue ?\n2.dat"};
-        if (answer == cmOK) told = {told[0], told[1], told[0], "Cannot copy file. Continue ?\n3.dat"};
+        const std::vector<std::string> told{"2.dat needs 20 sectors, 8 are free", "Cannot copy file. Continue ?\n2.dat"};
         EXPECT_EQ(answers.shown, told) << answer;
-        EXPECT_EQ(readBack(*m.disk, "2", "DAT"), Bytes(second.begin(), second.begin() + 125 * 8)) << answer;
-        EXPECT_EQ(entryNamed(*m.disk, "2", "DAT")->Length, 8u) << answer;
+        EXPECT_EQ(entryNamed(*m.disk, "2", "DAT"), nullptr) << answer;
         EXPECT_EQ(readBack(*m.disk, "1", "DAT"), patternBytes(125 * 2, 1)) << answer;
-        EXPECT_EQ(m.disk->GetFree(), 0) << answer;
+        EXPECT_EQ(readBack(*m.disk, "3", "DAT"), answer == cmOK ? patternBytes(10, 3) : Bytes{}) << answer;
+        EXPECT_EQ(m.disk->GetFree(), answer == cmOK ? 7 : 8) << answer;
         EXPECT_EQ(findings(*m.disk), "") << answer;
     }
 }

@@ -117,15 +117,16 @@ TEST(CrashHarness, APowerLossLosesWhatWasNotSynced) {
     crashtest::runChild(plan, {dir.path()}, [&] {
         int kept = openFile(dir.file("kept"), O_RDWR);
         int lost = openFile(dir.file("lost"), O_RDWR);
-        pwrite(kept, "11", 2, 0);
-        pwrite(lost, "11", 2, 0);
+        // The results are the medium's to show: the child only makes the calls.
+        [[maybe_unused]] ssize_t put = pwrite(kept, "11", 2, 0);
+        put = pwrite(lost, "11", 2, 0);
         fdatasync(kept);
-        pwrite(lost, "2222", 4, 2);  // made the file longer
+        put = pwrite(lost, "2222", 4, 2);  // made the file longer
         int dirFd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         unlink(dir.file("gone-synced").c_str());
         fsync(dirFd);  // that removal is final
         int made = openFile(dir.file("made"), O_WRONLY | O_CREAT | O_EXCL);
-        write(made, "m", 1);
+        put = write(made, "m", 1);
         fsync(made);  // the file's bytes, not its name
         unlink(dir.file("gone").c_str());
         crashtest::die();

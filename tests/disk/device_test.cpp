@@ -141,7 +141,7 @@ TEST(MemoryDevice, AReadOnlyMediumRefusesWritesThroughTheDisk) {
     EXPECT_EQ(m.disk->WriteSect(10), 0);
     EXPECT_EQ(m.disk->GetWriteError(), EACCES);
     EXPECT_EQ(m.dev->Sector(10)[0], 0);
-    EXPECT_EQ(m.dev->Writes(), 1u);
+    EXPECT_EQ(m.dev->Writes(), 0u) << "the write-back layer refuses it before the medium";
 }
 
 // A DOS 2.x file chain, its directory and its VTOC, each with one read failing.
@@ -209,8 +209,13 @@ TEST(FailingDevice, SpartaReadersFailAtAnyReadOfAMapChain) {
         m.dev->FailRead(0);
     }
 
-    // Read 1 is the boot sector, whose fallback names the same main map.
-    for (unsigned k = 2; k <= 16; ++k) {
+    // Read 1 is the boot sector, whose fallback names the same main map; the
+    // listing reads every other sector of the directory once.
+    before = m.dev->Reads();
+    ASSERT_EQ(d.ReadDir(0, 0), 1);
+    const unsigned readsOfAListing = static_cast<unsigned>(m.dev->Reads() - before);
+    ASSERT_LE(readsOfAListing, 6u) << "the boot sector, the map, the header, each of the directory's 3 sectors";
+    for (unsigned k = 2; k <= readsOfAListing; ++k) {
         m.dev->FailRead(k);
         EXPECT_EQ(d.ReadDir(0, 0), 1) << "read " << k;
         std::vector<std::string> got = listing(d);

@@ -434,6 +434,7 @@ TEST_F(DriveChoice, AFileThatCannotBeWrittenIsAProtectedDiskette) {
     Bytes before = kvtest::readBytes(path);
     TAtariDisk d(static_cast<uchar>(0));
     ASSERT_EQ(d.ReadSect(700), 1);
+    d.setSectByte(1, 0x55);  // a sector written as it is changes nothing, and is not written
     EXPECT_EQ(d.WriteSect(700), 0);
     EXPECT_EQ(msgs.texts(), std::vector<std::string>{"Sector 2BC - Error: Diskette is write protected."});
     EXPECT_EQ(kvtest::readBytes(path), before);

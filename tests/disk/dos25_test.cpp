@@ -170,7 +170,7 @@ TEST(Dos25Layout, ADos20LayoutNeverOffersSectorsFrom720) {
     EXPECT_EQ(x->State, 0x42);
     pc.put("y.dat", patternBytes(1));
     EXPECT_EQ(d.CopyInFile(pc.path("y.dat").c_str()), 0);
-    EXPECT_EQ(answers.shown, (std::vector<std::string>{"No more sectors available\n", "Cannot copy file. Continue ?\ny.dat"}));
+    EXPECT_EQ(answers.shown, (std::vector<std::string>{"y.dat needs 1 sector, 0 are free", "Cannot copy file. Continue ?\ny.dat"}));
 }
 
 // ---- files above 719 ------------------------------------------------------------------------
@@ -229,7 +229,7 @@ TEST(Dos25Files, AFullDiskTakesAll1010SectorsAndNoOther) {
     EXPECT_EQ(readBack(d, "ALL", "DAT"), bytes);
     pc.put("more.dat", patternBytes(1));
     EXPECT_EQ(d.CopyInFile(pc.path("more.dat").c_str()), 0);
-    EXPECT_EQ(answers.shown, (std::vector<std::string>{"No more sectors available\n", "Cannot copy file. Continue ?\nmore.dat"}));
+    EXPECT_EQ(answers.shown, (std::vector<std::string>{"more.dat needs 1 sector, 0 are free", "Cannot copy file. Continue ?\nmore.dat"}));
     EXPECT_EQ(findings(d), "");
 }
 
@@ -290,36 +290,32 @@ TEST(Dos25Files, TheDossFilesAbove719AreListedReadAndDeleted) {
     EXPECT_EQ(readBack(d, "BIG", "DAT"), patternBytes(700 * perSector, 5));
 }
 
-// The medium goes away at the k-th write of a copy-in that crosses 719: the
-// entry left behind is open (0x43) or the closed file whole, never a closed
-// file of sectors not yet written.
+// The medium goes away at the k-th write of a copy-in that crosses 719: opened
+// again, the disk is as it was before the copy, byte for byte, never with a
+// closed file of sectors not yet written.
 TEST(Dos25Files, ACopyInCutShortLeavesNoClosedFileOfItsPart) {
     const DiskImage img = lowAreaLeaving(2);
     PcDir pc;
     const Bytes bytes = patternBytes(5 * perSector, 9);
     pc.put("cut.dat", bytes);
+    const TJournalPlace place = testJournal("dos 2.5 copy-in cut short");
     unsigned writes = 0;
     {
         Answers answers;
-        MemDisk m(img);
+        MemDisk m(img, &place);
         ASSERT_EQ(m.disk->CopyInFile(pc.path("cut.dat").c_str()), 1);
         writes = static_cast<unsigned>(m.dev->Writes());
     }
     for (unsigned k = 1; k <= writes; ++k) {
         Answers answers;
-        MemDisk m(img);
+        MemDisk m(img, &place);
+        const Bytes before = m.medium();
         m.dev->FailWrite(k, EIO, true);
-        m.disk->CopyInFile(pc.path("cut.dat").c_str());
-        const uchar flags = entryOf(*m.dev, 1)[0];
-        EXPECT_TRUE(flags == 0 || flags == 0x43 || flags == 0x03) << "write " << k << ": flags " << int(flags);
-        if (flags == 0x03) {
-            MemDisk again(img);
-            for (ushort n = 1; n <= m.dev->SectorCount(); ++n) {
-                std::copy(m.dev->Sector(n), m.dev->Sector(n) + 128, again.dev->Sector(n));
-            }
-            again.disk->ReadDir(0, 0);
-            EXPECT_EQ(readBack(*again.disk, "CUT", "DAT"), bytes) << "write " << k;
-        }
+        EXPECT_EQ(m.disk->CopyInFile(pc.path("cut.dat").c_str()), 0) << "write " << k;
+        m.Reopen();
+        EXPECT_EQ(m.medium(), before) << "write " << k;
+        EXPECT_EQ(entryOf(*m.dev, 1)[0], 0) << "write " << k;
+        EXPECT_EQ(findings(*m.disk), "") << "write " << k;
     }
 }
 

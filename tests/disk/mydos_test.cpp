@@ -333,7 +333,7 @@ TEST(MydosCopyIn, AFullDiskTakesEveryUsableSector) {
         EXPECT_EQ(readBack(d, "ALL", "DAT"), bytes) << bps;
         pc.put("more.dat", patternBytes(1));
         EXPECT_EQ(d.CopyInFile(pc.path("more.dat").c_str()), 0) << bps;
-        EXPECT_EQ(answers.shown, (std::vector<std::string>{"No more sectors available\n", "Cannot copy file. Continue ?\nmore.dat"}))
+        EXPECT_EQ(answers.shown, (std::vector<std::string>{"more.dat needs 1 sector, 0 are free", "Cannot copy file. Continue ?\nmore.dat"}))
             << bps;
         EXPECT_EQ(findings(d), "") << bps;
     }
@@ -398,14 +398,13 @@ TEST(MydosCopyIn, TheDossOwnSectorsAreNeverHandedOut) {
     PcDir pc;
     pc.put("x.dat", patternBytes(10));
     EXPECT_EQ(d.CopyInFile(pc.path("x.dat").c_str()), 0);
-    EXPECT_EQ(answers.shown, (std::vector<std::string>{"No more sectors available\n", "Cannot copy file. Continue ?\nx.dat"}));
+    EXPECT_EQ(answers.shown, (std::vector<std::string>{"x.dat needs 1 sector, 0 are free", "Cannot copy file. Continue ?\nx.dat"}));
     EXPECT_EQ(readBack(d, "FILLER", ""), patternBytes(static_cast<std::size_t>(all) * 125, 8));
 }
 
-// Which write of a copy-in, an overwrite or a delete fails, the command says so
-// once and the disk is as it was; when the medium goes away at that write
-// instead, nothing is put back and the disk keeps every file whole: at worst
-// sectors in use belong to no file.
+// Whichever write of a copy-in, an overwrite or a delete fails, or the medium
+// goes away at, the command fails and the disk, opened again, is as it was
+// before it, byte for byte, every file whole.
 TEST(MydosWriteFailures, EveryWriteFailingOrTheMediumGoneKeepsTheFiles) {
     struct Case {
         const char* what;
@@ -431,10 +430,11 @@ TEST(MydosWriteFailures, EveryWriteFailingOrTheMediumGoneKeepsTheFiles) {
                 if (c.copy) return d.CopyInFile(pc.path(c.pcName).c_str());
                 return d.DeleteFile(entryNamed(d, c.dir == 0 ? "A" : "B", "DAT"));
             };
+            const TJournalPlace place = testJournal("mydos write failures");
             unsigned writes = 0;
             {
                 Answers answers(yesToAll());
-                MemDisk m(img);
+                MemDisk m(img, &place);
                 ASSERT_EQ(run(*m.disk), 1) << c.what;
                 writes = static_cast<unsigned>(m.dev->Writes());
             }
@@ -443,23 +443,17 @@ TEST(MydosWriteFailures, EveryWriteFailingOrTheMediumGoneKeepsTheFiles) {
                     const std::string where = std::string(c.what) + ", " + std::to_string(sectors) + " sectors, write " +
                                               std::to_string(k) + (gone ? ", the medium gone" : ", failing");
                     Answers answers(yesToAll());
-                    MemDisk m(img);
-                    Bytes medium = m.medium();
+                    MemDisk m(img, &place);
+                    const Bytes medium = m.medium();
                     m.dev->FailWrite(k, EIO, gone);
                     EXPECT_EQ(run(*m.disk), 0) << where;
-                    m.dev->FailWrite(0);
-                    if (!gone && !c.copy) {
-                        EXPECT_EQ(m.medium(), medium) << where;
-                    }
+                    m.Reopen();
+                    EXPECT_EQ(m.medium(), medium) << where;
                     for (const TFinding& f : m.disk->CheckVolume()) {
                         EXPECT_EQ(f.severity, TSeverity::warning) << where << ": " << f.text;
                     }
-                    if (!(c.copy && std::string(c.pcName) == "a.dat") && !(!c.copy && c.dir == 0)) {
-                        EXPECT_EQ(readBack(*m.disk, "A", "DAT"), patternBytes(300, 1)) << where;
-                    }
-                    if (!(!c.copy && c.dir == 1)) {
-                        EXPECT_EQ(readBack(*m.disk, "B", "DAT", static_cast<int>(sub)), patternBytes(700, 2)) << where;
-                    }
+                    EXPECT_EQ(readBack(*m.disk, "A", "DAT"), patternBytes(300, 1)) << where;
+                    EXPECT_EQ(readBack(*m.disk, "B", "DAT", static_cast<int>(sub)), patternBytes(700, 2)) << where;
                 }
             }
         }

@@ -1,6 +1,7 @@
-// A SpartaDOS copy-in that gives up for want of room puts back what it had
-// written (the directory's new slot). When one of those writes fails, the
-// volume is not as it was, and the user is told so.
+// A SpartaDOS copy-in that does not fit is refused before it writes: a full
+// volume's medium gets no write at all, not even the directory's new slot
+// that an earlier writer wrote and then put back, and nothing is left to put
+// back when a write fails.
 #include "spartadisk.h"
 #include "writetest.h"
 
@@ -11,15 +12,17 @@ using namespace spartatest;
 
 namespace {
 
-// A full volume whose directory can take one more slot in its last sector:
-// the copy-in of a new file writes the slot and the directory's length, finds
-// no sector for the file's map, and writes the directory sector back.
+// A volume whose allocatable sectors one file takes, and whose directory could
+// still take one more slot in its last sector.
 SpartaDisk fullVolume(writetest::PcDir& pc) {
     SpartaBuilder b(128, 720);
     b.addFile(SpartaBuilder::mainDir, "KEEP", "", patternBytes(300, 1));
     SpartaDisk d = openSparta(b.build());
     writetest::Answers answers(writetest::yesToAll());
-    d->CopyInFile(pc.put("fill.dat", patternBytes(128 * 720, 2)).c_str());
+    // The largest file of whole sectors that fits: its maps and data sectors.
+    std::uint64_t bytes = 0;
+    while (d->Sparta_Fits(bytes + 128, nullptr)) bytes += 128;
+    d->CopyInFile(pc.put("fill.dat", patternBytes(bytes, 2)).c_str());
     d->ReadDir(0, 0);
     if (d->Sparta_Fits(0, nullptr)) {
         d->CopyInFile(pc.put("last", {}).c_str());  // its map takes the last sector
@@ -28,26 +31,21 @@ SpartaDisk fullVolume(writetest::PcDir& pc) {
     return d;
 }
 
-TEST(SpartaPutBack, AWriteThatFailsWhilePuttingBackIsReported) {
+TEST(SpartaPutBack, ACopyInThatCannotFitWritesNothing) {
     writetest::PcDir pc;
     const std::string pcFile = pc.put("new.dat", patternBytes(10, 3));
-    unsigned writes = 0;
-    {
-        SpartaDisk dry = fullVolume(pc);
-        ASSERT_EQ(dry->Sparta_Fits(0, nullptr), 0) << "not even an empty file fits";
-        writetest::Answers answers(writetest::yesToAll());
-        const std::uint64_t before = dry.dev->Writes();
-        EXPECT_EQ(dry->CopyInFile(pcFile.c_str()), 0);
-        EXPECT_EQ(answers.shown, std::vector<std::string>{"Cannot copy file. Continue ?\nnew.dat"});
-        EXPECT_EQ(writetest::findings(*dry), "");
-        writes = static_cast<unsigned>(dry.dev->Writes() - before);
-        ASSERT_GE(writes, 2u) << "the slot, and the sector written back";
-    }
     SpartaDisk d = fullVolume(pc);
+    ASSERT_EQ(d->Sparta_Fits(0, nullptr), 0) << "not even an empty file fits";
     writetest::Answers answers(writetest::yesToAll());
-    d.dev->FailWrite(writes);  // the last one: the directory sector put back
+    const std::uint64_t before = d.dev->Writes();
+    const Bytes medium = mediumBytes(*d.dev);
     EXPECT_EQ(d->CopyInFile(pcFile.c_str()), 0);
-    EXPECT_EQ(answers.shown, std::vector<std::string>{"Error 5: Cannot write image file memory"});
+    ASSERT_EQ(answers.shown.size(), 2u);
+    EXPECT_EQ(answers.shown[0].rfind("new.dat needs 2 sectors, ", 0), 0u) << answers.shown[0];
+    EXPECT_EQ(answers.shown[1], "Cannot copy file. Continue ?\nnew.dat");
+    EXPECT_EQ(d.dev->Writes(), before);
+    EXPECT_EQ(mediumBytes(*d.dev), medium);
+    EXPECT_EQ(writetest::findings(*d), "");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // SpartaDOS writes that meet a failing medium: whichever read or write of a
 // copy-in or a delete fails, the operation fails, a failed write is reported
 // once, and the volume is left as it was: every sector in use before holds
-// its bytes, and the checker finds nothing.
+// its bytes, and the checker finds nothing. The operation's writes reach the
+// medium when its command commits; the commit reads what it replaces first,
+// and a read that fails there fails the commit, which is a failed write.
 #include "messages.h"
 #include "spartadisk.h"
 
@@ -34,6 +36,18 @@ int command(SpartaDisk& d, const std::function<int()>& op) {
         d->ReportWriteError();
     }
     return result;
+}
+
+// The operation within a command of the test's own, so that the medium is read
+// by the operation first (before *opReads reads) and by the commit after.
+int inCommand(SpartaDisk& d, const std::function<int()>& op, std::uint64_t* opReads = nullptr) {
+    TWriteCommand outer(*d);
+    const std::uint64_t before = d.dev->Reads();
+    const int done = op();
+    if (opReads != nullptr) {
+        *opReads = d.dev->Reads() - before;
+    }
+    return outer.Finish(done) && done;
 }
 
 TFile* firstNamed(const TAtariDisk& d, const char* compact) {
@@ -132,20 +146,24 @@ void failEachStep(Fail kind) {
         std::string pc = pcFileFor(op, tmp);
         SpartaBuilder b = op.build();
         DiskImage original = b.build();
-        // The steps of the operation when nothing fails.
+        // The steps of the operation when nothing fails; for reads, those of
+        // the operation and those of its commit.
         unsigned steps = 0;
+        std::uint64_t opReads = 0;
         {
             ScriptedMessages msgs;
             SpartaDisk d = openSparta(original);
             op.list(d);
             std::uint64_t reads = d.dev->Reads(), writes = d.dev->Writes();
-            ASSERT_EQ(op.run(d, pc), 1) << op.what;
+            ASSERT_EQ(inCommand(d, [&] { return op.run(d, pc); }, &opReads), 1) << op.what;
             steps = static_cast<unsigned>(kind == Fail::Write ? d.dev->Writes() - writes : d.dev->Reads() - reads);
             ASSERT_GT(steps, 0u) << op.what;
         }
         for (unsigned k = 1; k <= steps; ++k) {
+            const bool ofTheCommit = kind == Fail::Write || k > opReads;
             std::string what = std::string(op.what) + (kind == Fail::Write ? ", write " : ", read ") +
-                               std::to_string(k) + " of " + std::to_string(steps);
+                               std::to_string(k) + " of " + std::to_string(steps) +
+                               (kind == Fail::Read && ofTheCommit ? ", the commit's" : "");
             ScriptedMessages msgs;
             SpartaDisk d = openSparta(original);
             DiskImage before = imageOf(*d.dev);
@@ -156,11 +174,15 @@ void failEachStep(Fail kind) {
             } else {
                 d.dev->FailRead(k);
             }
-            ASSERT_EQ(command(d, [&] { return op.run(d, pc); }), 0) << what;
-            if (kind == Fail::Write) {
+            ASSERT_EQ(command(d, [&] { return inCommand(d, [&] { return op.run(d, pc); }); }), 0) << what;
+            if (ofTheCommit) {
                 EXPECT_EQ(msgs.texts(), std::vector<std::string>{"Error 5: Cannot write image file memory"}) << what;
             } else {
-                EXPECT_TRUE(msgs.shown.empty()) << what;
+                // A directory whose header cannot be read is said to be so.
+                EXPECT_TRUE(msgs.shown.empty() ||
+                            (msgs.shown.size() == 1 && msgs.texts()[0].rfind("The directory ", 0) == 0 &&
+                             msgs.texts()[0].find(" cannot be read") != std::string::npos))
+                    << what << ": " << msgs.texts()[0];
                 EXPECT_EQ(d->GetWriteError(), 0) << what;
             }
             expectVolumeAsBefore(*d.dev, before, b, what);

@@ -368,24 +368,25 @@ struct NearlyFull {
     }
 };
 
-TEST(SpartaCopyIn, AVolumeThatFillsUpKeepsTheBytesStoredAndSaysSo) {
+// A file that does not fit leaves nothing behind: no part of it, no slot, no
+// sector taken; the volume is as it was and can still give its sectors.
+TEST(SpartaCopyIn, AVolumeThatCannotHoldTheFileTakesNothingOfIt) {
     ScriptedMessages msgs;
     PcFiles pc;
     NearlyFull vol(20);
     SpartaDisk d = openSparta(vol.builder.build());
+    const Bytes before = mediumBytes(*d.dev);
     ASSERT_EQ(d->Sparta_Fits(0, nullptr), 1);
     Bytes bytes = patternBytes(40 * 128, 5);
+    EXPECT_EQ(d->Sparta_Fits(bytes.size(), nullptr), 0);
     EXPECT_EQ(d->Sparta_AddFile(pc.add("big", bytes).c_str(), comparisonName("BIG", "").c_str()), 0);
     EXPECT_EQ(d->GetWriteError(), 0) << "a full volume is no failed write";
+    EXPECT_EQ(mediumBytes(*d.dev), before);
     ASSERT_EQ(d->ReadDir(0, 0), 1);
-    const TFile* f = entryNamed(*d, "BIG");
-    ASSERT_NE(f, nullptr);
-    // The allocatable sectors went to one map and the data sectors.
-    std::size_t stored = (vol.allocatable - 1) * 128u;
-    EXPECT_EQ(f->Length, stored);
-    expectReadsBack(*d, "BIG", Bytes(bytes.begin(), bytes.begin() + static_cast<long>(stored)), "truncated");
+    EXPECT_EQ(entryNamed(*d, "BIG"), nullptr);
     EXPECT_EQ(CheckSpartaFileSystem(*d), Findings{});
-    EXPECT_EQ(d->Sparta_AllocSector(1), 0) << "nothing is left";
+    EXPECT_EQ(d->Volume().Allocatable(), vol.allocatable);
+    EXPECT_NE(d->Sparta_AllocSector(1), 0) << "the sectors are still there to be had";
 }
 
 TEST(SpartaCopyIn, APcFileThatCannotBeOpenedIsToldAndChangesNothing) {

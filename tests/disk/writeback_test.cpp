@@ -122,7 +122,7 @@ TEST(WriteBack, EverySectorOfTheLargestVolumeWrittenInAnyOrderReachesTheCommitOn
     }
 }
 
-TEST(WriteBack, AnAbortForgetsTheTransactionAndAnInnerAbortDoomsTheWhole) {
+TEST(WriteBack, AnAbortForgetsTheTransactionAndAnInnerAbortForgetsItsOwnLevel) {
     TMemoryDevice medium(128, 720);
     RecordingStep step;
     TWriteBack layer(medium, step);
@@ -133,7 +133,9 @@ TEST(WriteBack, AnAbortForgetsTheTransactionAndAnInnerAbortDoomsTheWhole) {
     EXPECT_FALSE(layer.InTransaction());
     EXPECT_EQ(sectorOf(layer, 10), filled(128, 0));
 
-    // An inner commit closes its level only; an inner abort makes the outer commit write nothing.
+    // An inner commit closes its level only; an inner abort puts back what its
+    // level changed, sectors the transaction had changed before it included, and
+    // the outer level goes on.
     layer.Begin();
     layer.WriteSector(10, filled(128, 1).data());
     layer.Begin();
@@ -142,12 +144,26 @@ TEST(WriteBack, AnAbortForgetsTheTransactionAndAnInnerAbortDoomsTheWhole) {
     EXPECT_TRUE(step.commits.empty());
     layer.Begin();
     layer.WriteSector(12, filled(128, 3).data());
+    layer.WriteSector(10, filled(128, 9).data());
+    layer.Begin();  // a level within the level: aborted with it
+    layer.WriteSector(11, filled(128, 8).data());
+    EXPECT_TRUE(layer.Commit());
+    EXPECT_EQ(layer.Changed(), 3u);
     layer.Abort();
-    EXPECT_FALSE(layer.WriteSector(13, filled(128, 4).data()));
-    EXPECT_EQ(layer.LastError(), ECANCELED);
-    EXPECT_FALSE(layer.Commit());
-    EXPECT_TRUE(step.commits.empty());
+    EXPECT_EQ(layer.Changed(), 2u);
+    EXPECT_EQ(sectorOf(layer, 10), filled(128, 1));
+    EXPECT_EQ(sectorOf(layer, 11), filled(128, 2));
+    EXPECT_EQ(sectorOf(layer, 12), filled(128, 0));
+    EXPECT_TRUE(layer.WriteSector(13, filled(128, 4).data()));
     EXPECT_EQ(medium.Writes(), 0u);
+    EXPECT_TRUE(layer.Commit());
+    ASSERT_EQ(step.commits.size(), 1u);
+    ASSERT_EQ(step.commits[0].size(), 3u);
+    EXPECT_EQ(step.commits[0][0].first, 10);
+    EXPECT_EQ(step.commits[0][0].second, filled(128, 1));
+    EXPECT_EQ(step.commits[0][1].first, 11);
+    EXPECT_EQ(step.commits[0][1].second, filled(128, 2));
+    EXPECT_EQ(step.commits[0][2].first, 13);
 
     // The next transaction starts whole again.
     {
@@ -155,8 +171,8 @@ TEST(WriteBack, AnAbortForgetsTheTransactionAndAnInnerAbortDoomsTheWhole) {
         layer.WriteSector(20, filled(128, 5).data());
         EXPECT_TRUE(tx.Commit());
     }
-    ASSERT_EQ(step.commits.size(), 1u);
-    EXPECT_EQ(step.commits[0].size(), 1u);
+    ASSERT_EQ(step.commits.size(), 2u);
+    EXPECT_EQ(step.commits[1].size(), 1u);
 
     // A scope left without a commit aborts.
     {
@@ -164,7 +180,7 @@ TEST(WriteBack, AnAbortForgetsTheTransactionAndAnInnerAbortDoomsTheWhole) {
         layer.WriteSector(21, filled(128, 6).data());
     }
     EXPECT_FALSE(layer.InTransaction());
-    EXPECT_EQ(step.commits.size(), 1u);
+    EXPECT_EQ(step.commits.size(), 2u);
 }
 
 TEST(WriteBack, AWriteOutsideATransactionIsCommittedAtOnce) {

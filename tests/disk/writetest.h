@@ -6,6 +6,7 @@
 
 #include "disk/disk.h"
 #include "disk/fscheck.h"
+#include "disk/journal.h"
 #include "disk/memdev.h"
 #include "disk/report.h"
 #include "tests/support/files.h"
@@ -32,15 +33,34 @@ inline std::unique_ptr<TMemoryDevice> deviceOf(const imgbuild::DiskImage& img) {
     return dev;
 }
 
-// A disk on a memory device, with the device kept at hand.
+// A disk on a memory device, with the device kept at hand. With a journal's
+// place (testJournal) it is kept as an image file is: its commands commit
+// through a rollback journal under the state directory, so that a medium that
+// goes away in the middle of a commit is put back by Reopen.
 struct MemDisk {
     TMemoryDevice* dev;
     std::unique_ptr<TAtariDisk> disk;
+    std::unique_ptr<TJournalPlace> journal;
 
-    explicit MemDisk(const imgbuild::DiskImage& img) {
+    explicit MemDisk(const imgbuild::DiskImage& img, const TJournalPlace* place = nullptr) {
         auto d = deviceOf(img);
         dev = d.get();
-        disk = std::make_unique<TAtariDisk>(std::move(d), "memory");
+        if (place == nullptr) {
+            disk = std::make_unique<TAtariDisk>(std::move(d), "memory");
+            return;
+        }
+        journal = std::make_unique<TJournalPlace>(*place);
+        disk = std::make_unique<TAtariDisk>(std::move(d), std::make_unique<TRollbackJournal>(*journal), "memory");
+    }
+    // The medium back in a drive that works, opened again: what a commit that
+    // did not finish left is rolled back first.
+    void Reopen() {
+        auto d = std::make_unique<TMemoryDevice>(*dev);
+        d->FailWrite(0);
+        d->FailRead(0);
+        dev = d.get();
+        disk.reset();
+        disk = std::make_unique<TAtariDisk>(std::move(d), std::make_unique<TRollbackJournal>(*journal), "memory");
     }
     // Every sector of the medium, for comparing before and after.
     Bytes medium() const {
@@ -51,6 +71,11 @@ struct MemDisk {
         return out;
     }
 };
+
+// The place of a test medium's journal, by a name of the test's own.
+inline TJournalPlace testJournal(const std::string& test) {
+    return mediumJournalPlace("test medium " + test, "the test medium", "", false);
+}
 
 // Answers message boxes by the beginning of their text (cmCancel for the rest)
 // and records every text.

@@ -17,6 +17,9 @@
 
 #include "disk/disk.h"
 #include "disk/floppy.h"
+#include "disk/imagefile.h"
+#include "disk/journal.h"
+#include "disk/writeback.h"
 #include "tests/disk/writetest.h"
 #include "tests/support/files.h"
 #include "tests/support/imagebuilder.h"
@@ -187,6 +190,54 @@ TEST_F(DiskOpsInTmux, ShiftF5PrintsTheDirectoryIntoTheFileThatTheSettingsName) {
     }
     EXPECT_EQ(printed, expected);
     EXPECT_TRUE(shows("*LOCKED  .TXT")) << "the directory window shows the listing again";
+    quit();
+}
+
+// A container that takes the first write asked of it and fails every one after:
+// a command stopped there leaves its image half written and its journal beside
+// it, as a machine that lost its power would.
+class StopsAfterOneWrite final : public TSectorDevice {
+public:
+    explicit StopsAfterOneWrite(TSectorDevice& d) : inner(d) {}
+    ushort SectorCount() const override { return inner.SectorCount(); }
+    ushort BytesPerSector() const override { return inner.BytesPerSector(); }
+    bool IsReadOnly() const override { return inner.IsReadOnly(); }
+    int ReadSector(ushort n, uchar* buf) override { return inner.ReadSector(n, buf); }
+    int WriteSector(ushort n, const uchar* buf) override { return writes++ == 0 && inner.WriteSector(n, buf); }
+    int LastError() const override { return EIO; }
+
+private:
+    TSectorDevice& inner;
+    int writes = 0;
+};
+
+TEST_F(DiskOpsInTmux, AnImageThatACommandLeftHalfWrittenIsPutBackWhenOpenedAndSaysSo) {
+    setting("Okna", "1");
+    const fs::path image = scratch() / "half.atr";
+    const Bytes before = writetest::threeFiles(false).atr();
+    kvtest::writeBytes(image.string(), before);
+    {
+        TImageFile file(image.c_str());
+        StopsAfterOneWrite stops(file);
+        TRollbackJournal journal(imageJournalPlace(image.string()));
+        journal.Recover(stops);
+        TWriteBack layer(stops, journal);
+        TTransaction tx(layer);
+        const Bytes junk(128, 0xEE);
+        layer.WriteSector(361, junk.data());  // the directory
+        layer.WriteSector(500, junk.data());
+        ASSERT_FALSE(tx.Commit());
+        ASSERT_FALSE(layer.LastCommit().restored);
+    }
+    ASSERT_NE(kvtest::readBytes(image.string()), before);
+    ASSERT_TRUE(fs::exists(image.string() + "-journal"));
+    ASSERT_TRUE(start(image));
+    ASSERT_TRUE(shows("Restored"));
+    EXPECT_TRUE(shows("half.atr"));
+    press({"Enter"});
+    EXPECT_TRUE(shows("README  .TXT")) << "the directory as it was";
+    EXPECT_EQ(kvtest::readBytes(image.string()), before);
+    EXPECT_FALSE(fs::exists(image.string() + "-journal"));
     quit();
 }
 

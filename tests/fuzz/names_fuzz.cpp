@@ -49,6 +49,10 @@ void checkComponent(const std::string& name) {
     if (name.empty() || name == "." || name == "..") fail("a PC name that is no file's name", name);
     if (name.find('/') != std::string::npos) fail("a PC name with a '/'", name);
     if (name.find('\0') != std::string::npos) fail("a PC name with a zero byte", name);
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) fail("a PC name with a control byte", name);
+    }
 }
 
 void checkCompact(const char* nameField, const char* extField) {

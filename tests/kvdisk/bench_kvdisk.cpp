@@ -1,8 +1,18 @@
 // kvdisk's whole-process time, next to `cat` of the same image (the cost of
 // starting a program and reading the image's bytes once): ls, and get of every
-// file, on each real image; check of a SpartaDOS volume of 65535 sectors.
+// file, on each real image; check of a SpartaDOS volume of 65535 sectors. And
+// the writing side next to cp: put of 500, 1000 and 2000 files of 100 bytes
+// onto the 65535-sector SpartaDOS volume against cp -r of them (twice the
+// files should take at most twice the time), get of 1000 such files against
+// cp -r of them. x_cp gives each run's time in units of cp's.
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +51,66 @@ struct Scratch {
 Scratch& scratch() {
     static Scratch s;
     return s;
+}
+
+// Directories of small files and an empty 65535-sector SpartaDOS volume; an
+// image that holds 1000 of the files, for get.
+struct SmallFiles {
+    kvtest::TempDir dir{"korvan-kvdisk-small"};
+    std::string volume = dir.file("empty.atr");
+    std::string image = dir.file("target.atr");
+    std::string filled = dir.file("filled.atr");
+    std::string out = dir.file("out");
+    std::string stdoutFile = dir.file("stdout");
+    std::string state = dir.file("state");
+    SmallFiles() {
+        imgbuild::DiskImage img = imgbuild::SpartaBuilder(256, 65535, "SMALL").build();
+        img.sector(1)[7] = 0x80;
+        kvtest::writeBytes(volume, img.atr());
+        for (int n : {500, 1000, 2000}) {
+            const std::string d = files(n);
+            mkdir(d.c_str(), 0755);
+            for (int i = 0; i < n; ++i) {
+                kvtest::writeBytes(d + "/F" + std::to_string(i) + ".DAT", imgbuild::patternBytes(100, i));
+            }
+        }
+        kvtest::writeBytes(filled, img.atr());
+        tooltest::RunProgram(KVDISK_PATH, {KVDISK_PATH, "put", filled, files(1000)}, stdoutFile);
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+    }
+    std::string files(int n) const { return dir.file("files" + std::to_string(n)); }
+};
+
+SmallFiles& smallFiles() {
+    static SmallFiles s;
+    return s;
+}
+
+double secondsOf(const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void removeTree(const std::string& path) {
+    tooltest::RunProgram("/bin/rm", {"rm", "-rf", path});
+}
+
+// cp -r of n small files into a fresh directory, once, in seconds.
+double cpSmallFiles(int n) {
+    SmallFiles& f = smallFiles();
+    removeTree(f.out);
+    const double s = secondsOf([&] { tooltest::RunProgram("/bin/cp", {"cp", "-r", f.files(n), f.out}); });
+    removeTree(f.out);
+    return s;
+}
+
+// The median of rounds runs: steadier than one on a busy machine.
+double medianOf(int rounds, const std::function<double()>& run) {
+    std::vector<double> t;
+    for (int i = 0; i < rounds; ++i) t.push_back(run());
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
 }
 
 // Runs the command every iteration; a failure ends the benchmark with its message.
@@ -93,6 +163,63 @@ void BM_Check65535Sectors(benchmark::State& state) {
     std::string said = kvtest::readFile(scratch().out);
     state.SetLabel(said.substr(said.rfind(' ') + 1, said.size() - said.rfind(' ') - 2));
 }
+
+// put of n files of 100 bytes onto the empty volume, against cp -r of them.
+void BM_PutSmallFiles(benchmark::State& state) {
+    SmallFiles& f = smallFiles();
+    const int n = static_cast<int>(state.range(0));
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tooltest::RunProgram("/bin/cp", {"cp", f.volume, f.image});
+        state.ResumeTiming();
+        tooltest::RunResult r;
+        seconds += secondsOf([&] { r = tooltest::RunProgram(KVDISK_PATH, {KVDISK_PATH, "put", f.image, f.files(n)}, f.stdoutFile); });
+        if (r.status != 0) {
+            state.SkipWithError(("put: " + r.err).c_str());
+            return;
+        }
+    }
+    const double each = seconds / static_cast<double>(state.iterations());
+    state.counters["x_cp"] = each / medianOf(5, [&] { return cpSmallFiles(n); });
+    state.counters["ms_per_1000_files"] = each * 1000 * 1000 / n;
+}
+
+void BM_CpSmallFiles(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    SmallFiles& f = smallFiles();
+    for (auto _ : state) {
+        state.PauseTiming();
+        removeTree(f.out);
+        state.ResumeTiming();
+        tooltest::RunProgram("/bin/cp", {"cp", "-r", f.files(n), f.out});
+    }
+}
+
+// get of the 1000 files, against cp -r of the same files.
+void BM_GetSmallFiles(benchmark::State& state) {
+    SmallFiles& f = smallFiles();
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        removeTree(f.out);
+        mkdir(f.out.c_str(), 0755);
+        state.ResumeTiming();
+        tooltest::RunResult r;
+        seconds += secondsOf(
+            [&] { r = tooltest::RunProgram(KVDISK_PATH, {KVDISK_PATH, "get", f.filled, "*.*", "-C", f.out}, f.stdoutFile); });
+        if (r.status != 0) {
+            state.SkipWithError(("get: " + r.err).c_str());
+            return;
+        }
+    }
+    const double each = seconds / static_cast<double>(state.iterations());
+    state.counters["x_cp"] = each / medianOf(5, [&] { return cpSmallFiles(1000); });
+}
+
+BENCHMARK(BM_PutSmallFiles)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CpSmallFiles)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GetSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_CatRealImage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LsRealImage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

@@ -75,6 +75,19 @@ Bytes climbingName() {
     return b.atr();
 }
 
+// Two entries whose names give one PC name (A/B.C and A_B.C), and one whose
+// name holds a terminal's controls.
+Bytes clashingNames() {
+    AdosBuilder b(AdosBuilder::Density::Single);
+    b.addFile("X", "", kvrun::bytes(gameBytes));
+    b.addFile("Y", "", kvrun::bytes(atasciiText));
+    b.addFile("Z", "", imgbuild::patternBytes(40, 3));
+    b.setEntry(0, 0x42, 2, b.fileSectors(0)[0], "A/B", "C");
+    b.setEntry(1, 0x42, 1, b.fileSectors(1)[0], "A_B", "C");
+    b.setEntry(2, 0x42, 1, b.fileSectors(2)[0], "NL\nX\rY\a", "\x1B[2");
+    return b.atr();
+}
+
 // Main: UTILS with TOOL.COM and an empty DEEP; README.TXT.
 SpartaBuilder spartaDisk() {
     SpartaBuilder b(128, 720, "MYDISK");
@@ -87,6 +100,14 @@ SpartaBuilder spartaDisk() {
 
 Bytes spartaImage() {
     return spartaDisk().build().atr();
+}
+
+// The main directory's first map names a data sector past the image's end: its
+// header cannot be read.
+Bytes spartaUnreadableMain() {
+    imgbuild::DiskImage img = spartaDisk().build();
+    img.setLe16(img.le16(1, 9), 4, 0xFFFF);
+    return img.atr();
 }
 
 // A BASIC program, 10 PRINT "HI":GOTO 10, and a binary load file with a run vector.
@@ -231,6 +252,19 @@ std::vector<Row> getRows() {
                          fileHolds("out/.._X", gameBytes)(d);
                          noFile("X")(d);
                      }),
+        {"two files of one PC name: the second gets a name of its own, said, and nothing is written twice",
+         clashingNames,
+         {"get", "-f", "{img}", "*.*", "-C", "{dir}"},
+         "",
+         "kvdisk: {img}: A_B.C has the PC name of A/B.C, written already: written as {dir}/A_B~2.C\n",
+         0,
+         "d.atr",
+         {},
+         [](const TempDir& d) {
+             fileHolds("A_B.C", gameBytes)(d);
+             fileHolds("A_B~2.C", atasciiText)(d);
+             fileHolds("NL_X_Y_._[2", kvrun::text(imgbuild::patternBytes(40, 3)))(d);
+         }},
         {"an output folder that is not there",
          adosImage,
          {"get", "{img}", "GAME.COM", "-C", "{dir}/none"},
@@ -417,21 +451,30 @@ std::vector<Row> putRows() {
          "d.atr",
          {hello},
          [](const TempDir& d) { EXPECT_EQ(cat(d, "HELLO.TXT"), "Hello"); }},
+        {"a SpartaDOS main directory that cannot be read says why",
+         spartaUnreadableMain,
+         {"put", "{img}", "{dir}/hello.txt"},
+         "",
+         "kvdisk: The directory MAIN cannot be read (its sector map 5): nothing is copied\n",
+         1,
+         "d.atr",
+         {hello},
+         imageUnchanged(spartaUnreadableMain)},
         {"--as names one file only",
          adosImage,
          {"put", "{img}", "{dir}/a", "{dir}/b", "--as", "X"},
          "",
          "kvdisk: put: --as names one file, not several\n",
          2},
-        {"a disk that fills up keeps a consistent VTOC",
+        {"a file that does not fit is refused, naming the room, and nothing of it is written",
          adosImage,
          {"put", "{img}", "{dir}/big"},
          "",
-         "kvdisk: No more sectors available\n",
+         "kvdisk: big needs 800 sectors, 700 are free\n",
          1,
          "d.atr",
          {{"big", kvrun::text(imgbuild::patternBytes(100000))}},
-         expectClean},
+         imageUnchanged(adosImage)},
     };
 }
 

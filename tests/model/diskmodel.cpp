@@ -13,11 +13,17 @@ namespace model {
 
 namespace {
 
-const char* const noSectors = "No more sectors available\n";
 const char* const noSlot = "No directory entries free\n";
-// The question after a file that could not be copied, naming it.
-std::string goOn(const std::string& pcName) {
-    return "Cannot copy file. Continue ?\n" + pcName;
+
+// The question after a file that was not copied, naming it.
+std::string goOn(const PcFile& pc) {
+    return "Cannot copy file. Continue ?\n" + pc.pcName;
+}
+
+// A file that does not fit is refused whole, with the figures.
+std::string needs(const PcFile& pc, unsigned need, unsigned have) {
+    return pc.pcName + " needs " + std::to_string(need) + (need == 1 ? " sector, " : " sectors, ") +
+           std::to_string(have) + (have == 1 ? " is free" : " are free");
 }
 
 unsigned le16(const uchar* p) {
@@ -36,10 +42,6 @@ std::string fullForm(const std::string& compact) {
     name.resize(nameFieldLen, ' ');
     ext.resize(extFieldLen, ' ');
     return name + ext;
-}
-
-Bytes prefix(const Bytes& b, std::uint64_t n) {
-    return Bytes(b.begin(), b.begin() + static_cast<long>(std::min<std::uint64_t>(n, b.size())));
 }
 
 // The sectors of a SpartaDOS file or directory, read from the medium along its
@@ -411,8 +413,8 @@ Expectation DiskModel::CopyIn(int dirIndex, std::vector<PcFile> pcs) {
         if (old != dir.files.end()) {
             e.messages.push_back("File " + pc.pcName + " already exists on the disk. Do you want to overwrite it ?");
             if (!fitsInstead(old->second, pc.bytes.size())) {
-                e.messages.push_back(noSectors);
-                e.messages.push_back(goOn(pc.pcName));
+                e.messages.push_back(needs(pc, fileSectors(pc.bytes.size()), available_ + old->second.freedAvailable));
+                e.messages.push_back(goOn(pc));
                 e.result = 0;
                 continue;
             }
@@ -425,7 +427,7 @@ Expectation DiskModel::CopyIn(int dirIndex, std::vector<PcFile> pcs) {
         AddResult r = dosType_ == 'S' ? addSparta(dir, pc, &firstFree) : addAdos(dir, pc);
         e.messages.insert(e.messages.end(), r.messages.begin(), r.messages.end());
         if (!r.whole) {
-            e.messages.push_back(goOn(pc.pcName));
+            e.messages.push_back(goOn(pc));
             e.result = 0;
         }
     }
@@ -492,7 +494,7 @@ int DiskModel::adosFindSlot(const ModelDir& dir, const std::string& full) const 
     return r;
 }
 
-// Sectors go as far as they do; a file cut short keeps what fitted.
+// A file that the free sectors cannot hold whole is not stored at all.
 DiskModel::AddResult DiskModel::addAdos(ModelDir& dir, const PcFile& pc) {
     AddResult r;
     const std::string full = fullForm(pc.atariName);
@@ -502,32 +504,27 @@ DiskModel::AddResult DiskModel::addAdos(ModelDir& dir, const PcFile& pc) {
         return r;
     }
     const unsigned want = fileSectors(pc.bytes.size());
-    const unsigned got = std::min(want, available_);
-    if (got == 0) {
-        r.messages.push_back(noSectors);
+    if (want > available_) {
+        r.messages.push_back(needs(pc, want, available_));
         return r;
     }
     dir.adosSlots[static_cast<unsigned>(slot)] = AdosSlot{0x42, full};
     ModelFile f;
-    f.bytes = prefix(pc.bytes, std::uint64_t{got} * bytesPerSector());
+    f.bytes = pc.bytes;
     f.slot = static_cast<unsigned>(slot);
-    f.entryLength = got;
-    f.freedCount = f.freedAvailable = got;
-    available_ -= got;
-    free_ -= got;
+    f.entryLength = want;
+    f.freedCount = f.freedAvailable = want;
+    available_ -= want;
+    free_ -= want;
     dir.files[pc.atariName] = f;
     r.stored = true;
-    r.whole = got == want;
-    if (!r.whole) {
-        r.messages.push_back(noSectors);
-    }
+    r.whole = true;
     return r;
 }
 
-// The slot first (the free one the command knows of, else a new one at the
-// directory's end, which may take sectors), then the file's first map, then
-// its data sectors one by one, with a new map before each that the last one
-// cannot list. Without room for the slot and the first map nothing changes.
+// The slot (the free one the command knows of, else a new one at the
+// directory's end, which may take sectors), the file's maps and its data
+// sectors: all of them, or nothing when they do not fit.
 DiskModel::AddResult DiskModel::addSparta(ModelDir& dir, const PcFile& pc, std::uint32_t* firstFree) {
     AddResult r;
     const std::uint32_t ofs = *firstFree;
@@ -541,26 +538,18 @@ DiskModel::AddResult DiskModel::addSparta(ModelDir& dir, const PcFile& pc, std::
     unsigned grow = 0;
     if (append) {
         if (dir.length + sparta::entryLen > sparta::maxDirLength) {
+            r.messages.push_back(noSlot);
             return r;
         }
         grow = spartaCost(dir.length + sparta::entryLen) - spartaCost(dir.length);
     }
-    if (available_ < grow + 1) {
+    const unsigned need = grow + spartaCost(pc.bytes.size());
+    if (need > available_) {
+        r.messages.push_back(needs(pc, need, available_));
         return r;
     }
-    unsigned left = available_ - grow - 1;
-    const std::uint64_t data = ceilDiv(pc.bytes.size(), bps_);
-    const unsigned perMap = sparta::entriesPerMap(bps_);
-    std::uint64_t got = 0;
-    while (got < data) {
-        const unsigned need = got > 0 && got % perMap == 0 ? 2 : 1;
-        if (left < need) break;
-        left -= need;
-        ++got;
-    }
-    const unsigned used = available_ - left;
-    available_ = left;
-    free_ -= used;
+    available_ -= need;
+    free_ -= need;
     if (append) {
         dir.length += sparta::entryLen;
         dir.sectors += grow;
@@ -569,14 +558,14 @@ DiskModel::AddResult DiskModel::addSparta(ModelDir& dir, const PcFile& pc, std::
         dir.slotUsed[slot] = true;
     }
     ModelFile f;
-    f.bytes = prefix(pc.bytes, got * bps_);
+    f.bytes = pc.bytes;
     f.slot = slot;
     f.entryLength = static_cast<std::uint32_t>(f.bytes.size());
-    f.freedCount = f.freedAvailable = used - grow;
+    f.freedCount = f.freedAvailable = need - grow;
     dir.files[pc.atariName] = f;
     *firstFree = 0;
     r.stored = true;
-    r.whole = got == data;
+    r.whole = true;
     return r;
 }
 

@@ -8,7 +8,9 @@
 #include "disk/memdev.h"
 #include "disk/pcfiles.h"
 #include "disk/report.h"
+#include "tests/support/crashharness.h"
 #include "tests/support/files.h"
+#include "tests/support/imagebuilder.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,7 @@ struct Step {
     std::vector<PcFile> pcs;
     std::vector<std::string> names;
     bool failing = false;  // one write of the step fails
+    bool killed = false;   // the step runs on an image file in a child killed at one of its operations
     std::string text;
 };
 
@@ -216,10 +219,12 @@ std::string compare(TAtariDisk& d, const DiskModel& m) {
 
 class Sequence {
 public:
-    Sequence(const model::Subject& s, std::unique_ptr<TMemoryDevice> device, std::uint64_t seed)
+    Sequence(const model::Subject& s, std::unique_ptr<TMemoryDevice> device, std::uint64_t seed, bool withKills)
         : subject(s),
           seed_(seed),
           rng(seed ^ nameHash(s.name)),
+          kills(withKills),
+          killRng(~seed ^ nameHash(s.name)),
           dev(device.get()),
           disk(std::make_unique<TAtariDisk>(std::move(device), s.name)) {}
 
@@ -235,12 +240,15 @@ private:
     std::string describe(const Step& s) const;
 
     void runStep(unsigned n, Step& s);
+    void runKilled(unsigned n, Step& s, const std::string& pcDir, const DiskModel& after);
     unsigned writesOf(const Step& s, const std::string& pcDir);
     void fail(unsigned n, const std::string& what);
 
     const model::Subject& subject;
     std::uint64_t seed_;
     Rng rng;
+    bool kills;
+    Rng killRng;  // apart, so that the steps chosen are those of a sequence without kills
     TMemoryDevice* dev;
     std::unique_ptr<TAtariDisk> disk;
     DiskModel m;
@@ -271,6 +279,7 @@ void Sequence::go(unsigned steps) {
     ASSERT_EQ(compare(*disk, m), "") << subject.name << ": the model does not start as the disk is";
     for (unsigned n = 1; n <= steps && !failed; ++n) {
         Step s = choose(n);
+        s.killed = kills && !s.failing && killRng.percent(6);
         history.push_back(std::to_string(n) + ": " + s.text);
         runStep(n, s);
     }
@@ -446,13 +455,40 @@ std::vector<int> perform(TAtariDisk& d, const DiskModel& m, const Step& s, const
         const std::string pattern = pcDir + "/" + (s.pcs.size() == 1 ? s.pcs[0].pcName : "*");
         results.push_back(d.CopyInFile(pattern.c_str()));
     } else {
+        // The deletes of one step are one command, as those of marked files.
+        TWriteCommand command(d);
         for (const std::string& name : s.names) {
             TFile* f = listed(d, name);
             results.push_back(f != nullptr ? d.DeleteFile(f) : -1);
         }
+        if (!command.Finish(1)) {
+            d.ReportFailedWrite();
+            std::fill(results.begin(), results.end(), 0);
+        }
     }
     *shown = script.shown;
     return results;
+}
+
+// The medium's sectors as an ATR image file, and back.
+void writeImage(const TMemoryDevice& dev, const std::string& path) {
+    imgbuild::DiskImage img(dev.BytesPerSector(), dev.SectorCount());
+    for (unsigned n = 1; n <= dev.SectorCount(); ++n) {
+        const auto sector = static_cast<ushort>(n);
+        std::copy(dev.Sector(sector), dev.Sector(sector) + dev.BytesPerSector(), img.sector(n));
+    }
+    kvtest::writeBytes(path, img.atr());
+}
+
+bool readImage(const std::string& path, TMemoryDevice& dev) {
+    const Bytes bytes = kvtest::readBytes(path);
+    auto read = TMemoryDevice::FromImage(bytes.data(), bytes.size(), true);
+    if (read == nullptr || read->SectorCount() != dev.SectorCount()) return false;
+    for (unsigned n = 1; n <= dev.SectorCount(); ++n) {
+        const auto sector = static_cast<ushort>(n);
+        std::copy(read->Sector(sector), read->Sector(sector) + dev.BytesPerSector(), dev.Sector(sector));
+    }
+    return true;
 }
 
 // The writes the step makes, counted on a copy of the disk.
@@ -478,9 +514,13 @@ void Sequence::runStep(unsigned n, Step& s) {
     } else {
         for (const std::string& name : s.names) wantDeletes.push_back(after.Delete(s.dir, name));
     }
+    if (s.killed) {
+        runKilled(n, s, pcDir, after);
+        fs::remove_all(pcDir);
+        return;
+    }
     // Only a command that goes through is made to fail: one that gives up (for
-    // want of room) puts back what it wrote, and a failure among those writes
-    // leaves what it leaves.
+    // want of room) writes nothing that could fail.
     const bool carriedOut =
         s.copy ? want.result == 1 : std::all_of(wantDeletes.begin(), wantDeletes.end(), [](int r) { return r == 1; });
     if (s.failing) {
@@ -521,25 +561,69 @@ void Sequence::runStep(unsigned n, Step& s) {
                          [](const std::string& t) { return t.find(writeFailed) != std::string::npos; })) {
             problems << "the failed write was not told: shown " << quoted(shown) << "\n";
         }
-        // As before the step; after a failed overwrite the old file may be gone
-        // too, deleted before the new one was written.
+        // As before the step: an overwrite whose new file cannot be written
+        // keeps the old one.
         const std::string asBefore = compare(*disk, m);
         if (!asBefore.empty()) {
-            std::string asDeleted = "(no overwrite)\n";
-            if (s.copy && m.dirs()[static_cast<std::size_t>(s.dir)].files.count(s.pcs[0].atariName) != 0) {
-                DiskModel deleted = m;
-                deleted.Delete(s.dir, s.pcs[0].atariName);
-                asDeleted = compare(*disk, deleted);
-                if (asDeleted.empty()) m = deleted;
-            }
-            if (!asDeleted.empty()) {
-                problems << "the disk is neither as before the step:\n"
-                         << asBefore << "nor as after deleting the old file:\n"
-                         << asDeleted;
-            }
+            problems << "the disk is not as before the step:\n" << asBefore;
         }
     }
     if (!problems.str().empty()) fail(n, problems.str());
+}
+
+// The step as a command of its own process on the disk as an image file, killed
+// (torn, or the power lost) at one of its operations: the image opened again,
+// which rolls back what the command left, is the disk before the step or after
+// it; the sequence goes on from the one it is.
+void Sequence::runKilled(unsigned n, Step& s, const std::string& pcDir, const DiskModel& after) {
+    const std::string image = scratch.file("killed.atr");
+    const std::vector<std::string> watched = {scratch.path()};
+    auto command = [&] {
+        TAtariDisk d(image.c_str());
+        std::vector<std::string> shown;
+        perform(d, m, s, pcDir, &shown);
+        return 0;
+    };
+    writeImage(*dev, image);
+    const unsigned long operations = crashtest::runChild(crashtest::Plan{}, watched, command).operations;
+    if (operations == 0) {
+        s.text += " (killed: it writes nothing)";
+        history.back() = std::to_string(n) + ": " + s.text;
+        readImage(image, *dev);
+        m = after;
+        const std::string problems = compare(*disk, m);
+        if (!problems.empty()) fail(n, problems);
+        return;
+    }
+    crashtest::Plan plan;
+    const unsigned how = killRng.below(3);
+    plan.mode = how == 0 ? crashtest::Mode::Kill : how == 1 ? crashtest::Mode::Torn : crashtest::Mode::PowerLoss;
+    plan.at = 1 + killRng.below(operations);
+    s.text += ", " + crashtest::describe(plan) + " of " + std::to_string(operations);
+    history.back() = std::to_string(n) + ": " + s.text;
+    writeImage(*dev, image);
+    crashtest::runChild(plan, watched, command);
+    // The reopening rolls back; its syncs are counted, not made.
+    crashtest::arm(crashtest::Plan{}, watched);
+    {
+        const TMessageHandler previous =
+            setMessageHandler([](const TRect*, const std::string&, ushort) -> ushort { return cmOK; });
+        TAtariDisk reopened(image.c_str());
+        setMessageHandler(previous);
+    }
+    crashtest::disarm();
+    if (!readImage(image, *dev)) {
+        fail(n, "the image cannot be read back\n");
+        return;
+    }
+    const std::string asBefore = compare(*disk, m);
+    if (asBefore.empty()) return;
+    const std::string asAfter = compare(*disk, after);
+    if (asAfter.empty()) {
+        m = after;
+        return;
+    }
+    fail(n, "the disk is neither as before the step:\n" + asBefore + "nor as after it:\n" + asAfter);
 }
 
 }  // namespace
@@ -551,8 +635,9 @@ std::uint64_t FromEnvironment(const char* name, std::uint64_t fallback) {
     return v != nullptr && *v != '\0' ? std::strtoull(v, nullptr, 10) : fallback;
 }
 
-SequenceEnd RunSequence(const Subject& s, std::unique_ptr<TMemoryDevice> device, std::uint64_t seed, unsigned steps) {
-    Sequence run(s, std::move(device), seed);
+SequenceEnd RunSequence(const Subject& s, std::unique_ptr<TMemoryDevice> device, std::uint64_t seed, unsigned steps,
+                        bool withKills) {
+    Sequence run(s, std::move(device), seed, withKills);
     run.go(steps);
     return run.end();
 }

@@ -35,7 +35,11 @@ struct SequenceEnd {
 // leaves the disk unlike the model fails the running test, naming the seed, the
 // disk and the step with the steps that led there and how to replay them; the
 // sequence stops there.
-SequenceEnd RunSequence(const Subject& s, std::unique_ptr<TMemoryDevice> device, std::uint64_t seed, unsigned steps);
+// withKills: some steps run on the disk as an image file in a child process
+// that is killed, torn or loses the power at one of its operations; the disk,
+// opened again, is as before the step or as after it.
+SequenceEnd RunSequence(const Subject& s, std::unique_ptr<TMemoryDevice> device, std::uint64_t seed, unsigned steps,
+                        bool withKills = false);
 
 // The number in the environment variable, or fallback when it is not set.
 std::uint64_t FromEnvironment(const char* name, std::uint64_t fallback);

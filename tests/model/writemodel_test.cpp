@@ -32,6 +32,18 @@ TEST_P(WriteSequence, KeepsTheDiskAsTheModelHasIt) {
                        static_cast<unsigned>(model::FromEnvironment("KORVAN_MODEL_STEPS", defaultSteps)));
 }
 
+// The same sequences with kills among their steps: a step run as a program of
+// its own on the disk as an image file, killed at one of its operations.
+TEST_P(WriteSequence, KeepsTheDiskBeforeOrAfterEachStepWhenKilled) {
+    std::string missing;
+    std::unique_ptr<TMemoryDevice> device = model::LoadSubject(GetParam(), &missing);
+    if (device == nullptr) {
+        GTEST_SKIP() << missing;
+    }
+    model::RunSequence(GetParam(), std::move(device), model::FromEnvironment("KORVAN_MODEL_SEED", defaultSeed),
+                       static_cast<unsigned>(model::FromEnvironment("KORVAN_MODEL_STEPS", defaultSteps)), true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Disks, WriteSequence, ::testing::ValuesIn(model::Subjects()),
                          [](const ::testing::TestParamInfo<model::Subject>& i) { return std::string(i.param.name); });
 
