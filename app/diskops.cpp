@@ -34,8 +34,8 @@ bool hasState(const TFile* f, std::uint8_t bit) {
     return (static_cast<std::uint8_t>(f->State) & bit) != 0;
 }
 
-// Reads the current sector of before again when the command has left the buffer
-// other than it found it.
+}  // namespace
+
 void putCurrentSectorBack(TAtariDisk& disk, const TAtariDisk::TSectorState& before) {
     const bool untouched =
         disk.GetCurSector() == before.current && std::equal(before.buf, before.buf + disk.GetBPS(), disk.GetSectCont());
@@ -45,8 +45,6 @@ void putCurrentSectorBack(TAtariDisk& disk, const TAtariDisk::TSectorState& befo
     disk.GoToSector(before.current);
     TView::disableCommand(cmWriteSec);
 }
-
-}  // namespace
 
 void deleteFile(void* entry, void* prms) {
     TFile* f = entryOf(entry);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class TAtariDisk;
+#include "disk/disk.h"
 
 struct SDelPrms {
     TAtariDisk* AtariDisk;
@@ -16,3 +16,8 @@ struct SDelPrms {
 // ones when chkMark is 1, are skipped; a protected entry is not deleted. Every
 // entry that stays is told to the user and sets result to 0.
 void deleteFile(void* entry, void* prms);
+
+// Reads the current sector of before again when a command has left the buffer
+// other than it found it; the write command goes off, so that F2 cannot put
+// another sector's bytes over the current one.
+void putCurrentSectorBack(TAtariDisk& disk, const TAtariDisk::TSectorState& before);

@@ -244,6 +244,7 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmWriteDisk: WriteDiskette(); return true;
         case cmConvDCM: ConvertDCM(); return true;
         case cmCheckDisk: CheckDisk(); return true;
+        case cmUndelete: Undelete(); return true;
         case cmHideSect:
             presWin &= static_cast<std::uint16_t>(~wpSectWin);
             SectWin = nullptr;
@@ -307,6 +308,7 @@ bool TKvApp::replacesSector(std::uint16_t command) {
         case cmViewFileCust:
         case cmExport:
         case cmDeleteFile:
+        case cmUndelete:
         case cmPrintDir:
         case cmImpoDisk:
         case cmReadDir: return true;
@@ -504,7 +506,7 @@ void TKvApp::commandsControl(const std::optional<SectorInfoRows>& info) {
     }
     setCommandState(cmWriteDisk, DiskOpened && AtariDisk != nullptr && AtariDisk->GetDiskType() == dtDiskImage);
     setCommandState(cmGotoFile, dirWin && fileLinks && sectorView);
-    for (ushort c : {cmImpoFile, cmViewFile, cmViewFileCust}) {
+    for (ushort c : {cmImpoFile, cmViewFile, cmViewFileCust, cmUndelete}) {
         setCommandState(c, dirWin);
     }
     for (ushort c : {cmNextSect, cmPrevSect, cmReadSect}) {

@@ -80,6 +80,9 @@ public:
     void DeleteFile();
     // Check disk: the checker's findings in a box (recoverops.cpp).
     void CheckDisk();
+    // Gives the marked deleted entries of the directory window back, or the
+    // focused one when none is marked; those partly overwritten after asking.
+    void Undelete();
     // Opens the diskette in the drive of the options, with its windows, in place
     // of the disk held.
     void StartDiskette();

@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
+#include "app/diskops.h"
+#include "app/entry.h"
 #include "app/kvapp.h"
 #include "disk/disk.h"
+#include "disk/recovery.h"
+#include "views/dirwin.h"
 #include "tv/msgbox.h"
 #include "tv/strformat.h"
 #include "views/linesbox.h"
@@ -31,7 +36,121 @@ std::vector<std::string> findingLines(const std::vector<TFinding>& findings) {
     return lines;
 }
 
+// A deleted entry that Undelete acts on, by slot and name, which stay true when
+// the directory is listed again between the returns.
+struct TReturnTarget {
+    ushort num;
+    std::string name;
+    TRecovery recovery;
+};
+
+TFile* deletedEntryOf(TAtariDisk& disk, const TReturnTarget& t) {
+    TDirColl* dir = disk.GetDir();
+    for (ccIndex i = 0; i < dir->getCount(); ++i) {
+        TFile* f = dir->at(i);
+        if (f->Num == t.num && compactName(*f) == t.name && (static_cast<std::uint8_t>(f->State) & fsDeleted)) {
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+// "GAME.COM: 12 of its sectors are left" for each target partly there.
+std::vector<std::string> partlyThere(const std::vector<TReturnTarget>& targets) {
+    std::vector<std::string> lines;
+    for (const TReturnTarget& t : targets) {
+        if (t.recovery.state == TRecoveryState::partial) {
+            lines.push_back(formatted("%s: %u of its sectors are left; a later file has the others.", t.name.c_str(),
+                                      static_cast<unsigned>(t.recovery.sectors)));
+        }
+    }
+    return lines;
+}
+
 }  // namespace
+
+// The marked deleted entries, or the focused one when none is marked. Whole
+// files come back as they are; for those that later files took parts of, the
+// user is asked whether to give back what is left. The returns are one
+// command; the directory is listed again and what became of each is shown.
+void TKvApp::Undelete() {
+    if (AtariDisk == nullptr || !dirWindowOpen()) {
+        return;
+    }
+    if (!AtariDisk->ListsDeleted()) {
+        messageBox("Deleted files are listed, and can be given back, with \"Show deleted files\" on in the options.",
+                   mfInformation | mfOKButton);
+        return;
+    }
+    const bool marked = AnyMarked() != 0;
+    TFile* focused = DirWin->GetFile();
+    std::vector<TReturnTarget> targets;
+    TDirColl* dir = AtariDisk->GetDir();
+    for (ccIndex i = 0; i < dir->getCount(); ++i) {
+        TFile* f = dir->at(i);
+        if ((marked ? f->mark == 0 : f != focused) || !(static_cast<std::uint8_t>(f->State) & fsDeleted)) {
+            continue;
+        }
+        targets.push_back({f->Num, compactName(*f), f->Recovery});
+    }
+    if (targets.empty()) {
+        messageBox(marked ? "No deleted file is marked." : "The file is not deleted.", mfInformation | mfOKButton);
+        return;
+    }
+    bool partial = false;
+    const std::vector<std::string> parts = partlyThere(targets);
+    if (!parts.empty()) {
+        const std::uint16_t answer = showLinesBox(
+            "Undelete", "Later files took parts of these. Give back what is left of them?", parts,
+            {{MsgBoxText::yesText, cmYes}, {MsgBoxText::noText, cmNo}, {MsgBoxText::cancelText, cmCancel}},
+            TLinesText::screenCodes);
+        if (answer == cmCancel) {
+            return;
+        }
+        partial = answer == cmYes;
+    }
+    const TAtariDisk::TSectorState before = AtariDisk->SaveSectorState();
+    const ushort listed = dirPath.size() > 1 ? AtariDisk->GetDirSect() : 0;
+    std::vector<std::string> told;
+    std::size_t back = 0;
+    bool wrote = true;
+    {
+        TWriteCommand command(*AtariDisk);
+        for (const TReturnTarget& t : targets) {
+            TFile* f = deletedEntryOf(*AtariDisk, t);
+            TUndeleted out;
+            if (f == nullptr) {
+                told.push_back(t.name + ": not given back: the directory no longer lists it.");
+            } else if (!AtariDisk->UndeleteFile(*f, partial, out)) {
+                if (out.told) {
+                    break;
+                }
+                told.push_back(t.name + ": not given back: " + out.why + ".");
+            } else {
+                ++back;
+                std::string line = t.name + ": given back";
+                if (out.renamed) line += " as " + out.name + ", its name being another file's";
+                if (out.recovery.state == TRecoveryState::partial) line += ", " + recoveryText(out.recovery);
+                told.push_back(line + ".");
+            }
+        }
+        if (!command.Finish(1)) {
+            AtariDisk->ReportFailedWrite();
+            wrote = false;
+        }
+    }
+    if (AtariDisk->ReadDir(paramsData->showDeleted, listed) == 0) {
+        AtariDisk->GetDir()->freeAll();
+    }
+    showDirectory();
+    putCurrentSectorBack(*AtariDisk, before);
+    if (!wrote || told.empty()) {
+        return;
+    }
+    const std::string heading = back == targets.size() ? (back == 1 ? "The file is back:" : "The files are back:")
+                                                       : formatted("%zu of %zu files are back:", back, targets.size());
+    showLinesBox("Undelete", heading, told, {{MsgBoxText::okText, cmOK}}, TLinesText::screenCodes);
+}
 
 void TKvApp::CheckDisk() {
     if (AtariDisk == nullptr || !*AtariDisk) {

@@ -261,6 +261,11 @@ public:
     // is an overwrite of it. 1 when every file was copied whole.
     int CopyInFiles(const std::vector<TPcSource>& sources);
     int DeleteFile(TFile* file);
+    // Gives the deleted entry file of the listing its file back (TVolume::
+    // Undelete), as one command: kept only when the checker finds nothing on
+    // the disk afterwards that it did not find before; else forgotten and
+    // file left as it was. 1 when it came back; else out.why says why.
+    int UndeleteFile(TFile& file, bool partial, TUndeleted& out);
     // 1 when files may be copied in and deleted: the volume writes files, the
     // medium may be written, and the checker finds no sector shared between
     // files or with the DOS's own sectors ("The disk has errors: ... Writing

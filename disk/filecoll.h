@@ -37,6 +37,8 @@ public:
           ushort start, const uchar* date, const uchar* time);
     ~TFile();
     TFile(const TFile&) = delete;
+    // Name and Extn become the fields of full (8 and 3 bytes, padded).
+    void SetNameFields(const char* full);
     TFile& operator=(const TFile&) = delete;
 
     char* Name;

@@ -61,6 +61,7 @@ public:
     void Reload() override;
     std::vector<TFinding> Check() override;
     void AssessDeleted() override;
+    int Undelete(TFile& file, bool partial, TUndeleted& out) override;
 
 private:
     // Every deleted entry of the disk with what of its file is still there;

@@ -5,7 +5,10 @@
 #include "disk/recoverysteps.h"
 #include "tv/strformat.h"
 
+#include "disk/atarinames.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace recovery {
 
@@ -66,6 +69,17 @@ void shareClaims(std::vector<TDeletedFile>& found, unsigned last, unsigned perMa
 
 }  // namespace recovery
 
+void keepFromFiles(TSectorCensus& census, const std::function<bool(unsigned s)>& mayHold) {
+    for (unsigned s = 1; s <= census.last; ++s) {
+        if (census.owner[s] == TSectorCensus::nobody && !mayHold(s)) {
+            census.owner[s] = TSectorCensus::dos;
+        }
+    }
+    census.lost.erase(std::remove_if(census.lost.begin(), census.lost.end(),
+                                     [&](unsigned s) { return census.owner[s] == TSectorCensus::dos; }),
+                      census.lost.end());
+}
+
 void tellRecovery(TDirColl& listing, unsigned dir, const std::vector<TDeletedFile>& found) {
     for (ccIndex i = 0; i < listing.getCount(); ++i) {
         TFile* f = listing.at(i);
@@ -84,6 +98,63 @@ const TDeletedFile* deletedFileAt(const std::vector<TDeletedFile>& found, unsign
         }
     }
     return nullptr;
+}
+
+bool nameForReturn(const char* full, const std::function<bool(const char* full)>& taken, char* out,
+                   bool* renamed) {
+    constexpr auto nameLen = static_cast<std::size_t>(nameFieldLen);
+    constexpr std::size_t fieldsLen = nameLen + extFieldLen;
+    constexpr unsigned mostNumbers = 99999;
+    std::memcpy(out, full, fieldsLen);
+    *renamed = false;
+    if (!taken(out)) {
+        return true;
+    }
+    std::size_t used = nameLen;
+    while (used > 0 && full[used - 1] == ' ') --used;
+    for (unsigned n = 1; n <= mostNumbers; ++n) {
+        const std::string digits = std::to_string(n);
+        const std::size_t keep = std::min(used, nameLen - digits.size());
+        std::memset(out, ' ', nameLen);
+        std::memcpy(out, full, keep);
+        std::memcpy(out + keep, digits.data(), digits.size());
+        if (!taken(out)) {
+            *renamed = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void tellReturned(TFile& file, const TDeletedFile& d, char state, std::uint32_t length, const char* full,
+                  TUndeleted& out) {
+    file.State = static_cast<signed char>(state);
+    file.Length = length;
+    file.Recovery = TRecovery{};
+    file.SetNameFields(full);
+    out.recovery = d.recovery;
+    char compact[nameFieldLen + extFieldLen + 2];
+    compactFName(compact, file.Name, file.Extn);
+    out.name = compact;
+}
+
+std::string whyNotBack(const TDeletedFile* d, bool partial) {
+    if (d == nullptr) {
+        return "the disk has no such deleted entry";
+    }
+    if (d->directory) {
+        return "it was a directory: only files come back";
+    }
+    switch (d->recovery.state) {
+        case TRecoveryState::whole: return "";
+        case TRecoveryState::partial:
+            return partial ? ""
+                           : formatted("a later file took some of its sectors; %u are still its own",
+                                       static_cast<unsigned>(d->recovery.sectors));
+        case TRecoveryState::lost: return "a later file took its first sector: nothing of it is left";
+        case TRecoveryState::unknown: break;
+    }
+    return "what is left of it cannot be told";
 }
 
 const char* recoveryStateName(TRecoveryState state) {

@@ -33,6 +33,11 @@ struct TDeletedFile {
     bool directory = false;  // a deleted directory: told of, not recovered
 };
 
+// Sectors that no one holds but that no file may be given (mayHold says no:
+// the boot record's sectors past the third, a sector past what the links can
+// name) are the DOS's own in census, and never lost.
+void keepFromFiles(TSectorCensus& census, const std::function<bool(unsigned s)>& mayHold);
+
 // Every deleted entry that census met, DOS 2 family: its chain followed in each
 // of the forms that forms gives for its flags (the form that has the most of
 // the file back wins, the first of them on a tie).
@@ -46,6 +51,21 @@ std::vector<TDeletedFile> findDeletedMaps(TSectorIO& io, const TSectorCensus& ce
 void tellRecovery(TDirColl& listing, unsigned dir, const std::vector<TDeletedFile>& found);
 // The deleted file of the directory dir and slot; null when none was found.
 const TDeletedFile* deletedFileAt(const std::vector<TDeletedFile>& found, unsigned dir, unsigned slot);
+
+// The name and extension fields (11 bytes, padded) that a file given back takes:
+// its own, full, unless taken says that a file of the directory has them; else
+// its name with the lowest number that no file has ("GAME1", "GAME12",
+// "GAMEPLA1" for GAMEPLAN). false when every number is taken.
+bool nameForReturn(const char* full, const std::function<bool(const char* full)>& taken, char* out, bool* renamed);
+
+// The entry file made what came back of d: its State, its Length, its name
+// the fields full (11 bytes); out tells the name and what came back.
+void tellReturned(TFile& file, const TDeletedFile& d, char state, std::uint32_t length, const char* full,
+                  TUndeleted& out);
+
+// Why d cannot come back, "" when it can: a whole file, or with partial one
+// partly overwritten.
+std::string whyNotBack(const TDeletedFile* d, bool partial);
 
 // The state as one word: "whole", "partial", "lost"; "" when unknown.
 const char* recoveryStateName(TRecoveryState state);

@@ -15,9 +15,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-char translateStatus(uchar status) {
+char SpartaVolume::fileState(uchar status) {
     unsigned state = 0;
     if (status & sparta::stInUse) state |= fsInUse;
     if (status & sparta::stDeleted) state |= fsDeleted;
@@ -25,8 +23,6 @@ char translateStatus(uchar status) {
     if (status & sparta::stSubDir) state |= fsSubDir;
     return static_cast<char>(state);
 }
-
-} // namespace
 
 int SpartaVolume::ReadBootSectors() {
     if (!io.ReadSect(1)) {
@@ -109,7 +105,7 @@ int SpartaVolume::ReadDir(int showDeleted, unsigned firstSector) {
 void SpartaVolume::listSpartaEntry(const uchar* entry, ushort slot) {
     uchar status = entry[sparta::entStatusOfs];
     std::uint32_t length = (status & sparta::stSubDir) ? 0 : readLe24(entry + sparta::entLengthOfs);
-    TFile* f = newEntryFile(translateStatus(status), entry + sparta::entNameOfs, entry + sparta::entExtOfs, slot, length,
+    TFile* f = newEntryFile(fileState(status), entry + sparta::entNameOfs, entry + sparta::entExtOfs, slot, length,
                             static_cast<ushort>(readLe16(entry + sparta::entMapOfs)), entry + sparta::entDateOfs,
                             entry + sparta::entTimeOfs);
     if (listing.entries->insert(f) < 0) {

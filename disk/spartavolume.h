@@ -46,6 +46,7 @@ public:
     void Reload() override;
     std::vector<TFinding> Check() override;
     void AssessDeleted() override;
+    int Undelete(TFile& file, bool partial, TUndeleted& out) override;
 
     const TSpartaInfo& Info() const { return sparta; }
 
@@ -74,6 +75,8 @@ private:
     struct Tables;
     class Operation;
 
+    // The listing's State for an entry's status.
+    static char fileState(uchar status);
     void listSpartaEntry(const uchar* entry, ushort slot);
     MapCursor mapCursor(ushort map, std::uint32_t length) const;
     int mapSeek(MapCursor& cur, std::uint32_t mapIndex);
@@ -96,6 +99,7 @@ private:
     void setBit(unsigned s, bool free);
     ushort allocate(int dataFlag);
     int spartaFreeSectors(std::vector<ushort> sectors);
+    void spartaTakeSectors(const std::vector<ushort>& sectors);
     int spartaCollectChain(ushort map, std::vector<ushort>* sectors);
     MapCursor spartaWriteCursor(ushort map, std::uint32_t length) const;
     ushort spartaMappedSector(MapCursor& cur, std::uint32_t index);

@@ -115,6 +115,7 @@ struct TUndeleted {
     bool renamed = false;  // its own name was another file's in its directory
     TRecovery recovery;    // what came back: the whole file, or its first sectors and the length they make
     std::string why;       // why it did not come back, when it did not
+    bool told = false;     // the user has been told why already (a disk that may not be written)
 };
 
 // One change that a repair made (TVolume::Repair).

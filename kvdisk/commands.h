@@ -54,6 +54,7 @@ const TCommand& getCommand();
 const TCommand& catCommand();
 const TCommand& putCommand();
 const TCommand& rmCommand();
+const TCommand& undeleteCommand();
 const TCommand& newCommand();
 const TCommand& copyCommand();
 const TCommand& dcmCommand();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "disk/recovery.h"
 #include "kvdisk/text.h"
 
 TJsonRecord::TJsonRecord(const std::vector<const char*>& keys) {
@@ -70,4 +71,10 @@ std::string crcText(std::uint32_t crc) {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
     return hex;
+}
+
+std::string recoveryJson(const TRecovery& rec) {
+    TJsonRecord r({"state", "sectors", "length"});
+    r.str("state", recoveryStateName(rec.state)).num("sectors", rec.sectors).num("length", rec.length);
+    return r.text();
 }

@@ -56,14 +56,6 @@ bool wholeFile(TAtariDisk& disk, const std::string& image, const TDirPlace& plac
            readAtariFile(disk, image, f, entryPath(place, f), bytes, &whole, true) && whole;
 }
 
-// What a deleted entry still has of its file: its state, the sectors still its
-// own and the length it comes back with.
-std::string recoveryJson(const TRecovery& rec) {
-    TJsonRecord r({"state", "sectors", "length"});
-    r.str("state", recoveryStateName(rec.state)).num("sectors", rec.sectors).num("length", rec.length);
-    return r.text();
-}
-
 void printJsonEntry(TAtariDisk& disk, const std::string& image, const TDirPlace& place, const TFile& f) {
     const auto state = static_cast<unsigned char>(f.State);
     const bool bytesLong = disk.Volume().Has(vfByteLengths);
