@@ -149,7 +149,7 @@ std::string whyNotBack(const TDeletedFile* d, bool partial) {
         case TRecoveryState::whole: return "";
         case TRecoveryState::partial:
             return partial ? ""
-                           : formatted("a later file took some of its sectors; %u are still its own",
+                           : formatted("later files took some of its sectors; only its first %u are still its own",
                                        static_cast<unsigned>(d->recovery.sectors));
         case TRecoveryState::lost: return "a later file took its first sector: nothing of it is left";
         case TRecoveryState::unknown: break;

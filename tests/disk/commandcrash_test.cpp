@@ -41,7 +41,7 @@ using journaltest::Rig;
 constexpr long long fixedClock = 1500000000;
 
 enum class Fs { Ados, Dos25, Mydos, Sparta };
-enum class Command { CopyInNew, Overwrite, Delete, SectorWrite, DirectoryGrows };
+enum class Command { CopyInNew, Overwrite, Delete, SectorWrite, DirectoryGrows, Undelete };
 
 struct Row {
     const char* name;
@@ -53,16 +53,19 @@ void PrintTo(const Row& row, std::ostream* os) {
     *os << row.name;
 }
 
-// The disk before the command: OLD.DAT and KEEP.DAT; for a directory that
+// The disk before the command: OLD.DAT and KEEP.DAT, and GONE.DAT deleted
+// for an undelete; for a directory that
 // grows, as many files as fill its sectors exactly (DOS 2.x and MyDOS: the
 // first directory sector's eight slots; SpartaDOS: a header and four entries,
 // 115 of a sector's 128 bytes).
 imgbuild::DiskImage diskFor(const Row& row) {
     const bool grows = row.command == Command::DirectoryGrows;
+    const bool gone = row.command == Command::Undelete;
     if (row.fs == Fs::Ados || row.fs == Fs::Dos25) {
         AdosBuilder b(row.fs == Fs::Ados ? AdosBuilder::Density::Single : AdosBuilder::Density::Enhanced);
         b.addFile("OLD", "DAT", patternBytes(600, 1));
         b.addFile("KEEP", "DAT", patternBytes(300, 2));
+        if (gone) b.addDeleted("GONE", "DAT", patternBytes(900, 4));
         for (int i = 0; grows && i < 6; ++i) b.addFile("F" + std::to_string(i), "", patternBytes(10, 3 + i));
         return row.fs == Fs::Ados ? b.image() : writetest::dos25Image(b);
     }
@@ -70,6 +73,7 @@ imgbuild::DiskImage diskFor(const Row& row) {
         MydosBuilder b(128, 1040);
         b.addFile(MydosBuilder::root, "OLD", "DAT", patternBytes(600, 1));
         b.addFile(MydosBuilder::root, "KEEP", "DAT", patternBytes(300, 2));
+        if (gone) b.addDeleted(MydosBuilder::root, "GONE", "DAT", patternBytes(900, 4));
         for (int i = 0; grows && i < 6; ++i) {
             b.addFile(MydosBuilder::root, "F" + std::to_string(i), "", patternBytes(10, 3 + i));
         }
@@ -78,10 +82,12 @@ imgbuild::DiskImage diskFor(const Row& row) {
     SpartaBuilder b(128, 720);
     b.addFile(SpartaBuilder::mainDir, "OLD", "DAT", patternBytes(600, 1));
     b.addFile(SpartaBuilder::mainDir, "KEEP", "DAT", patternBytes(300, 2));
+    const int goneFile = gone ? b.addFile(SpartaBuilder::mainDir, "GONE", "DAT", patternBytes(900, 4)) : -1;
     for (int i = 0; grows && i < 2; ++i) {
         b.addFile(SpartaBuilder::mainDir, "F" + std::to_string(i), "", patternBytes(10, 3 + i));
     }
     imgbuild::DiskImage img = b.build();
+    if (gone) writetest::deleteAsSparta(img, b, goneFile, 2);
     img.sector(1)[7] = 0x80;
     return img;
 }
@@ -91,7 +97,7 @@ int runCommand(TAtariDisk& d, const Row& row, const std::string& pcDir) {
     setMessageHandler([](const TRect*, const std::string&, ushort options) -> ushort {
         return (options & mfYesButton) ? cmYes : cmOK;
     });
-    d.ReadDir(0, 0);
+    d.ReadDir(row.command == Command::Undelete ? 1 : 0, 0);
     switch (row.command) {
         case Command::CopyInNew:
         case Command::DirectoryGrows: return d.CopyInFileAs((pcDir + "/new.dat").c_str(), "new.dat") ? 0 : 1;
@@ -100,6 +106,13 @@ int runCommand(TAtariDisk& d, const Row& row, const std::string& pcDir) {
             for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
                 TFile* f = d.GetDir()->at(i);
                 if (std::string(f->Name).rfind("OLD", 0) == 0) return d.DeleteFile(f) ? 0 : 1;
+            }
+            return 2;
+        case Command::Undelete:
+            for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
+                TFile* f = d.GetDir()->at(i);
+                TUndeleted out;
+                if (std::string(f->Name).rfind("GONE", 0) == 0) return d.UndeleteFile(*f, false, out) ? 0 : 1;
             }
             return 2;
         case Command::SectorWrite: {
@@ -246,7 +259,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"SpartaOverwrite", Fs::Sparta, Command::Overwrite},
                     Row{"SpartaDelete", Fs::Sparta, Command::Delete},
                     Row{"SpartaSectorWrite", Fs::Sparta, Command::SectorWrite},
-                    Row{"SpartaDirectoryGrows", Fs::Sparta, Command::DirectoryGrows}),
+                    Row{"SpartaDirectoryGrows", Fs::Sparta, Command::DirectoryGrows},
+                    Row{"AdosUndelete", Fs::Ados, Command::Undelete},
+                    Row{"Dos25Undelete", Fs::Dos25, Command::Undelete},
+                    Row{"MydosUndelete", Fs::Mydos, Command::Undelete},
+                    Row{"SpartaUndelete", Fs::Sparta, Command::Undelete}),
     [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
 
 // kvdisk's writing commands, started with the crash shim preloaded: put of a new
