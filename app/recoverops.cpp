@@ -101,7 +101,10 @@ void TKvApp::Undelete() {
     const std::vector<std::string> parts = partlyThere(targets);
     if (!parts.empty()) {
         const std::uint16_t answer = showLinesBox(
-            "Undelete", "Later files took parts of these. Give back what is left of them?", parts,
+            "Undelete",
+            parts.size() == 1 ? "A later file took part of this one. Give back what is left of it?"
+                              : "Later files took parts of these. Give back what is left of them?",
+            parts,
             {{MsgBoxText::yesText, cmYes}, {MsgBoxText::noText, cmNo}, {MsgBoxText::cancelText, cmCancel}},
             TLinesText::screenCodes);
         if (answer == cmCancel) {
@@ -113,6 +116,7 @@ void TKvApp::Undelete() {
     const ushort listed = dirPath.size() > 1 ? AtariDisk->GetDirSect() : 0;
     std::vector<std::string> told;
     std::size_t back = 0;
+    std::size_t plain = 0;  // back under their names, whole
     bool wrote = true;
     {
         TWriteCommand command(*AtariDisk);
@@ -128,9 +132,12 @@ void TKvApp::Undelete() {
                 told.push_back(t.name + ": not given back: " + out.why + ".");
             } else {
                 ++back;
+                plain += !out.renamed && out.recovery.state == TRecoveryState::whole ? 1 : 0;
                 std::string line = t.name + ": given back";
+                if (out.recovery.state == TRecoveryState::partial) {
+                    line += formatted(" partly, its first %u sectors", static_cast<unsigned>(out.recovery.sectors));
+                }
                 if (out.renamed) line += " as " + out.name + ", its name being another file's";
-                if (out.recovery.state == TRecoveryState::partial) line += ", " + recoveryText(out.recovery);
                 told.push_back(line + ".");
             }
         }
@@ -145,6 +152,11 @@ void TKvApp::Undelete() {
     showDirectory();
     putCurrentSectorBack(*AtariDisk, before);
     if (!wrote || told.empty()) {
+        return;
+    }
+    if (plain == targets.size()) {
+        messageBox(plain == 1 ? "The file has been given back." : "The files have been given back.",
+                   mfInformation | mfOKButton);
         return;
     }
     const std::string heading = back == targets.size() ? (back == 1 ? "The file is back:" : "The files are back:")
