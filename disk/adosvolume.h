@@ -56,6 +56,7 @@ public:
     std::vector<TFinding> Check() override;
     void AssessDeleted() override;
     int Undelete(TFile& file, bool partial, TUndeleted& out) override;
+    int Repair(bool salvage, TRepair& out) override;
 
     // The design's operations.
     // Loads sector 360 and those its length code names, and on DOS 2.5 the

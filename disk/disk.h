@@ -266,6 +266,11 @@ public:
     // the disk afterwards that it did not find before; else forgotten and
     // file left as it was. 1 when it came back; else out.why says why.
     int UndeleteFile(TFile& file, bool partial, TUndeleted& out);
+    // Mends what the checker finds that can be mended (TVolume::Repair), as
+    // one command: kept only when the checker afterwards finds none of it and
+    // nothing it did not find before; else forgotten. out.left is what the
+    // checker finds afterwards (before, when nothing was kept). 1 when done.
+    int RepairDisk(bool salvage, TRepair& out);
     // 1 when files may be copied in and deleted: the volume writes files, the
     // medium may be written, and the checker finds no sector shared between
     // files or with the DOS's own sectors ("The disk has errors: ... Writing

@@ -62,6 +62,7 @@ public:
     std::vector<TFinding> Check() override;
     void AssessDeleted() override;
     int Undelete(TFile& file, bool partial, TUndeleted& out) override;
+    int Repair(bool salvage, TRepair& out) override;
 
 private:
     // Every deleted entry of the disk with what of its file is still there;

@@ -47,6 +47,7 @@ public:
     std::vector<TFinding> Check() override;
     void AssessDeleted() override;
     int Undelete(TFile& file, bool partial, TUndeleted& out) override;
+    int Repair(bool salvage, TRepair& out) override;
 
     const TSpartaInfo& Info() const { return sparta; }
 

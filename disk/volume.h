@@ -129,6 +129,7 @@ struct TRepair {
     std::vector<TRepairStep> steps;  // what it changed, in the order made
     std::vector<TFinding> left;      // what the checker finds that it cannot mend
     std::string why;                 // why no repair could be made, when none could
+    bool told = false;               // the user has been told why already
 };
 
 // Where the bytes of a file read from the disk go.

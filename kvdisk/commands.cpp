@@ -22,7 +22,7 @@ std::vector<TOptionSpec> optionsOf(const TCommand& c) {
 const std::vector<TCommand>& allCommands() {
     static const std::vector<TCommand> table{
         infoCommand(), lsCommand(),   getCommand(),     catCommand(), putCommand(),   rmCommand(),     undeleteCommand(),
-        newCommand(),  copyCommand(), dcmCommand(),     convertCommand(), xfdCommand(), checkCommand(),
+        newCommand(),  copyCommand(), dcmCommand(),     convertCommand(), xfdCommand(), checkCommand(), fixCommand(),
         dumpCommand(), diffCommand(), completeCommand(),
     };
     return table;

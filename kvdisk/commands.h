@@ -55,6 +55,7 @@ const TCommand& catCommand();
 const TCommand& putCommand();
 const TCommand& rmCommand();
 const TCommand& undeleteCommand();
+const TCommand& fixCommand();
 const TCommand& newCommand();
 const TCommand& copyCommand();
 const TCommand& dcmCommand();

@@ -78,3 +78,25 @@ std::string recoveryJson(const TRecovery& rec) {
     r.str("state", recoveryStateName(rec.state)).num("sectors", rec.sectors).num("length", rec.length);
     return r.text();
 }
+
+namespace {
+
+const char* severityName(TSeverity s) {
+    return s == TSeverity::error ? "error" : "warning";
+}
+
+}  // namespace
+
+std::string jsonFindings(const std::vector<TFinding>& findings) {
+    static const std::vector<const char*> findingKeys{"code", "severity", "text", "sectors", "file"};
+    std::string out = "[";
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const TFinding& f = findings[i];
+        TJsonRecord r(findingKeys);
+        r.str("code", f.code).str("severity", severityName(f.severity)).str("text", f.text);
+        r.raw("sectors", jsonRuns(runsOf(f.sectors)));
+        if (!f.file.empty()) r.str("file", f.file);
+        out += (i > 0 ? "," : "") + r.text();
+    }
+    return out + "]";
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "disk/filecoll.h"
+#include "disk/volume.h"
 #include "kvdisk/runs.h"
 
 class TJsonRecord {
@@ -44,3 +45,7 @@ std::string crcText(std::uint32_t crc);
 // What a deleted entry has of its file: {"state","sectors","length"}, its state,
 // the sectors still its own and the length it comes back with.
 std::string recoveryJson(const TRecovery& rec);
+
+// The checker's findings as an array of {"code","severity","text","sectors",
+// "file"}, as kvdisk check gives them.
+std::string jsonFindings(const std::vector<TFinding>& findings);

@@ -1,7 +1,9 @@
-// The facade's undelete: the volume's, as a command that the checker proves.
+// The facade's undelete and repair: the volume's, each as a command that the
+// checker proves.
 #include "disk/disk.h"
 
 #include "disk/atarinames.h"
+#include "disk/repair.h"
 
 #include <algorithm>
 #include <string>
@@ -71,6 +73,49 @@ int TAtariDisk::UndeleteFile(TFile& file, bool partial, TUndeleted& out) {
     }
     if (!command.Finish(done)) {
         kept.putBack(file);
+        if (done && GetWriteError() != 0) {
+            out.why = "the disk could not be written";
+            ReportFailedWrite();
+            out.told = true;
+        }
+        return 0;
+    }
+    return 1;
+}
+
+// A disk whose sectors two files hold may be repaired: the repair frees only
+// what nobody holds and leaves the shared sectors as they are.
+int TAtariDisk::RepairDisk(bool salvage, TRepair& out) {
+    out = TRepair{};
+    TWriteCommand command(*this);
+    ClearWriteError();
+    if (!volume->Has(vfWrite)) {
+        out.why = "this file system is not repaired";
+        return command.Finish(0);
+    }
+    if (IsReadOnly()) {
+        refuseReadOnly();
+        out.why = "the disk may not be written";
+        out.told = true;
+        return command.Finish(0);
+    }
+    const std::vector<TFinding> before = CheckVolume();
+    int done = volume->Repair(salvage, out);
+    out.left = CheckVolume();
+    if (done) {
+        const TFinding* fresh = newFinding(before, out.left);
+        const auto unmended = std::find_if(out.left.begin(), out.left.end(),
+                                           [](const TFinding& f) { return mendedByRepair(f.code); });
+        if (fresh != nullptr || unmended != out.left.end()) {
+            out.why = "the checker would still find this afterwards: " + (fresh != nullptr ? fresh : &*unmended)->text;
+            done = 0;
+        }
+    }
+    if (!done) {
+        out.steps.clear();
+        out.left = before;
+    }
+    if (!command.Finish(done)) {
         if (done && GetWriteError() != 0) {
             out.why = "the disk could not be written";
             ReportFailedWrite();

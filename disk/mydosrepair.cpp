@@ -1,0 +1,27 @@
+// MyDOS: mending what the checker finds (repair.h; layouts in mydoslayout.h).
+#include "disk/mydosvolume.h"
+
+#include "disk/fscheck.h"
+#include "disk/mydoslayout.h"
+#include "disk/repair.h"
+
+int MydosVolume::Repair(bool /*salvage*/, TRepair& out) {
+    if (!loadForWriting()) {
+        out.why = "the VTOC cannot be read";
+        return 0;
+    }
+    TRepairTools tools;
+    tools.mark = [this](unsigned s, bool free) {
+        if (s >= 1 && s <= sectors) setBit(s, free);
+    };
+    tools.recount = [this] {
+        unsigned free = 0;
+        for (unsigned s = 1; s <= sectors; ++s) free += bitFree(s) ? 1 : 0;
+        writeLe16(vtoc.data() + mydos::freeOfs, free);
+        freeCount = free;
+    };
+    tools.write = [this] { return writeVtoc(); };
+    const int done = repairFromFindings(CheckMydosVolume(io), tools, out);
+    ownersFound = false;
+    return done;
+}
