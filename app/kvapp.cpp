@@ -245,6 +245,7 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmConvDCM: ConvertDCM(); return true;
         case cmCheckDisk: CheckDisk(); return true;
         case cmUndelete: Undelete(); return true;
+        case cmRepairDisk: RepairDisk(); return true;
         case cmHideSect:
             presWin &= static_cast<std::uint16_t>(~wpSectWin);
             SectWin = nullptr;
@@ -309,6 +310,7 @@ bool TKvApp::replacesSector(std::uint16_t command) {
         case cmExport:
         case cmDeleteFile:
         case cmUndelete:
+        case cmRepairDisk:
         case cmPrintDir:
         case cmImpoDisk:
         case cmReadDir: return true;
@@ -501,7 +503,7 @@ void TKvApp::commandsControl(const std::optional<SectorInfoRows>& info) {
     setCommandState(cmShowDir, DiskOpened);
     setCommandState(cmShowVTOC, DiskOpened && sectorMap && !(presWin & wpVTOCWin));
     setCommandState(cmShowSect, DiskOpened && !(presWin & wpSectWin));
-    for (ushort c : {cmPrintDir, cmImpoDisk, cmCheckDisk}) {
+    for (ushort c : {cmPrintDir, cmImpoDisk, cmCheckDisk, cmRepairDisk}) {
         setCommandState(c, DiskOpened);
     }
     setCommandState(cmWriteDisk, DiskOpened && AtariDisk != nullptr && AtariDisk->GetDiskType() == dtDiskImage);

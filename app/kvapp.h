@@ -80,6 +80,8 @@ public:
     void DeleteFile();
     // Check disk: the checker's findings in a box (recoverops.cpp).
     void CheckDisk();
+    // Repair disk: the findings, then, asked, the repair and what it did.
+    void RepairDisk();
     // Gives the marked deleted entries of the directory window back, or the
     // focused one when none is marked; those partly overwritten after asking.
     void Undelete();

@@ -1,6 +1,7 @@
 // The commands that look after the disk as a whole and get files back: Check
 // disk shows what the file-system checker finds, Repair disk mends what it
 // can after showing that and asking, Undelete gives deleted files back.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/kvapp.h"
 #include "disk/disk.h"
 #include "disk/recovery.h"
+#include "disk/repair.h"
 #include "views/dirwin.h"
 #include "tv/msgbox.h"
 #include "tv/strformat.h"
@@ -180,4 +182,55 @@ void TKvApp::CheckDisk() {
     }
     showLinesBox("Check disk", "The checker finds " + countsOf(findings) + ":", findingLines(findings),
                  {{MsgBoxText::okText, cmOK}}, TLinesText::screenCodes);
+}
+
+// The findings first, and the question when the repair can mend some of them;
+// then what it changed and what it left.
+void TKvApp::RepairDisk() {
+    if (AtariDisk == nullptr || !*AtariDisk) {
+        return;
+    }
+    const std::string found = AtariDisk->Volume().Found();
+    if (!found.empty()) {
+        messageBox(mfInformation | mfOKButton, "%s: there is no file system to repair.", found.c_str());
+        return;
+    }
+    const std::vector<TFinding> findings = AtariDisk->CheckVolume();
+    if (findings.empty()) {
+        messageBox("The checker finds no fault on the disk: there is nothing to mend.", mfInformation | mfOKButton);
+        return;
+    }
+    const bool mendable = std::any_of(findings.begin(), findings.end(),
+                                      [](const TFinding& f) { return mendedByRepair(f.code); });
+    if (!mendable) {
+        showLinesBox("Repair disk",
+                     "The checker finds " + countsOf(findings) + "; none of it can be mended without changing files:",
+                     findingLines(findings), {{MsgBoxText::okText, cmOK}}, TLinesText::screenCodes);
+        return;
+    }
+    const std::uint16_t answer =
+        showLinesBox("Repair disk",
+                     "The checker finds " + countsOf(findings) + ". Mend what can be mended?",
+                     findingLines(findings), {{MsgBoxText::yesText, cmYes}, {MsgBoxText::noText, cmNo}},
+                     TLinesText::screenCodes);
+    if (answer != cmYes) {
+        return;
+    }
+    const TAtariDisk::TSectorState before = AtariDisk->SaveSectorState();
+    TRepair repair;
+    const int done = AtariDisk->RepairDisk(false, repair);
+    ReadDir(0);
+    putCurrentSectorBack(*AtariDisk, before);
+    if (!done) {
+        if (!repair.told) {
+            messageBox(mfError | mfOKButton, "The disk has not been repaired: %s.", repair.why.c_str());
+        }
+        return;
+    }
+    std::vector<std::string> lines;
+    for (const TRepairStep& step : repair.steps) lines.push_back(step.text + ".");
+    for (const std::string& left : findingLines(repair.left)) lines.push_back("Left: " + left);
+    showLinesBox("Repair disk", repair.left.empty() ? "The disk is repaired; the checker finds no fault now:"
+                                                    : "The disk is repaired as far as it can be:",
+                 lines, {{MsgBoxText::okText, cmOK}}, TLinesText::screenCodes);
 }

@@ -41,7 +41,7 @@ using journaltest::Rig;
 constexpr long long fixedClock = 1500000000;
 
 enum class Fs { Ados, Dos25, Mydos, Sparta };
-enum class Command { CopyInNew, Overwrite, Delete, SectorWrite, DirectoryGrows, Undelete };
+enum class Command { CopyInNew, Overwrite, Delete, SectorWrite, DirectoryGrows, Undelete, Repair };
 
 struct Row {
     const char* name;
@@ -53,12 +53,25 @@ void PrintTo(const Row& row, std::ostream* os) {
     *os << row.name;
 }
 
-// The disk before the command: OLD.DAT and KEEP.DAT, and GONE.DAT deleted
-// for an undelete; for a directory that
+// The disk before the command: OLD.DAT and KEEP.DAT, GONE.DAT deleted for an
+// undelete, sectors 600-609 in use and nobody's for a repair; for a directory that
 // grows, as many files as fill its sectors exactly (DOS 2.x and MyDOS: the
 // first directory sector's eight slots; SpartaDOS: a header and four entries,
 // 115 of a sector's 128 bytes).
+imgbuild::DiskImage builtFor(const Row& row);
+
 imgbuild::DiskImage diskFor(const Row& row) {
+    imgbuild::DiskImage img = builtFor(row);
+    if (row.command == Command::Repair) {
+        for (unsigned s = 600; s < 610; ++s) {
+            std::uint8_t* byte = row.fs == Fs::Sparta ? img.sector(4) + s / 8 : img.sector(360) + 10 + s / 8;
+            *byte = static_cast<std::uint8_t>(*byte & ~(0x80u >> (s % 8)));
+        }
+    }
+    return img;
+}
+
+imgbuild::DiskImage builtFor(const Row& row) {
     const bool grows = row.command == Command::DirectoryGrows;
     const bool gone = row.command == Command::Undelete;
     if (row.fs == Fs::Ados || row.fs == Fs::Dos25) {
@@ -115,6 +128,10 @@ int runCommand(TAtariDisk& d, const Row& row, const std::string& pcDir) {
                 if (std::string(f->Name).rfind("GONE", 0) == 0) return d.UndeleteFile(*f, false, out) ? 0 : 1;
             }
             return 2;
+        case Command::Repair: {
+            TRepair r;
+            return d.RepairDisk(false, r) ? 0 : 1;
+        }
         case Command::SectorWrite: {
             // A sector that no file holds: the disk stays consistent after it.
             if (!d.ReadSect(700)) return 3;
@@ -263,7 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"AdosUndelete", Fs::Ados, Command::Undelete},
                     Row{"Dos25Undelete", Fs::Dos25, Command::Undelete},
                     Row{"MydosUndelete", Fs::Mydos, Command::Undelete},
-                    Row{"SpartaUndelete", Fs::Sparta, Command::Undelete}),
+                    Row{"SpartaUndelete", Fs::Sparta, Command::Undelete},
+                    Row{"AdosRepair", Fs::Ados, Command::Repair}, Row{"Dos25Repair", Fs::Dos25, Command::Repair},
+                    Row{"MydosRepair", Fs::Mydos, Command::Repair}, Row{"SpartaRepair", Fs::Sparta, Command::Repair}),
     [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
 
 // kvdisk's writing commands, started with the crash shim preloaded: put of a new

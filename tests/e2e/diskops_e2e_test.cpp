@@ -4,7 +4,7 @@
 // SpartaDOS image, which afterwards are consistent and read back; the diskette
 // in the simulated drive opened from the Disk menu, browsed and written; and
 // Shift-F5 printing the directory into the file that the settings name;
-// Undelete file(s) on deleted entries, whole and partly taken.
+// Undelete file(s) on deleted entries, whole and partly taken; Repair disk.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -158,6 +158,36 @@ TEST_F(DiskOpsInTmux, UndeleteGivesTheFocusedDeletedFilesBackAskingForOnePartlyT
         EXPECT_EQ(writetest::readBack(d, "PART", "DAT"), left);
         EXPECT_EQ(writetest::readBack(d, "KEEP", "DAT"), patternBytes(300, 6));
     }
+}
+
+// Repair disk shows the findings and asks; Yes mends them and tells what it
+// did; the disk is clean and its files the same (80x24).
+TEST_F(DiskOpsInTmux, RepairDiskShowsTheFindingsAsksAndMends) {
+    setting("Okna", "1");
+    sessionSize(80, 24);
+    const fs::path image = scratch() / "repair.atr";
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
+    b.addFile("KEEP", "DAT", patternBytes(300, 6));
+    std::uint8_t* vtoc = b.image().sector(360);
+    for (unsigned s = 600; s < 610; ++s) vtoc[10 + s / 8] = static_cast<std::uint8_t>(vtoc[10 + s / 8] & ~(0x80u >> (s % 8)));
+    kvtest::writeBytes(image.string(), b.atr());
+    ASSERT_TRUE(start(image));
+    ASSERT_TRUE(shows("KEEP    .DAT"));
+    press({"M-d"});
+    ASSERT_TRUE(shows("Repair disk"));
+    press({"r"});
+    ASSERT_TRUE(shows("Mend what can be mended?"));
+    EXPECT_TRUE(shows("Warning: Sectors 600-609 are marked in use"));
+    press({"Enter"});  // Yes
+    ASSERT_TRUE(shows("The disk is repaired; the checker finds no fault now:"));
+    EXPECT_TRUE(shows("Sectors 600 to 609, in use and nobody's, marked free."));
+    press({"Enter"});
+    ASSERT_TRUE(goes("The disk is repaired"));
+    quit();
+    TAtariDisk d(image.c_str());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(writetest::findings(d), "");
+    EXPECT_EQ(writetest::readBack(d, "KEEP", "DAT"), patternBytes(300, 6));
 }
 
 TEST_F(DiskOpsInTmux, OpenDisketteWithTheSimulatedDriveShowsItsDirectoryAndSectorsAndWrites) {
