@@ -3,6 +3,7 @@
 #include "disk/adosvolume.h"
 
 #include "disk/adoslayout.h"
+#include "disk/dos2salvage.h"
 #include "disk/fscheck.h"
 #include "disk/repair.h"
 
@@ -10,7 +11,7 @@
 
 // The counts as the checker counts them: sector 360's of the sectors its
 // bitmap describes (below 720 on DOS 2.5), the second VTOC's of 720 to 1023.
-int AdosVolume::Repair(bool /*salvage*/, TRepair& out) {
+int AdosVolume::Repair(bool salvage, TRepair& out) {
     if (!loadVtoc()) {
         out.why = "the VTOC cannot be read";
         return 0;
@@ -33,5 +34,10 @@ int AdosVolume::Repair(bool /*salvage*/, TRepair& out) {
         freeSect = readLe16(tabVTOC + ados::vtocFreeOfs);
     };
     tools.write = [this] { return writeVtocSectors(); };
-    return repairFromFindings(CheckAdosVolume(io), tools, out);
+    tools.salvage = [this](const std::vector<unsigned>& lost, std::vector<TRepairStep>& steps, int* ok) {
+        return dos2::salvageChains(io, lost, linkForm(), [this](const std::vector<unsigned>& chain) {
+            return flagsOfChain(std::vector<ushort>(chain.begin(), chain.end()));
+        }, steps, ok);
+    };
+    return repairFromFindings(CheckAdosVolume(io), tools, salvage, out);
 }

@@ -1,11 +1,12 @@
 // MyDOS: mending what the checker finds (repair.h; layouts in mydoslayout.h).
 #include "disk/mydosvolume.h"
 
+#include "disk/dos2salvage.h"
 #include "disk/fscheck.h"
 #include "disk/mydoslayout.h"
 #include "disk/repair.h"
 
-int MydosVolume::Repair(bool /*salvage*/, TRepair& out) {
+int MydosVolume::Repair(bool salvage, TRepair& out) {
     if (!loadForWriting()) {
         out.why = "the VTOC cannot be read";
         return 0;
@@ -21,7 +22,12 @@ int MydosVolume::Repair(bool /*salvage*/, TRepair& out) {
         freeCount = free;
     };
     tools.write = [this] { return writeVtoc(); };
-    const int done = repairFromFindings(CheckMydosVolume(io), tools, out);
+    tools.salvage = [this](const std::vector<unsigned>& lost, std::vector<TRepairStep>& steps, int* ok) {
+        const dos2::LinkForm form = newFileForm();
+        const uchar flags = form == dos2::LinkForm::long16 ? mydos::flagsClosedLong : mydos::flagsClosed;
+        return dos2::salvageChains(io, lost, form, [flags](const std::vector<unsigned>&) { return flags; }, steps, ok);
+    };
+    const int done = repairFromFindings(CheckMydosVolume(io), tools, salvage, out);
     ownersFound = false;
     return done;
 }

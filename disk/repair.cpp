@@ -11,6 +11,7 @@ const std::vector<TRepairCode>& repairCodes() {
         {"lost-freed", "sectors marked in use that belonged to nothing are marked free"},
         {"marked-in-use", "sectors of a file or directory that were marked free are marked in use"},
         {"free-count-set", "the free count is set to the sectors that the bitmap marks free"},
+        {"chain-salvaged", "a chain of sectors that belonged to nothing and looks like a file is kept as a file"},
     };
     return codes;
 }
@@ -21,19 +22,41 @@ bool mendedByRepair(const std::string& code) {
 
 namespace {
 
+// "Sector 5", "Sectors 600 to 610", "Sectors 4 to 6, 9": ascending sectors.
 std::string runText(const std::vector<unsigned>& sectors) {
-    if (sectors.size() == 1) return formatted("Sector %u", sectors.front());
-    return formatted("Sectors %u to %u", sectors.front(), sectors.back());
+    std::string runs;
+    for (std::size_t i = 0; i < sectors.size();) {
+        std::size_t j = i;
+        while (j + 1 < sectors.size() && sectors[j + 1] == sectors[j] + 1) ++j;
+        runs += (runs.empty() ? "" : ", ") +
+                (i == j ? formatted("%u", sectors[i]) : formatted("%u to %u", sectors[i], sectors[j]));
+        i = j + 1;
+    }
+    return (sectors.size() == 1 ? "Sector " : "Sectors ") + runs;
 }
 
 }  // namespace
 
-int repairFromFindings(const std::vector<TFinding>& findings, const TRepairTools& tools, TRepair& out) {
+int repairFromFindings(const std::vector<TFinding>& findings, const TRepairTools& tools, bool salvage, TRepair& out) {
     for (const TFinding& f : findings) {
         if (leavesCensusIncomplete(f)) {
             out.why = f.text + ": what belongs to nothing cannot be told";
             return 0;
         }
+    }
+    std::vector<unsigned> kept;
+    if (salvage && tools.salvage) {
+        std::vector<unsigned> lost;
+        for (const TFinding& f : findings) {
+            if (f.code == "sectors-lost") lost.insert(lost.end(), f.sectors.begin(), f.sectors.end());
+        }
+        std::sort(lost.begin(), lost.end());
+        int ok = 1;
+        kept = tools.salvage(lost, out.steps, &ok);
+        if (!ok) {
+            return 0;
+        }
+        std::sort(kept.begin(), kept.end());
     }
     bool recount = false;
     for (const TFinding& f : findings) {
@@ -45,7 +68,13 @@ int repairFromFindings(const std::vector<TFinding>& findings, const TRepairTools
         if ((!lost && f.code != "sector-marked-free") || f.sectors.empty()) {
             continue;
         }
-        std::vector<unsigned> sectors = f.sectors;
+        std::vector<unsigned> sectors;
+        for (unsigned s : f.sectors) {
+            if (!lost || !std::binary_search(kept.begin(), kept.end(), s)) sectors.push_back(s);
+        }
+        if (sectors.empty()) {
+            continue;
+        }
         std::sort(sectors.begin(), sectors.end());
         for (unsigned s : sectors) {
             tools.mark(s, lost);

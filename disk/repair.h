@@ -14,10 +14,15 @@
 // What a volume does of its own in a repair: marks sector s free or in use in
 // its bitmap in memory; counts its free sectors again from the bitmap in
 // memory; writes what it changed.
+// With salvage: keeps the chains of lost sectors (ascending) that look like
+// files as files, telling each in steps; the sectors kept, *ok 0 when a write
+// failed. Null where the file system has no salvage.
 struct TRepairTools {
     std::function<void(unsigned s, bool free)> mark;
     std::function<void()> recount;
     std::function<int()> write;
+    std::function<std::vector<unsigned>(const std::vector<unsigned>& lost, std::vector<TRepairStep>& steps, int* ok)>
+        salvage;
 };
 
 // The kinds of a repair's steps (TRepairStep::code), with a sentence each.
@@ -30,8 +35,9 @@ const std::vector<TRepairCode>& repairCodes();
 // Whether a repair mends findings of this code.
 bool mendedByRepair(const std::string& code);
 
-// Mends what findings tell by tools, out.steps telling each change. A disk
+// Mends what findings tell by tools, out.steps telling each change; with
+// salvage the lost sectors that tools.salvage keeps stay in use. A disk
 // whose checker could not read all it needed has nothing given back as free
 // (what no one holds cannot be told): 0 then, out.why saying why. 1 when done
 // (nothing to mend is done too); 0 when a write failed.
-int repairFromFindings(const std::vector<TFinding>& findings, const TRepairTools& tools, TRepair& out);
+int repairFromFindings(const std::vector<TFinding>& findings, const TRepairTools& tools, bool salvage, TRepair& out);

@@ -30,6 +30,6 @@ int SpartaVolume::Repair(bool /*salvage*/, TRepair& out) {
         tables->bootDirty = true;
     };
     tools.write = [] { return 1; };
-    const int done = repairFromFindings(findings, tools, out);
+    const int done = repairFromFindings(findings, tools, false, out);
     return op.Done(done);
 }

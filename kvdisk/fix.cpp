@@ -27,13 +27,15 @@ std::string jsonSteps(const std::vector<TRepairStep>& steps) {
     return out + "]";
 }
 
-int fixOne(const std::string& image, bool dryRun, bool json) {
+const TOptionSpec optSalvage{0, "salvage", false};
+
+int fixOne(const std::string& image, bool salvage, bool dryRun, bool json) {
     setSubject(image);
     TDiskSession session(image, dryRun);
     TAtariDisk* disk = session.disk();
     if (disk == nullptr) return exitFailed;
     TRepair repair;
-    if (!disk->RepairDisk(false, repair)) {
+    if (!disk->RepairDisk(salvage, repair)) {
         session.takeWritten();
         if (!repair.told) tell("%s: not repaired: %s", image.c_str(), screenText(repair.why).c_str());
         return exitFailed;
@@ -68,7 +70,7 @@ int fixOne(const std::string& image, bool dryRun, bool json) {
 int runFix(const TArgs& args) {
     int status = exitOk;
     for (const std::string& image : args.operands) {
-        if (fixOne(image, args.has("dry-run"), args.has("json")) != exitOk) status = exitFailed;
+        if (fixOne(image, args.has("salvage"), args.has("dry-run"), args.has("json")) != exitOk) status = exitFailed;
     }
     return status;
 }
@@ -77,7 +79,7 @@ int runFix(const TArgs& args) {
 
 const TCommand& fixCommand() {
     static const TCommand c{"fix",
-                            "IMAGE... [-n] [--json]",
+                            "IMAGE... [--salvage] [-n] [--json]",
                             "mend what the checker finds",
                             "  Sectors in use that belong to nothing are marked free, sectors of files\n"
                             "  marked free are marked in use, the free counts are counted again; no\n"
@@ -85,10 +87,12 @@ const TCommand& fixCommand() {
                             "  chain that loops, what cannot be read) is told and left. The repair is\n"
                             "  kept only when the checker then finds none of what it mends and nothing\n"
                             "  new. Status 0 when no error is left, else 1.\n"
+                            "  --salvage    keep the chains of lost sectors that look like files (DOS 2.x,\n"
+                            "               MyDOS) as files FOUND001.DAT and on, in the main directory\n"
                             "  -n, --dry-run\n"
                             "               say what it would mend, and write nothing\n"
                             "  --json       one JSON record per image\n",
-                            {optDryRun, optJson},
+                            {optSalvage, optDryRun, optJson},
                             1,
                             unlimitedOperands,
                             {TWordKind::pcFile},

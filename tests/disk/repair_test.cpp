@@ -176,6 +176,48 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SpartaShared", Fs::sparta, Damage::shared, false}),
     [](const ::testing::TestParamInfo<Case>& p) { return p.param.name; });
 
+// With salvage, a chain of lost sectors that looks like a file becomes
+// FOUND001.DAT with its bytes, its sectors given the file number of its slot;
+// lost sectors that no chain holds are freed.
+TEST(RepairSalvage, ALostChainComesBackAsAFoundFile) {
+    for (Fs fs : {Fs::dos20, Fs::mydos}) {
+        SCOPED_TRACE(fs == Fs::dos20 ? "DOS 2.0" : "MyDOS");
+        Built b;
+        std::vector<unsigned> orphan;
+        if (fs == Fs::dos20) {
+            imgbuild::AdosBuilder a(imgbuild::AdosBuilder::Density::Single);
+            a.addFile("KEEP", "DAT", patternBytes(300, 1));
+            a.addFile("BIG", "DAT", patternBytes(1200, 2));
+            orphan = a.fileSectors(a.addFile("GONE", "DAT", patternBytes(700, 3)));
+            b.img = a.image();
+        } else {
+            imgbuild::MydosBuilder m(128, 720);
+            m.addFile(imgbuild::MydosBuilder::root, "KEEP", "DAT", patternBytes(300, 1));
+            m.addFile(imgbuild::MydosBuilder::root, "BIG", "DAT", patternBytes(1200, 2));
+            orphan = m.fileSectors(m.addFile(imgbuild::MydosBuilder::root, "GONE", "DAT", patternBytes(700, 3)));
+            b.img = m.image();
+        }
+        // The entry gone (the directory ends before it), its links of file 7.
+        std::fill(b.img.sector(361) + 2 * 16, b.img.sector(361) + 3 * 16, 0);
+        for (unsigned s : orphan) b.img.sector(s)[125] = static_cast<std::uint8_t>((7 << 2) | (b.img.sector(s)[125] & 3));
+        // A sector in use that no chain holds: its link claims 200 bytes.
+        std::fill(b.img.sector(650), b.img.sector(650) + 128, 0xC8);
+        setBit(fs, b.img, 650, false);
+        MemDisk m(b.img);
+        TAtariDisk& d = *m.disk;
+        TRepair r;
+        ASSERT_EQ(d.RepairDisk(true, r), 1) << r.why;
+        EXPECT_EQ(writetest::findings(d), "");
+        EXPECT_EQ(writetest::readBack(d, "FOUND001", "DAT"), patternBytes(700, 3));
+        EXPECT_EQ(writetest::readBack(d, "KEEP", "DAT"), patternBytes(300, 1));
+        EXPECT_EQ(writetest::readBack(d, "BIG", "DAT"), patternBytes(1200, 2));
+        ASSERT_FALSE(r.steps.empty());
+        EXPECT_EQ(r.steps.front().code, "chain-salvaged");
+        EXPECT_EQ(r.steps.front().file, "FOUND001.DAT");
+        EXPECT_EQ(m.dev->Sector(650)[0], 0xC8) << "a sector freed keeps its bytes";
+    }
+}
+
 // A read-only medium is refused before anything is done, and said so once.
 TEST(RepairRefuses, AReadOnlyMedium) {
     MemDisk m(damaged(Fs::dos20, Damage::leaked));
