@@ -208,17 +208,28 @@ void TKvApp::RepairDisk() {
                      findingLines(findings), {{MsgBoxText::okText, cmOK}}, TLinesText::screenCodes);
         return;
     }
-    const std::uint16_t answer =
-        showLinesBox("Repair disk",
-                     "The checker finds " + countsOf(findings) + ". Mend what can be mended?",
-                     findingLines(findings), {{MsgBoxText::yesText, cmYes}, {MsgBoxText::noText, cmNo}},
-                     TLinesText::screenCodes);
-    if (answer != cmYes) {
+    // Lost sectors on a disk of chains may be kept as files instead of freed.
+    const bool lost = std::any_of(findings.begin(), findings.end(),
+                                  [](const TFinding& f) { return f.code == "sectors-lost"; });
+    const bool salvageable = lost && AtariDisk->Volume().Has(vfFileLinks);
+    std::vector<std::string> lines = findingLines(findings);
+    std::vector<TBoxButton> buttons{{MsgBoxText::yesText, cmYes}};
+    if (salvageable) {
+        lines.push_back("");
+        lines.push_back("Keep: as Yes, but chains of lost sectors that look like files are kept as FOUND001.DAT and "
+                        "on, the rest is marked free.");
+        buttons.push_back({"~K~eep", cmOK});
+    }
+    buttons.push_back({MsgBoxText::noText, cmNo});
+    const std::uint16_t answer = showLinesBox(
+        "Repair disk", "The checker finds " + countsOf(findings) + ". Mend what can be mended?", lines, buttons,
+        TLinesText::screenCodes);
+    if (answer != cmYes && answer != cmOK) {
         return;
     }
     const TAtariDisk::TSectorState before = AtariDisk->SaveSectorState();
     TRepair repair;
-    const int done = AtariDisk->RepairDisk(false, repair);
+    const int done = AtariDisk->RepairDisk(answer == cmOK, repair);
     ReadDir(0);
     putCurrentSectorBack(*AtariDisk, before);
     if (!done) {
@@ -227,7 +238,7 @@ void TKvApp::RepairDisk() {
         }
         return;
     }
-    std::vector<std::string> lines;
+    lines.clear();
     for (const TRepairStep& step : repair.steps) lines.push_back(step.text + ".");
     for (const std::string& left : findingLines(repair.left)) lines.push_back("Left: " + left);
     showLinesBox("Repair disk", repair.left.empty() ? "The disk is repaired; the checker finds no fault now:"
