@@ -208,13 +208,12 @@ void TKvApp::RepairDisk() {
                      findingLines(findings), {{MsgBoxText::okText, cmOK}}, TLinesText::screenCodes);
         return;
     }
-    // Lost sectors on a disk of chains may be kept as files instead of freed.
+    // Lost sectors may be kept as files instead of freed.
     const bool lost = std::any_of(findings.begin(), findings.end(),
                                   [](const TFinding& f) { return f.code == "sectors-lost"; });
-    const bool salvageable = lost && AtariDisk->Volume().Has(vfFileLinks);
     std::vector<std::string> lines = findingLines(findings);
     std::vector<TBoxButton> buttons{{MsgBoxText::yesText, cmYes}};
-    if (salvageable) {
+    if (lost) {
         lines.push_back("");
         lines.push_back("Keep: as Yes, but chains of lost sectors that look like files are kept as FOUND001.DAT and "
                         "on, the rest is marked free.");

@@ -26,8 +26,9 @@ namespace {
 
 constexpr std::size_t fieldsLen = static_cast<std::size_t>(nameFieldLen) + extFieldLen;
 
-// The name fields of the entries in use among the directory's bytes.
-std::set<std::string> namesInUse(const std::vector<uchar>& dir) {
+}  // namespace
+
+std::set<std::string> SpartaVolume::namesInUse(const std::vector<uchar>& dir) {
     std::set<std::string> names;
     for (std::size_t o = sparta::headerLen; o + sparta::entryLen <= dir.size(); o += sparta::entryLen) {
         const uchar* e = dir.data() + o;
@@ -37,8 +38,6 @@ std::set<std::string> namesInUse(const std::vector<uchar>& dir) {
     }
     return names;
 }
-
-}  // namespace
 
 // A file partly back ends at what is left of it: its last map lists no sector
 // past those, and links to no map after it. Its maps and data sectors are

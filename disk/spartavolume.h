@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ private:
     struct Tables;
     class Operation;
 
+    // The name fields (11 bytes) of the entries in use among a directory's bytes.
+    static std::set<std::string> namesInUse(const std::vector<uchar>& dir);
+    // With salvage: the chains of maps among lost kept as files (spartarepair.cpp).
+    std::vector<unsigned> salvageMaps(const std::vector<unsigned>& lost, std::vector<TRepairStep>& steps, int* ok);
     // The listing's State for an entry's status.
     static char fileState(uchar status);
     void listSpartaEntry(const uchar* entry, ushort slot);

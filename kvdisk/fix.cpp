@@ -87,8 +87,9 @@ const TCommand& fixCommand() {
                             "  chain that loops, what cannot be read) is told and left. The repair is\n"
                             "  kept only when the checker then finds none of what it mends and nothing\n"
                             "  new. Status 0 when no error is left, else 1.\n"
-                            "  --salvage    keep the chains of lost sectors that look like files (DOS 2.x,\n"
-                            "               MyDOS) as files FOUND001.DAT and on, in the main directory\n"
+                            "  --salvage    keep the chains of lost sectors (or of SpartaDOS sector maps)\n"
+                            "               that look like files as files FOUND001.DAT and on, in the\n"
+                            "               main directory\n"
                             "  -n, --dry-run\n"
                             "               say what it would mend, and write nothing\n"
                             "  --json       one JSON record per image\n",

@@ -218,6 +218,29 @@ TEST(RepairSalvage, ALostChainComesBackAsAFoundFile) {
     }
 }
 
+// SpartaDOS: a chain of maps among the lost sectors becomes FOUND001.DAT, as
+// long as its data sectors (the bytes of its last one that it used are not
+// known).
+TEST(RepairSalvage, ALostChainOfMapsComesBackAsAFoundFile) {
+    imgbuild::SpartaBuilder s(128, 720);
+    s.addFile(imgbuild::SpartaBuilder::mainDir, "KEEP", "DAT", patternBytes(300, 1));
+    s.addFile(imgbuild::SpartaBuilder::mainDir, "GONE", "DAT", patternBytes(9000, 3));
+    DiskImage img = s.build();
+    // GONE's entry cleared: its maps and data sectors are nobody's.
+    const unsigned dirData = img.le16(s.dirMap(imgbuild::SpartaBuilder::mainDir), 4);
+    std::fill(img.sector(dirData) + 2 * 23, img.sector(dirData) + 3 * 23, 0);
+    MemDisk m(img);
+    TAtariDisk& d = *m.disk;
+    TRepair r;
+    ASSERT_EQ(d.RepairDisk(true, r), 1) << r.why;
+    EXPECT_EQ(writetest::findings(d), "");
+    Bytes found = writetest::readBack(d, "FOUND001", "DAT");
+    ASSERT_EQ(found.size(), 9088u) << "71 sectors of 128 bytes";
+    found.resize(9000);
+    EXPECT_EQ(found, patternBytes(9000, 3));
+    EXPECT_EQ(writetest::readBack(d, "KEEP", "DAT"), patternBytes(300, 1));
+}
+
 // A read-only medium is refused before anything is done, and said so once.
 TEST(RepairRefuses, AReadOnlyMedium) {
     MemDisk m(damaged(Fs::dos20, Damage::leaked));
