@@ -200,8 +200,9 @@ void TKvApp::RepairDisk() {
         messageBox("The checker finds no fault on the disk: there is nothing to mend.", mfInformation | mfOKButton);
         return;
     }
+    const TVolume& volume = AtariDisk->Volume();
     const bool mendable = std::any_of(findings.begin(), findings.end(),
-                                      [](const TFinding& f) { return mendedByRepair(f.code); });
+                                      [&](const TFinding& f) { return mendableOn(volume, f.code); });
     if (!mendable) {
         showLinesBox("Repair disk",
                      "The checker finds " + countsOf(findings) + "; none of it can be mended without changing files:",

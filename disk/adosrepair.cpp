@@ -39,5 +39,9 @@ int AdosVolume::Repair(bool salvage, TRepair& out) {
             return flagsOfChain(std::vector<ushort>(chain.begin(), chain.end()));
         }, steps, ok);
     };
+    tools.setLength = [this](const TFinding& f, std::vector<TRepairStep>& steps) {
+        const dos2::LinkForm form = linkForm();
+        return dos2::setChainCount(io, f.file, f.sectors.front(), [form](uchar) { return form; }, steps);
+    };
     return repairFromFindings(CheckAdosVolume(io), tools, salvage, out);
 }

@@ -169,3 +169,71 @@ std::vector<unsigned> salvageChains(TSectorIO& io, const std::vector<unsigned>& 
 }
 
 }  // namespace dos2
+
+namespace dos2 {
+
+namespace {
+
+// The slot of the entry in the directory of first whose compact name is name,
+// in use, a subdirectory or not as asked; -1 when none. entry receives it.
+int slotNamed(TSectorIO& io, unsigned first, const std::string& name, bool subdir, uchar* entry) {
+    uchar b[maxBPS];
+    for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
+        if (!io.PeekSect(static_cast<ushort>(first + i), b)) {
+            return -1;
+        }
+        for (unsigned e = 0; e < ados::entriesPerDirSector; ++e) {
+            const uchar* at = b + e * ados::entryLen;
+            const uchar f = at[ados::entFlagsOfs];
+            if (f == 0) {
+                return -1;
+            }
+            const std::string fields(reinterpret_cast<const char*>(at + ados::entNameOfs), fieldsLen);
+            char compact[nameFieldLen + extFieldLen + 2];
+            compactFName(compact, fields.substr(0, nameFieldLen).c_str(), fields.substr(nameFieldLen).c_str());
+            if (!(f & ados::flagDeleted) && ((f & ados::flagSubDir) != 0) == subdir && name == compact) {
+                std::memcpy(entry, at, ados::entryLen);
+                return static_cast<int>(i * ados::entriesPerDirSector + e);
+            }
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int setChainCount(TSectorIO& io, const std::string& path, unsigned start,
+                  const std::function<LinkForm(uchar flags)>& formOf, std::vector<TRepairStep>& steps) {
+    unsigned first = ados::mainDirSector;
+    uchar entry[ados::entryLen];
+    std::size_t from = 0;
+    for (std::size_t slash; (slash = path.find('/', from)) != std::string::npos; from = slash + 1) {
+        if (slotNamed(io, first, path.substr(from, slash - from), true, entry) < 0) {
+            return 0;
+        }
+        first = readLe16(entry + ados::entStartOfs);
+    }
+    const int slot = slotNamed(io, first, path.substr(from), false, entry);
+    if (slot < 0 || readLe16(entry + ados::entStartOfs) != start) {
+        return 0;
+    }
+    const unsigned bps = io.GetBPS();
+    uchar kept[maxBPS];
+    std::memcpy(kept, io.SectorBuffer(), bps);
+    unsigned count = 0;
+    const int walked = walkChain(io, start, formOf(entry[ados::entFlagsOfs]), slot, [](unsigned) { return true; },
+                                 [&](unsigned) { ++count; });
+    std::memcpy(io.SectorBuffer(), kept, bps);
+    if (!walked) {
+        return 0;
+    }
+    writeLe16(entry + ados::entCountOfs, count);
+    if (!putEntry(io, first, slot, entry)) {
+        return 0;
+    }
+    steps.push_back({"length-set", formatted("The length of %s set to the %u sectors of its chain", path.c_str(), count),
+                     {start}, path});
+    return 1;
+}
+
+}  // namespace dos2

@@ -1,4 +1,5 @@
-// Keeping the chains of lost sectors that look like files, DOS 2 family
+// Keeping the chains of lost sectors that look like files, and setting a
+// file's count to its chain's, DOS 2 family
 // (Atari DOS 2.x, MyDOS): a repair with salvage makes each a file of the main
 // directory, FOUND001.DAT and on, in place of marking its sectors free
 // (layouts in adoslayout.h).
@@ -27,5 +28,16 @@ std::vector<std::vector<unsigned>> lostChains(TSectorIO& io, const std::vector<u
 std::vector<unsigned> salvageChains(TSectorIO& io, const std::vector<unsigned>& lost, LinkForm form,
                                     const std::function<uchar(const std::vector<unsigned>&)>& flags,
                                     std::vector<TRepairStep>& steps, int* ok);
+
+}  // namespace dos2
+
+namespace dos2 {
+
+// Gives the entry of the file path (as a finding names it: compact names, '/'
+// between directories) whose first sector is start the count of the sectors
+// of its chain, in the form formOf gives for its flags; steps receives the
+// change. 0 when no such entry is found or a sector cannot be read or written.
+int setChainCount(TSectorIO& io, const std::string& path, unsigned start,
+                  const std::function<LinkForm(uchar flags)>& formOf, std::vector<TRepairStep>& steps);
 
 }  // namespace dos2

@@ -27,6 +27,9 @@ int MydosVolume::Repair(bool salvage, TRepair& out) {
         const uchar flags = form == dos2::LinkForm::long16 ? mydos::flagsClosedLong : mydos::flagsClosed;
         return dos2::salvageChains(io, lost, form, [flags](const std::vector<unsigned>&) { return flags; }, steps, ok);
     };
+    tools.setLength = [this](const TFinding& f, std::vector<TRepairStep>& steps) {
+        return dos2::setChainCount(io, f.file, f.sectors.front(), formOf, steps);
+    };
     const int done = repairFromFindings(CheckMydosVolume(io), tools, salvage, out);
     ownersFound = false;
     return done;

@@ -11,6 +11,7 @@ const std::vector<TRepairCode>& repairCodes() {
         {"lost-freed", "sectors marked in use that belonged to nothing are marked free"},
         {"marked-in-use", "sectors of a file or directory that were marked free are marked in use"},
         {"free-count-set", "the free count is set to the sectors that the bitmap marks free"},
+        {"length-set", "a file's length in sectors is set to the sectors of its chain"},
         {"chain-salvaged", "a chain of sectors that belonged to nothing and looks like a file is kept as a file"},
     };
     return codes;
@@ -18,6 +19,10 @@ const std::vector<TRepairCode>& repairCodes() {
 
 bool mendedByRepair(const std::string& code) {
     return code == "sectors-lost" || code == "sector-marked-free" || code == "free-count-mismatch";
+}
+
+bool mendableOn(const TVolume& volume, const std::string& code) {
+    return mendedByRepair(code) || (code == "length-mismatch" && volume.Has(vfFileLinks));
 }
 
 namespace {
@@ -60,6 +65,12 @@ int repairFromFindings(const std::vector<TFinding>& findings, const TRepairTools
     }
     bool recount = false;
     for (const TFinding& f : findings) {
+        if (f.code == "length-mismatch" && tools.setLength && !f.sectors.empty()) {
+            if (!tools.setLength(f, out.steps)) {
+                return 0;
+            }
+            continue;
+        }
         if (f.code == "free-count-mismatch") {
             recount = true;
             continue;

@@ -14,7 +14,8 @@
 // What a volume does of its own in a repair: marks sector s free or in use in
 // its bitmap in memory; counts its free sectors again from the bitmap in
 // memory; writes what it changed.
-// With salvage: keeps the chains of lost sectors (ascending) that look like
+// A file's length in sectors that its chain does not have is set to the
+// chain's where setLength is given. With salvage: keeps the chains of lost sectors (ascending) that look like
 // files as files, telling each in steps; the sectors kept, *ok 0 when a write
 // failed. Null where the file system has no salvage.
 struct TRepairTools {
@@ -23,6 +24,10 @@ struct TRepairTools {
     std::function<int()> write;
     std::function<std::vector<unsigned>(const std::vector<unsigned>& lost, std::vector<TRepairStep>& steps, int* ok)>
         salvage;
+    // Sets the length of the file of a length-mismatch finding to that of its
+    // chain, telling it in steps; 0 when it cannot. Null where lengths are not
+    // mended.
+    std::function<int(const TFinding& f, std::vector<TRepairStep>& steps)> setLength;
 };
 
 // The kinds of a repair's steps (TRepairStep::code), with a sentence each.
@@ -32,8 +37,12 @@ struct TRepairCode {
 };
 const std::vector<TRepairCode>& repairCodes();
 
-// Whether a repair mends findings of this code.
+// Whether a repair mends findings of this code on every file system: none of
+// them is left after one.
 bool mendedByRepair(const std::string& code);
+// Whether a repair of this volume mends some findings of this code (on the DOS
+// 2 family also a file's length in sectors).
+bool mendableOn(const TVolume& volume, const std::string& code);
 
 // Mends what findings tell by tools, out.steps telling each change; with
 // salvage the lost sectors that tools.salvage keeps stay in use. A disk

@@ -82,8 +82,9 @@ const TCommand& fixCommand() {
                             "IMAGE... [--salvage] [-n] [--json]",
                             "mend what the checker finds",
                             "  Sectors in use that belong to nothing are marked free, sectors of files\n"
-                            "  marked free are marked in use, the free counts are counted again; no\n"
-                            "  file's data changes. What cannot be mended (sectors two files hold, a\n"
+                            "  marked free are marked in use, the free counts are counted again, a DOS\n"
+                            "  2.x or MyDOS file's length in sectors is set to its chain's; no file's\n"
+                            "  data changes. What cannot be mended (sectors two files hold, a\n"
                             "  chain that loops, what cannot be read) is told and left. The repair is\n"
                             "  kept only when the checker then finds none of what it mends and nothing\n"
                             "  new. Status 0 when no error is left, else 1.\n"

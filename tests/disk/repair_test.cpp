@@ -20,7 +20,7 @@ using imgbuild::patternBytes;
 using writetest::MemDisk;
 
 enum class Fs { dos20, dos25, mydos, sparta };
-enum class Damage { none, freeCount, markedFree, leaked, killedCopyIn, shared };
+enum class Damage { none, freeCount, markedFree, leaked, killedCopyIn, shared, length };
 
 // The bitmap bit of sector s: free or in use, as each file system keeps it.
 void setBit(Fs fs, DiskImage& img, unsigned s, bool free) {
@@ -94,6 +94,16 @@ DiskImage damaged(Fs fs, Damage damage) {
             }
             addToFreeCount(fs, img, -4);
             break;
+        case Damage::length:
+            // BIG's entry gives 3 sectors more than its chain has (SpartaDOS:
+            // a length that its maps cannot hold).
+            if (fs == Fs::sparta) {
+                const unsigned dirData = img.le16(imgbuild::SpartaBuilder(128, 720).dirMap(0), 4);
+                img.sector(dirData)[2 * 23 + 3 + 1] = 0x40;
+            } else {
+                img.setLe16(361, 16 + 1, static_cast<unsigned>(b.big.size() + 3));
+            }
+            break;
         case Damage::shared:
             // KEEP's first data sector is BIG's first now; KEEP's own is nobody's.
             if (fs == Fs::sparta) {
@@ -160,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Dos20Leaked", Fs::dos20, Damage::leaked, true},
         Case{"Dos20KilledCopyIn", Fs::dos20, Damage::killedCopyIn, true},
         Case{"Dos20Shared", Fs::dos20, Damage::shared, false},
+        Case{"Dos20Length", Fs::dos20, Damage::length, true}, Case{"Dos25Length", Fs::dos25, Damage::length, true},
+        Case{"MydosLength", Fs::mydos, Damage::length, true}, Case{"SpartaLengthIsLeft", Fs::sparta, Damage::length, false},
         Case{"Dos25FreeCount", Fs::dos25, Damage::freeCount, true},
         Case{"Dos25MarkedFree", Fs::dos25, Damage::markedFree, true},
         Case{"Dos25Leaked", Fs::dos25, Damage::leaked, true},
