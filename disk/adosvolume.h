@@ -8,6 +8,7 @@
 // ADos_* delegate here.
 #pragma once
 
+#include "disk/adosvtoc.h"
 #include "disk/dos2family.h"
 #include "disk/volume.h"
 #include "disk/volumes.h"
@@ -85,6 +86,8 @@ private:
     unsigned vtocLen() const;
     unsigned managedEnd() const;
     bool allocatable(unsigned s) const;
+    bool releasable(unsigned s) const;
+    bool describedFileSector(unsigned s) const;
     bool strayDos25Sector(unsigned s) const;
     int isFree(unsigned s) const;
     void markSector(unsigned s, bool free);
@@ -110,8 +113,10 @@ private:
     bool dos25 = false;
     bool dos25With720 = false;
     uchar tabVTOC2[vtoc2TableLen] = {};
-    // Writing: by sector whether the boot record or a directory holds it (no
-    // file may be given it, whatever the bitmaps say), found for the command.
+    // Writing: by sector whether a directory holds it, and the last sector the
+    // boot record counts as its own (no file may be given them, whatever the
+    // bitmaps say), found for the command.
     std::vector<bool> reserved;
+    unsigned bootEnd = ados::bootSectorCount;
     std::uint64_t reservedEpoch = 0;  // the disk's WriteEpoch when reserved was found
 };

@@ -27,7 +27,6 @@ constexpr uchar flagWritten = 0x42;       // a file written here
 constexpr uchar flagWrittenHigh = 0x03;   // the same on DOS 2.5, with a sector above 719
 
 const char* const noSectorsText = "No more sectors available\n";
-const char* const vtocReadText = "Error : Cannot read VTOC sector";
 
 uchar* entryIn(uchar* sector, int slot) {
     return sector + (static_cast<unsigned>(slot) % ados::entriesPerDirSector) * ados::entryLen;
@@ -63,12 +62,9 @@ void AdosVolume::findReserved() {
     reservedEpoch = io.WriteEpoch();
     reserved.assign(std::size_t{maxSect} + 1, false);
     uchar boot[maxBPS];
-    unsigned bootCount = ados::bootSectorCount;
+    bootEnd = ados::bootSectorCount;
     if (io.PeekSect(1, boot)) {
-        bootCount = std::max<unsigned>(bootCount, boot[ados::bootCountOfs]);
-    }
-    for (unsigned s = 1; s <= bootCount && s <= maxSect; ++s) {
-        reserved[s] = true;
+        bootEnd = std::max<unsigned>(bootEnd, boot[ados::bootCountOfs]);
     }
     std::vector<unsigned> pending{ados::mainDirSector};
     while (!pending.empty()) {
@@ -113,9 +109,20 @@ unsigned AdosVolume::vtocLen() const {
 
 // A sector that a file may be given: in the file system, named by a link (10
 // bits on disks up to 1040 sectors), described by a bitmap, not one of the
-// DOS's own. On DOS 2.5 the second VTOC describes sectors 721-1023 (and 720
-// where its total counts it).
+// DOS's own nor the boot record's. On DOS 2.5 the second VTOC describes sectors
+// 721-1023 (and 720 where its total counts it).
 bool AdosVolume::allocatable(unsigned s) const {
+    return s > bootEnd && describedFileSector(s);
+}
+
+// A file's sector that a delete marks free: one that a file may be given, or one
+// of the sectors past the third that the boot record counts as its own, which a
+// file held before (none is given out again while the record counts it).
+bool AdosVolume::releasable(unsigned s) const {
+    return s > ados::bootSectorCount && describedFileSector(s);
+}
+
+bool AdosVolume::describedFileSector(unsigned s) const {
     if (s == 0 || s > managedEnd() || (maxSect <= ados::smallDiskLimit && s > ados::smallLinkMax)) {
         return false;
     }
@@ -142,7 +149,7 @@ int AdosVolume::isFree(unsigned s) const {
 }
 
 // Marks s free or in use in the bitmap that describes it, and counts it in that
-// bitmap's free count. Pre: allocatable(s).
+// bitmap's free count. Pre: releasable(s).
 void AdosVolume::markSector(unsigned s, bool free) {
     const bool high = dos25 && ados::inVtoc2High(s);
     uchar* bitmap = high ? tabVTOC2 : tabVTOC + ados::vtocBitmapOfs;
@@ -198,10 +205,10 @@ int AdosVolume::Alloc() {
 // is 1 when a sector of the chain could not be read.
 unsigned AdosVolume::chainWalk(unsigned start, int fileNo, bool release, int* readFailed) {
     unsigned reusable = 0;
-    auto enter = [&](unsigned s) { return allocatable(s) ? isFree(s) == 0 : strayDos25Sector(s); };
+    auto enter = [&](unsigned s) { return releasable(s) ? isFree(s) == 0 : strayDos25Sector(s); };
     auto visit = [&](unsigned s) {
-        if (allocatable(s)) {
-            ++reusable;
+        if (releasable(s)) {
+            reusable += allocatable(s) ? 1 : 0;
             if (release) {
                 markSector(s, true);
             }

@@ -91,6 +91,7 @@ private:
     void markSystemSectors();
     void markDirectoryTree();
     bool allocatable(unsigned s) const;
+    bool releasable(unsigned s) const;
     unsigned nextAllocatable(unsigned from) const;
     unsigned available() const;
     std::vector<ushort> allocate(std::size_t want);
@@ -111,8 +112,9 @@ private:
     unsigned freeCount = 0;
     int vtocLoaded = 0;
     // Writing: the sectors that no file may be given (the DOS's own and every
-    // directory's).
+    // directory's), and the last sector the boot record counts as its own.
     std::vector<bool> system;
+    unsigned bootEnd = 0;  // found with system, 3 at least
     // The listed directory's owners, found when the info line first asks.
     mutable std::vector<Owner> owners;
     mutable bool ownersFound = false;

@@ -46,18 +46,19 @@ void MydosVolume::Reload() {
     ownersFound = false;
 }
 
-// Sector 0, the boot sectors (as many as the boot record loads, 3 at least),
-// the VTOC, the root directory, every directory reached from it and the
-// sectors past the file system.
+// Sector 0, the three boot sectors, the VTOC, the root directory, every
+// directory reached from it and the sectors past the file system; and the last
+// sector that the boot record counts as its own (3 at least), up to which
+// allocatable gives none.
 void MydosVolume::markSystemSectors() {
     system.assign(static_cast<std::size_t>(sectors) + 1, false);
     system[0] = true;
     uchar boot[maxBPS];
-    unsigned bootSectors = ados::bootSectorCount;
+    bootEnd = ados::bootSectorCount;
     if (io.PeekSect(1, boot)) {
-        bootSectors = std::max<unsigned>(bootSectors, boot[bootCountOfs]);
+        bootEnd = std::max<unsigned>(bootEnd, boot[bootCountOfs]);
     }
-    for (unsigned s = 1; s <= std::min(bootSectors, sectors); ++s) system[s] = true;
+    for (unsigned s = 1; s <= std::min<unsigned>(ados::bootSectorCount, sectors); ++s) system[s] = true;
     for (unsigned s = mydos::vtocLast(vtocSectors); s <= mydos::vtocFirst; ++s) system[s] = true;
     markDirectoryTree();
 }
@@ -94,6 +95,13 @@ void MydosVolume::markDirectoryTree() {
 }
 
 bool MydosVolume::allocatable(unsigned s) const {
+    return s > bootEnd && releasable(s);
+}
+
+// A file's sector that a delete marks free: one that a file may be given, or one
+// of the sectors past the third that the boot record counts as its own, which a
+// file held before (none is given out again while the record counts it).
+bool MydosVolume::releasable(unsigned s) const {
     return s >= 1 && s <= sectors && s < system.size() && !system[s];
 }
 
@@ -146,21 +154,24 @@ int MydosVolume::writeVtoc() {
 // Walks the chain of the file of slot (its entry) in its form, as far as it is
 // the file's: through sectors that a file may hold and that the VTOC marks in
 // use, with the slot as file number where the form has one. With release the
-// sectors are marked free in memory. Returns the sectors walked.
+// sectors are marked free in memory. Returns those of the sectors walked that
+// can be handed out afterwards (not those that a long boot record counts).
 unsigned MydosVolume::walkFile(int slot, const uchar* entry, bool release, int* readFailed) {
     const uchar flags = entry[ados::entFlagsOfs];
-    unsigned count = 0;
-    auto enter = [&](unsigned s) { return allocatable(s) && !bitFree(s); };
+    unsigned walked = 0;
+    unsigned reusable = 0;
+    auto enter = [&](unsigned s) { return releasable(s) && !bitFree(s); };
     auto visit = [&](unsigned s) {
-        ++count;
+        ++walked;
+        reusable += allocatable(s) ? 1 : 0;
         if (release) setBit(s, true);
     };
     *readFailed = dos2::walkChain(io, readLe16(entry + ados::entStartOfs), formOf(flags), slot, enter, visit) ? 0 : 1;
     if (release) {
-        freeCount = readLe16(vtoc.data() + mydos::freeOfs) + count;
+        freeCount = readLe16(vtoc.data() + mydos::freeOfs) + walked;
         writeLe16(vtoc.data() + mydos::freeOfs, freeCount);
     }
-    return count;
+    return reusable;
 }
 
 // 1 when the subdirectory lists nothing but deleted entries.

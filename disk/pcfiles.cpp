@@ -106,16 +106,22 @@ int readPcFile(const char* path, std::size_t limit, std::vector<uchar>& bytes, b
         *err = errno != 0 ? errno : EIO;
         return 0;
     }
-    uchar chunk[4096];
+    // Read straight into bytes, in steps that grow with it: a file of megabytes
+    // in few calls. One byte past limit tells that the file is longer.
+    std::size_t step = 64 * 1024;
     for (;;) {
-        std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
-        std::size_t take = std::min(n, limit - bytes.size());
-        bytes.insert(bytes.end(), chunk, chunk + take);
-        if (take < n) {
+        const std::size_t held = bytes.size();
+        const std::size_t want = std::min(step, limit + 1 - held);
+        bytes.resize(held + want);
+        const std::size_t n = std::fread(bytes.data() + held, 1, want, f);
+        bytes.resize(held + n);
+        if (bytes.size() > limit) {
+            bytes.resize(limit);
             *more = true;
             break;
         }
-        if (n < sizeof chunk) break;
+        if (n < want) break;
+        step = std::min<std::size_t>(step * 2, 8 * 1024 * 1024);
     }
     bool failed = std::ferror(f) != 0;
     int readErr = errno;

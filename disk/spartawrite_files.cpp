@@ -17,10 +17,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace {
 
+constexpr std::size_t pcBufferSize = 256 * 1024;
+
+// Closes the file, then lets its buffer go (the C library keeps to the size of
+// a buffer it is given; asked for a size alone, it takes the block size).
 struct FileCloser {
+    std::unique_ptr<char[]> buffer;
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using PcFile = std::unique_ptr<std::FILE, FileCloser>;
@@ -29,13 +35,13 @@ using PcFile = std::unique_ptr<std::FILE, FileCloser>;
 // reason; text on the terminal would break the screen.
 // Read through a buffer of 256 KB: a file of megabytes in few calls.
 PcFile openPcFile(const char* pcPath) {
-    PcFile in(std::fopen(pcPath, "rb"));
+    PcFile in(std::fopen(pcPath, "rb"), FileCloser{std::make_unique<char[]>(pcBufferSize)});
     if (in == nullptr) {
         int err = errno;
         putMessage(mfError | mfOKButton, "%s: %s", pcPath, std::strerror(err));
         return in;
     }
-    std::setvbuf(in.get(), nullptr, _IOFBF, 256 * 1024);
+    std::setvbuf(in.get(), in.get_deleter().buffer.get(), _IOFBF, pcBufferSize);
     return in;
 }
 

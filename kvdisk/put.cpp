@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,15 +94,17 @@ int putOne(TDiskSession& session, TCopyInCommand& copyIn, const TPut& p, const T
            const std::string& pcName) {
     std::string copyFrom = s.path;
     std::uint64_t size = 0;
-    TTempFile staged(inputPrefix);
+    // Made only for bytes that no PC file holds as they are to be stored.
+    std::optional<TTempFile> staged;
     if (s.path == standardInput || p.text) {
         std::string bytes;
         if (!sourceBytes(s, p.text, bytes)) return 0;
-        if (!staged.ok() || !writeAll(staged.fd(), bytes)) {
-            tell("no temporary file can be made: %s", std::strerror(staged.ok() ? errno : staged.error()));
+        staged.emplace(inputPrefix);
+        if (!staged->ok() || !writeAll(staged->fd(), bytes)) {
+            tell("no temporary file can be made: %s", std::strerror(staged->ok() ? errno : staged->error()));
             return 0;
         }
-        copyFrom = staged.path();
+        copyFrom = staged->path();
         size = bytes.size();
     } else {
         struct stat st;

@@ -29,6 +29,13 @@ void markFreeInVtoc(DiskImage& img, const Sectors& sectors) {
     img.setLe16(360, 3, img.le16(360, 3) + static_cast<unsigned>(sectors.size()));
 }
 
+// The same on DOS 2.5, whose second VTOC holds a copy of the bits of sectors
+// 48-719: the copy is made sector 360's again, as DOS 2.5 keeps them.
+void markFreeInDos25Vtoc(DiskImage& img, const Sectors& sectors) {
+    markFreeInVtoc(img, sectors);
+    std::copy(img.sector(360) + 16, img.sector(360) + 100, img.sector(1024));
+}
+
 void markFreeInBitmap(DiskImage& img, const SpartaBuilder& b, const Sectors& sectors) {
     for (unsigned s : sectors) b.setFree(img, s, true);
     img.setLe16(1, 13, img.le16(1, 13) + static_cast<unsigned>(sectors.size()));
@@ -101,6 +108,32 @@ std::vector<Row> rows() {
              DiskImage img = dos();
              markFreeInVtoc(img, range(361, 368));
              return LyingDisk{img, range(361, 368), {}};
+         }},
+        {"Atari DOS 2.5: the boot sectors, the VTOC and the directory",
+         [] {
+             AdosBuilder b(AdosBuilder::Density::Enhanced);
+             b.addFile("KEEP", "DAT", patternBytes(600, 1));
+             DiskImage img = writetest::dos25Image(b);
+             Sectors lied{1, 2, 3, 360};
+             for (unsigned s : range(361, 368)) lied.push_back(s);
+             markFreeInDos25Vtoc(img, lied);
+             return LyingDisk{img, lied, {2, 3}};
+         }},
+        {"Atari DOS 2.5: a boot record that loads 51 sectors, which both VTOCs call free",
+         [] {
+             DiskImage img = writetest::dos25Image(AdosBuilder(AdosBuilder::Density::Enhanced));
+             img.sector(1)[1] = 0x33;
+             for (unsigned s = 4; s <= 51; ++s) std::fill(img.sector(s), img.sector(s) + 128, 0xB0);
+             return LyingDisk{img, range(1, 51), range(2, 51)};
+         }},
+        {"MyDOS: the boot sectors, the VTOC and the main directory",
+         [] {
+             MydosBuilder b(128, 1040);
+             b.addFile(MydosBuilder::root, "KEEP", "DAT", patternBytes(600, 1));
+             Sectors lied = range(1, 3);
+             for (unsigned s = 360 - b.vtocSectors() + 1; s <= 368; ++s) lied.push_back(s);
+             for (unsigned s : lied) b.setFree(s, true);
+             return LyingDisk{b.image(), lied, {2, 3}};
          }},
         {"MyDOS: a subdirectory's sectors",
          [] {
@@ -264,6 +297,68 @@ TEST(Allocation, NothingIsEverAllocatedInTheStructureThatTheBitmapCallsFree) {
         if (writetest::entryNamed(d, "KEEP", "DAT") != nullptr) {
             EXPECT_EQ(writetest::readBack(d, "KEEP", "DAT"), patternBytes(600, 1));
         }
+    }
+}
+
+// A file that lies where the boot record, loading more than three sectors,
+// counts its own: a delete frees its sectors in the bitmap (the checker finds
+// none left in use by no one), no copy-in is given them afterwards, and the room
+// of an overwrite counts none of them.
+TEST(Allocation, AFileInTheSectorsOfALongBootRecordIsDeletedWholeAndTheyAreNotGivenAgain) {
+    struct BootRow {
+        const char* what;
+        std::function<std::pair<DiskImage, Sectors>()> make;  // the disk and OLD.DAT's sectors
+    };
+    const BootRow bootRows[] = {
+        {"Atari DOS 2.x",
+         [] {
+             AdosBuilder b(AdosBuilder::Density::Single);
+             b.addFile("OLD", "DAT", patternBytes(600, 1));
+             return std::make_pair(b.image(), b.fileSectors(0));
+         }},
+        {"MyDOS",
+         [] {
+             MydosBuilder b(128, 1040);
+             const int old = b.addFile(MydosBuilder::root, "OLD", "DAT", patternBytes(600, 1));
+             return std::make_pair(b.image(), b.fileSectors(old));
+         }},
+        {"SpartaDOS",
+         [] {
+             SpartaBuilder b(128, 720);
+             const int old = b.addFile(SpartaBuilder::mainDir, "OLD", "DAT", patternBytes(600, 1));
+             DiskImage img = b.build();
+             Sectors held = b.fileChain(old).maps;
+             held.insert(held.end(), b.fileChain(old).data.begin(), b.fileChain(old).data.end());
+             return std::make_pair(img, held);
+         }},
+    };
+    for (const BootRow& row : bootRows) {
+        SCOPED_TRACE(row.what);
+        writetest::Answers answers(writetest::yesToAll());
+        auto [img, held] = row.make();
+        const unsigned bootEnd = *std::max_element(held.begin(), held.end());
+        ASSERT_LT(bootEnd, 256u);
+        img.sector(1)[1] = static_cast<std::uint8_t>(bootEnd);
+        writetest::MemDisk m(img);
+        TAtariDisk& d = *m.disk;
+        d.ReadDir(0, 0);
+        ASSERT_EQ(writetest::findings(d), "");
+        const unsigned freeBefore = d.GetFree();
+        // An overwrite of OLD.DAT counts none of its sectors as room either.
+        const TVolume::TRoom room = d.Volume().Room(600, writetest::entryNamed(d, "OLD", "DAT"));
+        EXPECT_EQ(room.have, d.Volume().Allocatable());
+        ASSERT_EQ(d.DeleteFile(writetest::entryNamed(d, "OLD", "DAT")), 1) << writetest::joined(answers.shown);
+        EXPECT_EQ(writetest::findings(d), "");
+        EXPECT_EQ(d.GetFree(), freeBefore + held.size());
+        writetest::PcDir pc;
+        ASSERT_EQ(d.CopyInFile(pc.put("new.dat", patternBytes(600, 2)).c_str()), 1) << writetest::joined(answers.shown);
+        d.ReadDir(0, 0);
+        const TFile* added = writetest::entryNamed(d, "NEW", "DAT");
+        ASSERT_NE(added, nullptr);
+        for (unsigned s : sectorsOf(*m.dev, *added, d.GetDosType() == 'S')) {
+            EXPECT_GT(s, bootEnd) << "sector " << s << " was given to NEW.DAT";
+        }
+        EXPECT_EQ(writetest::findings(d), "");
     }
 }
 

@@ -402,6 +402,30 @@ TEST(MydosCopyIn, TheDossOwnSectorsAreNeverHandedOut) {
     EXPECT_EQ(readBack(d, "FILLER", ""), patternBytes(static_cast<std::size_t>(all) * 125, 8));
 }
 
+// A boot record that claims more sectors than a file left it: the file in
+// them is deleted whole, its sectors free again, and none of them is handed out.
+TEST(MydosDelete, AFileInSectorsABootRecordClaimsIsFreedWhole) {
+    Answers answers(yesToAll());
+    MydosBuilder b(128, 720);
+    const int file = b.addFile(root, "README", "TXT", patternBytes(300));
+    ASSERT_EQ(b.fileSectors(file), (std::vector<unsigned>{4, 5, 6}));
+    b.image().sector(1)[1] = 40;
+    MemDisk m(b.image());
+    TAtariDisk& d = *m.disk;
+    ASSERT_TRUE(d.CheckVolume().empty());
+    const unsigned before = d.Volume().FreeCount();
+    d.ReadDir(0, 0);
+    ASSERT_EQ(d.DeleteFile(entryNamed(d, "README", "TXT")), 1);
+    EXPECT_EQ(d.Volume().FreeCount(), before + 3);
+    EXPECT_TRUE(d.CheckVolume().empty());
+    PcDir pc;
+    pc.put("x.dat", patternBytes(500, 2));
+    d.ReadDir(0, 0);
+    ASSERT_EQ(d.CopyInFile(pc.path("x.dat").c_str()), 1);
+    for (unsigned s : chainOf(*m.dev, entryAt(*m.dev, 361, 0))) EXPECT_GT(s, 40u) << "a boot record's sector";
+    EXPECT_TRUE(d.CheckVolume().empty());
+}
+
 // Whichever write of a copy-in, an overwrite or a delete fails, or the medium
 // goes away at, the command fails and the disk, opened again, is as it was
 // before it, byte for byte, every file whole.

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -204,6 +205,9 @@ void BM_GetSmallFiles(benchmark::State& state) {
         state.PauseTiming();
         removeTree(f.out);
         mkdir(f.out.c_str(), 0755);
+        // get's one sync is of the whole file system: what the benchmarks
+        // before it left unwritten is not get's to pay for.
+        sync();
         state.ResumeTiming();
         tooltest::RunResult r;
         seconds += secondsOf(

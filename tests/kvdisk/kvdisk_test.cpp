@@ -444,7 +444,11 @@ std::uint8_t hi(unsigned w) {
 // pattern unless given).
 Bytes block(unsigned start, unsigned end, Bytes data = {}) {
     if (data.empty()) data = imgbuild::patternBytes(end - start + 1);
-    Bytes b{lo(start), hi(start), lo(end), hi(end)};
+    // Room for all of it first: GCC 12's optimiser takes the insert after a list
+    // of four for a copy out of bounds.
+    Bytes b;
+    b.reserve(4 + data.size());
+    for (std::uint8_t x : {lo(start), hi(start), lo(end), hi(end)}) b.push_back(x);
     b.insert(b.end(), data.begin(), data.end());
     return b;
 }
