@@ -12,7 +12,7 @@
 std::vector<TDeletedFile> AdosVolume::deletedFiles(TSectorCensus& census) {
     CheckAdosVolume(io, &census);
     findReserved();
-    keepFromFiles(census, [this](unsigned s) { return allocatable(s); });
+    keepFromFiles(census, [this](unsigned s) { return releasable(s); });
     const dos2::LinkForm form = linkForm();
     return findDeletedChains(io, census, [form](uchar) { return std::vector<dos2::LinkForm>{form}; });
 }

@@ -13,7 +13,7 @@ std::vector<TDeletedFile> MydosVolume::deletedFiles(TSectorCensus& census) {
     CheckMydosVolume(io, &census);
     if (vtocLoaded) {
         markSystemSectors();
-        keepFromFiles(census, [this](unsigned s) { return allocatable(s); });
+        keepFromFiles(census, [this](unsigned s) { return releasable(s); });
     }
     const dos2::LinkForm usual = vtoc.empty() ? dos2::LinkForm::fileNumbers : newFileForm();
     const dos2::LinkForm other =

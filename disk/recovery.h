@@ -33,9 +33,9 @@ struct TDeletedFile {
     bool directory = false;  // a deleted directory: told of, not recovered
 };
 
-// Sectors that no one holds but that no file may be given (mayHold says no:
-// the boot record's sectors past the third, a sector past what the links can
-// name) are the DOS's own in census, and never lost.
+// Sectors that no one holds but that no file may hold (mayHold says no: a
+// sector past what the links can name) are the DOS's own in census, and never
+// lost.
 void keepFromFiles(TSectorCensus& census, const std::function<bool(unsigned s)>& mayHold);
 
 // Every deleted entry that census met, DOS 2 family: its chain followed in each
