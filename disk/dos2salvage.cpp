@@ -1,4 +1,4 @@
-// Keeping the chains of lost sectors as files (dos2salvage.h).
+// The DOS 2 family's repair besides its VTOC (dos2salvage.h).
 #include "disk/dos2salvage.h"
 
 #include "disk/adoslayout.h"
@@ -167,10 +167,6 @@ std::vector<unsigned> salvageChains(TSectorIO& io, const std::vector<unsigned>& 
     }
     return kept;
 }
-
-}  // namespace dos2
-
-namespace dos2 {
 
 namespace {
 

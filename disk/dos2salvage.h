@@ -1,14 +1,15 @@
-// Keeping the chains of lost sectors that look like files, and setting a
-// file's count to its chain's, DOS 2 family
-// (Atari DOS 2.x, MyDOS): a repair with salvage makes each a file of the main
-// directory, FOUND001.DAT and on, in place of marking its sectors free
-// (layouts in adoslayout.h).
+// What a repair of the DOS 2 family (Atari DOS 2.x, MyDOS) does besides its
+// VTOC: with salvage, the chains of lost sectors that look like files become
+// files of the main directory, FOUND001.DAT and on, in place of being marked
+// free; and a file's count of sectors is set to its chain's (layouts in
+// adoslayout.h).
 #pragma once
 
 #include "disk/dos2family.h"
 #include "disk/volume.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace dos2 {
@@ -29,9 +30,6 @@ std::vector<unsigned> salvageChains(TSectorIO& io, const std::vector<unsigned>& 
                                     const std::function<uchar(const std::vector<unsigned>&)>& flags,
                                     std::vector<TRepairStep>& steps, int* ok);
 
-}  // namespace dos2
-
-namespace dos2 {
 
 // Gives the entry of the file path (as a finding names it: compact names, '/'
 // between directories) whose first sector is start the count of the sectors

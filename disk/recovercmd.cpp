@@ -90,7 +90,7 @@ int TAtariDisk::RepairDisk(bool salvage, TRepair& out) {
     TWriteCommand command(*this);
     ClearWriteError();
     if (!volume->Has(vfWrite)) {
-        out.why = "this file system is not repaired";
+        out.why = volume->Found().empty() ? "this file system is not repaired" : volume->Found();
         return command.Finish(0);
     }
     if (IsReadOnly()) {
