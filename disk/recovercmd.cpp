@@ -11,8 +11,10 @@
 
 namespace {
 
+// The same fault: of one kind, file and sectors (its text may tell counts that
+// the command changed, as a free count that was wrong before and after).
 bool sameFinding(const TFinding& a, const TFinding& b) {
-    return a.code == b.code && a.text == b.text && a.file == b.file;
+    return a.code == b.code && a.file == b.file && a.sectors == b.sectors;
 }
 
 // The first finding of after that before has not; null when none.

@@ -242,6 +242,23 @@ TEST(UndeleteRefuses, AnEntryInUseOrChangedSinceListed) {
     EXPECT_EQ(d.UndeleteFile(*f, false, out), 1) << out.why;
 }
 
+// A fault that was there before is no reason to refuse: a wrong free count
+// stays wrong (by as much), and the file comes back.
+TEST(UndeleteProof, AFaultThatWasThereBeforeStays) {
+    DiskImage img = build(Fs::dos20, Damage::none);
+    img.setLe16(360, 3, img.le16(360, 3) + 3);
+    MemDisk m(img);
+    TAtariDisk& d = *m.disk;
+    ASSERT_NE(writetest::findings(d), "");
+    d.ReadDir(1, 0);
+    TUndeleted out;
+    EXPECT_EQ(d.UndeleteFile(*writetest::entryNamed(d, "GONE", "DAT", true), false, out), 1) << out.why;
+    const std::vector<TFinding> after = d.CheckVolume();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].code, "free-count-mismatch");
+    EXPECT_EQ(writetest::readBack(d, "GONE", "DAT"), patternBytes(goneBytes, 7));
+}
+
 // A read-only medium is refused before anything is done, and said so once.
 TEST(UndeleteRefuses, AReadOnlyMedium) {
     MemDisk m(build(Fs::mydos, Damage::none));
