@@ -41,6 +41,12 @@ enum : std::uint16_t {
     cmCheckDisk = 175,
     cmRepairDisk = 176,
     cmUndelete = 177,
+    // The Directory menu's commands that change the disk.
+    cmMakeDir = 170,
+    cmRemoveDir = 171,
+    cmRenameEntry = 172,
+    cmLockEntry = 173,
+    cmUnlockEntry = 174,
 };
 
 enum : std::uint16_t {
@@ -64,7 +70,15 @@ enum : std::uint16_t {
     hcCheckDisk = 130,
     hcRepairDisk = 131,
     hcUndelete = 132,
+    hcMakeDir = 140,
+    hcRemoveDir = 141,
+    hcRenameEntry = 142,
+    hcLockEntry = 143,
+    hcUnlockEntry = 144,
 };
 
 // The status-line hint for a help context ("" for every other context).
 const char* hintFor(std::uint16_t helpCtx);
+// Why Make directory and Remove directory are off for the open disk ("" while
+// they are not), said by their hints in place of what they do.
+void setDirectoryHint(const char* why);

@@ -78,6 +78,9 @@ void TKvApp::exportFile() {
     if (AtariDisk->GetDirSect() == 0) {
         listDirectory(0);
     }
+    if (copyTreeIn(spec)) {
+        return;
+    }
     const TAtariDisk::TSectorState before = AtariDisk->SaveSectorState();
     if (AtariDisk->CopyInFile(spec.c_str()) != 0) {
         putMessage("File(s) successfully copied.", mfInformation | mfOKButton);

@@ -18,6 +18,6 @@ struct SDelPrms {
 void deleteFile(void* entry, void* prms);
 
 // Reads the current sector of before again when a command has left the buffer
-// other than it found it; the write command goes off, so that F2 cannot put
-// another sector's bytes over the current one.
+// other than it found it; an edit made before the command is then gone, and
+// the write command goes off.
 void putCurrentSectorBack(TAtariDisk& disk, const TAtariDisk::TSectorState& before);

@@ -239,6 +239,11 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmViewFileCust: viewFile(0); return true;
         case cmExport: exportFile(); return true;
         case cmDeleteFile: DeleteFile(); return true;
+        case cmMakeDir: makeDirectory(); return true;
+        case cmRemoveDir: removeDirectory(); return true;
+        case cmRenameEntry: renameEntry(); return true;
+        case cmLockEntry: lockEntries(true); return true;
+        case cmUnlockEntry: lockEntries(false); return true;
         case cmNewImage: NewImage(); return true;
         case cmImpoDisk: makeImageFile(); return true;
         case cmWriteDisk: WriteDiskette(); return true;
@@ -311,6 +316,11 @@ bool TKvApp::replacesSector(std::uint16_t command) {
         case cmDeleteFile:
         case cmUndelete:
         case cmRepairDisk:
+        case cmMakeDir:
+        case cmRemoveDir:
+        case cmRenameEntry:
+        case cmLockEntry:
+        case cmUnlockEntry:
         case cmPrintDir:
         case cmImpoDisk:
         case cmReadDir: return true;
@@ -515,6 +525,23 @@ void TKvApp::commandsControl(const std::optional<SectorInfoRows>& info) {
         setCommandState(c, sectorView);
     }
     setCommandState(cmTraceFil, info.has_value() && info->continues);
+    // The directory commands act on the directory window's entries; making and
+    // removing directories wants a file system that has them, and says why not.
+    const bool writes = dirWin && AtariDisk != nullptr && AtariDisk->Volume().Has(vfWrite);
+    const bool subdirs = writes && AtariDisk->Volume().Has(vfSubdirs);
+    for (ushort c : {cmMakeDir, cmRemoveDir}) {
+        setCommandState(c, subdirs);
+    }
+    for (ushort c : {cmRenameEntry, cmLockEntry, cmUnlockEntry}) {
+        setCommandState(c, writes);
+    }
+    std::string why;
+    if (AtariDisk != nullptr && DiskOpened && !AtariDisk->Volume().Has(vfWrite)) {
+        why = std::string(AtariDisk->Volume().Name()) + ": Korvan does not write this disk";
+    } else if (AtariDisk != nullptr && DiskOpened && !AtariDisk->Volume().Has(vfSubdirs)) {
+        why = std::string(AtariDisk->Volume().Name()) + " has no directories within directories";
+    }
+    setDirectoryHint(why.c_str());
     // After a read that failed on the medium the buffer holds what the failure
     // left, not the current sector: written back, it would replace the sector.
     if (AtariDisk != nullptr && !AtariDisk->SectorBufferCurrent()) {

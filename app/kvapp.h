@@ -11,9 +11,9 @@
 #include "app/options.h"
 #include "app/placement.h"
 #include "convert/newimage.h"
+#include "disk/disk.h"
 #include "tv/program.h"
 
-class TAtariDisk;
 class TFile;
 class TDirWin;
 class TVTOCWin;
@@ -185,6 +185,19 @@ private:
     void WriteSector();
     // The directory printout on the printer of the settings file (diskops.cpp).
     void printDir();
+    // The Directory menu's commands that change the disk (dircmds.cpp): a
+    // directory made in the one shown, the focused empty directory removed,
+    // the focused entry renamed, the marked entries (or the focused one)
+    // locked or unlocked; then the directory is shown again.
+    void makeDirectory();
+    void removeDirectory();
+    void renameEntry();
+    void lockEntries(bool locked);
+    // Ins of a PC directory: copied whole as a new directory of the one shown;
+    // false, with nothing done, when spec names no PC directory.
+    bool copyTreeIn(const std::string& spec);
+    void afterDirectoryCommand(const TAtariDisk::TSectorState& before, const std::string& focus,
+                               const std::vector<ushort>& marked = {});
     // The info line's two rows for the current sector, and whether the sector's
     // file continues on a sector of the disk.
     struct SectorInfoRows {

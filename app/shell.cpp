@@ -2,7 +2,23 @@
 
 #include "commands.h"
 
+#include <string>
+
+namespace {
+
+std::string& directoryHint() {
+    static std::string why;
+    return why;
+}
+
+}  // namespace
+
+void setDirectoryHint(const char* why) {
+    directoryHint() = why != nullptr ? why : "";
+}
+
 const char* hintFor(std::uint16_t helpCtx) {
+    const bool dirsOff = !directoryHint().empty();
     switch (helpCtx) {
         case hcInitDisk: return "Open atari diskette (Double Denisity formatted)";
         case hcInitImage: return "Open atari disk image file (XLFormer format)";
@@ -24,6 +40,11 @@ const char* hintFor(std::uint16_t helpCtx) {
         case hcCheckDisk: return "Show what the file-system checker finds on the disk";
         case hcRepairDisk: return "Mend the faults of the disk that can be mended without changing a file";
         case hcUndelete: return "Give deleted files back while their sectors are free";
+        case hcMakeDir: return dirsOff ? directoryHint().c_str() : "Make a directory in the directory shown";
+        case hcRemoveDir: return dirsOff ? directoryHint().c_str() : "Remove the empty directory under the cursor";
+        case hcRenameEntry: return "Rename the file or directory under the cursor";
+        case hcLockEntry: return "Lock the marked files, or the one under the cursor";
+        case hcUnlockEntry: return "Unlock the marked files, or the one under the cursor";
         default: return "";
     }
 }
@@ -67,6 +88,11 @@ TMenuBar* makeKvMenuBar(TRect r) {
                     *new TMenuItem("Deselect ~g~roup", cmUnmarkWild, kbNoKey, hcNoContext) +
                     *new TMenuItem("~I~nvert selection", cmChangeMark, kbNoKey, hcNoContext) + newLine() +
                     *new TMenuItem("Level ~u~p", cmReadDir, kbNoKey, hcNoContext) + newLine() +
+                    *new TMenuItem("~M~ake directory", cmMakeDir, kbShiftF7, hcMakeDir, "Sh-F7") +
+                    *new TMenuItem("~R~emove directory", cmRemoveDir, kbShiftF8, hcRemoveDir, "Sh-F8") +
+                    *new TMenuItem("Re~n~ame", cmRenameEntry, kbShiftF6, hcRenameEntry, "Sh-F6") +
+                    *new TMenuItem("~L~ock", cmLockEntry, kbCtrlL, hcLockEntry, "^L") +
+                    *new TMenuItem("Unloc~k~", cmUnlockEntry, kbCtrlU, hcUnlockEntry, "^U") + newLine() +
                     *new TMenuItem("~P~rint directory", cmPrintDir, kbShiftF5, hcPrintDir);
     TSubMenu& sect = *new TSubMenu("~S~ector", kbAltS) +
                      *new TMenuItem("Read ~n~ext", cmNextSect, kbCtrlRight, hcNextSect) +
@@ -93,7 +119,12 @@ TStatusLine* makeKvStatusLine(TRect r) {
                                    *new TStatusItem("~F5~ Dir", kbF5, cmShowDir) +
                                    *new TStatusItem("~F6~ VTOC", kbF6, cmShowVTOC) +
                                    *new TStatusItem("~F7~ Sector", kbF7, cmShowSect) +
-                                   *new TStatusItem("~Alt-F4~ Quit", kbAltF4, cmQuit));
+                                   *new TStatusItem("~Alt-F4~ Quit", kbAltF4, cmQuit) +
+                                   // Shown where the screen is wider than 80 columns.
+                                   *new TStatusItem("~Sh-F7~ Mkdir", kbShiftF7, cmMakeDir) +
+                                   *new TStatusItem("~Sh-F6~ Rename", kbShiftF6, cmRenameEntry) +
+                                   *new TStatusItem("~^L~ Lock", kbCtrlL, cmLockEntry) +
+                                   *new TStatusItem("~^U~ Unlock", kbCtrlU, cmUnlockEntry));
 }
 
 TDeskTop* makeKvDeskTop(TRect r) {

@@ -14,6 +14,8 @@
 // sparta-sd SpartaDOS, 720 sectors of 128 bytes           713
 // sparta-dd SpartaDOS, 720 sectors of 256 bytes           713
 // sparta-hd SpartaDOS, 65535 sectors of 256 bytes         65497
+// sdx-720   SpartaDOS X, 720 sectors of 512 bytes         715
+// sdx-512   SpartaDOS X, 65535 sectors of 512 bytes       65515 (32 MB)
 //
 // The structures are those of adoslayout.h, mydoslayout.h and spartalayout.h,
 // which the readers, the writers and the checker share; each file system's own

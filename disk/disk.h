@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ enum eDiskType : ushort {
 };
 
 struct TCopiedFile;
+class TBusyWindow;
 struct TPcSource;
 
 class AdosVolume;
@@ -278,6 +280,24 @@ public:
     // command the disk is checked once.
     int MayWriteFiles();
 
+    // The directory commands, on the directory listed last; each is one
+    // command, tells why it refuses or fails and gives 0, 1 when done, and
+    // leaves the listing to be listed again. Names are typed by the user and
+    // taken by the volume's rules (namerules.h); a name that another entry of
+    // the directory has is refused, as is a locked entry for renaming and
+    // removing. MakeDirectory makes an empty subdirectory (a volume with
+    // subdirectories only), RemoveDirectory removes an empty one, RenameEntry
+    // renames a file or a directory, LockEntry sets or clears its lock.
+    int MakeDirectory(const char* typed);
+    int RemoveDirectory(TFile* dir);
+    int RenameEntry(TFile* file, const char* typed);
+    int LockEntry(TFile* file, bool locked);
+    // The PC directory pcDir as a new subdirectory of the directory listed
+    // last, with its files and subdirectories (treecopy.cpp): refused whole,
+    // once told why, before anything is written where it cannot be copied as
+    // it is or does not fit; one command. The listing is the directory's again.
+    int CopyInTree(const char* pcDir);
+
     // Atari DOS 2.x writing, used by the copy-in and delete commands.
     int ADos_Alloc();
     int ADos_WriteVTOC();
@@ -359,6 +379,12 @@ private:
     void restoreDriveParams();
     // The printout after its first line end, one piece per line (printdir.cpp).
     std::vector<std::string> printedListing() const;
+
+    // The directory commands' steps (dircommands.cpp).
+    TFile* listedByName(const TAtariName& name, const TFile* except) const;
+    bool nameForEntry(const char* typed, TAtariName* name);
+    int runCommand(const std::function<int()>& work);
+    int copyTree(const TPcTree& tree, TBusyWindow& busy);
 
     // Copy-in, its steps (copyin.cpp).
     class TNameIndex;

@@ -175,6 +175,26 @@ int putEntry(TSectorIO& io, unsigned first, int slot, const uchar* entry) {
     return io.WriteSect(static_cast<ushort>(sectorOfSlot(first, slot)));
 }
 
+int changeEntry(TSectorIO& io, unsigned first, const TFile& f, const std::function<void(uchar* entry)>& change) {
+    uchar entry[ados::entryLen];
+    if (!readEntry(io, first, f.Num, entry)) {
+        return 0;
+    }
+    const uchar flags = entry[ados::entFlagsOfs];
+    if (flags == 0 || (flags & ados::flagDeleted) || readLe16(entry + ados::entStartOfs) != f.Start) {
+        return 0;
+    }
+    change(entry);
+    return putEntry(io, first, f.Num, entry);
+}
+
+void setEntryName(uchar* entry, const TAtariName& name) {
+    const std::string n = name.nameField();
+    const std::string e = name.extField();
+    std::memcpy(entry + ados::entNameOfs, n.data(), nameFieldLen);
+    std::memcpy(entry + ados::entExtOfs, e.data(), extFieldLen);
+}
+
 int hasFreeSlot(TSectorIO& io, unsigned first) {
     for (unsigned i = 0; i < ados::dirSectorCount; ++i) {
         if (!readDirSector(io, first + i)) {

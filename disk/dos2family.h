@@ -6,6 +6,7 @@
 // disk's sectors.
 #pragma once
 
+#include "disk/pcfiles.h"
 #include "disk/volume.h"
 
 #include <cstddef>
@@ -57,6 +58,13 @@ int readEntry(TSectorIO& io, unsigned first, int slot, uchar* entry);
 int putEntry(TSectorIO& io, unsigned first, int slot, const uchar* entry);
 // 1 when the directory has a never-used or a deleted slot.
 int hasFreeSlot(TSectorIO& io, unsigned first);
+// The entry of the listed file f in the directory of first, changed by change
+// and written back. 0 when a sector cannot be read or written, and when the
+// slot holds another entry than the listing's (deleted, or of another first
+// sector): the listing is not the disk's.
+int changeEntry(TSectorIO& io, unsigned first, const TFile& f, const std::function<void(uchar* entry)>& change);
+// The entry's name and extension fields made those of name.
+void setEntryName(uchar* entry, const TAtariName& name);
 
 // --- chains
 

@@ -20,6 +20,8 @@ const std::vector<TCheckerCode>& checkerCodes() {
         {"vtoc-unreadable", "a sector of the VTOC cannot be read"},
         {"vtoc-length-code", "the VTOC's length code asks for more sectors than a VTOC can have"},
         {"sector-count-mismatch", "the boot sector gives more sectors than the disk holds"},
+        {"volume-fields-mismatch", "a SpartaDOS X boot sector's sector size or map entries are not the disk's"},
+        {"clusters", "a SpartaDOS X boot sector gives clusters of several sectors"},
         {"directory-unreadable", "a sector of a directory, or a directory's header, cannot be read"},
         {"directory-outside", "a directory, or its first sector map, lies outside the disk"},
         {"directory-reached-twice", "a directory is reached from two entries"},

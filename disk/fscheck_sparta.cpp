@@ -61,6 +61,7 @@ public:
 
 private:
     int readBoot();
+    void checkRevision21(const uchar* b);
     void claimSystemAreas();
     int ownerNamed(const std::string& name, const std::string& file = "");
     void claim(unsigned s, int who);
@@ -171,7 +172,29 @@ int SpartaChecker::readBoot() {
         warning("sector-count-mismatch", formatted("The boot sector gives %u sectors; the disk holds %u", claimed, sectors),
                 {1});
     }
+    if (b[sparta::bootRevisionOfs] == sparta::revision21) {
+        checkRevision21(b);
+    }
     return 1;
+}
+
+// SpartaDOS X (revision 0x21) repeats the sector size and the entries of a
+// map, and gives the sectors of a cluster, which it always makes 1: maps of
+// clusters would list other units than sectors.
+void SpartaChecker::checkRevision21(const uchar* b) {
+    const unsigned size = readLe16(b + sparta::bootBytesPerSectorOfs);
+    const unsigned entries = readLe16(b + sparta::bootMapEntriesOfs);
+    const unsigned cluster = b[sparta::bootClusterOfs];
+    if (size != bps || entries != perMap) {
+        warning("volume-fields-mismatch",
+                formatted("The boot sector gives sectors of %u bytes and %u entries per map; the disk's are %u and %u",
+                          size, entries, bps, perMap),
+                {1});
+    }
+    if (cluster != 1) {
+        error("clusters", formatted("The boot sector gives clusters of %u sectors, which no SpartaDOS makes", cluster),
+              {1});
+    }
 }
 
 void SpartaChecker::claimSystemAreas() {

@@ -57,6 +57,11 @@ public:
 
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override;
+    int MakeDir(const char* name) override;
+    TTreeRoom TreeRoom(const TPcTree& tree) override;
+    int RemoveDir(TFile& dir) override;
+    int Rename(TFile& file, const TAtariName& name) override;
+    int SetLocked(TFile& file, bool locked) override;
     TRoom Room(std::uint64_t bytes, const TFile* replaced) override;
     void Reload() override;
     std::vector<TFinding> Check() override;

@@ -7,14 +7,14 @@
 
 namespace {
 
-// SpartaDOS keeps its volume fields from byte 7 on, byte 7 being 0x80: the code
-// at byte 6 is a JMP whose low address byte is that 0x80, to a CLC, RTS placed
-// after the fields. The initialisation address is the RTS.
-void writeSpartaBoot(TBlankDisk& d) {
+// SpartaDOS keeps its volume fields from byte 7 on, byte 7 being its mark
+// (0x80; 0x40 on a volume of 512-byte sectors): the code at byte 6 is a JMP
+// whose low address byte is that mark, to a CLC, RTS placed after the fields.
+// The initialisation address is the RTS.
+void writeSpartaBoot(TBlankDisk& d, uchar mark) {
     constexpr unsigned codeOfs = 0x30;  // past the last field (offset 40, 2 bytes)
-    constexpr unsigned target = 0x0780;
-    constexpr unsigned load = target - codeOfs;
-    static_assert((target & 0xFF) == sparta::bootMark, "the JMP's low byte is the volume mark");
+    const unsigned target = 0x0700 | mark;
+    const unsigned load = target - codeOfs;
     uchar* b = writeBootRecord(d, load, target + 1);
     b[bootcode::offset] = bootcode::jmp;
     writeLe16(b + bootcode::offset + 1, target);
@@ -22,33 +22,51 @@ void writeSpartaBoot(TBlankDisk& d) {
     b[codeOfs + 1] = bootcode::rts;
 }
 
-constexpr unsigned firstBitmapSector = sparta::defaultFirstBitMap;  // after the three boot sectors
-constexpr uchar spartaRevision = sparta::revision20;
 constexpr uchar dirHeaderStatus = sparta::stInUse | sparta::stSubDir;
 const char volumeName[] = "NEWDISK ";
 constexpr unsigned diskSectors = 720;
 constexpr unsigned diskTracks = 40;   // 720-sector diskettes: 40 tracks of 18
 constexpr unsigned volumeTracks = 1;  // a hard-disk volume has no diskette tracks
+constexpr unsigned clusterSectors = 1;
+// SpartaDOS X tells a disk that was changed by its name and these two numbers.
+constexpr uchar sdxSequence = 0;
+constexpr uchar sdxRandom = 0x4B;
 
 void writeField(uchar* at, const char* text, std::size_t len) {
     std::size_t n = std::strlen(text);
     for (std::size_t i = 0; i < len; ++i) at[i] = static_cast<uchar>(i < n ? text[i] : ' ');
 }
 
-// Boot sectors, the bitmap from sector 4, the main directory's sector map and
-// its one data sector, which holds the directory's header alone. Every sector
-// after them is free but the volume's last, which is never handed out.
-void formatSparta(TBlankDisk& d) {
+// What sets the two revisions' volumes apart.
+struct TSpartaKind {
+    uchar revision;
+    unsigned firstBitmap;  // after the boot sectors
+    uchar mark;
+};
+
+// SpartaDOS 2.x/3.x and BW-DOS: three boot sectors, the bitmap from sector 4.
+// SpartaDOS X on 512-byte sectors: the boot sector alone, the bitmap from 2.
+TSpartaKind kindOf(uchar revision, unsigned bps) {
+    if (bps == 512) {
+        return {revision, 2, sparta::bootMark512};
+    }
+    return {revision, sparta::defaultFirstBitMap, sparta::bootMark};
+}
+
+// Boot sectors, the bitmap, the main directory's sector map and its one data
+// sector, which holds the directory's header alone. Every sector after them is
+// free but the volume's last, which is never handed out.
+void formatVolume(TBlankDisk& d, const TSpartaKind& kind) {
     const unsigned bps = d.bps();
     const unsigned sectors = d.sectors();
     const unsigned bitmaps = (sectors + 1 + bps * 8 - 1) / (bps * 8);  // bits for sectors 0 to the last
-    const unsigned mainMap = firstBitmapSector + bitmaps;
+    const unsigned mainMap = kind.firstBitmap + bitmaps;
     const unsigned mainData = mainMap + 1;
     const unsigned firstFree = mainData + 1;
     const unsigned free = sectors - firstFree;  // firstFree to sectors - 1
 
     for (unsigned s = firstFree; s < sectors; ++s) {
-        uchar* bitmap = d.sector(firstBitmapSector + sparta::bitmapSectorIndex(s, bps));
+        uchar* bitmap = d.sector(kind.firstBitmap + sparta::bitmapSectorIndex(s, bps));
         bitmap[sparta::bitmapByteOfs(s, bps)] |= sparta::bitmapMask(s);
     }
 
@@ -64,20 +82,36 @@ void formatSparta(TBlankDisk& d) {
     writeField(header + sparta::hdrNameOfs, "MAIN", 8);
     writeField(header + sparta::hdrExtOfs, "", 3);
 
-    writeSpartaBoot(d);
+    writeSpartaBoot(d, kind.mark);
     uchar* b = d.sector(1);
     b[sparta::bootFirstByteOfs] = 0;
     writeLe16(b + sparta::bootMainMapOfs, mainMap);
     writeLe16(b + sparta::bootSectorsOfs, sectors);
     writeLe16(b + sparta::bootFreeOfs, free);
     b[sparta::bootBitMapsOfs] = static_cast<uchar>(bitmaps);
-    writeLe16(b + sparta::bootFirstBitMapOfs, firstBitmapSector);
+    writeLe16(b + sparta::bootFirstBitMapOfs, kind.firstBitmap);
     writeLe16(b + sparta::bootDataSectOfs, firstFree);
     writeLe16(b + sparta::bootDirSectOfs, firstFree);
     writeField(b + sparta::bootVolNameOfs, volumeName, sparta::bootVolNameLen);
-    b[sparta::bootTracksOfs] = static_cast<uchar>(sectors == diskSectors ? diskTracks : volumeTracks);
-    b[sparta::bootSectSizeOfs] = static_cast<uchar>(bps & 0xFF);  // 0x80, or 0 for 256
-    b[sparta::bootRevisionOfs] = spartaRevision;
+    b[sparta::bootTracksOfs] =
+        static_cast<uchar>(sectors == diskSectors && bps < 512 ? diskTracks : volumeTracks);
+    b[sparta::bootSectSizeOfs] = sparta::sizeCodeOf(bps);
+    b[sparta::bootRevisionOfs] = kind.revision;
+    if (kind.revision == sparta::revision21) {
+        writeLe16(b + sparta::bootBytesPerSectorOfs, bps);
+        writeLe16(b + sparta::bootMapEntriesOfs, sparta::entriesPerMap(bps));
+        b[sparta::bootClusterOfs] = clusterSectors;
+        b[sparta::bootSeqNumOfs] = sdxSequence;
+        b[sparta::bootRanNumOfs] = sdxRandom;
+    }
+}
+
+void formatSparta(TBlankDisk& d) {
+    formatVolume(d, kindOf(sparta::revision20, d.bps()));
+}
+
+void formatSdx(TBlankDisk& d) {
+    formatVolume(d, kindOf(sparta::revision21, d.bps()));
 }
 
 }  // namespace
@@ -87,5 +121,7 @@ std::vector<TBlankFormat> spartaBlankFormats() {
         {"sparta-sd", "SPARTASD.ATR", 128, diskSectors, true, formatSparta},
         {"sparta-dd", "SPARTADD.ATR", 256, diskSectors, true, formatSparta},
         {"sparta-hd", "SPARTAHD.ATR", 256, 65535, false, formatSparta},
+        {"sdx-720", "SDX720.ATR", 512, diskSectors, true, formatSdx},
+        {"sdx-512", "SDX512.ATR", 512, 65535, false, formatSdx},
     };
 }

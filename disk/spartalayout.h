@@ -16,7 +16,10 @@
 //   30     1     tracks
 //   31     1     sector size flag
 //   32     1     file-system revision: 0x11, 0x20 or 0x21
-//   34     1     default drive
+//   33     2     revision 0x21 (SpartaDOS X): bytes per sector
+//   35     2     revision 0x21: data sectors per map, BPS / 2 - 2
+//   37     1     revision 0x21: sectors per cluster, always 1
+//   34     1     default drive (older revisions; bytes 33-37 hold other values there)
 //   38     1     volume sequence number
 //   39     1     volume random number
 //   40     2     boot sector map
@@ -77,11 +80,22 @@ constexpr unsigned bootTracksOfs = 30;
 constexpr unsigned bootSectSizeOfs = 31;
 constexpr unsigned bootRevisionOfs = 32;
 constexpr unsigned bootDefDriveOfs = 34;
+constexpr unsigned bootBytesPerSectorOfs = 33;
+constexpr unsigned bootMapEntriesOfs = 35;
+constexpr unsigned bootClusterOfs = 37;
 constexpr unsigned bootSeqNumOfs = 38;
 constexpr unsigned bootRanNumOfs = 39;
 constexpr unsigned bootBootMapOfs = 40;
 
 constexpr uchar bootMark = 0x80;
+constexpr uchar bootMark512 = 0x40;  // byte 7 of a volume of 512-byte sectors
+// Byte 31: the sector size.
+constexpr uchar sizeCode128 = 0x80;
+constexpr uchar sizeCode256 = 0x00;
+constexpr uchar sizeCode512 = 0x01;
+constexpr uchar sizeCodeOf(unsigned bps) {
+    return bps == 128 ? sizeCode128 : bps == 256 ? sizeCode256 : sizeCode512;
+}
 constexpr uchar revision11 = 0x11;
 constexpr uchar revision20 = 0x20;
 constexpr uchar revision21 = 0x21;

@@ -12,18 +12,12 @@
 
 namespace {
 
-constexpr uchar bootMark512 = 0x40;  // byte 7 of a volume of 512-byte sectors
-constexpr uchar sizeCode128 = 0x80;
-constexpr uchar sizeCode256 = 0x00;
-constexpr uchar sizeCode512 = 0x01;
-
 bool knownRevision(uchar rev) {
     return rev == sparta::revision11 || rev == sparta::revision20 || rev == sparta::revision21;
 }
 
 bool sizeCodeAgrees(uchar code, unsigned bps) {
-    return (code == sizeCode128 && bps == 128) || (code == sizeCode256 && bps == 256) ||
-           (code == sizeCode512 && bps == 512);
+    return code == sparta::sizeCodeOf(bps);
 }
 
 // The main directory's first map names a first data sector inside the volume
@@ -58,7 +52,7 @@ TConfidence SpartaVolume::Probe(TSectorIO& io) {
         return 0;
     }
     const uchar mark = b[sparta::bootMarkOfs];
-    const bool signature = (mark == sparta::bootMark || (bps == 512 && mark == bootMark512)) &&
+    const bool signature = (mark == sparta::bootMark || (bps == 512 && mark == sparta::bootMark512)) &&
                            knownRevision(b[sparta::bootRevisionOfs]) && volume <= io.MediumSectors();
     const uchar low = b[sparta::bootSectorsOfs];
     const bool usualCount = b[sparta::bootFirstByteOfs] == 0 && low != 0 && (low & 0x0F) == 0;

@@ -62,6 +62,7 @@ TEntryLimits SpartaVolume::EntryLimits() const {
 // A deleted entry is listed with showDeleted when it keeps its first map, as
 // SpartaDOS's own delete leaves it (with its name and length).
 int SpartaVolume::ReadDir(int showDeleted, unsigned firstSector) {
+    forgetSectors();
     ReadBootSectors();
     ushort map = firstSector != 0 ? static_cast<ushort>(firstSector) : sparta.main_sect_map;
     listing.first = map;

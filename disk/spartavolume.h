@@ -33,7 +33,9 @@ public:
     const char* Name() const override { return "SpartaDOS"; }
     char DosType() const override { return 'S'; }
     std::string Label() const override;
-    unsigned Features() const override { return vfWrite | vfSubdirs | vfDates | vfRemoveDirs | vfByteLengths | vfVolumeName; }
+    unsigned Features() const override {
+        return vfSectorMap | vfWrite | vfSubdirs | vfDates | vfRemoveDirs | vfByteLengths | vfVolumeName;
+    }
 
     int ReadDir(int showDeleted, unsigned first) override;
     TFileRead ReadFile(const TFile& file, TByteSink& out,
@@ -41,8 +43,22 @@ public:
     TEntryLimits EntryLimits() const override;
     unsigned FreeCount() const override { return freeSect; }
     unsigned Allocatable() override;
+    // The bitmap (the VTOC window's map), loaded again by LoadMap and, once a
+    // listing has found the sectors changed, when it is next asked for.
+    int LoadMap() override;
+    int MapLoaded() const override;
+    int MapFree(unsigned s) const override;
+    // Boot, bitmap, map and data sectors, each with its file or directory
+    // over the whole volume and, for data, the bytes of the file it holds.
+    bool DescribeSector(unsigned n, const TSectInfo& links, TSectorDescription& out) const override;
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override { return DeleteFile(&file); }
+    int MakeDir(const char* name) override;
+    TTreeRoom TreeRoom(const TPcTree& tree) override;
+    int RemoveDir(TFile& dir) override;
+    int Rename(TFile& file, const TAtariName& name) override;
+    int SetLocked(TFile& file, bool locked) override;
+    TNameRules NameRules() const override { return TNameRules{true, true}; }
     TRoom Room(std::uint64_t bytes, const TFile* replaced) override;
     void Reload() override;
     std::vector<TFinding> Check() override;
@@ -74,6 +90,29 @@ private:
     std::vector<TDeletedFile> deletedFiles(TSectorCensus& census);
 
     struct MapCursor;
+    // What a sector is to the file or directory that holds it, and the owners
+    // of the whole volume's sectors (spartasectors.cpp).
+    struct SectorUse {
+        std::uint32_t owner = 0xFFFFFFFF;  // index into Owners::named; none
+        std::uint32_t index = 0;           // its place, from 0: map number or data sector number
+        bool map = false;
+    };
+    struct Owners {
+        struct Named {
+            std::string path;  // "MAIN", "GAMES/PAC.COM"
+            bool directory;
+            std::uint32_t length;  // bytes: a file's, or a directory's as its header gives it
+        };
+        std::vector<Named> named;
+        std::vector<SectorUse> use;  // by sector
+    };
+    int listedEntry(const TFile& file, uchar* entry);
+    int putListedEntry(const TFile& file, const uchar* entry);
+    int loadMap() const;
+    void claimChain(Owners& o, unsigned first, std::uint32_t owner, std::vector<ushort>* data) const;
+    void findOwners() const;
+    void forgetSectors();
+
     struct Tables;
     class Operation;
 
@@ -129,4 +168,9 @@ private:
     std::unique_ptr<Tables> tables;  // for writing, while they are of the disk's command
     std::string tablesWhy;           // what could not be read when they could not be
     unsigned operations = 0;         // open Operation scopes
+    // The bitmap as the map shows it and the sectors' owners, found when asked for.
+    mutable std::vector<uchar> mapBits;
+    mutable int mapLoaded = 0;
+    mutable bool mapTried = false;
+    mutable std::unique_ptr<Owners> owners;
 };

@@ -14,6 +14,8 @@
 
 #include "disk/bytes.h"
 #include "disk/filecoll.h"
+#include "disk/namerules.h"
+#include "disk/pctree.h"
 #include "disk/sectordev.h"
 
 #include <cstdint>
@@ -244,7 +246,14 @@ public:
         bool told = false;          // the volume has told the user why it cannot be known
     };
     virtual TRoom Room(std::uint64_t /*bytes*/, const TFile* /*replaced*/) { return TRoom{}; }
-    // Later: directories made and removed, renaming, locking, undeleting.
+    // The directory commands, on entries of the directory listed last; each
+    // changes the volume whole or not at all, 1 when done, and leaves the
+    // listing to be listed again. The caller has checked what the user may do
+    // (the name's rules, a name that another entry has, a locked entry).
+    // MakeDir: a new, empty subdirectory of the compact name (NAME.EXT) in the
+    // listed directory (vfSubdirs). RemoveDir: an empty subdirectory. Rename:
+    // the entry's name and extension, a subdirectory's own header too.
+    // SetLocked: the DOS's lock flag (SpartaDOS: the protect bit).
     virtual int MakeDir(const char* /*name*/) { return 0; }
     virtual int RemoveDir(TFile& /*dir*/) { return 0; }
     virtual int Rename(TFile& /*file*/, const TAtariName& /*name*/) { return 0; }
@@ -275,6 +284,19 @@ public:
         out.why = "this file system is not repaired";
         return 0;
     }
+    // The rules of the names its entries take.
+    virtual TNameRules NameRules() const { return {}; }
+    // Whether a PC tree fits as a new subdirectory of the listed directory,
+    // counted before anything is written (vfSubdirs): the sectors its
+    // directories and files take against those that can be handed out, and
+    // what no directory or file of this file system can hold. Nothing is changed.
+    struct TTreeRoom {
+        int fits = 0;
+        std::uint64_t need = 0;  // sectors
+        std::uint64_t have = 0;
+        std::string why;  // what cannot be held at all, one sentence; "" for none
+    };
+    virtual TTreeRoom TreeRoom(const TPcTree& /*tree*/) { return TTreeRoom{}; }
 
     // After writes were forgotten (a command given up, a commit the medium
     // refused): the tables in memory are read again from the sectors.

@@ -21,9 +21,10 @@ std::vector<TOptionSpec> optionsOf(const TCommand& c) {
 
 const std::vector<TCommand>& allCommands() {
     static const std::vector<TCommand> table{
-        infoCommand(), lsCommand(),   getCommand(),     catCommand(), putCommand(),   rmCommand(),     undeleteCommand(),
-        newCommand(),  copyCommand(), dcmCommand(),     convertCommand(), xfdCommand(), checkCommand(), fixCommand(),
-        dumpCommand(), diffCommand(), completeCommand(),
+        infoCommand(),  lsCommand(),     getCommand(),  catCommand(),     putCommand(),    rmCommand(),
+        undeleteCommand(), mkdirCommand(), rmdirCommand(), mvCommand(),   lockCommand(),   unlockCommand(),
+        newCommand(),   copyCommand(),   dcmCommand(),  convertCommand(), xfdCommand(),    checkCommand(),
+        fixCommand(),   dumpCommand(),   diffCommand(), completeCommand(),
     };
     return table;
 }

@@ -151,6 +151,103 @@ int extract(const TExtract& x, const std::vector<std::string>& names, const TArg
     return status;
 }
 
+// ---- Whole directories (-r) ------------------------------------------------------
+
+// No tree on a disk is deeper: a directory that leads back into itself ends here.
+constexpr unsigned deepestTree = 64;
+
+// A directory of the disk and the PC directory it is copied into.
+struct TTreeDir {
+    std::string diskPath;  // as enterDirectory takes it
+    std::string pcDir;
+    bool files = false;  // it lists a file
+};
+
+// The directory diskPath and those below it, each with its PC directory in
+// pcDir's place; false once told why one cannot be read.
+bool walkTree(TAtariDisk& disk, const std::string& image, const std::string& diskPath, const std::string& pcDir,
+              unsigned depth, std::vector<TTreeDir>& out) {
+    TDirPlace place;
+    if (depth > deepestTree) {
+        tell("%s: %s lies deeper than %u directories: it leads back into itself", image.c_str(), diskPath.c_str(),
+             deepestTree);
+        return false;
+    }
+    if (!enterDirectory(disk, image, diskPath, 0, place)) return false;
+    TTreeDir here{diskPath, pcDir, false};
+    std::vector<std::pair<std::string, std::string>> below;
+    TDirColl* dir = disk.GetDir();
+    for (ccIndex i = 0; i < dir->getCount(); ++i) {
+        const TFile& f = *dir->at(i);
+        if (f.State & fsDeleted) continue;
+        if (f.State & fsSubDir) {
+            below.emplace_back(diskPath + "/" + entryName(f), extractPath(pcDir, f.Name, f.Extn));
+        } else if (!disk.Volume().IsTitle(f)) {
+            here.files = true;
+        }
+    }
+    out.push_back(here);
+    for (const auto& b : below) {
+        if (!walkTree(disk, image, b.first, b.second, depth + 1, out)) return false;
+    }
+    return true;
+}
+
+// Each NAME that names directories (its mask matching them) stands for their
+// trees; the NAMEs that match files too are kept for the files. Every PC
+// directory is made before any file is written, and one that is there already
+// is refused (with -f it takes the files): nothing is then written.
+int extractTrees(const TExtract& x, const std::vector<std::string>& names, const TArgs& args) {
+    std::vector<TTreeDir> trees;
+    std::vector<std::string> fileNames;
+    {
+        auto disk = openImage(x.image);
+        if (disk == nullptr) return exitFailed;
+        for (const std::string& name : names) {
+            std::string dir, mask;
+            splitName(name, dir, mask);
+            TDirPlace place;
+            if (!enterDirectory(*disk, x.image, dir, 0, place)) return exitFailed;
+            std::vector<std::pair<std::string, std::string>> roots;
+            bool files = false;
+            for (TFile* f : matchingEntries(*disk, mask)) {
+                if (f->State & fsSubDir) {
+                    roots.emplace_back(entryPath(place, *f), extractPath(x.outDir, f->Name, f->Extn));
+                } else {
+                    files = true;
+                }
+            }
+            if (files || roots.empty()) fileNames.push_back(name);
+            for (const auto& r : roots) {
+                if (!walkTree(*disk, x.image, r.first, r.second, 1, trees)) return exitFailed;
+            }
+        }
+    }
+    for (const TTreeDir& t : trees) {
+        struct stat st;
+        if (lstat(t.pcDir.c_str(), &st) == 0 && !(S_ISDIR(st.st_mode) && (args.has("force") || args.has("yes")))) {
+            tell("%s: %s is there already (-f copies into a directory): nothing is written", t.pcDir.c_str(),
+                 S_ISDIR(st.st_mode) ? "a directory" : "a file");
+            return exitFailed;
+        }
+    }
+    for (const TTreeDir& t : trees) {
+        step("%s: %s into the directory %s", x.image.c_str(), t.diskPath.c_str(), t.pcDir.c_str());
+        if (!x.dryRun && mkdir(t.pcDir.c_str(), 0777) != 0 && errno != EEXIST) {
+            tell("%s: %s", t.pcDir.c_str(), std::strerror(errno));
+            return exitFailed;
+        }
+    }
+    int status = fileNames.empty() ? exitOk : extract(x, fileNames, args);
+    for (const TTreeDir& t : trees) {
+        if (!t.files) continue;
+        TExtract into = x;
+        into.outDir = t.pcDir;
+        if (extract(into, {t.diskPath + "/*.*"}, args) != exitOk) status = exitFailed;
+    }
+    return status;
+}
+
 // The options that get and cat share; false (told) for ones that do not go together.
 bool readOptions(const TArgs& args, TExtract& x) {
     x.image = args.operands[0];
@@ -182,6 +279,13 @@ int runGet(const TArgs& args) {
         tell("%s: no such directory", x.outDir.c_str());
         return exitFailed;
     }
+    if (args.has("recursive")) {
+        if (x.toOutput || !x.converter.empty()) {
+            tell("get: -r copies directories into PC directories, not to standard output or through a converter");
+            return exitUsage;
+        }
+        return extractTrees(x, names, args);
+    }
     return extract(x, names, args);
 }
 
@@ -198,13 +302,18 @@ const TOptionSpec optConvert{0, "convert", true, TWordKind::program};
 
 const TCommand& getCommand() {
     static const TCommand c{"get",
-                            "IMAGE NAME... [-] [-C DIR] [-f] [--text | --convert PROGRAM] [-n] [--json]",
+                            "IMAGE NAME... [-] [-C DIR] [-r] [-f] [--text | --convert PROGRAM] [-n] [--json]",
                             "copy files out into PC files",
                             "  NAME           an Atari name or mask (*.COM, *.* for every file), with its\n"
                             "                 directory in front when it is not the main one: UTILS/*.*\n"
                             "  -              after the names: the files to standard output, as cat does\n"
                             "  -C, --directory DIR\n"
                             "                 write the files into DIR (an existing directory), not here\n"
+                            "  -r, --recursive\n"
+                            "                 a NAME that names a directory copies it whole, with its\n"
+                            "                 subdirectories, into a new PC directory of its name; one\n"
+                            "                 that is there already is refused before anything is\n"
+                            "                 written (-f copies into it)\n"
                             "  -f, --force    replace PC files of the same names\n"
                             "  --text         as PC text: the Atari end of line (9Bh) becomes a line feed,\n"
                             "                 the Atari tab (7Fh) a tab\n"
@@ -213,7 +322,7 @@ const TCommand& getCommand() {
                             "                 of a program of the CONVERT directory beside kvdisk\n"
                             "  -n, --dry-run  read the files and say what would be written; write nothing\n"
                             "  --json         one JSON record per file written\n",
-                            {{'C', "directory", true, TWordKind::pcDir}, optForce, optText, optConvert, optDryRun,
+                            {{'C', "directory", true, TWordKind::pcDir}, {'r', "recursive", false}, optForce, optText, optConvert, optDryRun,
                              optJson},
                             2,
                             unlimitedOperands,

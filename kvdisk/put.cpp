@@ -17,6 +17,7 @@
 
 #include "convert/tempfile.h"
 #include "disk/pcfiles.h"
+#include "disk/pctree.h"
 #include "kvdisk/commands.h"
 #include "kvdisk/diskpath.h"
 #include "kvdisk/fdio.h"
@@ -30,10 +31,12 @@ namespace {
 const char* const standardInput = "-";
 const char* const inputPrefix = "~kvd";
 
-// A PC file to copy and the PC name its Atari name is made from.
+// A PC file to copy and the PC name its Atari name is made from; or, with
+// -r, a PC directory copied whole.
 struct TSource {
     std::string path;  // "-" for standard input
     std::string name;
+    bool tree = false;
 };
 
 std::string baseName(const std::string& path) {
@@ -44,8 +47,9 @@ std::string baseName(const std::string& path) {
 }
 
 // The files that one FILE operand stands for: itself, or the files of the
-// directory it names. Special files (a FIFO would block the copy) are refused.
-bool sourcesOf(const std::string& operand, std::vector<TSource>& out) {
+// directory it names (with recursive, the directory itself). Special files (a
+// FIFO would block the copy) are refused.
+bool sourcesOf(const std::string& operand, bool recursive, std::vector<TSource>& out) {
     if (operand == standardInput) {
         out.push_back({operand, ""});
         return true;
@@ -62,6 +66,10 @@ bool sourcesOf(const std::string& operand, std::vector<TSource>& out) {
     if (!S_ISDIR(st.st_mode)) {
         tell("%s: neither a regular file nor a directory", operand.c_str());
         return false;
+    }
+    if (recursive) {
+        out.push_back({operand, baseName(operand), true});
+        return true;
     }
     std::string dir = operand.back() == '/' ? operand : operand + "/";
     TPcFiles found = searchPcFiles((dir + "*").c_str());
@@ -129,12 +137,36 @@ int putOne(TDiskSession& session, TCopyInCommand& copyIn, const TPut& p, const T
     return 1;
 }
 
+// Copies one PC directory in whole, as a new directory; 1 when it was.
+int putTree(TDiskSession& session, const TPut& p, const TDirPlace& place, const TSource& s) {
+    TAtariDisk& disk = *session.disk();
+    const std::string atari = atariNameOf(s.name.c_str()).compact();
+    const std::string path = place.path.empty() ? atari : place.path + "/" + atari;
+    step("%s: the directory %s as %s", p.image.c_str(), s.path.c_str(), path.c_str());
+    const int ok = disk.CopyInTree(s.path.c_str());
+    const std::vector<TSectorRun> written = session.takeWritten();
+    if (!ok) return 0;
+    step("%s: %s sectors %s", p.image.c_str(), session.dryRun() ? "would write" : "wrote", runsText(written).c_str());
+    TPcTree tree;
+    const std::uint64_t size = readPcTree(s.path, "", tree).empty() ? tree.bytes() : 0;
+    if (p.json) {
+        TJsonRecord r(jsonKeys());
+        r.str("image", p.image).str("path", path).str("source", s.path).num("size", size);
+        r.raw("sectors", jsonRuns(written)).boolean("dry_run", session.dryRun()).print();
+    } else if (session.dryRun()) {
+        std::printf("would put the directory %s as %s (%llu bytes; sectors %s)\n", s.path.c_str(), path.c_str(),
+                    static_cast<unsigned long long>(size), runsText(written).c_str());
+    }
+    return 1;
+}
+
 int runPut(const TArgs& args) {
     TPut p;
     p.image = args.operands[0];
     p.text = args.has("text");
     p.json = args.has("json");
     const bool named = args.has("as");
+    const bool recursive = args.has("recursive");
     if (named && args.operands.size() != 2) {
         tell("put: --as names one file, not several");
         return exitUsage;
@@ -142,10 +174,24 @@ int runPut(const TArgs& args) {
     std::vector<TSource> sources;
     int status = exitOk;
     for (std::size_t i = 1; i < args.operands.size(); ++i) {
-        if (!sourcesOf(args.operands[i], sources)) status = exitFailed;
+        if (!sourcesOf(args.operands[i], recursive, sources)) status = exitFailed;
     }
     bool fromInput = false;
-    for (const TSource& s : sources) fromInput = fromInput || s.path == standardInput;
+    bool trees = false;
+    bool files = false;
+    for (const TSource& s : sources) {
+        fromInput = fromInput || s.path == standardInput;
+        trees = trees || s.tree;
+        files = files || !s.tree;
+    }
+    if (named && trees) {
+        tell("put: --as names one file, not a directory");
+        return exitUsage;
+    }
+    if (trees && p.text) {
+        tell("put: --text takes files, not directories (-r)");
+        return exitUsage;
+    }
     if (named && sources.size() > 1) {
         tell("put: --as names one file, not a directory's files");
         return exitUsage;
@@ -158,11 +204,20 @@ int runPut(const TArgs& args) {
     if (session.disk() == nullptr) return exitFailed;
     TDirPlace place;
     if (!enterDirectory(*session.disk(), p.image, args.value("dir"), 0, place)) return exitFailed;
-    // One listing for the command: the copy-in knows the files it copies.
+    // Each tree is a command of its own; then the files are one, with one
+    // listing: the copy-in knows the files it copies.
+    for (const TSource& s : sources) {
+        if (s.tree && !putTree(session, p, place, s)) status = exitFailed;
+    }
+    if (!files) return status;
+    if (trees && !relist(*session.disk(), place, 0)) {
+        tell("%s: the directory cannot be read again", p.image.c_str());
+        return exitFailed;
+    }
     TCopyInCommand copyIn(*session.disk());
     if (!copyIn.Ready()) return exitFailed;
     for (const TSource& s : sources) {
-        if (!putOne(session, copyIn, p, place, s, named ? args.value("as") : s.name)) status = exitFailed;
+        if (!s.tree && !putOne(session, copyIn, p, place, s, named ? args.value("as") : s.name)) status = exitFailed;
     }
     if (!copyIn.Finish()) status = exitFailed;
     return status;
@@ -172,7 +227,7 @@ int runPut(const TArgs& args) {
 
 const TCommand& putCommand() {
     static const TCommand c{"put",
-                            "IMAGE FILE... [--as NAME] [-d DIR] [-f] [--text] [-n] [--json]",
+                            "IMAGE FILE... [--as NAME] [-d DIR] [-r] [-f] [--text] [-n] [--json]",
                             "copy PC files onto the disk",
                             "  FILE         a PC file, or a directory whose files (not its subdirectories)\n"
                             "               are copied; each takes an Atari name made from its own name;\n"
@@ -180,13 +235,19 @@ const TCommand& putCommand() {
                             "  --as NAME    the Atari name of the one FILE\n"
                             "  -d, --dir DIR\n"
                             "               copy into the directory DIR of the disk, not the main one\n"
+                            "  -r, --recursive\n"
+                            "               a FILE that is a directory is copied whole, with its\n"
+                            "               subdirectories, as a new directory of its Atari name\n"
+                            "               (SpartaDOS, MyDOS); nothing of it is written when a name\n"
+                            "               is there already, two PC names give one Atari name or the\n"
+                            "               disk has no room for all of it\n"
                             "  -f, --force  replace files of the same names on the disk\n"
                             "  --text       as Atari text: a line feed (or CR LF) becomes the Atari end of\n"
                             "               line (9Bh), a tab the Atari tab (7Fh)\n"
                             "  -n, --dry-run\n"
                             "               say which sectors would be written, and write none\n"
                             "  --json       one JSON record per file copied\n",
-                            {{0, "as", true}, {'d', "dir", true, TWordKind::diskDir}, optForce, optText, optDryRun,
+                            {{0, "as", true}, {'d', "dir", true, TWordKind::diskDir}, {'r', "recursive", false}, optForce, optText, optDryRun,
                              optJson},
                             2,
                             unlimitedOperands,

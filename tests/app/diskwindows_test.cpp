@@ -109,7 +109,7 @@ TEST_F(DiskWindowsTest, TheWindowsOpenWithTheirBoundsOnceEach) {
         {"single density: a sector window of 10 rows", singleDensity(), true, TRect(7, 23, 73, 33)},
         {"double density: a sector window of 18 rows", imgbuild::AdosBuilder(256, 720).atr(), true,
          TRect(7, 23, 73, 41)},
-        {"SpartaDOS: no VTOC window, even when asked", sparta(), false, TRect(7, 23, 73, 33)},
+        {"SpartaDOS: its bitmap in the VTOC window", sparta(), true, TRect(7, 23, 73, 33)},
     };
     for (const Case& c : cases) {
         start(c.image, wpVTOCWin | wpSectWin);
@@ -180,9 +180,10 @@ TEST_F(DiskWindowsTest, CommandStatesFollowTheOpenWindowsAndTheDosType) {
          all({{cmShowDir, cmShowVTOC}, diskCmds, {cmGotoFile}, fileCmds, sectorCmds})},
         {"all three windows: only the directory to bring forward", dos2, wpDirWin | wpVTOCWin | wpSectWin,
          all({{cmShowDir}, diskCmds, {cmGotoFile}, fileCmds, sectorCmds})},
-        {"SpartaDOS without windows: no VTOC window", spartaDos, 0, all({{cmShowDir, cmShowSect}, diskCmds})},
+        {"SpartaDOS without windows: the VTOC window shows its bitmap", spartaDos, 0,
+         all({{cmShowDir, cmShowVTOC, cmShowSect}, diskCmds})},
         {"SpartaDOS with directory and sector windows: no Goto file", spartaDos, wpDirWin | wpSectWin,
-         all({{cmShowDir}, diskCmds, fileCmds, sectorCmds})},
+         all({{cmShowDir, cmShowVTOC}, diskCmds, fileCmds, sectorCmds})},
     };
     const std::vector<ushort> alwaysOn = {cmMarkFile, cmMarkWild, cmUnmarkWild, cmChangeMark, cmReadDir,  cmDeleteFile,
                                           cmExport,   cmOptions,  cmInitImage,  cmInitDisk,   cmNewImage, cmConvDCM};
@@ -320,7 +321,7 @@ TEST_F(DiskWindowsTest, OnlyARealChangeOfTheCommandsIsAnnounced) {
     EXPECT_FALSE(TView::commandEnabled(cmTraceFil));
 }
 
-TEST_F(DiskWindowsTest, TheInfoLineKeepsItsTextWithoutASectorViewOrOnSpartaDos) {
+TEST_F(DiskWindowsTest, TheInfoLineKeepsItsTextWithoutASectorView) {
     start(singleDensity(), wpSectWin);
     ASSERT_EQ(app->AtariDisk->ReadSect(360), 1);
     app->idle();
@@ -331,10 +332,11 @@ TEST_F(DiskWindowsTest, TheInfoLineKeepsItsTextWithoutASectorViewOrOnSpartaDos) 
     EXPECT_EQ(app->InfoLine->row(0), "#168 VTOC sector") << "no VTOC or sector window";
     EXPECT_FALSE(TView::commandEnabled(cmTraceFil));
 
+    // SpartaDOS sectors are described as well; no file of them continues by links.
     start(sparta(), wpSectWin);
     app->InfoLine->Update("before", "");
     app->idle();
-    EXPECT_EQ(app->InfoLine->row(0), "before") << "SpartaDOS";
+    EXPECT_EQ(app->InfoLine->row(0), " Boot sector no. 1") << "SpartaDOS";
     EXPECT_FALSE(TView::commandEnabled(cmTraceFil));
 }
 
@@ -347,7 +349,8 @@ TEST_F(DiskWindowsTest, AnotherDiskOpenedNeverShowsTheOldDisksSectorOnTheInfoLin
     app->StartImage(other.c_str());
     ASSERT_EQ(app->AtariDisk->GetDosType(), 'S');
     app->idle();
-    EXPECT_EQ(app->InfoLine->row(0), "");
+    // The new disk's sector, as its own volume describes it.
+    EXPECT_EQ(app->InfoLine->row(0), " Boot sector no. 1");
     EXPECT_EQ(app->InfoLine->row(1), "");
 }
 

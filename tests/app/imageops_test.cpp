@@ -400,6 +400,8 @@ const TemplateRow templateRows[] = {
     {"MYDOSDD.ATR", "MyDOS double density (720x256)", 'A', 720},
     {"MYDOSHD.ATR", "MyDOS hard disk (65535x256)", 'A', 65535},
     {"MYDOSSD.ATR", "MyDOS single density (720x128)", 'A', 720},
+    {"SDX512.ATR", "SpartaDOS X hard disk (65535x512)", 'S', 65535},
+    {"SDX720.ATR", "SpartaDOS X 512 bytes (720x512)", 'S', 720},
     {"SPARTADD.ATR", "SpartaDOS double density (720x256)", 'S', 720},
     {"SPARTAHD.ATR", "SpartaDOS hard disk (65535x256)", 'S', 65535},
     {"SPARTASD.ATR", "SpartaDOS single density (720x128)", 'S', 720},

@@ -103,6 +103,12 @@ TEST_F(KvAppTest, MenusHoldTheirItemsKeysAndHelpContexts) {
           kLine,
           {"Level ~u~p", cmReadDir, 0, "", 0},
           kLine,
+          {"~M~ake directory", cmMakeDir, kbShiftF7, "Sh-F7", hcMakeDir},
+          {"~R~emove directory", cmRemoveDir, kbShiftF8, "Sh-F8", hcRemoveDir},
+          {"Re~n~ame", cmRenameEntry, kbShiftF6, "Sh-F6", hcRenameEntry},
+          {"~L~ock", cmLockEntry, kbCtrlL, "^L", hcLockEntry},
+          {"Unloc~k~", cmUnlockEntry, kbCtrlU, "^U", hcUnlockEntry},
+          kLine,
           {"~P~rint directory", cmPrintDir, kbShiftF5, "", hcPrintDir}}},
         {"~S~ector",
          {{"Read ~n~ext", cmNextSect, kbCtrlRight, "", hcNextSect},
@@ -156,6 +162,11 @@ TEST_F(KvAppTest, StatusLineHasItsItemsForContextsZeroToFive) {
         {true, "~F6~ VTOC", kbF6, cmShowVTOC},
         {true, "~F7~ Sector", kbF7, cmShowSect},
         {true, "~Alt-F4~ Quit", kbAltF4, cmQuit},
+        // Past the 80th column: shown on wider screens.
+        {true, "~Sh-F7~ Mkdir", kbShiftF7, cmMakeDir},
+        {true, "~Sh-F6~ Rename", kbShiftF6, cmRenameEntry},
+        {true, "~^L~ Lock", kbCtrlL, cmLockEntry},
+        {true, "~^U~ Unlock", kbCtrlU, cmUnlockEntry},
     };
     std::size_t i = 0;
     for (TStatusItem* p = def->items; p != nullptr; p = p->next, ++i) {

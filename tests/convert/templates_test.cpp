@@ -45,9 +45,13 @@ const Template templates[] = {
     {"MYDOSDD.ATR", 'A', 256, 720, 708},    {"MYDOSHD.ATR", 'A', 256, 65535, 65491},
     {"SPARTASD.ATR", 'S', 128, 720, 713},
     {"SPARTADD.ATR", 'S', 256, 720, 713}, {"SPARTAHD.ATR", 'S', 256, 65535, 65535 - 38},
+    // SpartaDOS X on 512-byte sectors: one boot sector, the bitmap from sector 2.
+    {"SDX720.ATR", 'S', 512, 720, 715},   {"SDX512.ATR", 'S', 512, 65535, 65535 - 20},
 };
 
+// Sectors 1-3 are of 128 bytes but on 512-byte volumes.
 std::uint64_t atrSize(unsigned bps, unsigned sectors) {
+    if (bps == 512) return 16 + std::uint64_t{sectors} * bps;
     return 16 + 3 * 128 + std::uint64_t{sectors - 3} * bps;
 }
 

@@ -41,7 +41,19 @@ using journaltest::Rig;
 constexpr long long fixedClock = 1500000000;
 
 enum class Fs { Ados, Dos25, Mydos, Sparta };
-enum class Command { CopyInNew, Overwrite, Delete, SectorWrite, DirectoryGrows, Undelete, Repair };
+enum class Command {
+    CopyInNew,
+    Overwrite,
+    Delete,
+    SectorWrite,
+    DirectoryGrows,
+    MakeDir,
+    CopyTree,
+    Rename,
+    Lock,
+    Undelete,
+    Repair
+};
 
 struct Row {
     const char* name;
@@ -132,6 +144,16 @@ int runCommand(TAtariDisk& d, const Row& row, const std::string& pcDir) {
             TRepair r;
             return d.RepairDisk(false, r) ? 0 : 1;
         }
+        case Command::MakeDir: return d.MakeDirectory("NEWDIR") ? 0 : 1;
+        case Command::CopyTree: return d.CopyInTree((pcDir + "/tree").c_str()) ? 0 : 1;
+        case Command::Rename:
+        case Command::Lock:
+            for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
+                TFile* f = d.GetDir()->at(i);
+                if (std::string(f->Name).rfind("OLD", 0) != 0) continue;
+                return (row.command == Command::Rename ? d.RenameEntry(f, "NEW.DAT") : d.LockEntry(f, true)) ? 0 : 1;
+            }
+            return 2;
         case Command::SectorWrite: {
             // A sector that no file holds: the disk stays consistent after it.
             if (!d.ReadSect(700)) return 3;
@@ -180,11 +202,20 @@ void expectBeforeOrAfter(const crashtest::SweepResult& r, const std::vector<std:
     EXPECT_TRUE(unclean.empty()) << unclean.size() << " reopened disks the checker faults, the first: " << unclean.front();
 }
 
+// A PC tree to copy whole: tree/ with a file and sub/ with another.
+void pcTree(const kvtest::TempDir& pc) {
+    mkdir(pc.file("tree").c_str(), 0777);
+    mkdir(pc.file("tree/sub").c_str(), 0777);
+    kvtest::writeBytes(pc.file("tree/one.dat"), patternBytes(300, 4));
+    kvtest::writeBytes(pc.file("tree/sub/two.dat"), patternBytes(900, 5));
+}
+
 class CommandSweep : public testing::TestWithParam<Row> {
 protected:
     void SetUp() override {
         kvtest::writeBytes(pc.file("new.dat"), patternBytes(700, 9));
         kvtest::writeBytes(pc.file("old.dat"), patternBytes(450, 8));
+        pcTree(pc);
     }
     kvtest::TempDir pc{"korvan-crash-pc"};
 };
@@ -283,7 +314,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"MydosUndelete", Fs::Mydos, Command::Undelete},
                     Row{"SpartaUndelete", Fs::Sparta, Command::Undelete},
                     Row{"AdosRepair", Fs::Ados, Command::Repair}, Row{"Dos25Repair", Fs::Dos25, Command::Repair},
-                    Row{"MydosRepair", Fs::Mydos, Command::Repair}, Row{"SpartaRepair", Fs::Sparta, Command::Repair}),
+                    Row{"MydosRepair", Fs::Mydos, Command::Repair}, Row{"SpartaRepair", Fs::Sparta, Command::Repair},
+                    Row{"AdosRename", Fs::Ados, Command::Rename}, Row{"AdosLock", Fs::Ados, Command::Lock},
+                    Row{"MydosMakeDir", Fs::Mydos, Command::MakeDir}, Row{"MydosCopyTree", Fs::Mydos, Command::CopyTree},
+                    Row{"MydosRename", Fs::Mydos, Command::Rename},
+                    Row{"SpartaMakeDir", Fs::Sparta, Command::MakeDir},
+                    Row{"SpartaCopyTree", Fs::Sparta, Command::CopyTree},
+                    Row{"SpartaRename", Fs::Sparta, Command::Rename}, Row{"SpartaLock", Fs::Sparta, Command::Lock}),
     [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
 
 // kvdisk's writing commands, started with the crash shim preloaded: put of a new
@@ -307,6 +344,7 @@ TEST_P(KvdiskSweep, ACommandKilledOrFailingAnywhereLandsBeforeOrAfter) {
     kvtest::TempDir pc("korvan-crash-pc");
     kvtest::writeBytes(pc.file("new.dat"), patternBytes(700, 9));
     kvtest::writeBytes(pc.file("old.dat"), patternBytes(450, 8));
+    pcTree(pc);
     const Bytes before = diskFor(Row{"", row.fs, Command::CopyInNew}).atr();
     const std::vector<std::string> env = {"XDG_STATE_HOME=" + rig.state.path()};
     std::vector<std::string> argv = {"kvdisk", row.args[0], rig.image};
@@ -347,7 +385,14 @@ INSTANTIATE_TEST_SUITE_P(Kvdisk, KvdiskSweep,
                                          ProgramRow{"MydosRm", Fs::Mydos, {"rm", "OLD.DAT", "KEEP.DAT"}},
                                          ProgramRow{"SpartaPut", Fs::Sparta, {"put", "pc:new.dat"}},
                                          ProgramRow{"SpartaPutOverwrite", Fs::Sparta, {"put", "pc:old.dat", "-f"}},
-                                         ProgramRow{"SpartaRm", Fs::Sparta, {"rm", "OLD.DAT", "KEEP.DAT"}}),
+                                         ProgramRow{"SpartaRm", Fs::Sparta, {"rm", "OLD.DAT", "KEEP.DAT"}},
+                                         ProgramRow{"AdosLock", Fs::Ados, {"lock", "OLD.DAT"}},
+                                         ProgramRow{"MydosMkdir", Fs::Mydos, {"mkdir", "NEW"}},
+                                         ProgramRow{"MydosPutTree", Fs::Mydos, {"put", "-r", "pc:tree"}},
+                                         ProgramRow{"MydosMv", Fs::Mydos, {"mv", "OLD.DAT", "NEW.DAT"}},
+                                         ProgramRow{"SpartaMkdir", Fs::Sparta, {"mkdir", "NEW"}},
+                                         ProgramRow{"SpartaPutTree", Fs::Sparta, {"put", "-r", "pc:tree"}},
+                                         ProgramRow{"SpartaLock", Fs::Sparta, {"lock", "OLD.DAT"}}),
                          [](const testing::TestParamInfo<ProgramRow>& row) { return std::string(row.param.name); });
 
 // A copy-in killed at its first write in place leaves its journal: the next

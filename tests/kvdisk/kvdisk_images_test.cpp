@@ -433,6 +433,7 @@ TEST(KvdiskConvertDcm, EveryTemplateAndRealImageComesBack) {
         // More sectors than an archive holds.
         {"SPARTAHD.ATR", "a disk of 65535 sectors: DCM archives hold 1 to 9999 sectors"},
         {"epi_512.atr", "a disk of 512-byte sectors: DCM archives hold sectors of 128 or 256 bytes"},
+        {"SDX720.ATR", "a disk of 512-byte sectors: DCM archives hold sectors of 128 or 256 bytes"},
     };
     const char* const differing[] = {
         "noheader.atr",          // a raw image: the archive gives it back with an ATR header
@@ -496,7 +497,7 @@ TEST(KvdiskNew, TemplatesOfTheProgramDirectory) {
          {"new", "dos3", "{out}"},
          "",
          "kvdisk: new: no format dos3 (dos2-sd, dos2-dd, dos25-ed, mydos-sd, mydos-dd, mydos-hd, sparta-sd, "
-         "sparta-dd, sparta-hd)\n",
+         "sparta-dd, sparta-hd, sdx-720, sdx-512)\n",
          2,
          false},
         {"an existing output is kept without -f",

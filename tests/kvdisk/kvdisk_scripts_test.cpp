@@ -278,15 +278,22 @@ std::map<std::string, std::vector<std::pair<std::string, std::set<std::string>>>
     const std::size_t start = page.find("\n.SH JSON\n");
     const std::size_t end = page.find("\n.SH ", start + 1);
     std::map<std::string, std::vector<std::pair<std::string, std::set<std::string>>>> fields;
-    std::string command;
+    // A section of several commands ('.SS "lock", "unlock"') gives each of them its fields.
+    std::vector<std::string> commands;
     std::size_t from = start;
     while (from < end) {
         std::size_t eol = page.find('\n', from + 1);
         const std::string line = page.substr(from + 1, eol - from - 1);
         from = eol;
         if (line.rfind(".SS \"", 0) == 0 && line.back() == '"') {
-            command = line.substr(5, line.size() - 6);
-        } else if (!command.empty() && line.rfind(".BR ", 0) == 0 && line.find(" (") != std::string::npos) {
+            commands.clear();
+            const std::string names = line.substr(5, line.size() - 6);
+            for (std::size_t p = 0; p != std::string::npos;) {
+                const std::size_t q = names.find("\", \"", p);
+                commands.push_back(names.substr(p, q == std::string::npos ? q : q - p));
+                p = q == std::string::npos ? q : q + 4;
+            }
+        } else if (!commands.empty() && line.rfind(".BR ", 0) == 0 && line.find(" (") != std::string::npos) {
             // .BR name ", " other " (type or null)": the words outside the quotes
             // are the names, the last quoted part the types.
             const std::size_t open = line.rfind(" (");
@@ -307,7 +314,9 @@ std::map<std::string, std::vector<std::pair<std::string, std::set<std::string>>>
                 }
                 if (!quoted) {
                     std::istringstream words(part);
-                    for (std::string w; words >> w;) fields[command].emplace_back(w, types);
+                    for (std::string w; words >> w;) {
+                        for (const std::string& command : commands) fields[command].emplace_back(w, types);
+                    }
                 }
                 quoted = !quoted;
                 part.clear();
@@ -364,6 +373,10 @@ TEST(KvdiskJson, EveryCommandsRecordsHaveTheDocumentedFieldsAndTypes) {
         {{"put", "--json", ados, dir.file("p.txt")}, 0},
         {{"put", "--json", "-n", sparta, dir.file("p.txt")}, 0},
         {{"rm", "--json", ados, "P.TXT"}, 0},
+        {{"mv", "--json", sparta, "UTILS/TOOL.COM", "TOOLS.COM"}, 0},
+        {{"lock", "--json", ados, "*.*"}, 0},
+        {{"unlock", "--json", "-n", ados, "GAME.COM"}, 0},
+        {{"rmdir", "--json", sparta, "UTILS/DEEP"}, 0},
         {{"new", "--json", "dos2-dd", dir.file("n.atr")}, 0},
         {{"new", "--json", "-n", "sparta-hd", dir.file("h.atr")}, 0},
         {{"copy", "--json", ados, dir.file("c.atr")}, 0},
@@ -381,6 +394,11 @@ TEST(KvdiskJson, EveryCommandsRecordsHaveTheDocumentedFieldsAndTypes) {
         {{"get", "--json", ados, "NONE.DAT"}, 1},
         {{"put", "--json", ados, dir.file("none.txt")}, 1},
         {{"rm", "--json", ados, "NONE.DAT"}, 1},
+        {{"mkdir", "--json", ados, "NEW"}, 1},
+        {{"rmdir", "--json", sparta, "UTILS"}, 1},
+        {{"mv", "--json", ados, "GAME.COM", "README.TXT"}, 1},
+        {{"lock", "--json", ados, "NONE.DAT"}, 1},
+        {{"unlock", "--json", ados, "NONE.DAT"}, 1},
         {{"new", "--json", "dos2-dd", dir.file("n.atr")}, 1},
         {{"copy", "--json", dir.file("none.atr"), dir.file("c2.atr")}, 1},
         {{"dcm", "--json", ados, dir.file("d.atr")}, 1},

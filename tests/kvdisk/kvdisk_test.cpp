@@ -169,7 +169,8 @@ TEST(KvdiskHelp, EveryCommandHasHelpThatNamesItsUsage) {
 TEST(KvdiskHelp, TheManPageDescribesEveryCommand) {
     const std::string page = kvtest::readFile(KVDISK_MAN_PAGE);
     for (const char* c :
-         {"info", "ls", "get", "cat", "put", "rm", "new", "copy", "dcm", "convert", "xfd", "check", "dump"}) {
+         {"info", "ls", "get", "cat", "put", "rm", "mkdir", "rmdir", "mv", "lock", "unlock", "new", "copy", "dcm",
+          "convert", "xfd", "check", "dump"}) {
         EXPECT_NE(page.find(std::string("\n.BI ") + c + " "), std::string::npos) << c;
     }
 }

@@ -26,6 +26,20 @@ std::string needs(const PcFile& pc, unsigned need, unsigned have) {
            std::to_string(have) + (have == 1 ? " is free" : " are free");
 }
 
+// A SpartaDOS file longer than an entry's 24 bits of length, where the sectors
+// would hold it: said so, not the room.
+bool tooLong(char dosType, const PcFile& pc) {
+    return dosType == 'S' && pc.bytes.size() > sparta::maxFileLength;
+}
+
+std::string refusal(char dosType, const PcFile& pc, unsigned need, unsigned have) {
+    if (tooLong(dosType, pc) && need <= have) {
+        return pc.pcName + " is longer than a file of this disk can be (" + std::to_string(sparta::maxFileLength) +
+               " bytes)";
+    }
+    return needs(pc, need, have);
+}
+
 unsigned le16(const uchar* p) {
     return p[0] | p[1] << 8;
 }
@@ -412,8 +426,9 @@ Expectation DiskModel::CopyIn(int dirIndex, std::vector<PcFile> pcs) {
         auto old = dir.files.find(pc.atariName);
         if (old != dir.files.end()) {
             e.messages.push_back("File " + pc.pcName + " already exists on the disk. Do you want to overwrite it ?");
-            if (!fitsInstead(old->second, pc.bytes.size())) {
-                e.messages.push_back(needs(pc, fileSectors(pc.bytes.size()), available_ + old->second.freedAvailable));
+            if (!fitsInstead(old->second, pc.bytes.size()) || tooLong(dosType_, pc)) {
+                e.messages.push_back(refusal(dosType_, pc, fileSectors(pc.bytes.size()),
+                                             available_ + old->second.freedAvailable));
                 e.messages.push_back(goOn(pc));
                 e.result = 0;
                 continue;
@@ -544,8 +559,8 @@ DiskModel::AddResult DiskModel::addSparta(ModelDir& dir, const PcFile& pc, std::
         grow = spartaCost(dir.length + sparta::entryLen) - spartaCost(dir.length);
     }
     const unsigned need = grow + spartaCost(pc.bytes.size());
-    if (need > available_) {
-        r.messages.push_back(needs(pc, need, available_));
+    if (need > available_ || tooLong(dosType_, pc)) {
+        r.messages.push_back(refusal(dosType_, pc, need, available_));
         return r;
     }
     available_ -= need;

@@ -106,6 +106,7 @@ const std::vector<Subject>& Subjects() {
         {"TemplateMyDosDd", K::Template, "MYDOSDD.ATR"},      {"TemplateMyDosHd", K::Template, "MYDOSHD.ATR"},
         {"TemplateSpartaSd", K::Template, "SPARTASD.ATR"},
         {"TemplateSpartaDd", K::Template, "SPARTADD.ATR"},    {"TemplateSpartaHd", K::Template, "SPARTAHD.ATR"},
+        {"TemplateSdx720", K::Template, "SDX720.ATR"},        {"TemplateSdx512", K::Template, "SDX512.ATR"},
         {"RealDosSd", K::Real, "dos_sd_test1.atr"},           {"RealDosEd", K::Real, "dos_ed_test1.atr"},
         {"RealDosDd", K::Real, "dos_dd_test1.atr"},           {"RealSpartaSd", K::Real, "sd_sd_test1.atr"},
         {"RealDos25Master", K::Real, "dos25_master.atr"},     {"RealMyDosDirs", K::Real, "mydos_dirs.atr"},

@@ -73,7 +73,8 @@ unsigned DiskImage::le16(unsigned n, unsigned ofs) const {
 Bytes DiskImage::atr() const {
     Bytes out(16, 0);
     for (unsigned n = 1; n <= sectors_; ++n) {
-        unsigned len = n <= 3 ? shortLen : bps_;
+        // Images of 512-byte sectors keep sectors 1 to 3 whole too.
+        unsigned len = n <= 3 && bps_ != 512 ? shortLen : bps_;
         out.insert(out.end(), sector(n), sector(n) + len);
     }
     std::size_t paragraphs = (out.size() - 16) / 16;

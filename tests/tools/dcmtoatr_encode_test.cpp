@@ -202,7 +202,8 @@ std::string ThroughDcmtoatr(const std::string &image, std::vector<std::string> &
   return r.status == 0 ? kvtest::readFile(dir.file("out.atr")) : "";
 }
 
-// The hard disk template has more sectors than an archive holds.
+// The hard disk template has more sectors than an archive holds, and one of
+// SpartaDOS X sectors of 512 bytes no archive can hold.
 TEST(DcmEncodeFiles, EveryTemplateComesBackByteForByte) {
   const std::vector<std::string> templates = AtrFilesIn(kvtest::korvanTree() + "/TEMPLATE");
   ASSERT_FALSE(templates.empty());
@@ -214,6 +215,10 @@ TEST(DcmEncodeFiles, EveryTemplateComesBackByteForByte) {
     const std::string back = ThroughDcmtoatr(image, warnings, error);
     if (path.substr(path.rfind('/') + 1) == "SPARTAHD.ATR") {
       EXPECT_EQ(error, "a disk of 65535 sectors: DCM archives hold 1 to 9999 sectors");
+      continue;
+    }
+    if (path.substr(path.rfind('/') + 1) == "SDX720.ATR") {
+      EXPECT_EQ(error, "an ATR image of 512-byte sectors: DCM archives hold sectors of 128 or 256 bytes");
       continue;
     }
     EXPECT_EQ(error, "");

@@ -406,3 +406,38 @@ TEST_F(SectWinTest, AWindowLowerThanTheSectorScrollsItsRowsWithTheCursor) {
     EXPECT_EQ(win->firstRow(), 0);
     EXPECT_FALSE(win->vert->getState(sfVisible));
 }
+
+namespace {
+
+// Sectors of 512 bytes: 32 rows of 16 bytes, all of them in a window of their
+// height; in the lower window of a 24-line screen the rows scroll, and the
+// cursor reaches the sector's last row.
+TEST_F(SectWinTest, SectorsOf512BytesShow32RowsAndScrollWhereTheWindowIsLower) {
+    imgbuild::DiskImage img = imgbuild::SpartaBuilder(512, 720).build();
+    std::uint8_t* s = img.sector(700);
+    for (unsigned i = 0; i < 512; ++i) s[i] = static_cast<std::uint8_t>(i / 16);
+    disk = diskviews::diskOf(img.atr());
+    ASSERT_TRUE(*disk);
+    ASSERT_EQ(disk->GetBPS(), 512u);
+    ASSERT_EQ(disk->ReadSect(700), 1);
+    win = new TSectWin(TRect(0, 0, 66, 34), disk.get(), true);
+    TProgram::deskTop->insert(win);
+    app.flushScreen();
+    EXPECT_FALSE(win->vert->getState(sfVisible)) << "32 rows fit";
+    EXPECT_EQ(screen.text(hexX, firstRowY + 31, 2), "1F") << "the last row holds bytes 496 to 511";
+    TRect lower(0, 0, 66, 20);
+    win->locate(lower);
+    app.flushScreen();
+    EXPECT_TRUE(win->vert->getState(sfVisible)) << "18 of 32 rows: the bar shows";
+    for (int i = 0; i < 31; ++i) screen.pushKey(kbDown);
+    screen.pushCall([&] {
+        TProgram::deskTop->redraw();
+        app.flushScreen();
+        EXPECT_EQ(win->firstRow(), 32 - 18);
+        EXPECT_EQ(screen.text(hexX, firstRowY + 17, 2), "1F") << "the window's last row is the sector's";
+    });
+    runScript();
+    EXPECT_EQ(win->cursorOffset(), 31 * 16);
+}
+
+}  // namespace

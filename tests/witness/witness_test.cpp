@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -456,6 +457,75 @@ TEST_P(DosReadsWhatCameBack, AFileUndeletedAndADiskRepaired) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Witness, DosReadsWhatCameBack, testing::ValuesIn(dos2Pairs()),
+                         [](const testing::TestParamInfo<Pair>& i) { return std::string(i.param.testName); });
+
+}  // namespace
+
+// ---- The DOS reads what the directory commands changed ----------------------------------
+
+namespace {
+
+// kvdisk renames one file and locks another (and the renamed one too) on a
+// new disk of the pair's format; the DOS copies both out, the first by its new
+// name.
+class DosReadsRenamedAndLocked : public testing::TestWithParam<Pair> {};
+
+TEST_P(DosReadsRenamedAndLocked, TheDosCopiesOutByTheNewNameAndThroughTheLock) {
+    KORVAN_SKIP_WITHOUT_DOSES();
+    const Pair& pair = GetParam();
+    KeptDir dir;
+    const std::string image = dir.file("d2.atr");
+    std::vector<AtariFile> files = newDiskWithFiles(dir, pair.format, image, 'R', {300, 2000});
+    ASSERT_TRUE(Kvdisk({"mv", image, files[0].name, "NEWNAME.DAT"}));
+    ASSERT_TRUE(Kvdisk({"lock", image, "NEWNAME.DAT", files[1].name}));
+    files[0].name = "NEWNAME.DAT";
+    for (const AtariFile& f : files) {
+        EXPECT_TRUE(witness::DosCopiesOut(*pair.dos, image, f.name, f.bytes, dir.file("h1")))
+            << "after kvdisk renamed and locked files on kvdisk new " << pair.format;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Witness, DosReadsRenamedAndLocked, testing::ValuesIn(pairs()),
+                         [](const testing::TestParamInfo<Pair>& i) { return std::string(i.param.testName); });
+
+// The formats with directories: kvdisk makes a directory and one inside it,
+// puts a file into each, makes a third directory and removes it again,
+// renames the first, and puts a PC tree whole; the DOS copies the files out
+// through their paths.
+std::vector<Pair> pairsWithDirectories() {
+    std::vector<Pair> out;
+    for (const Pair& p : pairs()) {
+        if (std::strncmp(p.format, "sparta", 6) == 0 || std::strncmp(p.format, "mydos", 5) == 0) out.push_back(p);
+    }
+    return out;
+}
+
+class DosReadsMadeDirectories : public testing::TestWithParam<Pair> {};
+
+TEST_P(DosReadsMadeDirectories, TheDosCopiesOutThroughTheDirectoriesKvdiskMade) {
+    KORVAN_SKIP_WITHOUT_DOSES();
+    const Pair& pair = GetParam();
+    KeptDir dir;
+    const std::string image = dir.file("d2.atr");
+    ASSERT_TRUE(Kvdisk({"new", pair.format, image}));
+    const AtariFile top = pcFile(dir, "T1.DAT", 700);
+    const AtariFile deep = pcFile(dir, "T2.DAT", 3000);
+    ASSERT_TRUE(Kvdisk({"mkdir", image, "MADE", "MADE/S", "GONE"}));
+    ASSERT_TRUE(Kvdisk({"put", image, dir.file(top.name), "-d", "MADE"}));
+    ASSERT_TRUE(Kvdisk({"put", image, dir.file(deep.name), "-d", "MADE/S"}));
+    ASSERT_TRUE(Kvdisk({"rmdir", image, "GONE"}));
+    ASSERT_TRUE(Kvdisk({"mv", image, "MADE", "D"}));
+    // A PC tree T with S/T3.DAT in it, put whole.
+    std::filesystem::create_directories(dir.file("T/S"));
+    const AtariFile inTree = pcFile(dir, "T/S/T3.DAT", 1500);
+    ASSERT_TRUE(Kvdisk({"put", "-r", image, dir.file("T")}));
+    // The DOS's line is 40 characters: the names are short enough for the paths.
+    EXPECT_TRUE(witness::DosCopiesOut(*pair.dos, image, "D>" + top.name, top.bytes, dir.file("h1")));
+    EXPECT_TRUE(witness::DosCopiesOut(*pair.dos, image, "D>S>" + deep.name, deep.bytes, dir.file("h1")));
+    EXPECT_TRUE(witness::DosCopiesOut(*pair.dos, image, "T>S>T3.DAT", inTree.bytes, dir.file("h1")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Witness, DosReadsMadeDirectories, testing::ValuesIn(pairsWithDirectories()),
                          [](const testing::TestParamInfo<Pair>& i) { return std::string(i.param.testName); });
 
 }  // namespace

@@ -1,0 +1,38 @@
+// A PC directory as a tree to copy onto an Atari disk whole: its files and its
+// subdirectories, each with the Atari name that copy-in gives a PC name
+// (atariNameOf), read whole before anything is written so that the volume can
+// say whether all of it fits, and refused whole where it cannot be copied as
+// it is: a name that keeps nothing an Atari name can hold, two PC names that
+// give one Atari name in one directory, a file that is neither a regular file
+// nor a directory, a directory that cannot be read or that lies inside itself.
+// Names that begin with a dot are left out, as copy-in's patterns leave them.
+#pragma once
+
+#include "disk/pcfiles.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TPcTree {
+    struct File {
+        std::string path;    // on the PC
+        std::string pcName;  // its last part
+        TAtariName name;
+        std::uint64_t size;
+    };
+    std::string path;    // the PC directory
+    std::string pcName;  // its last part
+    TAtariName name;     // the Atari name of the directory made of it
+    std::vector<File> files;     // in byte order of their PC names
+    std::vector<TPcTree> dirs;   // the same
+
+    // Files and directories of the whole tree, itself among them.
+    std::uint64_t fileCount() const;
+    std::uint64_t dirCount() const;
+    std::uint64_t bytes() const;
+};
+
+// The tree of the PC directory path, whose Atari name is made of pcName (its
+// last part when empty). "" when it was read whole, else why not, one sentence.
+std::string readPcTree(const std::string& path, const std::string& pcName, TPcTree& out);
