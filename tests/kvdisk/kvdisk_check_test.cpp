@@ -144,6 +144,14 @@ void expectCheck(const kvtest::TempDir& d, int status) {
     EXPECT_EQ(kvrun::kvdisk({"check", d.file("d.atr")}).status, status);
 }
 
+// B.DAT's entry gone (the directory ends before it): its sectors 7-8 are a
+// chain that belongs to nothing.
+Bytes lostEntry() {
+    AdosBuilder b = twoFiles();
+    std::fill(b.image().sector(361) + 16, b.image().sector(361) + 32, 0);
+    return b.atr();
+}
+
 std::vector<Row> fixRows() {
     const std::string free = std::to_string(twoFiles().freeSectors());
     return {
@@ -186,6 +194,26 @@ std::vector<Row> fixRows() {
          "d.atr",
          {},
          [](const kvtest::TempDir& d) { expectCheck(d, 1); }},
+        {"--salvage keeps a chain that belongs to nothing as a file",
+         lostEntry,
+         {"fix", "--salvage", "{img}"},
+         "{img}: A chain of 2 sectors that belonged to nothing, from sector 7, kept as FOUND001.DAT\n",
+         "",
+         0,
+         "d.atr",
+         {},
+         [](const kvtest::TempDir& d) {
+             expectCheck(d, 0);
+             EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "FOUND001.DAT"}).out,
+                       kvrun::text(imgbuild::patternBytes(200, 1)));
+         }},
+        {"without --salvage the chain's sectors are freed",
+         lostEntry,
+         {"fix", "{img}"},
+         "{img}: Sectors 7 to 8, in use and nobody's, marked free\n"
+         "{img}: The free count set to the sectors marked free\n",
+         "",
+         0},
         {"a dry run writes nothing",
          usedSectorMarkedFree,
          {"fix", "-n", "{img}"},
