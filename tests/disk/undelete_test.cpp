@@ -242,6 +242,31 @@ TEST(UndeleteRefuses, AnEntryInUseOrChangedSinceListed) {
     EXPECT_EQ(d.UndeleteFile(*f, false, out), 1) << out.why;
 }
 
+// A deleted file of a MyDOS subdirectory comes back in it, under a number
+// when a file of that directory has its name, whatever the main one holds.
+TEST(UndeleteName, InAMydosSubdirectory) {
+    imgbuild::MydosBuilder b(128, 720);
+    const int sub = b.addDir(imgbuild::MydosBuilder::root, "SUB");
+    b.addFile(imgbuild::MydosBuilder::root, "KEEP", "DAT", patternBytes(300, 1));
+    b.addFile(sub, "GONE", "DAT", patternBytes(100, 2));
+    b.addDeleted(sub, "GONE", "DAT", patternBytes(goneBytes, 7));
+    MemDisk m(b.image());
+    TAtariDisk& d = *m.disk;
+    const int first = static_cast<int>(b.dirFirst(sub));
+    d.ReadDir(1, first);
+    TFile* f = nullptr;
+    for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
+        if (d.GetDir()->at(i)->State & fsDeleted) f = d.GetDir()->at(i);
+    }
+    ASSERT_NE(f, nullptr);
+    TUndeleted out;
+    ASSERT_EQ(d.UndeleteFile(*f, false, out), 1) << out.why;
+    EXPECT_EQ(out.name, "GONE1.DAT");
+    EXPECT_EQ(writetest::findings(d), "");
+    EXPECT_EQ(writetest::readBack(d, "GONE1", "DAT", first), patternBytes(goneBytes, 7));
+    EXPECT_EQ(writetest::readBack(d, "GONE", "DAT", first), patternBytes(100, 2));
+}
+
 // A fault that was there before is no reason to refuse: a wrong free count
 // stays wrong (by as much), and the file comes back.
 TEST(UndeleteProof, AFaultThatWasThereBeforeStays) {
