@@ -161,7 +161,8 @@ TEST_F(DiskOpsInTmux, UndeleteGivesTheFocusedDeletedFilesBackAskingForOnePartlyT
 }
 
 // Repair disk shows the findings and asks; Yes mends them and tells what it
-// did; the disk is clean and its files the same (80x24).
+// did; the disk is clean and its files the same; Keep keeps a lost chain as a
+// file (80x24).
 TEST_F(DiskOpsInTmux, RepairDiskShowsTheFindingsAsksAndMends) {
     setting("Okna", "1");
     sessionSize(80, 24);
@@ -184,10 +185,35 @@ TEST_F(DiskOpsInTmux, RepairDiskShowsTheFindingsAsksAndMends) {
     press({"Enter"});
     ASSERT_TRUE(goes("The disk is repaired"));
     quit();
+    {
+        TAtariDisk d(image.c_str());
+        ASSERT_TRUE(d);
+        EXPECT_EQ(writetest::findings(d), "");
+        EXPECT_EQ(writetest::readBack(d, "KEEP", "DAT"), patternBytes(300, 6));
+    }
+
+    // Keep: a file whose entry is gone comes back as FOUND001.DAT.
+    imgbuild::AdosBuilder lost(imgbuild::AdosBuilder::Density::Single);
+    lost.addFile("KEEP", "DAT", patternBytes(300, 6));
+    lost.addFile("GONE", "DAT", patternBytes(900, 7));
+    std::fill(lost.image().sector(361) + 16, lost.image().sector(361) + 32, 0);
+    kvtest::writeBytes(image.string(), lost.atr());
+    ASSERT_TRUE(start(image));
+    ASSERT_TRUE(shows("KEEP    .DAT"));
+    press({"M-d"});
+    ASSERT_TRUE(shows("Repair disk"));
+    press({"r"});
+    ASSERT_TRUE(shows("Mend what can be mended?"));
+    press({"k"});  // Keep
+    ASSERT_TRUE(shows("from sector 7, kept as"));
+    EXPECT_TRUE(shows("FOUND001.DAT."));
+    press({"Enter"});
+    EXPECT_TRUE(shows("FOUND001.DAT"));
+    quit();
     TAtariDisk d(image.c_str());
     ASSERT_TRUE(d);
     EXPECT_EQ(writetest::findings(d), "");
-    EXPECT_EQ(writetest::readBack(d, "KEEP", "DAT"), patternBytes(300, 6));
+    EXPECT_EQ(writetest::readBack(d, "FOUND001", "DAT"), patternBytes(900, 7));
 }
 
 TEST_F(DiskOpsInTmux, OpenDisketteWithTheSimulatedDriveShowsItsDirectoryAndSectorsAndWrites) {
