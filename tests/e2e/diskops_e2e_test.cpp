@@ -171,13 +171,13 @@ TEST_F(DiskOpsInTmux, RepairDiskShowsTheFindingsAsksAndMends) {
     b.addFile("KEEP", "DAT", patternBytes(300, 6));
     std::uint8_t* vtoc = b.image().sector(360);
     for (unsigned s = 600; s < 610; ++s) vtoc[10 + s / 8] = static_cast<std::uint8_t>(vtoc[10 + s / 8] & ~(0x80u >> (s % 8)));
-    kvtest::writeBytes(image.string(), b.atr());
-    ASSERT_TRUE(start(image));
-    ASSERT_TRUE(shows("KEEP    .DAT"));
-    press({"M-d"});
-    ASSERT_TRUE(shows("Repair disk"));
-    press({"r"});
-    ASSERT_TRUE(shows("Mend what can be mended?"));
+    // Korvan on the image given, Repair disk asking.
+    auto askRepair = [&](const Bytes& atr) {
+        kvtest::writeBytes(image.string(), atr);
+        return start(image) && shows("KEEP    .DAT") && (press({"M-d"}), shows("Repair disk")) &&
+               (press({"r"}), shows("Mend what can be mended?"));
+    };
+    ASSERT_TRUE(askRepair(b.atr()));
     EXPECT_TRUE(shows("Warning: Sectors 600-609 are marked in use"));
     press({"Enter"});  // Yes
     ASSERT_TRUE(shows("The disk is repaired; the checker finds no fault now:"));
@@ -197,13 +197,7 @@ TEST_F(DiskOpsInTmux, RepairDiskShowsTheFindingsAsksAndMends) {
     lost.addFile("KEEP", "DAT", patternBytes(300, 6));
     lost.addFile("GONE", "DAT", patternBytes(900, 7));
     std::fill(lost.image().sector(361) + 16, lost.image().sector(361) + 32, 0);
-    kvtest::writeBytes(image.string(), lost.atr());
-    ASSERT_TRUE(start(image));
-    ASSERT_TRUE(shows("KEEP    .DAT"));
-    press({"M-d"});
-    ASSERT_TRUE(shows("Repair disk"));
-    press({"r"});
-    ASSERT_TRUE(shows("Mend what can be mended?"));
+    ASSERT_TRUE(askRepair(lost.atr()));
     press({"k"});  // Keep
     ASSERT_TRUE(shows("from sector 7, kept as"));
     EXPECT_TRUE(shows("FOUND001.DAT."));
