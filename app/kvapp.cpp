@@ -179,7 +179,7 @@ void TKvApp::openDisk(const std::function<std::unique_ptr<TAtariDisk>()>& make) 
 }
 
 void TKvApp::rememberWorkingDirectory(const std::string& imagePath) {
-    curDir = directoryOf(imagePath);
+    curDir = absoluteDirectoryOf(imagePath);
     if (chdir(curDir.c_str()) == 0) {
         WriteProfileString("Ogolne", "Katalog_roboczy", curDir, settingsFileForWriting());
     }

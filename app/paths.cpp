@@ -50,7 +50,7 @@ bool makeDirectories(const std::string& dir) {
     if (stat(dir.c_str(), &st) == 0) {
         return S_ISDIR(st.st_mode);
     }
-    if (!makeDirectories(directoryOf(dir))) {
+    if (!makeDirectories(absoluteDirectoryOf(dir))) {
         return false;
     }
     return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
@@ -58,7 +58,7 @@ bool makeDirectories(const std::string& dir) {
 
 // The user's file as a copy of the shipped one, written whole or not at all.
 bool copySettings(const std::string& shipped, const std::string& user) {
-    if (!makeDirectories(directoryOf(user))) {
+    if (!makeDirectories(absoluteDirectoryOf(user))) {
         return false;
     }
     CPlikTxt file;
@@ -74,7 +74,7 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
-std::string directoryOf(const std::string& path) {
+std::string absoluteDirectoryOf(const std::string& path) {
     std::string absolute = path;
     if (absolute.empty() || absolute[0] != '/') {
         absolute = withSlash(currentDirectory()) + absolute;

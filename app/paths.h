@@ -18,7 +18,7 @@ extern std::string IniName;
 // dir with one '/' at its end: added unless dir ends in one already.
 std::string withSlash(std::string dir);
 // The directory part of path made absolute, without a trailing '/' (except "/").
-std::string directoryOf(const std::string& path);
+std::string absoluteDirectoryOf(const std::string& path);
 
 // The file that marks an installed copy of the program directory.
 constexpr const char* installedMark = "INSTALLED";

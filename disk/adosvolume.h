@@ -51,6 +51,8 @@ public:
     bool DescribeSector(unsigned n, const TSectInfo& links, TSectorDescription& out) const override;
 
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
+    int CopyInBytes(const uchar* bytes, std::size_t n, const TAtariName& name,
+                    std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override { return DeleteFile(&file); }
     int Rename(TFile& file, const TAtariName& name) override;
     int SetLocked(TFile& file, bool locked) override;
@@ -102,6 +104,7 @@ private:
     int putEntry(int slot, const uchar* entry);
     int writeVtocSectors();
     int copyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written);
+    int store(const uchar* bytes, std::size_t n, bool more, const char* name, std::unique_ptr<TFile>* written);
 
     TSectorIO& io;
     TListing& listing;

@@ -303,10 +303,8 @@ uchar AdosVolume::flagsOfChain(const std::vector<ushort>& chain) const {
 // the operation, and the command forgets what it wrote. *written, when given,
 // receives the entry of the file stored.
 int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written) {
-    findReserved();
-    const std::size_t per = bps - ados::linkLen;
     // No disk holds more than this; a byte more tells that the file is longer.
-    const std::size_t limit = (static_cast<std::size_t>(maxSect) + 1) * per;
+    const std::size_t limit = (static_cast<std::size_t>(maxSect) + 1) * (bps - ados::linkLen);
     std::vector<uchar> data;
     bool more = false;
     int err = 0;
@@ -314,6 +312,14 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
         putMessage(mfError | mfCancelButton, "%s: %s", pcPath, std::strerror(err));
         return 0;
     }
+    return store(data.data(), data.size(), more, name, written);
+}
+
+// copyIn's work on the file's bytes; more: the file goes on beyond them.
+int AdosVolume::store(const uchar* bytes, std::size_t n, bool more, const char* name,
+                      std::unique_ptr<TFile>* written) {
+    findReserved();
+    const std::size_t per = bps - ados::linkLen;
     uchar original[ados::entryLen];
     int slot = dirFind(name, original);
     if (slot < 0) {
@@ -336,7 +342,7 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
             return 0;
         }
     }
-    std::size_t want = data.empty() ? 1 : (data.size() + per - 1) / per;
+    std::size_t want = n == 0 ? 1 : (n + per - 1) / per;
     std::vector<ushort> chain;
     while (chain.size() < want && !more) {
         int s = Alloc();
@@ -358,8 +364,8 @@ int AdosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TFi
     }
     entry[ados::entFlagsOfs] = flagsOfChain(chain);
     writeLe16(entry + ados::entCountOfs, static_cast<unsigned>(chain.size()));
-    if (!dos2::writeChain(io, data.data(), data.size(), chain, linkForm(), static_cast<unsigned>(slot)) ||
-        !putEntry(slot, entry) || !writeVtocSectors()) {
+    if (!dos2::writeChain(io, bytes, n, chain, linkForm(), static_cast<unsigned>(slot)) || !putEntry(slot, entry) ||
+        !writeVtocSectors()) {
         return 0;
     }
     freeSect = static_cast<ushort>(readLe16(tabVTOC + ados::vtocFreeOfs));
@@ -427,6 +433,11 @@ int AdosVolume::DeleteFile(TFile* file) {
 
 int AdosVolume::CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) {
     return loadVtoc() && copyIn(pcPath, name.compact().c_str(), written);
+}
+
+int AdosVolume::CopyInBytes(const uchar* bytes, std::size_t n, const TAtariName& name,
+                            std::unique_ptr<TFile>* written) {
+    return loadVtoc() && store(bytes, n, false, name.compact().c_str(), written);
 }
 
 TVolume::TRoom AdosVolume::Room(std::uint64_t bytes, const TFile* replaced) {

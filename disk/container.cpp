@@ -5,6 +5,7 @@
 #include "disk/dcmimage.h"
 #include "disk/gzimage.h"
 #include "disk/imagefile.h"
+#include "disk/imagelock.h"
 #include "disk/imagelayout.h"
 #include "disk/mediumfile.h"
 #include "disk/proimage.h"
@@ -187,7 +188,7 @@ const TContainerProbe containers[] = {
 
 }  // namespace
 
-TContainerOpen openContainer(const char* path) {
+TContainerOpen openContainer(const char* path, bool share) {
     TContainerOpen result;
     struct stat st;
     if (stat(path, &st) != 0) {
@@ -214,6 +215,11 @@ TContainerOpen openContainer(const char* path) {
     // Between the check and the open the name may have come to name something else.
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
+        return result;
+    }
+    if (share && !shareImage(fd, !readOnly)) {
+        close(fd);
+        result.status = TContainerOpen::Status::held;
         return result;
     }
     TImageSource src{path, fd, readOnly, static_cast<std::uint64_t>(st.st_size)};

@@ -6,6 +6,7 @@
 #include "disk/container.h"
 #include "disk/diskette.h"
 #include "disk/gzimage.h"
+#include "disk/imagelock.h"
 #include "disk/journal.h"
 #include "disk/report.h"
 #include "disk/spartavolume.h"
@@ -74,7 +75,7 @@ void TAtariDisk::attachMedium(std::unique_ptr<TSectorDevice> medium, std::unique
 // The image file's device, or null after the failure has been shown. An image
 // cut short is said to be so once, here.
 std::unique_ptr<TSectorDevice> TAtariDisk::openImage(const char* path) {
-    TContainerOpen opened = openContainer(path);
+    TContainerOpen opened = openContainer(path, true);
     switch (opened.status) {
         case TContainerOpen::Status::opened: break;
         case TContainerOpen::Status::cannotOpen:
@@ -91,6 +92,9 @@ std::unique_ptr<TSectorDevice> TAtariDisk::openImage(const char* path) {
             return nullptr;
         case TContainerOpen::Status::notDiskImage:
             putMessage(mfError | mfOKButton, "Error: %s is not a disk image", path);
+            return nullptr;
+        case TContainerOpen::Status::held:
+            putMessage(mfError | mfOKButton, "%s", heldElsewhereText(path).c_str());
             return nullptr;
     }
     const TSectorDevice& dev = *opened.device;

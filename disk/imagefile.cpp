@@ -17,6 +17,7 @@ TImageFile::TImageFile(const char* path) : fd(-1), status(Status::CannotOpen), r
         case TContainerOpen::Status::cannotOpen: fail(opened.error); return;
         case TContainerOpen::Status::badHeader: status = Status::NotAtr; return;
         case TContainerOpen::Status::notDiskImage: status = Status::NotDiskImage; return;
+        case TContainerOpen::Status::held: fail(EWOULDBLOCK); return;
     }
     // The container is an image file: this object takes its file over.
     auto* image = dynamic_cast<TImageFile*>(opened.device.get());

@@ -116,7 +116,7 @@ TRecoveryReport TRollbackJournal::Recover(TSectorDevice& medium) {
                         openError);
     }
     Lock lock;
-    if (!lock.Take(mediumFd, false)) {
+    if (!lock.Take(mediumFd, place.besideDir, false)) {
         const int err = errno;
         return recovery(Kind::Failed, err == EWOULDBLOCK ? busyText(place.name)
                                                          : "Cannot lock " + place.name + ": " + reason(err) + ".",
@@ -217,7 +217,7 @@ TCommitReport TRollbackJournal::Commit(TSectorDevice& medium, const TSectorChang
         return failure(EACCES, unchangedText(place.name, EACCES));
     }
     Lock lock;
-    if (!lock.Take(mediumFd, true)) {
+    if (!lock.Take(mediumFd, place.besideDir, true)) {
         const int err = errno;
         return failure(err, err == EWOULDBLOCK ? busyText(place.name) : unchangedText(place.name, err));
     }

@@ -32,8 +32,11 @@
 // name is never written through), with the image's permissions (owner read and
 // write added, nothing beyond the image's), 0600 under the state directory,
 // which is made 0700. A commit and a recovery hold an exclusive flock on the
-// medium file (on the state directory for a medium without a file), so that two
-// programs never write one image at once.
+// image's directory (on the state directory for a medium without one), so that
+// two programs never write one image at once, and a shared one on the medium
+// file, so that an image that another program holds for itself (imagelock.h)
+// is not written; programs that merely have the image open do not stand in
+// their way.
 #pragma once
 
 #include "disk/commit.h"

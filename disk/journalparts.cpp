@@ -1,5 +1,7 @@
 #include "disk/journalparts.h"
 
+#include "disk/imagelock.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,8 +14,7 @@
 namespace journalparts {
 namespace {
 
-constexpr int lockTries = 100;                  // a second at most, 10 ms apart
-constexpr long lockPause = 10L * 1000 * 1000;  // nanoseconds
+constexpr int directoryLockTries = 30 * lockTries;  // half a minute
 
 Examined foreign(std::string why) {
     Examined e;
@@ -92,11 +93,27 @@ Lock::~Lock() {
     if (fd >= 0) {
         flock(fd, LOCK_UN);
     }
+    if (mediumShared >= 0) {
+        flock(mediumShared, LOCK_UN);
+    }
 }
 
-int Lock::Take(int mediumFd, bool makeState) {
-    int target = mediumFd;
-    if (target < 0) {
+int Lock::Take(int mediumFd, const std::string& besideDir, bool makeState) {
+    if (mediumFd >= 0) {
+        bool taken = false;
+        if (!shareForCommit(mediumFd, &taken)) {
+            return 0;
+        }
+        mediumShared = taken ? mediumFd : -1;
+    }
+    return takeDirectory(besideDir, makeState);
+}
+
+int Lock::takeDirectory(const std::string& besideDir, bool makeState) {
+    if (!besideDir.empty()) {
+        owned = Fd(openDirectory(besideDir));
+    }
+    if (!owned.ok()) {
         const std::string dir = journalStateDirectory();
         if (dir.empty()) {
             errno = ENOENT;
@@ -109,22 +126,14 @@ int Lock::Take(int mediumFd, bool makeState) {
         if (!owned.ok()) {
             return !makeState && errno == ENOENT ? 1 : 0;
         }
-        target = owned.get();
     }
-    for (int tries = 0;;) {
-        if (flock(target, LOCK_EX | LOCK_NB) == 0) {
-            fd = target;
-            return 1;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EWOULDBLOCK || ++tries >= lockTries) {
-            return 0;
-        }
-        timespec pause{0, lockPause};
-        nanosleep(&pause, nullptr);
+    // Its holders are commits of other images too, each of them bounded: they
+    // are waited for longer than one that holds the image itself.
+    if (!flockRetrying(owned.get(), LOCK_EX, directoryLockTries)) {
+        return 0;
     }
+    fd = owned.get();
+    return 1;
 }
 
 std::vector<Location> locationsOf(const TJournalPlace& place) {

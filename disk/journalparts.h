@@ -40,8 +40,11 @@ int openDirectory(const std::string& path);
 // Every byte the same.
 bool uniform(const uchar* p, std::size_t n);
 
-// An exclusive flock held for a scope: on the medium file, or on the state
-// directory for a medium without one.
+// The locks of a commit or a recovery, held for a scope: a shared one on the
+// medium file (so that a program that holds the image exclusively is not
+// written behind its back: imagelock.h), and an exclusive one that keeps
+// commits apart: on the directory of the image (besideDir), or on the state
+// directory for a medium without one, or whose directory cannot be opened.
 class Lock {
 public:
     Lock() = default;
@@ -51,10 +54,13 @@ public:
 
     // 1 when held (or when, makeState false, there is no state directory and so
     // nothing to guard); 0 with errno (EWOULDBLOCK: another program holds it).
-    int Take(int mediumFd, bool makeState);
+    int Take(int mediumFd, const std::string& besideDir, bool makeState);
 
 private:
-    int fd = -1;
+    int takeDirectory(const std::string& besideDir, bool makeState);
+
+    int mediumShared = -1;  // the medium file when its shared lock is ours to drop
+    int fd = -1;            // the directory locked
     Fd owned;
 };
 

@@ -56,6 +56,8 @@ public:
     bool DescribeSector(unsigned n, const TSectInfo& links, TSectorDescription& out) const override;
 
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
+    int CopyInBytes(const uchar* bytes, std::size_t n, const TAtariName& name,
+                    std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override;
     int MakeDir(const char* name) override;
     TTreeRoom TreeRoom(const TPcTree& tree) override;
@@ -105,6 +107,7 @@ private:
     int writeVtoc();
     int deleteEntry(int slot, const uchar* original);
     int copyIn(const char* pcPath, const char* name, std::unique_ptr<TFile>* written);
+    int store(const uchar* bytes, std::size_t n, bool more, const char* name, std::unique_ptr<TFile>* written);
 
     TSectorIO& io;
     TListing& listing;

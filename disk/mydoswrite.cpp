@@ -251,6 +251,15 @@ int MydosVolume::CopyIn(const char* pcPath, const TAtariName& name, std::unique_
     return copyIn(pcPath, name.compact().c_str(), written);
 }
 
+int MydosVolume::CopyInBytes(const uchar* bytes, std::size_t n, const TAtariName& name,
+                             std::unique_ptr<TFile>* written) {
+    if (!loadForWriting()) {
+        return 0;
+    }
+    ownersFound = false;
+    return store(bytes, n, false, name.compact().c_str(), written);
+}
+
 // The PC file is read first; a file of its name that the listing did not show
 // is deleted then, as an overwrite deletes one. A file that the free sectors
 // cannot hold whole is not stored at all, and the command is told so.
@@ -264,6 +273,13 @@ int MydosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TF
         putMessage(mfError | mfCancelButton, "%s: %s", pcPath, std::strerror(err));
         return 0;
     }
+    return store(data.data(), data.size(), more, name, written);
+}
+
+// copyIn's work on the file's bytes; more: the file goes on beyond them.
+int MydosVolume::store(const uchar* bytes, std::size_t n, bool more, const char* name,
+                       std::unique_ptr<TFile>* written) {
+    const std::size_t per = bps - ados::linkLen;
     char full[nameFieldLen + extFieldLen + 1];
     fullFName(name, full);
     bool named = false;
@@ -278,7 +294,7 @@ int MydosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TF
         }
         original[ados::entFlagsOfs] = mydos::flagDeleted;
     }
-    const std::size_t want = data.empty() ? 1 : (data.size() + per - 1) / per;
+    const std::size_t want = n == 0 ? 1 : (n + per - 1) / per;
     const std::vector<ushort> chain = more ? std::vector<ushort>{} : allocate(want);
     if (chain.size() < want) {
         putMessage(noSectorsText, mfError | mfCancelButton);
@@ -290,7 +306,7 @@ int MydosVolume::copyIn(const char* pcPath, const char* name, std::unique_ptr<TF
     writeLe16(entry + ados::entCountOfs, static_cast<unsigned>(chain.size()));
     writeLe16(entry + ados::entStartOfs, chain[0]);
     std::memcpy(entry + ados::entNameOfs, full, nameFieldLen + extFieldLen);
-    if (!dos2::writeChain(io, data.data(), data.size(), chain, form, static_cast<unsigned>(slot)) || !writeVtoc() ||
+    if (!dos2::writeChain(io, bytes, n, chain, form, static_cast<unsigned>(slot)) || !writeVtoc() ||
         !dos2::putEntry(io, listing.first, slot, entry)) {
         return 0;
     }

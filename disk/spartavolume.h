@@ -52,6 +52,8 @@ public:
     // over the whole volume and, for data, the bytes of the file it holds.
     bool DescribeSector(unsigned n, const TSectInfo& links, TSectorDescription& out) const override;
     int CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) override;
+    int CopyInBytes(const uchar* bytes, std::size_t n, const TAtariName& name,
+                    std::unique_ptr<TFile>* written) override;
     int Delete(TFile& file) override { return DeleteFile(&file); }
     int MakeDir(const char* name) override;
     TTreeRoom TreeRoom(const TPcTree& tree) override;
@@ -155,6 +157,8 @@ private:
                          const uchar* buf);
     int spartaCopyIn(std::FILE* in, ushort* map, std::uint32_t* length);
     int spartaStream(std::FILE* in, ushort* map, std::uint32_t* length);
+    // AddFile's work on a stream of the file's bytes.
+    int addFrom(std::FILE* in, const char* name, std::unique_ptr<TFile>* written);
     std::uint32_t spartaTakeSlot(MapCursor& dir);
     int spartaDirEmpty(ushort map);
     void findFirstFree();

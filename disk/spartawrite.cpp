@@ -154,6 +154,8 @@ int SpartaVolume::walkDirectories(std::vector<bool>& held) {
         const Pending dirAt = pending.front();
         const ushort first = dirAt.map;
         pending.pop_front();
+        std::uint32_t listed = 0;  // data sectors that the maps list from the first one on
+        bool gap = false;
         for (unsigned map = first; map != 0 && map <= maxSect && !walked[map];) {
             walked[map] = true;
             held[map] = true;
@@ -164,6 +166,9 @@ int SpartaVolume::walkDirectories(std::vector<bool>& held) {
                 const unsigned s = readLe16(words + 2 * (sparta::mapFirstEntryWord + e));
                 if (s != 0 && s <= maxSect) {
                     held[s] = true;
+                    listed += gap ? 0 : 1;
+                } else {
+                    gap = true;
                 }
             }
             map = readLe16(words + 2 * sparta::mapNextWord);
@@ -173,8 +178,15 @@ int SpartaVolume::walkDirectories(std::vector<bool>& held) {
             continue;
         }
         std::vector<uchar> dir;
-        if (!ReadFileChunk(first, sparta::headerLen, 0, sparta::headerLen, header) ||
-            !readDirectory(first, readLe24(header + sparta::hdrLengthOfs) & sparta::maxDirLength, &dir)) {
+        if (!ReadFileChunk(first, sparta::headerLen, 0, sparta::headerLen, header)) {
+            return unreadable(dirAt);
+        }
+        // A length that runs past the sectors the maps list (as some writers
+        // leave it: the checker warns of it) is read as far as they go, as the
+        // listing reads it; a sector listed that cannot be read is unknown.
+        const std::uint32_t length = std::min<std::uint32_t>(
+            readLe24(header + sparta::hdrLengthOfs) & sparta::maxDirLength, listed * std::uint32_t{bps});
+        if (!readDirectory(first, length, &dir)) {
             return unreadable(dirAt);
         }
         for (std::size_t o = sparta::headerLen; o + sparta::entryLen <= dir.size(); o += sparta::entryLen) {

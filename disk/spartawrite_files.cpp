@@ -342,9 +342,10 @@ std::uint32_t SpartaVolume::spartaTakeSlot(MapCursor& dir) {
 // hold whole is not stored at all.
 int SpartaVolume::AddFile(const char* pcPath, const char* name, std::unique_ptr<TFile>* written) {
     PcFile in = openPcFile(pcPath);
-    if (in == nullptr) {
-        return 0;
-    }
+    return in != nullptr && addFrom(in.get(), name, written);
+}
+
+int SpartaVolume::addFrom(std::FILE* in, const char* name, std::unique_ptr<TFile>* written) {
     Operation op(*this);
     if (!op.Ready()) {
         return op.Done(0);
@@ -370,7 +371,7 @@ int SpartaVolume::AddFile(const char* pcPath, const char* name, std::unique_ptr<
                        reinterpret_cast<char*>(entry + sparta::entExtOfs));
     ushort map = 0;
     std::uint32_t length = 0;
-    if (!spartaCopyIn(in.get(), &map, &length)) {
+    if (!spartaCopyIn(in, &map, &length)) {
         return op.Done(0);
     }
     writeLe16(entry + sparta::entMapOfs, map);
@@ -511,6 +512,18 @@ TVolume::TRoom SpartaVolume::Room(std::uint64_t bytes, const TFile* replaced) {
 
 int SpartaVolume::CopyIn(const char* pcPath, const TAtariName& name, std::unique_ptr<TFile>* written) {
     return AddFile(pcPath, name.padded().c_str(), written);
+}
+
+int SpartaVolume::CopyInBytes(const uchar* bytes, std::size_t n, const TAtariName& name,
+                              std::unique_ptr<TFile>* written) {
+    // The bytes are read as a PC file is, through a stream over them.
+    uchar none = 0;
+    PcFile in(fmemopen(n > 0 ? const_cast<uchar*>(bytes) : &none, n, "rb"));
+    if (in == nullptr) {
+        io.SetWriteError(errno != 0 ? errno : ENOMEM);
+        return 0;
+    }
+    return addFrom(in.get(), name.padded().c_str(), written);
 }
 
 unsigned SpartaVolume::Allocatable() {

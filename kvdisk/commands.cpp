@@ -24,7 +24,7 @@ const std::vector<TCommand>& allCommands() {
         infoCommand(),  lsCommand(),     getCommand(),  catCommand(),     putCommand(),    rmCommand(),
         undeleteCommand(), mkdirCommand(), rmdirCommand(), mvCommand(),   lockCommand(),   unlockCommand(),
         newCommand(),   copyCommand(),   dcmCommand(),  convertCommand(), xfdCommand(),    checkCommand(),
-        fixCommand(),   dumpCommand(),   diffCommand(), completeCommand(),
+        fixCommand(),   dumpCommand(),   diffCommand(), mountCommand(),   umountCommand(), completeCommand(),
     };
     return table;
 }

@@ -69,4 +69,6 @@ const TCommand& xfdCommand();
 const TCommand& checkCommand();
 const TCommand& dumpCommand();
 const TCommand& diffCommand();
+const TCommand& mountCommand();
+const TCommand& umountCommand();
 const TCommand& completeCommand();

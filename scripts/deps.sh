@@ -14,9 +14,9 @@
 # and the tests use.
 set -euo pipefail
 
-# Building and running Korvan (the terminal library, zlib for compressed images;
-# gzip for the manual pages is essential in Debian).
-build_pkgs=(cmake g++ make pkg-config libncurses-dev zlib1g-dev)
+# Building and running Korvan (the terminal library, zlib for compressed images,
+# libfuse 3 for kvdisk mount; gzip for the manual pages is essential in Debian).
+build_pkgs=(cmake g++ make pkg-config libncurses-dev zlib1g-dev libfuse3-dev)
 # The Debian package: dpkg-shlibdeps finds the libraries' packages, through
 # CPack, which asks the file utility which files are programs.
 package_pkgs=(dpkg-dev file)
@@ -26,8 +26,8 @@ bench_pkgs=(libbenchmark-dev libgtest-dev libgmock-dev)
 # groff-base), lintian on the package, bash for the completion; the fuzz targets
 # (clang and its libFuzzer runtime); the witness tests' headless Atari, built
 # from ../shared/emu (xz unpacks its source, gcc, autoconf and automake build it
-# with the zlib and libpng headers).
-test_pkgs=(tmux man-db groff-base lintian bash clang libclang-rt-14-dev xz-utils gcc autoconf automake libpng-dev)
+# with the zlib and libpng headers); fusermount3 for the tests of kvdisk mount.
+test_pkgs=(tmux man-db groff-base lintian bash clang libclang-rt-14-dev xz-utils gcc autoconf automake libpng-dev fuse3)
 
 # How each package is found without dpkg-query: a program on the PATH, a
 # pkg-config module, a CMake package or clang's libFuzzer runtime. A package not
@@ -39,6 +39,7 @@ declare -A probe=(
   [pkg-config]="program pkg-config"
   [libncurses-dev]="module ncursesw"
   [zlib1g-dev]="module zlib"
+  [libfuse3-dev]="module fuse3"
   [dpkg-dev]="program dpkg-shlibdeps"
   [file]="program file"
   [libbenchmark-dev]="cmake benchmark"
@@ -55,6 +56,7 @@ declare -A probe=(
   [autoconf]="program autoconf"
   [automake]="program automake"
   [libpng-dev]="module libpng"
+  [fuse3]="program fusermount3"
 )
 
 # The packages of a step, each once, one a line.

@@ -562,7 +562,7 @@ TEST_F(KvAppTest, WorkingDirectoryBelowAVeryLongPath) {
         {"x/DEMO.ATR", deep.string() + "/x"},
     };
     for (const auto& [image, expected] : rows) {
-        std::string got = directoryOf(image);
+        std::string got = absoluteDirectoryOf(image);
         // The paths are too long to print whole.
         EXPECT_TRUE(got == expected) << image << " gave \"" << got.substr(0, 60) << "...\" of " << got.size()
                                      << " characters";

@@ -6,7 +6,7 @@ deps=$1
 bin=$(mktemp -d)
 trap 'rm -rf "$bin"' EXIT
 for t in bash env id grep find tr cmake make pkg-config g++ c++ tmux man dirname clang++ file dpkg-shlibdeps lintian \
-    xz gcc autoconf automake; do
+    xz gcc autoconf automake fusermount3; do
   p=$(command -v "$t") && ln -s "$p" "$bin/$t"
 done
 out=$(PATH=$bin bash "$deps" 2>&1) || { echo "failed with everything present: $out"; exit 1; }

@@ -418,4 +418,27 @@ TEST(Allocation, ADiskWithSectorsHeldTwiceIsRefusedForWritingAndReadAsItIs) {
     }
 }
 
+// A directory whose header gives a length past the sectors its maps list (a
+// real disk is written so; the checker warns of it) is read as far as those
+// sectors go, as the listing reads it: the disk takes a file, and none of the
+// directory's sectors is handed out.
+TEST(Allocation, ADirectoryLongerThanItsMapsListIsWrittenAsFarAsItsSectorsGo) {
+    writetest::Answers answers(writetest::yesToAll());
+    SpartaBuilder b(256, 720);
+    b.addFile(SpartaBuilder::mainDir, "KEEP", "DAT", patternBytes(600, 1));
+    DiskImage img = b.build();
+    const Sectors dir = directorySectors(img, b.dirMap(SpartaBuilder::mainDir));
+    ASSERT_EQ(dir.size(), 2u) << "a map and one data sector";
+    img.sector(dir[1])[3] = 4071 & 0xFF;  // the header's length: 16 sectors' worth
+    img.sector(dir[1])[4] = 4071 >> 8;
+    writetest::MemDisk m(img);
+    TAtariDisk& d = *m.disk;
+    d.ReadDir(0, 0);
+    writetest::PcDir pc;
+    ASSERT_EQ(d.CopyInFile(pc.put("new.dat", patternBytes(3000, 4)).c_str()), 1) << writetest::joined(answers.shown);
+    EXPECT_EQ(writetest::readBack(d, "NEW", "DAT"), patternBytes(3000, 4));
+    EXPECT_EQ(writetest::readBack(d, "KEEP", "DAT"), patternBytes(600, 1));
+    for (const TFinding& f : d.CheckVolume()) EXPECT_EQ(f.severity, TSeverity::warning) << f.text;
+}
+
 }  // namespace

@@ -596,6 +596,8 @@ TEST(KvdiskCompletion, OffersCommandsOptionsFormatsFilesAndTheNamesOnTheImage) {
         {"an option's value after =", {"kvdisk", "put", "s.atr", "x", "--dir", "=", "U"}, {"UTILS/"}},
         {"a missing image offers nothing", {"kvdisk", "get", "none.atr", ""}, {}},
         {"help takes a command", {"kvdisk", "help", "ch"}, {"check"}},
+        {"mount and its end", {"kvdisk", "um"}, {"umount"}},
+        {"mount's options", {"kvdisk", "mount", "s.atr", ".", "--f"}, {"--foreground"}},
     };
     for (const Case& c : cases) {
         V got = completions(c.words, dir.path());
