@@ -248,6 +248,9 @@ bool TKvApp::dispatch(std::uint16_t command) {
         case cmImpoDisk: makeImageFile(); return true;
         case cmWriteDisk: WriteDiskette(); return true;
         case cmConvDCM: ConvertDCM(); return true;
+        case cmCheckDisk: CheckDisk(); return true;
+        case cmUndelete: Undelete(); return true;
+        case cmRepairDisk: RepairDisk(); return true;
         case cmHideSect:
             presWin &= static_cast<std::uint16_t>(~wpSectWin);
             SectWin = nullptr;
@@ -311,6 +314,8 @@ bool TKvApp::replacesSector(std::uint16_t command) {
         case cmViewFileCust:
         case cmExport:
         case cmDeleteFile:
+        case cmUndelete:
+        case cmRepairDisk:
         case cmMakeDir:
         case cmRemoveDir:
         case cmRenameEntry:
@@ -508,12 +513,12 @@ void TKvApp::commandsControl(const std::optional<SectorInfoRows>& info) {
     setCommandState(cmShowDir, DiskOpened);
     setCommandState(cmShowVTOC, DiskOpened && sectorMap && !(presWin & wpVTOCWin));
     setCommandState(cmShowSect, DiskOpened && !(presWin & wpSectWin));
-    for (ushort c : {cmPrintDir, cmImpoDisk}) {
+    for (ushort c : {cmPrintDir, cmImpoDisk, cmCheckDisk, cmRepairDisk}) {
         setCommandState(c, DiskOpened);
     }
     setCommandState(cmWriteDisk, DiskOpened && AtariDisk != nullptr && AtariDisk->GetDiskType() == dtDiskImage);
     setCommandState(cmGotoFile, dirWin && fileLinks && sectorView);
-    for (ushort c : {cmImpoFile, cmViewFile, cmViewFileCust}) {
+    for (ushort c : {cmImpoFile, cmViewFile, cmViewFileCust, cmUndelete}) {
         setCommandState(c, dirWin);
     }
     for (ushort c : {cmNextSect, cmPrevSect, cmReadSect}) {

@@ -78,6 +78,13 @@ public:
     // Deletes the marked entries of the directory window, or the focused one when
     // none is marked, after asking; then the main directory is listed.
     void DeleteFile();
+    // Check disk: the checker's findings in a box (recoverops.cpp).
+    void CheckDisk();
+    // Repair disk: the findings, then, asked, the repair and what it did.
+    void RepairDisk();
+    // Gives the marked deleted entries of the directory window back, or the
+    // focused one when none is marked; those partly overwritten after asking.
+    void Undelete();
     // Opens the diskette in the drive of the options, with its windows, in place
     // of the disk held.
     void StartDiskette();

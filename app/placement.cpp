@@ -61,7 +61,7 @@ TDiskShape diskShapeOf(const TAtariDisk* disk) {
         return TDiskShape{TDirWin::widthFor(nullptr), true, defaultBps};
     }
     const TVolume& volume = disk->Volume();
-    return TDiskShape{TDirWin::widthFor(&volume), volume.Has(vfSectorMap), disk->GetBPS()};
+    return TDiskShape{TDirWin::widthFor(&volume, disk->ListsDeleted()), volume.Has(vfSectorMap), disk->GetBPS()};
 }
 
 TRect windowBounds(TKvWindow w, TPoint desk, const TDiskShape& disk) {

@@ -37,6 +37,9 @@ const char* hintFor(std::uint16_t helpCtx) {
         case hcOptions: return "Enable to change Korvan parameters";
         case hcWriteSec: return "Write changes to a sector";
         case hcWriteDisk: return "Write opened disk image onto atari diskette (Double Density)";
+        case hcCheckDisk: return "Show what the file-system checker finds on the disk";
+        case hcRepairDisk: return "Mend the faults of the disk that can be mended without changing a file";
+        case hcUndelete: return "Give deleted files back while their sectors are free";
         case hcMakeDir: return dirsOff ? directoryHint().c_str() : "Make a directory in the directory shown";
         case hcRemoveDir: return dirsOff ? directoryHint().c_str() : "Remove the empty directory under the cursor";
         case hcRenameEntry: return "Rename the file or directory under the cursor";
@@ -67,6 +70,8 @@ TMenuBar* makeKvMenuBar(TRect r) {
                      *new TMenuItem("~C~opy disk", cmImpoDisk, kbNoKey, hcImpoDisk) +
                      *new TMenuItem("~W~rite image to diskette", cmWriteDisk, kbNoKey, hcWriteDisk) +
                      *new TMenuItem("Convert ~D~CM", cmConvDCM, kbNoKey, hcNoContext) + newLine() +
+                     *new TMenuItem("Chec~k~ disk", cmCheckDisk, kbNoKey, hcCheckDisk) +
+                     *new TMenuItem("~R~epair disk", cmRepairDisk, kbNoKey, hcRepairDisk) + newLine() +
                      *new TMenuItem("E~x~it", cmQuit, kbAltF4, hcQuit, "Alt-F4");
     TSubMenu& file = *new TSubMenu("~F~ile", kbAltF) +
                      *new TMenuItem("Goto ~f~ile", cmGotoFile, kbCtrlF, hcGotoFile, "^F") +
@@ -74,7 +79,8 @@ TMenuBar* makeKvMenuBar(TRect r) {
                      *new TMenuItem("~V~iew file", cmViewFile, kbF3, hcNoContext, "F3") +
                      *new TMenuItem("~V~iew file *", cmViewFileCust, kbShiftF3, hcNoContext, "Sh-F3") +
                      *new TMenuItem("~E~xtract file(s)", cmImpoFile, kbF8, hcImpoFile, "F8") +
-                     *new TMenuItem("~D~elete file(s)", cmDeleteFile, kbDel, hcNoContext, "Del") + newLine() +
+                     *new TMenuItem("~D~elete file(s)", cmDeleteFile, kbDel, hcNoContext, "Del") +
+                     *new TMenuItem("~U~ndelete file(s)", cmUndelete, kbNoKey, hcUndelete) + newLine() +
                      *new TMenuItem("Insert MS-DOS file(s)", cmExport, kbIns, hcNoContext, "Ins");
     TSubMenu& dir = *new TSubMenu("D~i~rectory", kbAltI) +
                     *new TMenuItem("~S~elect/deselect a file", cmMarkFile, kbNoKey, hcNoContext) +

@@ -17,6 +17,9 @@
 #include <memory>
 #include <vector>
 
+struct TDeletedFile;
+struct TSectorCensus;
+
 class AdosVolume final : public TVolume {
 public:
     static constexpr unsigned tableLen = 1280;
@@ -56,6 +59,9 @@ public:
     TRoom Room(std::uint64_t bytes, const TFile* replaced) override;
     void Reload() override;
     std::vector<TFinding> Check() override;
+    void AssessDeleted() override;
+    int Undelete(TFile& file, bool partial, TUndeleted& out) override;
+    int Repair(bool salvage, TRepair& out) override;
 
     // The design's operations.
     // Loads sector 360 and those its length code names, and on DOS 2.5 the
@@ -71,6 +77,10 @@ public:
     int DeleteFile(TFile* file);
 
 private:
+    // Every deleted entry of the disk with what of its file is still there;
+    // census receives what the checker found (adosrecover.cpp and the like).
+    std::vector<TDeletedFile> deletedFiles(TSectorCensus& census);
+
     dos2::LinkForm linkForm() const;
 
     int loadVtoc();

@@ -400,11 +400,33 @@ bool TAtariDisk::DescribeCurrentSector(TSectorDescription& out) const {
 
 // --- reading, by the volume -------------------------------------------------------
 
+namespace {
+
+bool hasDeletedEntry(const TDirColl& entries) {
+    for (ccIndex i = 0; i < entries.getCount(); ++i) {
+        if (static_cast<uchar>(entries.at(i)->State) & fsDeleted) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A listing with deleted entries tells what each still has of its file; the
+// volume's checker reads the disk for it, and the sector buffer and the
+// current sector stay as the listing left them.
 int TAtariDisk::ReadDir(int showDeleted, int firstSector) {
     listing.entries->freeAll();
     listing.entries->pack();
     listing.fileCount = 0;
-    return volume->ReadDir(showDeleted, static_cast<unsigned>(firstSector));
+    listing.withDeleted = false;
+    const int listed = volume->ReadDir(showDeleted, static_cast<unsigned>(firstSector));
+    listing.withDeleted = showDeleted == 1 && hasDeletedEntry(*listing.entries);
+    if (listed && listing.withDeleted) {
+        const TSectorState kept = SaveSectorState();
+        volume->AssessDeleted();
+        RestoreSectorState(kept);
+    }
+    return listed;
 }
 
 // The VTOC of Atari DOS 2.x as the design loads it; on another volume its

@@ -148,6 +148,9 @@ public:
     explicit operator bool() const { return DiskInserted() != 0; }
     TDirColl* GetDir() const { return listing.entries.get(); }
     const char* GetDirName() const { return listing.name; }
+    // The listing shows deleted entries, on a volume that can give their files
+    // back (each told what it still has of its file: TFile::Recovery).
+    bool ListsDeleted() const { return listing.withDeleted && volume->Has(vfWrite); }
     ushort GetFree() const { return static_cast<ushort>(volume->FreeCount()); }
     ushort GetFileCount() const { return listing.fileCount; }
     ushort GetDirSect() const { return listing.first; }
@@ -260,6 +263,16 @@ public:
     // is an overwrite of it. 1 when every file was copied whole.
     int CopyInFiles(const std::vector<TPcSource>& sources);
     int DeleteFile(TFile* file);
+    // Gives the deleted entry file of the listing its file back (TVolume::
+    // Undelete), as one command: kept only when the checker finds nothing on
+    // the disk afterwards that it did not find before; else forgotten and
+    // file left as it was. 1 when it came back; else out.why says why.
+    int UndeleteFile(TFile& file, bool partial, TUndeleted& out);
+    // Mends what the checker finds that can be mended (TVolume::Repair), as
+    // one command: kept only when the checker afterwards finds none of it and
+    // nothing it did not find before; else forgotten. out.left is what the
+    // checker finds afterwards (before, when nothing was kept). 1 when done.
+    int RepairDisk(bool salvage, TRepair& out);
     // 1 when files may be copied in and deleted: the volume writes files, the
     // medium may be written, and the checker finds no sector shared between
     // files or with the DOS's own sectors ("The disk has errors: ... Writing

@@ -35,6 +35,19 @@ TFile::~TFile() {
     delete[] Extn;
 }
 
+void TFile::SetNameFields(const char* full) {
+    char name[nameFieldLen + 1];
+    char ext[extFieldLen + 1];
+    std::memcpy(name, full, nameFieldLen);
+    name[nameFieldLen] = '\0';
+    std::memcpy(ext, full + nameFieldLen, extFieldLen);
+    ext[extFieldLen] = '\0';
+    delete[] Name;
+    delete[] Extn;
+    Name = copyString(name);
+    Extn = copyString(ext);
+}
+
 TFile* newEntryFile(char state, const uchar* nameField, const uchar* extField, ushort num, std::uint32_t length,
                     ushort start, const uchar* date, const uchar* time) {
     char name[nameFieldLen + 1];

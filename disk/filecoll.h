@@ -15,6 +15,17 @@ enum : uchar {
     fsSubDir = 0x10,
 };
 
+// What can be had back of a deleted entry's file, as the listing found it:
+// the whole file, its first sectors (those still its own, the rest being
+// another file's now), or nothing; unknown where it was not asked (a listing
+// without deleted entries) or cannot be told (a deleted directory).
+enum class TRecoveryState : uchar { unknown, whole, partial, lost };
+struct TRecovery {
+    TRecoveryState state = TRecoveryState::unknown;
+    std::uint32_t sectors = 0;  // data sectors still its own, from its first on
+    std::uint32_t length = 0;   // the length it comes back with, in the unit of TFile::Length
+};
+
 class TFile {
 public:
     // name and ext are copied as given (fixed fields with their padding); a null
@@ -26,6 +37,8 @@ public:
           ushort start, const uchar* date, const uchar* time);
     ~TFile();
     TFile(const TFile&) = delete;
+    // Name and Extn become the fields of full (8 and 3 bytes, padded).
+    void SetNameFields(const char* full);
     TFile& operator=(const TFile&) = delete;
 
     char* Name;
@@ -37,6 +50,7 @@ public:
     uchar Time[3];
     uchar mark;            // nonzero while the user has marked the entry
     signed char State;
+    TRecovery Recovery;    // a deleted entry's, in a listing with deleted entries
 };
 
 // The entry of a directory as both file systems store it: name and extension

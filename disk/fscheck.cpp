@@ -53,6 +53,17 @@ const std::vector<TCheckerCode>& checkerCodes() {
     return codes;
 }
 
+bool leavesCensusIncomplete(const TFinding& f) {
+    static const char* const unknowable[] = {
+        "boot-unreadable", "vtoc-unreadable",  "vtoc-length-code",  "directory-unreadable", "directory-outside",
+        "bitmap-outside",  "bitmap-unreadable", "sector-unreadable", "map-unreadable",
+    };
+    for (const char* code : unknowable) {
+        if (f.code == code) return true;
+    }
+    return false;
+}
+
 std::vector<TFinding> CheckDisk(TAtariDisk& disk) {
     return disk.CheckVolume();
 }
@@ -70,9 +81,9 @@ std::vector<std::string> CheckFileSystem(TAtariDisk& disk) {
 }
 
 std::vector<std::string> CheckAdosFileSystem(TAtariDisk& disk) {
-    return FindingTexts(checkedWith(disk, &CheckAdosVolume));
+    return FindingTexts(checkedWith(disk, [](TSectorIO& io) { return CheckAdosVolume(io); }));
 }
 
 std::vector<std::string> CheckSpartaFileSystem(TAtariDisk& disk) {
-    return FindingTexts(checkedWith(disk, &CheckSpartaVolume));
+    return FindingTexts(checkedWith(disk, [](TSectorIO& io) { return CheckSpartaVolume(io); }));
 }

@@ -131,6 +131,6 @@ private:
 
 }  // namespace
 
-std::vector<TFinding> CheckAdosVolume(TSectorIO& io) {
-    return AdosChecker(io).run();
+std::vector<TFinding> CheckAdosVolume(TSectorIO& io, TSectorCensus* census) {
+    return AdosChecker(io).run(census);
 }

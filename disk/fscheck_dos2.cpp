@@ -6,21 +6,53 @@
 #include "disk/atarinames.h"
 #include "tv/strformat.h"
 
+#include <map>
+
 namespace {
 
 constexpr uchar flagNoFile = 0;
 
 }  // namespace
 
-Dos2Checker::Dos2Checker(TSectorIO& d) : disk(d), maxSect(d.GetMaxSector()), bps(d.GetBPS()), owner(maxSect + 1u) {}
+Dos2Checker::Dos2Checker(TSectorIO& d)
+    : disk(d), maxSect(d.GetMaxSector()), bps(d.GetBPS()), owner(maxSect + 1u), ownerFile(maxSect + 1u) {}
 
-std::vector<TFinding> Dos2Checker::run() {
-    if (loadVtoc()) {
+std::vector<TFinding> Dos2Checker::run(TSectorCensus* census) {
+    const bool loaded = loadVtoc();
+    if (loaded) {
         checkDirectories();
         checkUnowned();
         checkCounts();
     }
+    if (census != nullptr) {
+        takeCensus(*census);
+        census->complete = census->complete && loaded;
+    }
     return findings;
+}
+
+// Owners by their names, each once; the DOS's own sectors apart.
+void Dos2Checker::takeCensus(TSectorCensus& census) const {
+    census = TSectorCensus{};
+    census.last = maxSect;
+    census.owner.assign(maxSect + 1u, TSectorCensus::nobody);
+    census.marked.assign(maxSect + 1u, -1);
+    std::map<std::string, int> index;
+    for (unsigned s = 1; s <= maxSect; ++s) {
+        census.marked[s] = static_cast<signed char>(isFree(s));
+        if (isSystem(s)) {
+            census.owner[s] = TSectorCensus::dos;
+        } else if (!owner[s].empty()) {
+            auto it = index.emplace(owner[s], static_cast<int>(census.owners.size())).first;
+            if (it->second == static_cast<int>(census.owners.size())) census.owners.push_back(ownerFile[s]);
+            census.owner[s] = it->second;
+        }
+    }
+    census.lost = lost;
+    census.deleted = deleted;
+    for (const TFinding& f : findings) {
+        census.complete = census.complete && !leavesCensusIncomplete(f);
+    }
 }
 
 bool Dos2Checker::read(unsigned s) {
@@ -66,6 +98,7 @@ bool Dos2Checker::claim(unsigned s, const std::string& who, const std::string& f
         return false;
     }
     owner[s] = who;
+    ownerFile[s] = file;
     if (isFree(s) == 1) {
         find("sector-marked-free", formatted("Sector %u of %s is marked free in the VTOC", s, who.c_str()), {s}, file);
     } else if (isFree(s) < 0) {
@@ -127,13 +160,14 @@ std::string Dos2Checker::dirFile(const Dir& dir) {
 void Dos2Checker::checkEntry(const Dir& dir, unsigned slot, const uchar* entry, std::deque<Dir>& pending,
                              std::vector<bool>& seen) {
     uchar flags = entry[ados::entFlagsOfs];
-    if (flags & ados::flagDeleted) {
-        return;
-    }
     char name[13];
     compactFName(name, reinterpret_cast<const char*>(entry + ados::entNameOfs),
                  reinterpret_cast<const char*>(entry + ados::entExtOfs));
     std::string who = dir.path + name;
+    if (flags & ados::flagDeleted) {
+        deleted.push_back({dir.first, slot, who, std::vector<uchar>(entry, entry + ados::entryLen)});
+        return;
+    }
     unsigned start = readLe16(entry + ados::entStartOfs);
     const unsigned count = readLe16(entry + ados::entCountOfs);
     if (!(flags & ados::flagSubDir)) {
@@ -219,12 +253,13 @@ void Dos2Checker::checkChain(const std::string& who, unsigned slot, uchar flags,
 void Dos2Checker::checkUnowned() {
     unsigned runStart = 0;
     for (unsigned s = 1; s <= maxSect + 1; ++s) {
-        bool lost = s <= maxSect && isFree(s) == 0 && owner[s].empty() && !mayBeUnowned(s);
-        if (lost && runStart == 0) {
+        const bool unowned = s <= maxSect && isFree(s) == 0 && owner[s].empty() && !mayBeUnowned(s);
+        if (unowned && runStart == 0) {
             runStart = s;
-        } else if (!lost && runStart != 0) {
+        } else if (!unowned && runStart != 0) {
             std::vector<unsigned> run;
             for (unsigned r = runStart; r < s; ++r) run.push_back(r);
+            lost.insert(lost.end(), run.begin(), run.end());
             warn("sectors-lost",
                  runStart == s - 1
                      ? formatted("Sector %u is marked in use in the VTOC but belongs to no file", runStart)

@@ -17,6 +17,7 @@
 // belong to no file, title lines, counts).
 #pragma once
 
+#include "disk/fscheck.h"
 #include "disk/volume.h"
 
 #include <deque>
@@ -30,7 +31,8 @@ public:
     Dos2Checker(const Dos2Checker&) = delete;
     Dos2Checker& operator=(const Dos2Checker&) = delete;
 
-    std::vector<TFinding> run();
+    // The findings; census, when given, receives what the check learnt.
+    std::vector<TFinding> run(TSectorCensus* census = nullptr);
 
 protected:
     // Loads the VTOC; false (after a finding) when it cannot be read.
@@ -74,7 +76,11 @@ private:
                     std::vector<bool>& seen);
     void checkChain(const std::string& who, unsigned slot, uchar flags, unsigned start, unsigned count);
     void checkUnowned();
+    void takeCensus(TSectorCensus& census) const;
 
     std::vector<std::string> owner;  // who holds each sector; empty for no one
+    std::vector<std::string> ownerFile;  // the same as a finding's file
+    std::vector<unsigned> lost;
+    std::vector<TDeletedEntry> deleted;
     std::vector<TFinding> findings;
 };

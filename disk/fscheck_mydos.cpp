@@ -106,6 +106,6 @@ private:
 
 }  // namespace
 
-std::vector<TFinding> CheckMydosVolume(TSectorIO& io) {
-    return MydosChecker(io).run();
+std::vector<TFinding> CheckMydosVolume(TSectorIO& io, TSectorCensus* census) {
+    return MydosChecker(io).run(census);
 }

@@ -57,7 +57,7 @@ class SpartaChecker {
 public:
     explicit SpartaChecker(TSectorIO& d) : disk(d), bps(d.GetBPS()), perMap(sparta::entriesPerMap(d.GetBPS())) {}
 
-    std::vector<TFinding> run();
+    std::vector<TFinding> run(TSectorCensus* census);
 
 private:
     int readBoot();
@@ -69,8 +69,9 @@ private:
     void checkLength(const Chain& chain, std::uint32_t length, int who);
     void checkDirectory(const PendingDir& dir, std::deque<PendingDir>& pending);
     std::vector<uchar> directoryBytes(const Chain& chain, int who);
-    void checkEntry(const uchar* entry, const PendingDir& dir, std::deque<PendingDir>& pending);
+    void checkEntry(const uchar* entry, unsigned slot, const PendingDir& dir, std::deque<PendingDir>& pending);
     void checkBitmap();
+    void takeCensus(TSectorCensus& census) const;
     void tellRuns(const std::vector<unsigned>& sectors, int who);
 
     // A finding of the kind code (checkerCodes()) about the sectors at and the
@@ -97,11 +98,19 @@ private:
     unsigned walkNo = 0;
     std::vector<std::string> names;
     std::vector<std::string> files;  // by owner: its path with '/', "" for the DOS's own areas
+    std::vector<int> dosOwners;      // the boot sectors and the bitmap
+    std::vector<signed char> marked;  // by sector, as the bitmap marks it: 1 free, 0 in use, -1 not read
+    std::vector<unsigned> lost;
+    std::vector<TDeletedEntry> deleted;
     std::vector<TFinding> findings;
 };
 
-std::vector<TFinding> SpartaChecker::run() {
+std::vector<TFinding> SpartaChecker::run(TSectorCensus* census) {
     if (!readBoot()) {
+        if (census != nullptr) {
+            *census = TSectorCensus{};
+            census->complete = false;
+        }
         return findings;
     }
     owner.assign(sectors + 1, nobody);
@@ -122,7 +131,29 @@ std::vector<TFinding> SpartaChecker::run() {
         checkDirectory(dir, pending);
     }
     checkBitmap();
+    if (census != nullptr) {
+        takeCensus(*census);
+    }
     return findings;
+}
+
+void SpartaChecker::takeCensus(TSectorCensus& census) const {
+    census = TSectorCensus{};
+    census.last = sectors;
+    census.owner.assign(sectors + 1, TSectorCensus::nobody);
+    census.owners = files;
+    census.marked = marked;
+    census.marked.resize(sectors + 1, -1);
+    for (unsigned s = 1; s <= sectors; ++s) {
+        const int who = owner[s];
+        const bool dos = std::find(dosOwners.begin(), dosOwners.end(), who) != dosOwners.end();
+        census.owner[s] = dos ? TSectorCensus::dos : who;
+    }
+    census.lost = lost;
+    census.deleted = deleted;
+    for (const TFinding& f : findings) {
+        census.complete = census.complete && !leavesCensusIncomplete(f);
+    }
 }
 
 int SpartaChecker::readBoot() {
@@ -168,6 +199,7 @@ void SpartaChecker::checkRevision21(const uchar* b) {
 
 void SpartaChecker::claimSystemAreas() {
     int boot = ownerNamed("the boot sectors");
+    dosOwners.push_back(boot);
     const unsigned count = bps == 512 ? bootSectors512 : bootSectors;
     for (unsigned s = 1; s <= count && s <= sectors; ++s) {
         claim(s, boot);
@@ -180,6 +212,7 @@ void SpartaChecker::claimSystemAreas() {
         return;
     }
     int bitmap = ownerNamed("the bitmap");
+    dosOwners.push_back(bitmap);
     for (unsigned s = bitmapFirst; s < bitmapFirst + bitmapCount; ++s) {
         claim(s, bitmap);
     }
@@ -302,20 +335,24 @@ void SpartaChecker::checkDirectory(const PendingDir& dir, std::deque<PendingDir>
     checkLength(chain, length, dir.owner);
     std::size_t end = std::min<std::size_t>(length, bytes.size());
     for (std::size_t o = sparta::headerLen; o + sparta::entryLen <= end; o += sparta::entryLen) {
-        checkEntry(bytes.data() + o, dir, pending);
+        checkEntry(bytes.data() + o, static_cast<unsigned>((o - sparta::headerLen) / sparta::entryLen), dir, pending);
     }
 }
 
-void SpartaChecker::checkEntry(const uchar* entry, const PendingDir& dir, std::deque<PendingDir>& pending) {
+void SpartaChecker::checkEntry(const uchar* entry, unsigned slot, const PendingDir& dir,
+                               std::deque<PendingDir>& pending) {
     uchar status = entry[sparta::entStatusOfs];
-    if (!(status & sparta::stInUse)) {
-        return;
-    }
     char compact[13];
     compactFName(compact, reinterpret_cast<const char*>(entry + sparta::entNameOfs),
                  reinterpret_cast<const char*>(entry + sparta::entExtOfs));
     std::string path = dir.path.empty() ? compact : dir.path + ">" + compact;
     std::string file = dir.file.empty() ? compact : dir.file + "/" + compact;
+    if (!(status & sparta::stInUse)) {
+        if ((status & sparta::stDeleted) && readLe16(entry + sparta::entMapOfs) != 0) {
+            deleted.push_back({dir.map, slot, file, std::vector<uchar>(entry, entry + sparta::entryLen)});
+        }
+        return;
+    }
     bool subDir = (status & sparta::stSubDir) != 0;
     int who = ownerNamed(subDir ? "the directory " + path : path, file);
     unsigned map = readLe16(entry + sparta::entMapOfs);
@@ -353,12 +390,14 @@ void SpartaChecker::checkBitmap() {
                 sectorsFrom(covered + 1, sectors));
     }
     unsigned last = std::min(covered, sectors);
-    unsigned marked = 0;
+    unsigned markedFree = 0;
+    marked.assign(sectors + 1, -1);
     std::vector<std::vector<unsigned>> freeButOwned(names.size());
-    std::vector<unsigned> lost;
+    lost.clear();
     for (unsigned s = 1; s <= last; ++s) {
         bool free = (bits[s / 8] & sparta::bitmapMask(s)) != 0;
-        marked += free ? 1 : 0;
+        markedFree += free ? 1 : 0;
+        marked[s] = free ? 1 : 0;
         if (free && owner[s] != nobody) {
             freeButOwned[owner[s]].push_back(s);
         } else if (!free && owner[s] == nobody && s != sectors) {
@@ -369,9 +408,10 @@ void SpartaChecker::checkBitmap() {
         tellRuns(freeButOwned[who], static_cast<int>(who));
     }
     tellRuns(lost, nobody);
-    if (marked != freeCount) {
+    if (markedFree != freeCount) {
         warning("free-count-mismatch",
-                formatted("The boot sector counts %u free sectors; the bitmap marks %u free", freeCount, marked), {1});
+                formatted("The boot sector counts %u free sectors; the bitmap marks %u free", freeCount, markedFree),
+                {1});
     }
 }
 
@@ -398,6 +438,6 @@ void SpartaChecker::tellRuns(const std::vector<unsigned>& list, int who) {
 
 }  // namespace
 
-std::vector<TFinding> CheckSpartaVolume(TSectorIO& io) {
-    return SpartaChecker(io).run();
+std::vector<TFinding> CheckSpartaVolume(TSectorIO& io, TSectorCensus* census) {
+    return SpartaChecker(io).run(census);
 }

@@ -21,6 +21,9 @@
 #include <memory>
 #include <vector>
 
+struct TDeletedFile;
+struct TSectorCensus;
+
 class MydosVolume final : public TVolume {
 public:
     MydosVolume(TSectorIO& io, TListing& listing);
@@ -64,8 +67,15 @@ public:
     TRoom Room(std::uint64_t bytes, const TFile* replaced) override;
     void Reload() override;
     std::vector<TFinding> Check() override;
+    void AssessDeleted() override;
+    int Undelete(TFile& file, bool partial, TUndeleted& out) override;
+    int Repair(bool salvage, TRepair& out) override;
 
 private:
+    // Every deleted entry of the disk with what of its file is still there;
+    // census receives what the checker found (adosrecover.cpp and the like).
+    std::vector<TDeletedFile> deletedFiles(TSectorCensus& census);
+
     // The form of a file's links: its flags say.
     static dos2::LinkForm formOf(uchar flags);
     // The form MyDOS gives a new file on this disk.

@@ -15,9 +15,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-char translateStatus(uchar status) {
+char SpartaVolume::fileState(uchar status) {
     unsigned state = 0;
     if (status & sparta::stInUse) state |= fsInUse;
     if (status & sparta::stDeleted) state |= fsDeleted;
@@ -25,8 +23,6 @@ char translateStatus(uchar status) {
     if (status & sparta::stSubDir) state |= fsSubDir;
     return static_cast<char>(state);
 }
-
-} // namespace
 
 int SpartaVolume::ReadBootSectors() {
     if (!io.ReadSect(1)) {
@@ -63,7 +59,9 @@ TEntryLimits SpartaVolume::EntryLimits() const {
     return {entries - 1, sparta::maxFileLength};
 }
 
-int SpartaVolume::ReadDir(int /*showDeleted*/, unsigned firstSector) {
+// A deleted entry is listed with showDeleted when it keeps its first map, as
+// SpartaDOS's own delete leaves it (with its name and length).
+int SpartaVolume::ReadDir(int showDeleted, unsigned firstSector) {
     forgetSectors();
     ReadBootSectors();
     ushort map = firstSector != 0 ? static_cast<ushort>(firstSector) : sparta.main_sect_map;
@@ -91,9 +89,13 @@ int SpartaVolume::ReadDir(int /*showDeleted*/, unsigned firstSector) {
     for (std::uint32_t o = sparta::headerLen; o + sparta::entryLen <= dir.size(); o += sparta::entryLen) {
         const uchar* entry = dir.data() + o;
         ushort slot = static_cast<ushort>((o - sparta::headerLen) / sparta::entryLen);
-        if (entry[sparta::entStatusOfs] & sparta::stInUse) {
+        const uchar status = entry[sparta::entStatusOfs];
+        if (status & sparta::stInUse) {
             listSpartaEntry(entry, slot);
         } else {
+            if (showDeleted == 1 && (status & sparta::stDeleted) && readLe16(entry + sparta::entMapOfs) != 0) {
+                listSpartaEntry(entry, slot);
+            }
             sparta.firstfree = static_cast<ushort>(o);
         }
         listing.fileCount = static_cast<ushort>(slot + 1);
@@ -104,7 +106,7 @@ int SpartaVolume::ReadDir(int /*showDeleted*/, unsigned firstSector) {
 void SpartaVolume::listSpartaEntry(const uchar* entry, ushort slot) {
     uchar status = entry[sparta::entStatusOfs];
     std::uint32_t length = (status & sparta::stSubDir) ? 0 : readLe24(entry + sparta::entLengthOfs);
-    TFile* f = newEntryFile(translateStatus(status), entry + sparta::entNameOfs, entry + sparta::entExtOfs, slot, length,
+    TFile* f = newEntryFile(fileState(status), entry + sparta::entNameOfs, entry + sparta::entExtOfs, slot, length,
                             static_cast<ushort>(readLe16(entry + sparta::entMapOfs)), entry + sparta::entDateOfs,
                             entry + sparta::entTimeOfs);
     if (listing.entries->insert(f) < 0) {

@@ -13,8 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+struct TDeletedFile;
+struct TSectorCensus;
 
 class SpartaVolume final : public TVolume {
 public:
@@ -62,6 +66,9 @@ public:
     TRoom Room(std::uint64_t bytes, const TFile* replaced) override;
     void Reload() override;
     std::vector<TFinding> Check() override;
+    void AssessDeleted() override;
+    int Undelete(TFile& file, bool partial, TUndeleted& out) override;
+    int Repair(bool salvage, TRepair& out) override;
 
     const TSpartaInfo& Info() const { return sparta; }
 
@@ -82,6 +89,10 @@ public:
     int DeleteFile(TFile* file);
 
 private:
+    // Every deleted entry of the disk with what of its file is still there;
+    // census receives what the checker found (adosrecover.cpp and the like).
+    std::vector<TDeletedFile> deletedFiles(TSectorCensus& census);
+
     struct MapCursor;
     // What a sector is to the file or directory that holds it, and the owners
     // of the whole volume's sectors (spartasectors.cpp).
@@ -109,6 +120,12 @@ private:
     struct Tables;
     class Operation;
 
+    // The name fields (11 bytes) of the entries in use among a directory's bytes.
+    static std::set<std::string> namesInUse(const std::vector<uchar>& dir);
+    // With salvage: the chains of maps among lost kept as files (spartarepair.cpp).
+    std::vector<unsigned> salvageMaps(const std::vector<unsigned>& lost, std::vector<TRepairStep>& steps, int* ok);
+    // The listing's State for an entry's status.
+    static char fileState(uchar status);
     void listSpartaEntry(const uchar* entry, ushort slot);
     MapCursor mapCursor(ushort map, std::uint32_t length) const;
     int mapSeek(MapCursor& cur, std::uint32_t mapIndex);
@@ -131,6 +148,7 @@ private:
     void setBit(unsigned s, bool free);
     ushort allocate(int dataFlag);
     int spartaFreeSectors(std::vector<ushort> sectors);
+    void spartaTakeSectors(const std::vector<ushort>& sectors);
     int spartaCollectChain(ushort map, std::vector<ushort>* sectors);
     MapCursor spartaWriteCursor(ushort map, std::uint32_t length) const;
     ushort spartaMappedSector(MapCursor& cur, std::uint32_t index);

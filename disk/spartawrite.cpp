@@ -309,6 +309,24 @@ int SpartaVolume::spartaFreeSectors(std::vector<ushort> sectors) {
     return 1;
 }
 
+// Pre: the tables are loaded. Sectors marked free are marked in use (those
+// that the file system has), counted as spartaFreeSectors counts them.
+void SpartaVolume::spartaTakeSectors(const std::vector<ushort>& sectors) {
+    const unsigned limit = std::min<unsigned>(maxSect, sparta::bitmapBits(sparta.num_bit_maps, bps) - 1);
+    const unsigned last = spartaLastAllocatable();
+    for (ushort s : sectors) {
+        if (s == 0 || s > limit || !bitFree(s)) {
+            continue;
+        }
+        setBit(s, false);
+        freeSect = freeSect > 0 ? freeSect - 1 : 0;
+        tables->bootDirty = true;
+        if (s <= last && !tables->reserved[s] && tables->allocatable > 0) {
+            --tables->allocatable;
+        }
+    }
+}
+
 int SpartaVolume::FreeSect(ushort s) {
     if (s == 0 || s > maxSect || s >= sparta::bitmapBits(sparta.num_bit_maps, bps)) {
         return 0;

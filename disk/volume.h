@@ -77,6 +77,7 @@ struct TListing {
     ushort fileCount = 0;  // slots counted up to the directory's end, listed or not
     char name[13] = {};    // at most 12 characters, always zero-terminated
     ushort first = 0;      // the directory's identity: first sector, or first sector map
+    bool withDeleted = false;  // it shows deleted entries
 
     void setName(const char* n);
 };
@@ -109,6 +110,29 @@ struct TFinding {
 inline bool endangersWriting(const TFinding& f) {
     return f.code == "sector-shared" || f.code == "sector-listed-twice" || f.code == "directory-reached-twice";
 }
+
+// A deleted file given back (TVolume::Undelete).
+struct TUndeleted {
+    std::string name;      // the name it came back under, compact (NAME.EXT)
+    bool renamed = false;  // its own name was another file's in its directory
+    TRecovery recovery;    // what came back: the whole file, or its first sectors and the length they make
+    std::string why;       // why it did not come back, when it did not
+    bool told = false;     // the user has been told why already (a disk that may not be written)
+};
+
+// One change that a repair made (TVolume::Repair).
+struct TRepairStep {
+    std::string code;               // the kind of change, stable: see repairCodes() (fscheck.h)
+    std::string text;               // the sentence, in plain words
+    std::vector<unsigned> sectors;  // the sectors concerned, ascending; may be none
+    std::string file;               // the file concerned, as a finding's; "" for none
+};
+struct TRepair {
+    std::vector<TRepairStep> steps;  // what it changed, in the order made
+    std::vector<TFinding> left;      // what the checker finds that it cannot mend
+    std::string why;                 // why no repair could be made, when none could
+    bool told = false;               // the user has been told why already
+};
 
 // Where the bytes of a file read from the disk go.
 class TByteSink {
@@ -240,7 +264,32 @@ public:
     // SetLabel (vfVolumeName): the volume's own name, at most 8 characters
     // that the caller has checked.
     virtual int SetLabel(const std::string& /*name*/) { return 0; }
-    virtual int Undelete(TFile& /*file*/) { return 0; }
+
+    // --- getting files back (vfWrite): each changes the volume whole or not at all
+    // Tells each deleted entry of the listing what of its file is still there
+    // (TFile::Recovery): whole, partly (the sectors still its own) or lost.
+    virtual void AssessDeleted() {}
+    // Gives the deleted entry file of the listing its file back: whole, or,
+    // with partial, what is left of one partly overwritten, its length then
+    // what is left; under its own name, or a new one where a file of the
+    // directory has that name now. Its sectors are marked in use and its flags
+    // are those of a closed file. 1 when it came back; else out.why says why.
+    virtual int Undelete(TFile& /*file*/, bool /*partial*/, TUndeleted& out) {
+        out.why = "this file system keeps no deleted files";
+        return 0;
+    }
+    // Mends what the checker finds that can be mended without changing any
+    // file's data: sectors of files marked free are marked in use, sectors in
+    // use that belong to nothing are given back (with salvage, chains of them
+    // that look like files are kept as files FOUND001.DAT and on instead), the
+    // free counts and a file's length in sectors are made those of the disk.
+    // What cannot be mended is left as it is and told in out.left. 1 when the
+    // repair is done (out.steps may be empty: nothing to mend); 0 when it
+    // cannot be made at all (out.why).
+    virtual int Repair(bool /*salvage*/, TRepair& out) {
+        out.why = "this file system is not repaired";
+        return 0;
+    }
     // The rules of the names its entries take.
     virtual TNameRules NameRules() const { return {}; }
     // Whether a PC tree fits as a new subdirectory of the listed directory,

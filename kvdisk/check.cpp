@@ -15,26 +15,6 @@
 
 namespace {
 
-// The keys of one finding in the record's "findings".
-const std::vector<const char*> findingKeys{"code", "severity", "text", "sectors", "file"};
-
-const char* severityName(TSeverity s) {
-    return s == TSeverity::error ? "error" : "warning";
-}
-
-std::string jsonFindings(const std::vector<TFinding>& findings) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < findings.size(); ++i) {
-        const TFinding& f = findings[i];
-        TJsonRecord r(findingKeys);
-        r.str("code", f.code).str("severity", severityName(f.severity)).str("text", f.text);
-        r.raw("sectors", jsonRuns(runsOf(f.sectors)));
-        if (!f.file.empty()) r.str("file", f.file);
-        out += (i > 0 ? "," : "") + r.text();
-    }
-    return out + "]";
-}
-
 int runCheck(const TArgs& args) {
     const bool json = args.has("json");
     const bool strict = args.has("strict");

@@ -22,9 +22,10 @@ std::vector<TOptionSpec> optionsOf(const TCommand& c) {
 const std::vector<TCommand>& allCommands() {
     static const std::vector<TCommand> table{
         infoCommand(),  lsCommand(),     getCommand(),  catCommand(),     putCommand(),    rmCommand(),
-        mkdirCommand(), rmdirCommand(),  mvCommand(),   lockCommand(),    unlockCommand(), newCommand(),  mkimageCommand(),
-        copyCommand(),  dcmCommand(),    convertCommand(), xfdCommand(),  checkCommand(),  dumpCommand(),
-        diffCommand(),  mountCommand(), umountCommand(), completeCommand(),
+        undeleteCommand(), mkdirCommand(), rmdirCommand(), mvCommand(),   lockCommand(),   unlockCommand(),
+        newCommand(),   mkimageCommand(), copyCommand(), dcmCommand(),   convertCommand(), xfdCommand(),
+        checkCommand(), fixCommand(),   dumpCommand(),  diffCommand(),  mountCommand(),   umountCommand(),
+        completeCommand(),
     };
     return table;
 }

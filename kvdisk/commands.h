@@ -54,6 +54,8 @@ const TCommand& getCommand();
 const TCommand& catCommand();
 const TCommand& putCommand();
 const TCommand& rmCommand();
+const TCommand& undeleteCommand();
+const TCommand& fixCommand();
 const TCommand& mkdirCommand();
 const TCommand& rmdirCommand();
 const TCommand& mvCommand();

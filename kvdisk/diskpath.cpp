@@ -108,15 +108,27 @@ bool hasWildcards(const std::string& name) {
     return name.find_first_of("*?") != std::string::npos;
 }
 
-std::vector<TFile*> matchingEntries(TAtariDisk& disk, const std::string& mask) {
+namespace {
+
+std::vector<TFile*> entriesNamed(TAtariDisk& disk, const std::string& mask, bool deleted) {
     std::vector<TFile*> found;
     const std::string fullMask = upperFull(mask);
     TDirColl* listing = disk.GetDir();
     for (ccIndex i = 0; listing != nullptr && i < listing->getCount(); ++i) {
         TFile* f = listing->at(i);
-        if (!(f->State & fsDeleted) && nameMatches(*f, fullMask)) found.push_back(f);
+        if (((f->State & fsDeleted) != 0) == deleted && nameMatches(*f, fullMask)) found.push_back(f);
     }
     return found;
+}
+
+}  // namespace
+
+std::vector<TFile*> matchingEntries(TAtariDisk& disk, const std::string& mask) {
+    return entriesNamed(disk, mask, false);
+}
+
+std::vector<TFile*> matchingDeletedEntries(TAtariDisk& disk, const std::string& mask) {
+    return entriesNamed(disk, mask, true);
 }
 
 std::string compactName(const TFile& f) {

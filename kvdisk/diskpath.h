@@ -43,6 +43,8 @@ bool hasWildcards(const std::string& name);
 // letters in either case: "*.COM" names every file with the extension COM, "*.*"
 // every entry.
 std::vector<TFile*> matchingEntries(TAtariDisk& disk, const std::string& mask);
+// The same for the deleted entries of a listing with deleted entries.
+std::vector<TFile*> matchingDeletedEntries(TAtariDisk& disk, const std::string& mask);
 
 // The compact name of f (NAME.EXT) as stored, in UTF-8, and in UTF-8 with its
 // directory in front.

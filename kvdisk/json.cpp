@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "disk/recovery.h"
 #include "kvdisk/text.h"
 
 TJsonRecord::TJsonRecord(const std::vector<const char*>& keys) {
@@ -70,4 +71,32 @@ std::string crcText(std::uint32_t crc) {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(crc));
     return hex;
+}
+
+std::string recoveryJson(const TRecovery& rec) {
+    TJsonRecord r({"state", "sectors", "length"});
+    r.str("state", recoveryStateName(rec.state)).num("sectors", rec.sectors).num("length", rec.length);
+    return r.text();
+}
+
+namespace {
+
+const char* severityName(TSeverity s) {
+    return s == TSeverity::error ? "error" : "warning";
+}
+
+}  // namespace
+
+std::string jsonFindings(const std::vector<TFinding>& findings) {
+    static const std::vector<const char*> findingKeys{"code", "severity", "text", "sectors", "file"};
+    std::string out = "[";
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const TFinding& f = findings[i];
+        TJsonRecord r(findingKeys);
+        r.str("code", f.code).str("severity", severityName(f.severity)).str("text", f.text);
+        r.raw("sectors", jsonRuns(runsOf(f.sectors)));
+        if (!f.file.empty()) r.str("file", f.file);
+        out += (i > 0 ? "," : "") + r.text();
+    }
+    return out + "]";
 }

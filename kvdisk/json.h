@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "disk/filecoll.h"
+#include "disk/volume.h"
 #include "kvdisk/runs.h"
 
 class TJsonRecord {
@@ -39,3 +41,11 @@ std::string jsonRuns(const std::vector<TSectorRun>& runs);
 std::string jsonStrings(const std::vector<std::string>& items);
 // The CRC-32 (ISO-HDLC, as zip and PNG have it) as 8 lower-case hexadecimal digits.
 std::string crcText(std::uint32_t crc);
+
+// What a deleted entry has of its file: {"state","sectors","length"}, its state,
+// the sectors still its own and the length it comes back with.
+std::string recoveryJson(const TRecovery& rec);
+
+// The checker's findings as an array of {"code","severity","text","sectors",
+// "file"}, as kvdisk check gives them.
+std::string jsonFindings(const std::vector<TFinding>& findings);

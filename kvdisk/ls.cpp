@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "disk/recovery.h"
 #include "kvdisk/checksum.h"
 #include "kvdisk/commands.h"
 #include "kvdisk/diskpath.h"
@@ -66,7 +67,9 @@ void printJsonEntry(TAtariDisk& disk, const std::string& image, const TDirPlace&
         TLoadInfo load;
         if (loadInfoOf(bytes, load)) r.raw("load", loadJson(load));
     }
-    r.boolean("title", title).print();
+    r.boolean("title", title);
+    if ((state & fsDeleted) && f.Recovery.state != TRecoveryState::unknown) r.raw("recovery", recoveryJson(f.Recovery));
+    r.print();
 }
 
 // The lines under the row of a binary load file, indented to the name column.
@@ -80,7 +83,7 @@ void printLoad(const TLoadInfo& load, std::size_t indent) {
 // up to the length's divider, or whole with the dates and times; with withLoad
 // each binary load file's load under its row.
 void printListing(TAtariDisk& disk, const std::string& image, const TDirPlace& place, bool withDates, bool withLoad) {
-    const TDirColumns columns = dirColumnsFor(disk.Volume().EntryLimits());
+    const TDirColumns columns = dirColumnsFor(disk.Volume().EntryLimits(), disk.ListsDeleted());
     // The row's own first column, the mark, the number, its divider and the state.
     const std::size_t nameColumn = static_cast<std::size_t>(columns.number) + 4;
     std::string header = dirHeaderText(columns);
@@ -130,7 +133,8 @@ const TCommand& lsCommand() {
                             "IMAGE [DIR] [-a] [-l] [--json]",
                             "the directory as Korvan's directory window lists it",
                             "  DIR         a directory on the disk, as a path: UTILS/TOOLS\n"
-                            "  -a, --all   with the deleted entries that Atari DOS 2.x keeps\n"
+                            "  -a, --all   with the deleted entries and what each still has of its file:\n"
+                            "              whole, the sectors still its own (12 left), or lost\n"
                             "  -l, --long  with the dates and times (SpartaDOS; Atari DOS 2.x keeps none),\n"
                             "              and under each binary load file its segments, INIT and RUN\n"
                             "              addresses\n"
@@ -142,7 +146,7 @@ const TCommand& lsCommand() {
                             {TWordKind::pcFile, TWordKind::diskDir},
                             {"image", "path", "dir", "slot", "name", "ext", "state", "in_use", "deleted", "locked",
                              "subdir", "start", "length", "length_unit", "size", "crc32", "load", "date", "time",
-                             "title", "error"},
+                             "title", "recovery", "error"},
                             runLs};
     return c;
 }

@@ -143,11 +143,11 @@ TDirWin::TDirWin(const TRect& bounds, TAtariDisk* disk, TApplication* applicatio
     Update(disk);
 }
 
-int TDirWin::widthFor(const TVolume* volume) {
+int TDirWin::widthFor(const TVolume* volume, bool withRecovery) {
     if (volume == nullptr) {
         return adosMaxWidth;
     }
-    const TDirColumns columns = dirColumnsFor(volume->EntryLimits());
+    const TDirColumns columns = dirColumnsFor(volume->EntryLimits(), withRecovery);
     // Entries that carry no date or time are shown up to their length.
     const std::size_t row = volume->Has(vfDates) ? dirRowLen(columns) : dirRowShortLen(columns);
     // A disk without a file system that Korvan reads has its one line instead.
@@ -158,7 +158,7 @@ int TDirWin::widthFor(const TVolume* volume) {
 void TDirWin::sizeLimits(TPoint& min, TPoint& max) {
     TWindow::sizeLimits(min, max);
     min = {minWidth, minHeight};
-    max.x = widthFor(AtariDisk != nullptr ? &AtariDisk->Volume() : nullptr);
+    max.x = AtariDisk != nullptr ? widthFor(&AtariDisk->Volume(), AtariDisk->ListsDeleted()) : widthFor(nullptr);
     max.y = TProgram::deskTop != nullptr ? TProgram::deskTop->size.y - 1 : max.y;
 }
 
@@ -188,13 +188,20 @@ void TDirWin::Update(TAtariDisk* disk, const std::string& path) {
     AtariDisk = disk;
     std::string name = disk != nullptr ? disk->GetDirName() : "";
     title = path.empty() ? name.substr(0, titleLen) : path;
-    const TDirColumns columns = dirColumnsFor(disk != nullptr ? disk->Volume().EntryLimits() : TEntryLimits{});
+    const bool recovery = disk != nullptr && disk->ListsDeleted();
+    const TDirColumns columns =
+        dirColumnsFor(disk != nullptr ? disk->Volume().EntryLimits() : TEntryLimits{}, recovery);
+    if (disk != nullptr && columns.recovery != DirBox->columns.recovery) {
+        followRowWidth(widthFor(&disk->Volume(), !recovery), widthFor(&disk->Volume(), recovery));
+    }
     DirBox->columns = columns;
     std::string header = dirHeaderText(columns);
     if (disk == nullptr || !disk->Volume().Has(vfDates)) {
         // Entries that carry no date or time have no columns for them.
         header.resize(dirHeaderShortLen(columns));
     }
+    // Text wider than its view would be folded onto a second line.
+    header.resize(std::min(header.size(), static_cast<std::size_t>(std::max(0, UpInfo->size.x))));
     UpInfo->ChangeText(header.c_str());
     DirBox->newDir(disk != nullptr ? disk->GetDir() : nullptr);
     // A disk without a file system that Korvan reads says what it is instead.
@@ -203,6 +210,23 @@ void TDirWin::Update(TAtariDisk* disk, const std::string& path) {
     std::snprintf(freeLine, sizeof freeLine, "  %u FREE SECTORS", disk != nullptr ? disk->GetFree() : 0u);
     LoInfo->ChangeText(found.empty() ? freeLine : (foundIndent + found).c_str());
     drawView();
+}
+
+// Only a window at the width of its rows follows them: one the user sized stays.
+void TDirWin::followRowWidth(int was, int now) {
+    if (size.x != was || owner == nullptr) {
+        return;
+    }
+    TRect r = getBounds();
+    r.b.x = r.a.x + now;
+    const int room = owner->size.x;
+    if (r.b.x > room) {
+        r.move(std::max(-r.a.x, room - r.b.x), 0);
+        r.b.x = std::min(r.b.x, room);
+    }
+    locate(r);
+    TRect header(1, headerRow, size.x - 1, headerRow + 1);
+    UpInfo->locate(header);
 }
 
 TFile* TDirWin::GetFile() const {

@@ -59,8 +59,9 @@ public:
     // The window's width for the volume: its rows up to the length where its
     // entries carry no date or time (34 columns on Atari DOS 2.x), else whole
     // (56 on SpartaDOS); on a disk without a file system, its one line. 34
-    // without a volume.
-    static int widthFor(const TVolume* volume);
+    // without a volume. A listing with deleted entries has the recovery's
+    // column too (withRecovery).
+    static int widthFor(const TVolume* volume, bool withRecovery = false);
 
     // 20 by 10 at least; at most widthFor the disk's volume and one row less
     // than the desktop.
@@ -73,7 +74,8 @@ public:
 
     // Shows the disk's current directory: title, listing and free sectors. The
     // title is the directory's name, or path when one is given (the whole path
-    // from the main directory down).
+    // from the main directory down). A window as wide as its rows were grows
+    // or shrinks with them when the recovery's column comes or goes.
     void Update(TAtariDisk* disk, const std::string& path = "");
     // The entry under the focus; null when the listing is empty.
     TFile* GetFile() const;
@@ -86,5 +88,7 @@ public:
     TApplication* Prog = nullptr;     // not owned
 
 private:
+    void followRowWidth(int was, int now);
+
     std::string shownTitle;  // what getTitle gave last
 };

@@ -18,14 +18,18 @@ class TFile;
 // 64 slots and lengths in sectors (2 and 6 digits), a SpartaDOS one up to 2848
 // slots (its 16-bit length in 23-byte entries) and lengths of 24 bits in bytes
 // (4 and 8 digits).
+// A listing with deleted entries has one more column after the length: what
+// each deleted entry still has of its file (recoveryText), blank for the others.
 struct TDirColumns {
     int number;
     int length;
+    int recovery = 0;  // 0: no such column
 };
-TDirColumns dirColumnsFor(const TEntryLimits& limits);
+TDirColumns dirColumnsFor(const TEntryLimits& limits, bool withRecovery = false);
 
 // Six pieces, each followed by the divider (code 179): the entry's number, state
-// and name, first sector, length, date and time. A row's dividers stand under the
+// and name, first sector, length, date and time; the recovery after the length
+// where the columns have it. A row's dividers stand under the
 // header's when the row is drawn one column to the right of it.
 std::string dirHeaderText(const TDirColumns& columns);
 
@@ -41,7 +45,8 @@ std::size_t dirRowLen(const TDirColumns& columns);
 // The row of entry f: mark (127 when marked), number right-aligned in its
 // digits, divider, state (space, '*' locked, '>' subdirectory, 18 deleted; the
 // last that applies), name and extension as stored with a dot between, divider,
-// start "%5X", divider, length right-aligned in its digits, divider, date
+// start "%5X", divider, length right-aligned in its digits, divider, the
+// recovery left-aligned in its column and a divider where there is one, date
 // "%02d-%02d-%02d", divider, time "%02d:%02d:%02d", divider. 49 characters on
 // Atari DOS 2.x. A value wider than its column (a damaged entry) widens it.
 std::string dirRowText(const TFile& f, const TDirColumns& columns);

@@ -41,7 +41,19 @@ using journaltest::Rig;
 constexpr long long fixedClock = 1500000000;
 
 enum class Fs { Ados, Dos25, Mydos, Sparta };
-enum class Command { CopyInNew, Overwrite, Delete, SectorWrite, DirectoryGrows, MakeDir, CopyTree, Rename, Lock };
+enum class Command {
+    CopyInNew,
+    Overwrite,
+    Delete,
+    SectorWrite,
+    DirectoryGrows,
+    MakeDir,
+    CopyTree,
+    Rename,
+    Lock,
+    Undelete,
+    Repair
+};
 
 struct Row {
     const char* name;
@@ -53,16 +65,32 @@ void PrintTo(const Row& row, std::ostream* os) {
     *os << row.name;
 }
 
-// The disk before the command: OLD.DAT and KEEP.DAT; for a directory that
+// The disk before the command: OLD.DAT and KEEP.DAT, GONE.DAT deleted for an
+// undelete, sectors 600-609 in use and nobody's for a repair; for a directory that
 // grows, as many files as fill its sectors exactly (DOS 2.x and MyDOS: the
 // first directory sector's eight slots; SpartaDOS: a header and four entries,
 // 115 of a sector's 128 bytes).
+imgbuild::DiskImage builtFor(const Row& row);
+
 imgbuild::DiskImage diskFor(const Row& row) {
+    imgbuild::DiskImage img = builtFor(row);
+    if (row.command == Command::Repair) {
+        for (unsigned s = 600; s < 610; ++s) {
+            std::uint8_t* byte = row.fs == Fs::Sparta ? img.sector(4) + s / 8 : img.sector(360) + 10 + s / 8;
+            *byte = static_cast<std::uint8_t>(*byte & ~(0x80u >> (s % 8)));
+        }
+    }
+    return img;
+}
+
+imgbuild::DiskImage builtFor(const Row& row) {
     const bool grows = row.command == Command::DirectoryGrows;
+    const bool gone = row.command == Command::Undelete;
     if (row.fs == Fs::Ados || row.fs == Fs::Dos25) {
         AdosBuilder b(row.fs == Fs::Ados ? AdosBuilder::Density::Single : AdosBuilder::Density::Enhanced);
         b.addFile("OLD", "DAT", patternBytes(600, 1));
         b.addFile("KEEP", "DAT", patternBytes(300, 2));
+        if (gone) b.addDeleted("GONE", "DAT", patternBytes(900, 4));
         for (int i = 0; grows && i < 6; ++i) b.addFile("F" + std::to_string(i), "", patternBytes(10, 3 + i));
         return row.fs == Fs::Ados ? b.image() : writetest::dos25Image(b);
     }
@@ -70,6 +98,7 @@ imgbuild::DiskImage diskFor(const Row& row) {
         MydosBuilder b(128, 1040);
         b.addFile(MydosBuilder::root, "OLD", "DAT", patternBytes(600, 1));
         b.addFile(MydosBuilder::root, "KEEP", "DAT", patternBytes(300, 2));
+        if (gone) b.addDeleted(MydosBuilder::root, "GONE", "DAT", patternBytes(900, 4));
         for (int i = 0; grows && i < 6; ++i) {
             b.addFile(MydosBuilder::root, "F" + std::to_string(i), "", patternBytes(10, 3 + i));
         }
@@ -78,10 +107,12 @@ imgbuild::DiskImage diskFor(const Row& row) {
     SpartaBuilder b(128, 720);
     b.addFile(SpartaBuilder::mainDir, "OLD", "DAT", patternBytes(600, 1));
     b.addFile(SpartaBuilder::mainDir, "KEEP", "DAT", patternBytes(300, 2));
+    const int goneFile = gone ? b.addFile(SpartaBuilder::mainDir, "GONE", "DAT", patternBytes(900, 4)) : -1;
     for (int i = 0; grows && i < 2; ++i) {
         b.addFile(SpartaBuilder::mainDir, "F" + std::to_string(i), "", patternBytes(10, 3 + i));
     }
     imgbuild::DiskImage img = b.build();
+    if (gone) writetest::deleteAsSparta(img, b, goneFile, 2);
     img.sector(1)[7] = 0x80;
     return img;
 }
@@ -91,7 +122,7 @@ int runCommand(TAtariDisk& d, const Row& row, const std::string& pcDir) {
     setMessageHandler([](const TRect*, const std::string&, ushort options) -> ushort {
         return (options & mfYesButton) ? cmYes : cmOK;
     });
-    d.ReadDir(0, 0);
+    d.ReadDir(row.command == Command::Undelete ? 1 : 0, 0);
     switch (row.command) {
         case Command::CopyInNew:
         case Command::DirectoryGrows: return d.CopyInFileAs((pcDir + "/new.dat").c_str(), "new.dat") ? 0 : 1;
@@ -102,6 +133,17 @@ int runCommand(TAtariDisk& d, const Row& row, const std::string& pcDir) {
                 if (std::string(f->Name).rfind("OLD", 0) == 0) return d.DeleteFile(f) ? 0 : 1;
             }
             return 2;
+        case Command::Undelete:
+            for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
+                TFile* f = d.GetDir()->at(i);
+                TUndeleted out;
+                if (std::string(f->Name).rfind("GONE", 0) == 0) return d.UndeleteFile(*f, false, out) ? 0 : 1;
+            }
+            return 2;
+        case Command::Repair: {
+            TRepair r;
+            return d.RepairDisk(false, r) ? 0 : 1;
+        }
         case Command::MakeDir: return d.MakeDirectory("NEWDIR") ? 0 : 1;
         case Command::CopyTree: return d.CopyInTree((pcDir + "/tree").c_str()) ? 0 : 1;
         case Command::Rename:
@@ -267,6 +309,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"SpartaDelete", Fs::Sparta, Command::Delete},
                     Row{"SpartaSectorWrite", Fs::Sparta, Command::SectorWrite},
                     Row{"SpartaDirectoryGrows", Fs::Sparta, Command::DirectoryGrows},
+                    Row{"AdosUndelete", Fs::Ados, Command::Undelete},
+                    Row{"Dos25Undelete", Fs::Dos25, Command::Undelete},
+                    Row{"MydosUndelete", Fs::Mydos, Command::Undelete},
+                    Row{"SpartaUndelete", Fs::Sparta, Command::Undelete},
+                    Row{"AdosRepair", Fs::Ados, Command::Repair}, Row{"Dos25Repair", Fs::Dos25, Command::Repair},
+                    Row{"MydosRepair", Fs::Mydos, Command::Repair}, Row{"SpartaRepair", Fs::Sparta, Command::Repair},
                     Row{"AdosRename", Fs::Ados, Command::Rename}, Row{"AdosLock", Fs::Ados, Command::Lock},
                     Row{"MydosMakeDir", Fs::Mydos, Command::MakeDir}, Row{"MydosCopyTree", Fs::Mydos, Command::CopyTree},
                     Row{"MydosRename", Fs::Mydos, Command::Rename},

@@ -1,5 +1,6 @@
 // The SpartaDOS checker: consistent volumes give no finding, and each kind of
 // damage is named in plain words, in subdirectories too.
+#include "disk/repair.h"
 #include "disk/spartalayout.h"
 #include "messages.h"
 #include "spartadisk.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,14 +83,18 @@ std::string str(unsigned n) {
     return std::to_string(n);
 }
 
-TEST(SpartaChecker, EachDamageIsNamed) {
-    struct Case {
-        const char* what;
-        // Damages the built image and gives the findings expected; the volume's
-        // builder may be changed first.
-        std::function<Findings(Damaged& v, DiskImage& img)> damage;
-        std::function<void(Damaged& v)> beforeBuilding = [](Damaged&) {};
-    } cases[] = {
+// The damages of the checker's table, each on a Damaged volume, with the
+// findings each gives.
+struct SpartaDamage {
+    const char* what;
+    // Damages the built image and gives the findings expected; the volume's
+    // builder may be changed first.
+    std::function<Findings(Damaged& v, DiskImage& img)> damage;
+    std::function<void(Damaged& v)> beforeBuilding = [](Damaged&) {};
+};
+
+std::vector<SpartaDamage> spartaDamages() {
+    return {
         {"a sector that two files share",
          [](Damaged& v, DiskImage& img) {
              unsigned shared = v.b.fileChain(v.a).data[2];
@@ -161,7 +167,10 @@ TEST(SpartaChecker, EachDamageIsNamed) {
                                  " are marked in use but belong to nothing"};
          }},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(SpartaChecker, EachDamageIsNamed) {
+    for (const SpartaDamage& c : spartaDamages()) {
         ScriptedMessages msgs;
         Damaged v;
         c.beforeBuilding(v);
@@ -170,6 +179,53 @@ TEST(SpartaChecker, EachDamageIsNamed) {
         SpartaDisk d = openSparta(img);
         EXPECT_EQ(CheckSpartaFileSystem(*d), expected) << c.what;
     }
+}
+
+// The repair of each damage of the table: what it mends is gone, nothing is
+// found that was not before, and every file reads as it did. A volume whose
+// directories the writer cannot all walk is refused whole, unchanged (none of
+// the table's today).
+TEST(SpartaChecker, EachDamageIsMendedOrLeftAndNoFileChanges) {
+    auto texts = [](const std::vector<TFinding>& fs) {
+        std::set<std::string> out;
+        for (const TFinding& f : fs) out.insert(f.code + ": " + f.text);
+        return out;
+    };
+    // The main directory's files as copy-out reads them, listed afresh.
+    auto read = [](TAtariDisk& disk) {
+        std::vector<Bytes> out;
+        disk.ReadDir(0, 0);
+        for (const char* name : {"A", "B.DAT"}) {
+            const TFile* f = entryNamed(disk, name);
+            int result = 0;
+            out.push_back(f != nullptr ? copyOut(disk, *f, &result) : Bytes());
+        }
+        return out;
+    };
+    std::size_t repaired = 0;
+    for (const SpartaDamage& c : spartaDamages()) {
+        ScriptedMessages msgs;
+        Damaged v;
+        c.beforeBuilding(v);
+        DiskImage img = v.b.build();
+        c.damage(v, img);
+        SpartaDisk d = openSparta(img);
+        const std::set<std::string> before = texts(d->CheckVolume());
+        const std::vector<Bytes> files = read(*d);
+        const Bytes medium = mediumBytes(*d.dev);
+        TRepair r;
+        if (!d->RepairDisk(false, r)) {
+            EXPECT_EQ(mediumBytes(*d.dev), medium) << c.what << ": " << r.why;
+            continue;
+        }
+        for (const std::string& left : texts(d->CheckVolume())) {
+            EXPECT_EQ(before.count(left), 1u) << c.what << ": " << left;
+            EXPECT_FALSE(mendedByRepair(left.substr(0, left.find(':')))) << c.what << ": " << left;
+        }
+        EXPECT_EQ(read(*d), files) << c.what;
+        ++repaired;
+    }
+    EXPECT_EQ(repaired, spartaDamages().size());
 }
 
 // A subdirectory whose entry names its own parent ends the walk, with the

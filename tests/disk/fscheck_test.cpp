@@ -1,6 +1,7 @@
 // The DOS 2.x checker: consistent disks give no finding, and each kind of damage
 // gives its own.
 #include "disk/fscheck.h"
+#include "disk/repair.h"
 #include "tests/support/fixtures.h"
 #include "writetest.h"
 
@@ -8,6 +9,10 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace imgbuild;
 using namespace writetest;
@@ -80,12 +85,15 @@ TEST(AdosCheck, ConsistentDisksGiveNoFinding) {
     }
 }
 
-TEST(AdosCheck, EachDamageIsFound) {
-    struct Case {
-        const char* what;
-        std::function<void(AdosBuilder&, DiskImage&)> damage;
-        const char* expected;
-    } cases[] = {
+// The damages of the checker's table, each on threeFiles(), with its findings.
+struct AdosDamage {
+    const char* what;
+    std::function<void(AdosBuilder&, DiskImage&)> damage;
+    const char* expected;
+};
+
+std::vector<AdosDamage> adosDamages() {
+    return {
         {"two entries share a sector",
          [](AdosBuilder& b, DiskImage& img) {
              // C.DAT's entry names the last sector of A.DAT, whose link carries slot 0.
@@ -130,13 +138,47 @@ TEST(AdosCheck, EachDamageIsFound) {
          [](AdosBuilder& b, DiskImage& img) { img.sector(b.fileSectors(2)[0])[127] = 126; },
          "Sector 9 of C.DAT says it holds 126 bytes, more than a sector has\n"},
     };
-    for (const Case& c : cases) {
+}
+
+// threeFiles() with the damage, on a memory device.
+std::unique_ptr<MemDisk> damagedDisk(const AdosDamage& c) {
+    AdosBuilder b = threeFiles();
+    DiskImage img = b.image();
+    c.damage(b, img);
+    return std::make_unique<MemDisk>(img);
+}
+
+TEST(AdosCheck, EachDamageIsFound) {
+    for (const AdosDamage& c : adosDamages()) {
         Answers answers;
-        AdosBuilder b = threeFiles();
-        DiskImage img = b.image();
-        c.damage(b, img);
-        MemDisk m(img);
-        EXPECT_EQ(findings(*m.disk), c.expected) << c.what;
+        const std::unique_ptr<MemDisk> m = damagedDisk(c);
+        EXPECT_EQ(findings(*m->disk), c.expected) << c.what;
+    }
+}
+
+// The repair of each damage of the table: what it mends is gone, nothing is
+// found that was not before, and every file reads as it did.
+TEST(AdosCheck, EachDamageIsMendedOrLeftAndNoFileChanges) {
+    auto texts = [](const std::vector<TFinding>& fs) {
+        std::set<std::string> out;
+        for (const TFinding& f : fs) out.insert(f.code + ": " + f.text);
+        return out;
+    };
+    for (const AdosDamage& c : adosDamages()) {
+        Answers answers;
+        const std::unique_ptr<MemDisk> m = damagedDisk(c);
+        TAtariDisk& d = *m->disk;
+        const std::set<std::string> before = texts(d.CheckVolume());
+        std::vector<Bytes> files;
+        for (const char* n : {"A", "B", "C"}) files.push_back(readBack(d, n, "DAT"));
+        TRepair r;
+        ASSERT_EQ(d.RepairDisk(false, r), 1) << c.what << ": " << r.why;
+        for (const std::string& left : texts(d.CheckVolume())) {
+            EXPECT_EQ(before.count(left), 1u) << c.what << ": " << left;
+            EXPECT_FALSE(mendedByRepair(left.substr(0, left.find(':')))) << c.what << ": " << left;
+        }
+        std::size_t i = 0;
+        for (const char* n : {"A", "B", "C"}) EXPECT_EQ(readBack(d, n, "DAT"), files[i++]) << c.what << ": " << n;
     }
 }
 

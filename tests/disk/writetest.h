@@ -164,6 +164,23 @@ inline imgbuild::DiskImage threeFiles(bool sparta) {
     return b.build();
 }
 
+// The file of the main directory in slot (among its first entries, in the
+// directory's first data sector) deleted as SpartaDOS deletes: the entry keeps
+// its name, first map and length; its maps and data sectors are free again.
+inline void deleteAsSparta(imgbuild::DiskImage& img, const imgbuild::SpartaBuilder& b, int file, unsigned slot) {
+    const unsigned dirData = img.le16(b.dirMap(imgbuild::SpartaBuilder::mainDir), 4);
+    img.sector(dirData)[(slot + 1) * 23] = 0x10;
+    unsigned freed = 0;
+    const imgbuild::SpartaBuilder::Chain& c = b.fileChain(file);
+    for (const std::vector<unsigned>* list : {&c.maps, &c.data}) {
+        for (unsigned s : *list) {
+            b.setFree(img, s, true);
+            ++freed;
+        }
+    }
+    img.setLe16(1, 13, img.le16(1, 13) + freed);
+}
+
 inline std::string nameOf(const TFile* f) {
     return std::string(f->Name) + "." + f->Extn;
 }

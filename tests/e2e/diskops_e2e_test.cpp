@@ -3,7 +3,8 @@
 // Del of marked files one of which is protected, on an Atari DOS 2.x and a
 // SpartaDOS image, which afterwards are consistent and read back; the diskette
 // in the simulated drive opened from the Disk menu, browsed and written; and
-// Shift-F5 printing the directory into the file that the settings name.
+// Shift-F5 printing the directory into the file that the settings name;
+// Undelete file(s) on deleted entries, whole and partly taken; Repair disk.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -106,6 +107,107 @@ TEST_F(DiskOpsInTmux, InsWithAWildcardAndAnOverwriteThenDelOfMarkedFilesOneProte
         EXPECT_EQ(writetest::entryNamed(d, "GAME", "COM"), nullptr);
         EXPECT_EQ(writetest::entryNamed(d, "OTHER", "TXT"), nullptr) << "the spec named one file";
     }
+}
+
+// Undelete file(s) on the focused deleted entry of a whole file, then on one
+// that a later file partly took (asked first), at 80x50 and at 80x24: the
+// files come back, the disk is consistent and the files read back.
+TEST_F(DiskOpsInTmux, UndeleteGivesTheFocusedDeletedFilesBackAskingForOnePartlyTaken) {
+    setting("Okna", "1");
+    setting("Usuniete", "1");
+    for (int rows : {50, 24}) {
+        SCOPED_TRACE(rows);
+        sessionSize(80, rows);
+        const fs::path image = scratch() / ("undelete" + std::to_string(rows) + ".atr");
+        imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
+        b.addDeleted("WHOLE", "DAT", patternBytes(1000, 5));
+        b.addFile("KEEP", "DAT", patternBytes(300, 6));
+        const int part = b.addDeleted("PART", "DAT", patternBytes(900, 7));
+        // Its third sector carries another file's number: a later file's now.
+        b.image().sector(b.fileSectors(part)[2])[125] = 9 << 2;
+        kvtest::writeBytes(image.string(), b.atr());
+        ASSERT_TRUE(start(image));
+        ASSERT_TRUE(shows("2 left"));
+        EXPECT_TRUE(shows("whole"));
+
+        // The focus is on the first entry, WHOLE.DAT.
+        press({"M-f"});
+        ASSERT_TRUE(shows("Undelete file(s)"));
+        press({"u"});
+        ASSERT_TRUE(shows("The file has been given back."));
+        press({"Enter"});
+        ASSERT_TRUE(goes("whole"));
+
+        press({"Down", "Down", "M-f"});
+        ASSERT_TRUE(shows("Undelete file(s)"));
+        press({"u"});
+        ASSERT_TRUE(shows("Give back what is left of it?"));
+        EXPECT_TRUE(shows("PART.DAT: 2 of its sectors are left"));
+        press({"Enter"});  // Yes
+        ASSERT_TRUE(shows("PART.DAT: given back partly, its first 2 sectors."));
+        press({"Enter"});
+        ASSERT_TRUE(goes("2 left"));
+        quit();
+
+        TAtariDisk d(image.c_str());
+        ASSERT_TRUE(d);
+        EXPECT_EQ(writetest::findings(d), "");
+        EXPECT_EQ(writetest::readBack(d, "WHOLE", "DAT"), patternBytes(1000, 5));
+        Bytes left = patternBytes(900, 7);
+        left.resize(250);
+        EXPECT_EQ(writetest::readBack(d, "PART", "DAT"), left);
+        EXPECT_EQ(writetest::readBack(d, "KEEP", "DAT"), patternBytes(300, 6));
+    }
+}
+
+// Repair disk shows the findings and asks; Yes mends them and tells what it
+// did; the disk is clean and its files the same; Keep keeps a lost chain as a
+// file (80x24).
+TEST_F(DiskOpsInTmux, RepairDiskShowsTheFindingsAsksAndMends) {
+    setting("Okna", "1");
+    sessionSize(80, 24);
+    const fs::path image = scratch() / "repair.atr";
+    imgbuild::AdosBuilder b(imgbuild::AdosBuilder::Density::Single);
+    b.addFile("KEEP", "DAT", patternBytes(300, 6));
+    std::uint8_t* vtoc = b.image().sector(360);
+    for (unsigned s = 600; s < 610; ++s) vtoc[10 + s / 8] = static_cast<std::uint8_t>(vtoc[10 + s / 8] & ~(0x80u >> (s % 8)));
+    // Korvan on the image given, Repair disk asking.
+    auto askRepair = [&](const Bytes& atr) {
+        kvtest::writeBytes(image.string(), atr);
+        return start(image) && shows("KEEP    .DAT") && (press({"M-d"}), shows("Repair disk")) &&
+               (press({"r"}), shows("Mend what can be mended?"));
+    };
+    ASSERT_TRUE(askRepair(b.atr()));
+    EXPECT_TRUE(shows("Warning: Sectors 600-609 are marked in use"));
+    press({"Enter"});  // Yes
+    ASSERT_TRUE(shows("The disk is repaired; the checker finds no fault now:"));
+    EXPECT_TRUE(shows("Sectors 600 to 609, in use and nobody's, marked free."));
+    press({"Enter"});
+    ASSERT_TRUE(goes("The disk is repaired"));
+    quit();
+    {
+        TAtariDisk d(image.c_str());
+        ASSERT_TRUE(d);
+        EXPECT_EQ(writetest::findings(d), "");
+        EXPECT_EQ(writetest::readBack(d, "KEEP", "DAT"), patternBytes(300, 6));
+    }
+
+    // Keep: a file whose entry is gone comes back as FOUND001.DAT.
+    imgbuild::AdosBuilder lost(imgbuild::AdosBuilder::Density::Single);
+    lost.addFile("KEEP", "DAT", patternBytes(300, 6));
+    lost.addFile("GONE", "DAT", patternBytes(900, 7));
+    std::fill(lost.image().sector(361) + 16, lost.image().sector(361) + 32, 0);
+    ASSERT_TRUE(askRepair(lost.atr()));
+    press({"k"});  // Keep
+    ASSERT_TRUE(shows("from sector 7, kept as"));
+    EXPECT_TRUE(shows("FOUND001.DAT."));
+    press({"Enter"});
+    EXPECT_TRUE(shows("FOUND001.DAT"));
+    quit();
+    TAtariDisk d(image.c_str());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(writetest::findings(d), "");
+    EXPECT_EQ(writetest::readBack(d, "FOUND001", "DAT"), patternBytes(900, 7));
 }
 
 TEST_F(DiskOpsInTmux, OpenDisketteWithTheSimulatedDriveShowsItsDirectoryAndSectorsAndWrites) {

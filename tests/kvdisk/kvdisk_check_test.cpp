@@ -138,6 +138,112 @@ std::vector<Row> checkRows() {
 
 INSTANTIATE_TEST_SUITE_P(Damage, KvdiskCheck, testing::ValuesIn(checkRows()), kvrun::RowTestName);
 
+// kvdisk fix on the same broken images: what it mends, what it leaves, and
+// the image clean afterwards where it can be.
+void expectCheck(const kvtest::TempDir& d, int status) {
+    EXPECT_EQ(kvrun::kvdisk({"check", d.file("d.atr")}).status, status);
+}
+
+// B.DAT's entry gone (the directory ends before it): its sectors 7-8 are a
+// chain that belongs to nothing.
+Bytes lostEntry() {
+    AdosBuilder b = twoFiles();
+    std::fill(b.image().sector(361) + 16, b.image().sector(361) + 32, 0);
+    return b.atr();
+}
+
+std::vector<Row> fixRows() {
+    const std::string free = std::to_string(twoFiles().freeSectors());
+    return {
+        {"a consistent disk has nothing to mend", [] { return twoFiles().atr(); }, {"fix", "{img}"},
+         "{img}: nothing to mend\n", "", 0},
+        {"a wrong count of free sectors is counted again",
+         wrongFreeCount,
+         {"fix", "{img}"},
+         "{img}: The free count set to the sectors marked free\n",
+         "",
+         0,
+         "d.atr",
+         {},
+         [](const kvtest::TempDir& d) { EXPECT_EQ(kvrun::kvdisk({"check", "--strict", d.file("d.atr")}).status, 0); }},
+        {"a sector of a file marked free is marked in use",
+         usedSectorMarkedFree,
+         {"fix", "{img}", "--json"},
+         "{\"image\":\"{img}\",\"clean\":true,\"steps\":["
+         "{\"code\":\"marked-in-use\",\"text\":\"Sector 7 of B.DAT, marked in use\",\"sectors\":[[7,7]],"
+         "\"file\":\"B.DAT\"},"
+         "{\"code\":\"free-count-set\",\"text\":\"The free count set to the sectors marked free\",\"sectors\":[],"
+         "\"file\":null}],\"left\":[],\"sectors\":[[360,360]],\"dry_run\":false,\"error\":null}\n",
+         "",
+         0,
+         "d.atr",
+         {},
+         [](const kvtest::TempDir& d) {
+             expectCheck(d, 0);
+             EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "B.DAT"}).out,
+                       kvrun::text(imgbuild::patternBytes(200, 1)));
+         }},
+        {"sectors two files hold are left, the lost ones freed",
+         sharedSector,
+         {"fix", "{img}"},
+         "{img}: Sectors 7 to 8, in use and nobody's, marked free\n"
+         "{img}: The free count set to the sectors marked free\n"
+         "{img}: left: Sector 6 belongs to A.DAT and to B.DAT\n",
+         "",
+         1,
+         "d.atr",
+         {},
+         [](const kvtest::TempDir& d) { expectCheck(d, 1); }},
+        {"--salvage keeps a chain that belongs to nothing as a file",
+         lostEntry,
+         {"fix", "--salvage", "{img}"},
+         "{img}: A chain of 2 sectors that belonged to nothing, from sector 7, kept as FOUND001.DAT\n",
+         "",
+         0,
+         "d.atr",
+         {},
+         [](const kvtest::TempDir& d) {
+             expectCheck(d, 0);
+             EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "FOUND001.DAT"}).out,
+                       kvrun::text(imgbuild::patternBytes(200, 1)));
+         }},
+        {"without --salvage the chain's sectors are freed",
+         lostEntry,
+         {"fix", "{img}"},
+         "{img}: Sectors 7 to 8, in use and nobody's, marked free\n"
+         "{img}: The free count set to the sectors marked free\n",
+         "",
+         0},
+        {"a dry run writes nothing",
+         usedSectorMarkedFree,
+         {"fix", "-n", "{img}"},
+         "{img}: would be: Sector 7 of B.DAT, marked in use\n"
+         "{img}: would be: The free count set to the sectors marked free\n"
+         "{img}: would write sectors 360\n",
+         "",
+         0,
+         "d.atr",
+         {},
+         [](const kvtest::TempDir& d) { expectCheck(d, 1); }},
+        {"a sector map outside the volume is left, the lost sector freed",
+         mapOutOfRange,
+         {"fix", "{img}"},
+         "{img}: Sector 7, in use and nobody's, marked free\n"
+         "{img}: The free count set to the sectors marked free\n"
+         "{img}: left: The sector map of TOOL.COM lists sector 5000, outside the disk\n",
+         "",
+         1},
+    };
+}
+
+class KvdiskFix : public testing::TestWithParam<Row> {};
+
+TEST_P(KvdiskFix, Behaves) {
+    kvrun::RunRow(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, KvdiskFix, testing::ValuesIn(fixRows()), kvrun::RowTestName);
+
 TEST(KvdiskCheckReal, TheRealImagesAreClean) {
     KORVAN_SKIP_WITHOUT_FIXTURES();
     std::vector<std::string> args{"check"};

@@ -551,6 +551,95 @@ std::vector<Row> rmRows() {
 
 INSTANTIATE_TEST_SUITE_P(Rm, KvdiskFiles, testing::ValuesIn(rmRows()), kvrun::RowTestName);
 
+// The disk of adosDisk with OLD.TXT deleted whole (slot 4), GAME.COM deleted
+// while a file of that name is there (slot 5), and PART.DAT deleted, its
+// third sector since given to another file (slot 6: a link of another file
+// number ends what is its own there).
+Bytes withDeleted() {
+    AdosBuilder b = adosDisk();
+    b.addDeleted("OLD", "TXT", imgbuild::patternBytes(400, 5));
+    b.addDeleted("GAME", "COM", imgbuild::patternBytes(200, 6));
+    const int part = b.addDeleted("PART", "DAT", imgbuild::patternBytes(500, 7));
+    b.image().sector(b.fileSectors(part)[2])[125] = 9 << 2;
+    return b.atr();
+}
+
+std::vector<Row> undeleteRows() {
+    const std::string part = "kvdisk: {img}: PART.DAT cannot come back: later files took some of its sectors; only its "
+                             "first 2 are still its own (--partial gives that back)\n";
+    return {
+        kvrun::Quiet("a whole deleted file comes back under its name", withDeleted, {"undelete", "{img}", "OLD.TXT"},
+                     {},
+                     [](const TempDir& d) {
+                         EXPECT_EQ(cat(d, "OLD.TXT"), kvrun::text(imgbuild::patternBytes(400, 5)));
+                         expectClean(d);
+                     }),
+        {"a name that a file has now gives the lowest number free",
+         withDeleted,
+         {"undelete", "{img}", "GAME.COM"},
+         "gave back GAME.COM as GAME1.COM (its name is another file's)\n",
+         "",
+         0,
+         "d.atr",
+         {},
+         [](const TempDir& d) {
+             EXPECT_EQ(cat(d, "GAME1.COM"), kvrun::text(imgbuild::patternBytes(200, 6)));
+             EXPECT_EQ(cat(d, "GAME.COM"), gameBytes);
+             expectClean(d);
+         }},
+        {"a file partly taken stays without --partial, the others come back",
+         withDeleted,
+         {"undelete", "{img}", "*.*"},
+         "gave back GAME.COM as GAME1.COM (its name is another file's)\n",
+         part,
+         1,
+         "d.atr",
+         {},
+         [](const TempDir& d) {
+             EXPECT_EQ(cat(d, "OLD.TXT"), kvrun::text(imgbuild::patternBytes(400, 5)));
+             EXPECT_EQ(kvrun::kvdisk({"cat", d.file("d.atr"), "PART.DAT"}).status, 1);
+             expectClean(d);
+         }},
+        {"--partial gives back what is left",
+         withDeleted,
+         {"undelete", "{img}", "PART.DAT", "--partial", "--json"},
+         "{\"image\":\"{img}\",\"path\":\"PART.DAT\",\"name\":\"PART.DAT\",\"renamed\":false,"
+         "\"recovery\":{\"state\":\"partial\",\"sectors\":2,\"length\":2},\"sectors\":[[18,18],[360,361]],"
+         "\"dry_run\":false,\"error\":null}\n",
+         "",
+         0,
+         "d.atr",
+         {},
+         [](const TempDir& d) {
+             EXPECT_EQ(cat(d, "PART.DAT"), kvrun::text(imgbuild::patternBytes(250, 7)));
+             expectClean(d);
+         }},
+        {"a dry run says what it would write and writes nothing",
+         withDeleted,
+         {"undelete", "-n", "{img}", "OLD.TXT"},
+         "would give back OLD.TXT (sectors 360-361)\n",
+         "",
+         0,
+         "d.atr",
+         {},
+         imageUnchanged(withDeleted)},
+        {"a name that names no deleted file", withDeleted, {"undelete", "{img}", "READ.ME"}, "",
+         "kvdisk: {img}: no deleted file READ.ME\n", 1},
+        {"a read-only image is refused once",
+         withDeleted,
+         {"undelete", "{img}", "*.*"},
+         "",
+         "kvdisk: Error 13: Cannot write image file {img}\n",
+         1,
+         "d.atr",
+         {},
+         imageUnchanged(withDeleted),
+         makeReadOnly},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Undelete, KvdiskFiles, testing::ValuesIn(undeleteRows()), kvrun::RowTestName);
+
 // ---- MyDOS and DOS 2.5 ----------------------------------------------------------------
 
 // Main: UTILS with TOOL.COM and an empty DEEP, README.TXT; 1040 sectors, so

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "disk/fscheck.h"
+#include "disk/repair.h"
 #include "kvrun.h"
 #include "tests/support/files.h"
 #include "tests/support/json.h"
@@ -458,9 +459,9 @@ TEST(KvdiskJson, DatesAreIsoAndSizesAndChecksumsAreTheFilesOwn) {
 
 // --- the checker's codes -----------------------------------------------------------------
 
-TEST(KvdiskCheckCodes, TheManualListsEveryCodeAndFindingsCarryCodeSectorsAndFile) {
-    const std::string page = kvtest::readFile(KVDISK_MAN_PAGE);
-    const std::size_t start = page.find("\n.SH FINDING CODES\n");
+// The codes listed in a section of the manual, each after ".TP" and ".B".
+std::set<std::string> codesOfSection(const std::string& page, const std::string& title) {
+    const std::size_t start = page.find("\n.SH " + title + "\n");
     const std::string section = page.substr(start, page.find("\n.SH ", start + 1) - start);
     std::set<std::string> listed;
     for (std::size_t at = 0; (at = section.find("\n.TP\n.B ", at)) != std::string::npos;) {
@@ -469,6 +470,17 @@ TEST(KvdiskCheckCodes, TheManualListsEveryCodeAndFindingsCarryCodeSectorsAndFile
         for (std::size_t d; (d = code.find("\\-")) != std::string::npos;) code.replace(d, 2, "-");
         listed.insert(code);
     }
+    return listed;
+}
+
+TEST(KvdiskFixCodes, TheManualListsEveryRepairCode) {
+    std::set<std::string> codes;
+    for (const TRepairCode& c : repairCodes()) codes.insert(c.code);
+    EXPECT_EQ(codesOfSection(kvtest::readFile(KVDISK_MAN_PAGE), "REPAIR CODES"), codes);
+}
+
+TEST(KvdiskCheckCodes, TheManualListsEveryCodeAndFindingsCarryCodeSectorsAndFile) {
+    const std::set<std::string> listed = codesOfSection(kvtest::readFile(KVDISK_MAN_PAGE), "FINDING CODES");
     std::set<std::string> codes;
     for (const TCheckerCode& c : checkerCodes()) codes.insert(c.code);
     EXPECT_EQ(listed, codes);

@@ -29,11 +29,21 @@ const std::string spartaHeader =
 const std::string spartaLongHeader = std::string("    No") + bar + "S   Name     " + bar + "Start" + bar + "  Length" +
                                      bar + "  Date  " + bar + "  Time  " + bar + "\n";
 
+// With -a the listing tells after the length what each deleted entry still has of its file.
+const std::string deletedHeader =
+    std::string("  No") + bar + "S   Name     " + bar + "Start" + bar + "Length" + bar + "Recovery  " + bar + "\n";
+
 // A listing row's columns, joined by the divider, one column in from the header and
 // with the mark column blank.
 std::string row(const std::string& num, const std::string& name, const std::string& start, const std::string& length,
                 const std::string& stamp = "") {
     return "  " + num + bar + name + bar + start + bar + length + bar + stamp + "\n";
+}
+
+// The same in a listing with deleted entries: recovery in its column of 10.
+std::string deletedRow(const std::string& num, const std::string& name, const std::string& start,
+                       const std::string& length, const std::string& recovery) {
+    return row(num, name, start, length, recovery + std::string(10 - recovery.size(), ' ') + bar);
 }
 
 // DOS.SYS locked (slot 0, sectors 4-6), OLD.TXT deleted (slot 1), GAME.COM (slot 2).
@@ -122,8 +132,9 @@ std::vector<Row> usageRows() {
         {"options may follow the operands and join",
          adosImage,
          {"ls", "{img}", "-al"},
-         header + row(" 0", "*DOS     .SYS", "    4", "     3") + row(" 1", "\u2500OLD     .TXT", "    7", "     1") +
-             row(" 2", " GAME    .COM", "    8", "     2") + adosFree(),
+         deletedHeader + deletedRow(" 0", "*DOS     .SYS", "    4", "     3", "") +
+             deletedRow(" 1", "\u2500OLD     .TXT", "    7", "     1", "whole") +
+             deletedRow(" 2", " GAME    .COM", "    8", "     2", "") + adosFree(),
          "",
          0},
         {"two dashes end the options",
@@ -354,11 +365,11 @@ std::vector<Row> lsRows() {
          {"ls", "--json", "{img}"},
          "{\"image\":\"{img}\",\"path\":\"UTILS\",\"dir\":\"\",\"slot\":0,\"name\":\"UTILS\",\"ext\":\"\",\"state\":80,"
          "\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":true,\"start\":6,\"length\":0,"
-         "\"length_unit\":\"bytes\",\"size\":null,\"crc32\":null,\"load\":null,\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n"
+         "\"length_unit\":\"bytes\",\"size\":null,\"crc32\":null,\"load\":null,\"date\":null,\"time\":null,\"title\":false,\"recovery\":null,\"error\":null}\n"
          "{\"image\":\"{img}\",\"path\":\"README.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"README\",\"ext\":\"TXT\","
          "\"state\":96,\"in_use\":true,\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":16,\"length\":50,"
          "\"length_unit\":\"bytes\",\"size\":50,\"crc32\":\"b50c79ff\",\"load\":null,\"date\":\"1987-12-24\",\"time\":\"18:30:05\","
-         "\"title\":false,\"error\":null}\n",
+         "\"title\":false,\"recovery\":null,\"error\":null}\n",
          "",
          0},
         {"Atari DOS 2.x entries in JSON count sectors and carry no dates",
@@ -366,13 +377,14 @@ std::vector<Row> lsRows() {
          {"ls", "--json", "-a", "{img}"},
          "{\"image\":\"{img}\",\"path\":\"DOS.SYS\",\"dir\":\"\",\"slot\":0,\"name\":\"DOS\",\"ext\":\"SYS\","
          "\"state\":98,\"in_use\":true,\"deleted\":false,\"locked\":true,\"subdir\":false,\"start\":4,\"length\":3,"
-         "\"length_unit\":\"sectors\",\"size\":300,\"crc32\":\"e87f7ee4\",\"load\":null,\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n"
+         "\"length_unit\":\"sectors\",\"size\":300,\"crc32\":\"e87f7ee4\",\"load\":null,\"date\":null,\"time\":null,\"title\":false,\"recovery\":null,\"error\":null}\n"
          "{\"image\":\"{img}\",\"path\":\"OLD.TXT\",\"dir\":\"\",\"slot\":1,\"name\":\"OLD\",\"ext\":\"TXT\","
          "\"state\":128,\"in_use\":false,\"deleted\":true,\"locked\":false,\"subdir\":false,\"start\":7,\"length\":1,"
-         "\"length_unit\":\"sectors\",\"size\":null,\"crc32\":null,\"load\":null,\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n"
+         "\"length_unit\":\"sectors\",\"size\":null,\"crc32\":null,\"load\":null,\"date\":null,\"time\":null,\"title\":false,"
+         "\"recovery\":{\"state\":\"whole\",\"sectors\":1,\"length\":1},\"error\":null}\n"
          "{\"image\":\"{img}\",\"path\":\"GAME.COM\",\"dir\":\"\",\"slot\":2,\"name\":\"GAME\",\"ext\":\"COM\","
          "\"state\":66,\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":8,\"length\":2,"
-         "\"length_unit\":\"sectors\",\"size\":250,\"crc32\":\"b87b99ac\",\"load\":null,\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n",
+         "\"length_unit\":\"sectors\",\"size\":250,\"crc32\":\"b87b99ac\",\"load\":null,\"date\":null,\"time\":null,\"title\":false,\"recovery\":null,\"error\":null}\n",
          "",
          0},
         {"a title line that a disk menu wrote is named a title",
@@ -385,7 +397,7 @@ std::vector<Row> lsRows() {
          "{\"image\":\"{img}\",\"path\":\"--------.---\",\"dir\":\"\",\"slot\":0,\"name\":\"--------\","
          "\"ext\":\"---\",\"state\":66,\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,"
          "\"start\":0,\"length\":0,\"length_unit\":\"sectors\",\"size\":null,\"crc32\":null,\"load\":null,\"date\":null,"
-         "\"time\":null,\"title\":true,\"error\":null}\n",
+         "\"time\":null,\"title\":true,\"recovery\":null,\"error\":null}\n",
          "",
          0},
         {"a disk without a file system says what it is",
@@ -412,7 +424,7 @@ std::vector<Row> lsRows() {
          {"ls", "--json", "{img}"},
          "{\"image\":\"{img}\",\"path\":\"\u241b[2J\u00a2\",\"dir\":\"\",\"slot\":0,\"name\":\"\u241b[2J\u00a2\",\"ext\":\"\","
          "\"state\":66,\"in_use\":true,\"deleted\":false,\"locked\":false,\"subdir\":false,\"start\":4,\"length\":1,"
-         "\"length_unit\":\"sectors\",\"size\":10,\"crc32\":\"456cd746\",\"load\":null,\"date\":null,\"time\":null,\"title\":false,\"error\":null}\n",
+         "\"length_unit\":\"sectors\",\"size\":10,\"crc32\":\"456cd746\",\"load\":null,\"date\":null,\"time\":null,\"title\":false,\"recovery\":null,\"error\":null}\n",
          "",
          0},
     };
@@ -520,10 +532,11 @@ std::vector<Row> loadRows() {
         {"a deleted binary load file is not read",
          [] { return loadDisk().atr(); },
          {"ls", "-la", "{img}"},
-         header + row(" 0", " GAME    .COM", "    4", "     5") +
-             "      $2000-$20FF, INIT $2000, $3000-$30FF, RUN $3000\n" + row(" 1", " README  .TXT", "    9", "     1") +
-             row(" 2", " BROKEN  .COM", "    A", "     3") + "      $2000-$20FF, damaged at offset 262\n" +
-             row(" 3", "\u2500OLD     .COM", "    D", "     5") + loadFree(),
+         deletedHeader + deletedRow(" 0", " GAME    .COM", "    4", "     5", "") +
+             "      $2000-$20FF, INIT $2000, $3000-$30FF, RUN $3000\n" +
+             deletedRow(" 1", " README  .TXT", "    9", "     1", "") +
+             deletedRow(" 2", " BROKEN  .COM", "    A", "     3", "") + "      $2000-$20FF, damaged at offset 262\n" +
+             deletedRow(" 3", "\u2500OLD     .COM", "    D", "     5", "whole") + loadFree(),
          "",
          0},
         {"without -l no load is listed",

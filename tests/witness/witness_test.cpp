@@ -11,7 +11,9 @@
 //   deleted from: Korvan lists every file, copies each out with its bytes and
 //   checks the disk clean;
 // - Korvan deletes, overwrites and puts files on a disk the DOS wrote, and the
-//   DOS copies out every file left.
+//   DOS copies out every file left;
+// - the DOS copies out a file that kvdisk deleted and gave back, and the
+//   files of a disk whose counts kvdisk fix mended.
 // A failure names the DOS, the image (kept in the build tree's witness/ folder),
 // the file and what the DOS printed.
 //
@@ -413,6 +415,49 @@ TEST_P(BothWriteInTurn, TheDosCopiesOutWhatKorvanWroteOntoTheDossDisk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Witness, BothWriteInTurn, testing::ValuesIn(pairs()),
+                         [](const testing::TestParamInfo<Pair>& i) { return std::string(i.param.testName); });
+
+// ---- The DOS reads what Korvan gave back and mended ---------------------------------
+
+// The DOS 2 family's pairs: Korvan's own SpartaDOS delete keeps nothing to give back.
+std::vector<Pair> dos2Pairs() {
+    std::vector<Pair> out;
+    for (const Pair& p : pairs()) {
+        if (p.dos != &witness::bwdos) out.push_back(p);
+    }
+    return out;
+}
+
+// The VTOC's free count of the ATR image at path (sector 360, bytes 3-4) made wrong by 5.
+void spoilFreeCount(const std::string& path) {
+    Bytes b = imgbuild::readFileBytes(path);
+    const unsigned bps = b[4] | (b[5] << 8);
+    const std::size_t at = 16 + (bps == 128 ? 359u * 128 : 3u * 128 + 356u * bps) + 3;
+    b[at] = static_cast<std::uint8_t>(b[at] + 5);
+    kvtest::writeBytes(path, b);
+}
+
+class DosReadsWhatCameBack : public testing::TestWithParam<Pair> {};
+
+TEST_P(DosReadsWhatCameBack, AFileUndeletedAndADiskRepaired) {
+    KORVAN_SKIP_WITHOUT_DOSES();
+    const Pair& pair = GetParam();
+    KeptDir dir;
+    const std::string image = dir.file("d2.atr");
+    const std::vector<AtariFile> files = newDiskWithFiles(dir, pair.format, image, 'U', {125, 2000, 20000});
+    ASSERT_TRUE(Kvdisk({"rm", image, files[1].name, files[2].name}));
+    ASSERT_TRUE(Kvdisk({"undelete", image, files[1].name, files[2].name}));
+    ASSERT_TRUE(Kvdisk({"check", "--strict", image}));
+    spoilFreeCount(image);
+    ASSERT_TRUE(Kvdisk({"fix", image}));
+    ASSERT_TRUE(Kvdisk({"check", "--strict", image}));
+    for (const AtariFile& f : files) {
+        EXPECT_TRUE(witness::DosCopiesOut(*pair.dos, image, f.name, f.bytes, dir.file("h1")))
+            << "after kvdisk deleted, gave back and mended";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Witness, DosReadsWhatCameBack, testing::ValuesIn(dos2Pairs()),
                          [](const testing::TestParamInfo<Pair>& i) { return std::string(i.param.testName); });
 
 }  // namespace
