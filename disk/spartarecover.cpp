@@ -62,8 +62,11 @@ int SpartaVolume::Undelete(TFile& file, bool partial, TUndeleted& out) {
     }
     std::vector<uchar> dir;
     MapCursor cur = spartaWriteCursor(listing.first, sparta.dl);
-    if (ofs + sparta::entryLen > sparta.dl || !readDirectory(listing.first, sparta.dl, &dir) ||
-        dir.size() < ofs + sparta::entryLen) {
+    // The tables are ready, so every sector that the directory's maps list was
+    // read: a directory that ends early is one whose header gives a length past
+    // those sectors (as some writers leave it), read as far as they go.
+    readDirectory(listing.first, sparta.dl, &dir);
+    if (ofs + sparta::entryLen > sparta.dl || dir.size() < ofs + sparta::entryLen) {
         out.why = "its directory cannot be read";
         return op.Done(0);
     }

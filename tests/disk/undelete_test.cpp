@@ -242,6 +242,28 @@ TEST(UndeleteRefuses, AnEntryInUseOrChangedSinceListed) {
     EXPECT_EQ(d.UndeleteFile(*f, false, out), 1) << out.why;
 }
 
+// A SpartaDOS directory whose header gives a length past the sectors its maps
+// list (a real disk is so; the checker warns of it) gives a deleted file back
+// as it takes a new one: its entry lies in the sectors that are there.
+TEST(Undelete, InADirectoryLongerThanItsMapsList) {
+    imgbuild::SpartaBuilder b(256, 720);
+    b.addFile(imgbuild::SpartaBuilder::mainDir, "KEEP", "DAT", patternBytes(600, 1));
+    const int g = b.addFile(imgbuild::SpartaBuilder::mainDir, "GONE", "DAT", patternBytes(goneBytes, 3));
+    DiskImage img = b.build();
+    writetest::deleteAsSparta(img, b, g, 1);
+    const unsigned dirData = img.le16(b.dirMap(imgbuild::SpartaBuilder::mainDir), 4);
+    img.sector(dirData)[3] = 4071 & 0xFF;  // the header's length: 16 sectors' worth
+    img.sector(dirData)[4] = 4071 >> 8;
+    MemDisk m(img);
+    TAtariDisk& d = *m.disk;
+    d.ReadDir(1, 0);
+    TUndeleted out;
+    ASSERT_EQ(d.UndeleteFile(*writetest::entryNamed(d, "GONE", "DAT", true), false, out), 1) << out.why;
+    EXPECT_EQ(writetest::readBack(d, "GONE", "DAT"), patternBytes(goneBytes, 3));
+    EXPECT_EQ(writetest::readBack(d, "KEEP", "DAT"), patternBytes(600, 1));
+    for (const TFinding& f : d.CheckVolume()) EXPECT_EQ(f.severity, TSeverity::warning) << f.text;
+}
+
 // A deleted file of a MyDOS subdirectory comes back in it, under a number
 // when a file of that directory has its name, whatever the main one holds.
 TEST(UndeleteName, InAMydosSubdirectory) {
