@@ -297,6 +297,14 @@ public:
     // once told why, before anything is written where it cannot be copied as
     // it is or does not fit; one command. The listing is the directory's again.
     int CopyInTree(const char* pcDir);
+    // The entries of tree (its files and subdirectories in its order, with the
+    // locks and dates they keep) into the directory listed last itself, as on a
+    // new disk made of a PC directory; refused whole, once told why, before
+    // anything is written where they cannot all be copied; one command.
+    int CopyInTreeEntries(const TPcTree& tree);
+    // The volume's own name (a volume with one: vfVolumeName), at most 8
+    // characters that the caller has checked; one command.
+    int SetVolumeLabel(const std::string& name);
 
     // Atari DOS 2.x writing, used by the copy-in and delete commands.
     int ADos_Alloc();
@@ -385,6 +393,8 @@ private:
     bool nameForEntry(const char* typed, TAtariName* name);
     int runCommand(const std::function<int()>& work);
     int copyTree(const TPcTree& tree, TBusyWindow& busy);
+    int copyEntries(const TPcTree& tree, ushort first, const std::string& dirName, TBusyWindow& busy);
+    int stampEntries(const TPcTree& tree, ushort first, const std::string& dirName);
 
     // Copy-in, its steps (copyin.cpp).
     class TNameIndex;

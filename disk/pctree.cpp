@@ -27,11 +27,12 @@ std::string joined(const std::string& dir, const std::string& name) {
     return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-std::string readTree(const std::string& path, const std::string& pcName, std::vector<FileId>& above, TPcTree& out) {
+std::string readTree(const std::string& path, const std::string& pcName, const TAtariName& name, const TPcNamer& namer,
+                     std::vector<FileId>& above, TPcTree& out) {
     out = TPcTree{};
     out.path = path;
     out.pcName = pcName;
-    out.name = atariNameOf(pcName.c_str());
+    out.name = name;
     if (out.name.empty()) {
         return "The directory " + path + " has no name that an Atari disk can keep";
     }
@@ -72,7 +73,7 @@ std::string readTree(const std::string& path, const std::string& pcName, std::ve
             why = p + " is neither a regular file nor a directory";
             break;
         }
-        const TAtariName a = atariNameOf(n.c_str());
+        const TAtariName a = namer ? namer(p, n) : atariNameOf(n.c_str());
         if (a.empty()) {
             why = p + " has no name that an Atari disk can keep";
             break;
@@ -87,7 +88,7 @@ std::string readTree(const std::string& path, const std::string& pcName, std::ve
             continue;
         }
         out.dirs.emplace_back();
-        why = readTree(p, n, above, out.dirs.back());
+        why = readTree(p, n, a, namer, above, out.dirs.back());
         if (!why.empty()) break;
     }
     above.pop_back();
@@ -115,7 +116,8 @@ std::uint64_t TPcTree::bytes() const {
     return n;
 }
 
-std::string readPcTree(const std::string& path, const std::string& pcName, TPcTree& out) {
+std::string readPcTree(const std::string& path, const std::string& pcName, TPcTree& out, const TPcNamer& namer) {
     std::vector<FileId> above;
-    return readTree(path, pcName.empty() ? lastPart(path) : pcName, above, out);
+    const std::string own = pcName.empty() ? lastPart(path) : pcName;
+    return readTree(path, own, atariNameOf(own.c_str()), namer, above, out);
 }

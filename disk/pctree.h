@@ -8,11 +8,24 @@
 // Names that begin with a dot are left out, as copy-in's patterns leave them.
 #pragma once
 
+#include "disk/bytes.h"
 #include "disk/pcfiles.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+// What an entry of a tree keeps of the Atari disk it was copied out of (a
+// manifest of kvdisk get): its lock and its date and time, stored as the
+// entry had them (day, month, year in two digits; hour, minute, second).
+// A tree read from the PC alone has none.
+struct TEntryStamp {
+    bool locked = false;
+    bool dated = false;
+    uchar date[3] = {};
+    uchar time[3] = {};
+};
 
 struct TPcTree {
     struct File {
@@ -20,12 +33,17 @@ struct TPcTree {
         std::string pcName;  // its last part
         TAtariName name;
         std::uint64_t size;
+        TEntryStamp stamp = {};
     };
     std::string path;    // the PC directory
     std::string pcName;  // its last part
     TAtariName name;     // the Atari name of the directory made of it
     std::vector<File> files;     // in byte order of their PC names
     std::vector<TPcTree> dirs;   // the same
+    TEntryStamp stamp;           // of its own entry
+    // The order of its entries on the disk: file i as i, directory j as
+    // files.size() + j, each once; empty: the files, then the directories.
+    std::vector<std::size_t> order;
 
     // Files and directories of the whole tree, itself among them.
     std::uint64_t fileCount() const;
@@ -33,6 +51,13 @@ struct TPcTree {
     std::uint64_t bytes() const;
 };
 
+// The Atari name of the PC file or directory at path (below the tree's own
+// directory) whose last part is pcName; an empty name when it has none.
+using TPcNamer = std::function<TAtariName(const std::string& path, const std::string& pcName)>;
+
 // The tree of the PC directory path, whose Atari name is made of pcName (its
 // last part when empty). "" when it was read whole, else why not, one sentence.
-std::string readPcTree(const std::string& path, const std::string& pcName, TPcTree& out);
+// The names of its files and directories are those that namer gives, copy-in's
+// (atariNameOf) without one.
+std::string readPcTree(const std::string& path, const std::string& pcName, TPcTree& out,
+                       const TPcNamer& namer = nullptr);

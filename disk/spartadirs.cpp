@@ -81,6 +81,51 @@ int SpartaVolume::SetLocked(TFile& file, bool locked) {
     return 1;
 }
 
+// A subdirectory's header keeps the entry's date and time too, as MakeDir
+// wrote them.
+int SpartaVolume::SetDate(TFile& file, const uchar* date, const uchar* time) {
+    uchar entry[sparta::entryLen];
+    if (!listedEntry(file, entry)) {
+        return 0;
+    }
+    std::memcpy(entry + sparta::entDateOfs, date, 3);
+    std::memcpy(entry + sparta::entTimeOfs, time, 3);
+    if (!putListedEntry(file, entry)) {
+        return 0;
+    }
+    std::memcpy(file.Date, date, 3);
+    std::memcpy(file.Time, time, 3);
+    if (!(entry[sparta::entStatusOfs] & sparta::stSubDir)) {
+        return 1;
+    }
+    uchar header[sparta::headerLen];
+    if (!ReadFileChunk(file.Start, sparta::headerLen, 0, sparta::headerLen, header)) {
+        return 0;
+    }
+    const std::uint32_t length = readLe24(header + sparta::hdrLengthOfs);
+    if (length < sparta::headerLen) {
+        return 0;
+    }
+    std::memcpy(header + sparta::entDateOfs, date, 3);
+    std::memcpy(header + sparta::entTimeOfs, time, 3);
+    return WriteFileChunk(file.Start, length, 0, sparta::headerLen, header);
+}
+
+// The name in the boot sector, padded with spaces.
+int SpartaVolume::SetLabel(const std::string& name) {
+    if (name.size() > sparta::bootVolNameLen || !io.ReadSect(1)) {
+        return 0;
+    }
+    uchar* b = io.SectorBuffer();
+    std::memset(b + sparta::bootVolNameOfs, ' ', sparta::bootVolNameLen);
+    std::memcpy(b + sparta::bootVolNameOfs, name.data(), name.size());
+    if (!io.WriteSect(1)) {
+        return 0;
+    }
+    std::memcpy(sparta.vol_name, b + sparta::bootVolNameOfs, sizeof sparta.vol_name);
+    return 1;
+}
+
 // The delete of a subdirectory, which refuses one that lists a file.
 int SpartaVolume::RemoveDir(TFile& dir) {
     return (static_cast<uchar>(dir.State) & fsSubDir) != 0 ? Delete(dir) : 0;

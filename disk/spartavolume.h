@@ -60,6 +60,8 @@ public:
     int RemoveDir(TFile& dir) override;
     int Rename(TFile& file, const TAtariName& name) override;
     int SetLocked(TFile& file, bool locked) override;
+    int SetDate(TFile& file, const uchar* date, const uchar* time) override;
+    int SetLabel(const std::string& name) override;
     TNameRules NameRules() const override { return TNameRules{true, true}; }
     TRoom Room(std::uint64_t bytes, const TFile* replaced) override;
     void Reload() override;

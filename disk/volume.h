@@ -258,6 +258,12 @@ public:
     virtual int RemoveDir(TFile& /*dir*/) { return 0; }
     virtual int Rename(TFile& /*file*/, const TAtariName& /*name*/) { return 0; }
     virtual int SetLocked(TFile& /*file*/, bool /*locked*/) { return 0; }
+    // SetDate (vfDates): the entry's date and time, 3 bytes each as entries
+    // store them (day, month, year in two digits; hour, minute, second).
+    virtual int SetDate(TFile& /*file*/, const uchar* /*date*/, const uchar* /*time*/) { return 0; }
+    // SetLabel (vfVolumeName): the volume's own name, at most 8 characters
+    // that the caller has checked.
+    virtual int SetLabel(const std::string& /*name*/) { return 0; }
 
     // --- getting files back (vfWrite): each changes the volume whole or not at all
     // Tells each deleted entry of the listing what of its file is still there

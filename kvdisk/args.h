@@ -18,6 +18,7 @@ enum class TWordKind {
     diskName,  // a file of the image: an Atari name or mask, with its directory
     diskDir,   // a directory of the image
     format,    // a format of kvdisk new
+    formatOrAuto,  // the same, or auto (kvdisk mkimage)
     program,   // a converter of CONVERT/, or a path
 };
 

@@ -23,8 +23,9 @@ const std::vector<TCommand>& allCommands() {
     static const std::vector<TCommand> table{
         infoCommand(),  lsCommand(),     getCommand(),  catCommand(),     putCommand(),    rmCommand(),
         undeleteCommand(), mkdirCommand(), rmdirCommand(), mvCommand(),   lockCommand(),   unlockCommand(),
-        newCommand(),   copyCommand(),   dcmCommand(),  convertCommand(), xfdCommand(),    checkCommand(),
-        fixCommand(),   dumpCommand(),   diffCommand(), mountCommand(),   umountCommand(), completeCommand(),
+        newCommand(),   mkimageCommand(), copyCommand(), dcmCommand(),   convertCommand(), xfdCommand(),
+        checkCommand(), fixCommand(),   dumpCommand(),  diffCommand(),  mountCommand(),   umountCommand(),
+        completeCommand(),
     };
     return table;
 }

@@ -62,6 +62,7 @@ const TCommand& mvCommand();
 const TCommand& lockCommand();
 const TCommand& unlockCommand();
 const TCommand& newCommand();
+const TCommand& mkimageCommand();
 const TCommand& copyCommand();
 const TCommand& dcmCommand();
 const TCommand& convertCommand();

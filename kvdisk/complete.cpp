@@ -93,6 +93,9 @@ void offerKind(TWordKind kind, const std::string& image, const std::string& curr
     switch (kind) {
         case TWordKind::pcFile: std::printf("%s\n", filesMark); break;
         case TWordKind::pcDir: std::printf("%s\n", dirsMark); break;
+        case TWordKind::formatOrAuto:
+            offer("auto", current);
+            [[fallthrough]];
         case TWordKind::format:
             for (const TBlankFormat& f : blankFormats()) offer(f.name, current);
             break;

@@ -21,6 +21,7 @@
 #include "kvdisk/diskpath.h"
 #include "kvdisk/extract.h"
 #include "kvdisk/json.h"
+#include "kvdisk/manifest.h"
 #include "kvdisk/messages.h"
 #include "kvdisk/outfile.h"
 #include "tools/common/ataritext.h"
@@ -38,9 +39,35 @@ struct TExtract {
     bool text = false;
     bool dryRun = false;
     bool json = false;
+    // --manifest: each file written is entered, with its PC path below outDir's
+    // top (rel: the PC directory it goes into) and the slots of the directories
+    // above it (slots).
+    TManifestWriter* manifest = nullptr;
+    std::string rel;
+    std::vector<unsigned> slots;
 };
 
+// What the manifest keeps of the volume: its dates, and its own name once the
+// volume has read it (when a directory has been listed).
+void keepVolume(TManifestWriter& manifest, const TAtariDisk& disk) {
+    manifest.keepDates(disk.Volume().Has(vfDates));
+    if (disk.Volume().Has(vfVolumeName)) manifest.keepVolume(disk.Volume().Label());
+}
+
+// The slots that put an entry in the disk's order: those above it, then its own.
+std::vector<unsigned> slotsWith(std::vector<unsigned> above, unsigned slot) {
+    above.push_back(slot);
+    return above;
+}
+
+// Told once the file is written (or, in a dry run, would be).
 void report(const TExtract& x, const TNamed& n, const std::string& output, const std::string& bytes) {
+    if (x.manifest != nullptr) {
+        // The PC name it was written under, which may be one of its own (distinctOutput).
+        const std::size_t slash = output.rfind('/');
+        x.manifest->add(*n.entry, false, joinPath(x.rel, slash == std::string::npos ? output : output.substr(slash + 1)),
+                        bytes.size(), slotsWith(x.slots, n.entry->Num));
+    }
     if (x.json) {
         TJsonRecord r(jsonKeys());
         r.str("image", x.image).str("path", n.shown).str("output", output).num("size", bytes.size());
@@ -127,6 +154,7 @@ int toOutput(const TExtract& x, const TNamed& n, const std::string& bytes) {
 int extract(const TExtract& x, const std::vector<std::string>& names, const TArgs& args) {
     auto disk = openImage(x.image);
     if (disk == nullptr) return exitFailed;
+    if (x.manifest != nullptr) keepVolume(*x.manifest, *disk);
     int status = exitOk;
     // Every file written waits for the one sync of them all at the end.
     TOutputBatch batch;
@@ -148,6 +176,8 @@ int extract(const TExtract& x, const std::vector<std::string>& names, const TArg
         if (!allFound) status = exitFailed;
     }
     if (!batch.placeAll(x.outDir)) status = exitFailed;
+    // Once a directory has been listed, the volume knows its own name.
+    if (x.manifest != nullptr) keepVolume(*x.manifest, *disk);
     return status;
 }
 
@@ -161,12 +191,15 @@ struct TTreeDir {
     std::string diskPath;  // as enterDirectory takes it
     std::string pcDir;
     bool files = false;  // it lists a file
+    std::string rel;               // pcDir below the top, for the manifest
+    std::vector<unsigned> slots;   // its own and those above it
 };
 
 // The directory diskPath and those below it, each with its PC directory in
 // pcDir's place; false once told why one cannot be read.
-bool walkTree(TAtariDisk& disk, const std::string& image, const std::string& diskPath, const std::string& pcDir,
-              unsigned depth, std::vector<TTreeDir>& out) {
+bool walkTree(TAtariDisk& disk, const std::string& image, TTreeDir here, unsigned depth, std::vector<TTreeDir>& out,
+              TManifestWriter* manifest) {
+    const std::string diskPath = here.diskPath;
     TDirPlace place;
     if (depth > deepestTree) {
         tell("%s: %s lies deeper than %u directories: it leads back into itself", image.c_str(), diskPath.c_str(),
@@ -174,21 +207,23 @@ bool walkTree(TAtariDisk& disk, const std::string& image, const std::string& dis
         return false;
     }
     if (!enterDirectory(disk, image, diskPath, 0, place)) return false;
-    TTreeDir here{diskPath, pcDir, false};
-    std::vector<std::pair<std::string, std::string>> below;
+    std::vector<TTreeDir> below;
     TDirColl* dir = disk.GetDir();
     for (ccIndex i = 0; i < dir->getCount(); ++i) {
         const TFile& f = *dir->at(i);
         if (f.State & fsDeleted) continue;
         if (f.State & fsSubDir) {
-            below.emplace_back(diskPath + "/" + entryName(f), extractPath(pcDir, f.Name, f.Extn));
+            const std::string pcName = pcFileName(f.Name, f.Extn);
+            below.push_back({diskPath + "/" + entryName(f), joinPath(here.pcDir, pcName), false,
+                             joinPath(here.rel, pcName), slotsWith(here.slots, f.Num)});
+            if (manifest != nullptr) manifest->add(f, true, below.back().rel, 0, below.back().slots);
         } else if (!disk.Volume().IsTitle(f)) {
             here.files = true;
         }
     }
     out.push_back(here);
-    for (const auto& b : below) {
-        if (!walkTree(disk, image, b.first, b.second, depth + 1, out)) return false;
+    for (TTreeDir& b : below) {
+        if (!walkTree(disk, image, std::move(b), depth + 1, out, manifest)) return false;
     }
     return true;
 }
@@ -208,18 +243,21 @@ int extractTrees(const TExtract& x, const std::vector<std::string>& names, const
             splitName(name, dir, mask);
             TDirPlace place;
             if (!enterDirectory(*disk, x.image, dir, 0, place)) return exitFailed;
-            std::vector<std::pair<std::string, std::string>> roots;
+            if (x.manifest != nullptr) keepVolume(*x.manifest, *disk);
+            std::vector<TTreeDir> roots;
             bool files = false;
             for (TFile* f : matchingEntries(*disk, mask)) {
                 if (f->State & fsSubDir) {
-                    roots.emplace_back(entryPath(place, *f), extractPath(x.outDir, f->Name, f->Extn));
+                    const std::string pcName = pcFileName(f->Name, f->Extn);
+                    roots.push_back({entryPath(place, *f), joinPath(x.outDir, pcName), false, pcName, {f->Num}});
+                    if (x.manifest != nullptr) x.manifest->add(*f, true, pcName, 0, roots.back().slots);
                 } else {
                     files = true;
                 }
             }
             if (files || roots.empty()) fileNames.push_back(name);
-            for (const auto& r : roots) {
-                if (!walkTree(*disk, x.image, r.first, r.second, 1, trees)) return exitFailed;
+            for (TTreeDir& r : roots) {
+                if (!walkTree(*disk, x.image, std::move(r), 1, trees, x.manifest)) return exitFailed;
             }
         }
     }
@@ -243,9 +281,27 @@ int extractTrees(const TExtract& x, const std::vector<std::string>& names, const
         if (!t.files) continue;
         TExtract into = x;
         into.outDir = t.pcDir;
+        into.rel = t.rel;
+        into.slots = t.slots;
         if (extract(into, {t.diskPath + "/*.*"}, args) != exitOk) status = exitFailed;
     }
     return status;
+}
+
+// The manifest of what was written (in a dry run: would be), as a new file.
+bool writeManifest(const TExtract& x, const std::string& path, const TManifestWriter& manifest) {
+    const std::string text = manifest.text();
+    step("%s: the manifest %s (%zu entries)", x.image.c_str(), path.c_str(), manifest.size());
+    if (x.dryRun) {
+        if (!x.json) std::printf("would write %s (the manifest of %zu entries)\n", path.c_str(), manifest.size());
+        return true;
+    }
+    TOutputFile out(path);
+    if (!out.ok() || !out.writer().write(text.data(), text.size()) || !out.commit()) {
+        tell("%s: %s", path.c_str(), std::strerror(out.error() != 0 ? out.error() : out.writer().error()));
+        return false;
+    }
+    return true;
 }
 
 // The options that get and cat share; false (told) for ones that do not go together.
@@ -279,14 +335,31 @@ int runGet(const TArgs& args) {
         tell("%s: no such directory", x.outDir.c_str());
         return exitFailed;
     }
+    const std::string manifestPath = args.value("manifest");
+    if (args.has("manifest") && (x.toOutput || !x.converter.empty() || x.text)) {
+        tell("get: --manifest lists the files as they are copied out into PC files, not to standard output, "
+             "through a converter or as text");
+        return exitUsage;
+    }
+    TManifestWriter manifest;
+    if (args.has("manifest")) {
+        if (!mayWrite(manifestPath, args)) return exitFailed;
+        x.manifest = &manifest;
+    }
+    int status = exitOk;
     if (args.has("recursive")) {
         if (x.toOutput || !x.converter.empty()) {
             tell("get: -r copies directories into PC directories, not to standard output or through a converter");
             return exitUsage;
         }
-        return extractTrees(x, names, args);
+        status = extractTrees(x, names, args);
+    } else {
+        status = extract(x, names, args);
     }
-    return extract(x, names, args);
+    if (x.manifest != nullptr && manifest.size() > 0) {
+        status = writeManifest(x, manifestPath, manifest) ? status : exitFailed;
+    }
+    return status;
 }
 
 int runCat(const TArgs& args) {
@@ -302,7 +375,7 @@ const TOptionSpec optConvert{0, "convert", true, TWordKind::program};
 
 const TCommand& getCommand() {
     static const TCommand c{"get",
-                            "IMAGE NAME... [-] [-C DIR] [-r] [-f] [--text | --convert PROGRAM] [-n] [--json]",
+                            "IMAGE NAME... [-] [-C DIR] [-r] [--manifest FILE] [-f] [--text | --convert PROGRAM] [-n] [--json]",
                             "copy files out into PC files",
                             "  NAME           an Atari name or mask (*.COM, *.* for every file), with its\n"
                             "                 directory in front when it is not the main one: UTILS/*.*\n"
@@ -314,6 +387,10 @@ const TCommand& getCommand() {
                             "                 subdirectories, into a new PC directory of its name; one\n"
                             "                 that is there already is refused before anything is\n"
                             "                 written (-f copies into it)\n"
+                            "  --manifest FILE\n"
+                            "                 write FILE, a list of the files and directories copied\n"
+                            "                 out (Atari name, PC path below DIR, length, lock, date)\n"
+                            "                 in the disk's order, which mkimage --manifest reads back\n"
                             "  -f, --force    replace PC files of the same names\n"
                             "  --text         as PC text: the Atari end of line (9Bh) becomes a line feed,\n"
                             "                 the Atari tab (7Fh) a tab\n"
@@ -322,7 +399,7 @@ const TCommand& getCommand() {
                             "                 of a program of the CONVERT directory beside kvdisk\n"
                             "  -n, --dry-run  read the files and say what would be written; write nothing\n"
                             "  --json         one JSON record per file written\n",
-                            {{'C', "directory", true, TWordKind::pcDir}, {'r', "recursive", false}, optForce, optText, optConvert, optDryRun,
+                            {{'C', "directory", true, TWordKind::pcDir}, {'r', "recursive", false}, {0, "manifest", true, TWordKind::pcFile}, optForce, optText, optConvert, optDryRun,
                              optJson},
                             2,
                             unlimitedOperands,

@@ -10,6 +10,7 @@
 #include "kvdisk/diskpath.h"
 #include "kvdisk/extract.h"
 #include "kvdisk/json.h"
+#include "kvdisk/manifest.h"
 #include "kvdisk/loadinfo.h"
 #include "kvdisk/messages.h"
 #include "kvdisk/text.h"
@@ -22,28 +23,14 @@ namespace {
 constexpr std::size_t lineWidth = 80;
 constexpr std::size_t loadLinesMost = 3;
 
-// SpartaDOS stores the year in two digits: 00-79 are 2000-2079, 80-99 1980-1999.
-constexpr unsigned centuryPivot = 80;
-
-// The entry's date as ISO 8601 (1987-12-24), or "" on a volume whose entries
-// carry none (Atari DOS 2.x), and for a date that is none (00-00-00, a month 13).
+// The entry's date and time as ISO 8601, or "" on a volume whose entries
+// carry none (Atari DOS 2.x) and for a date or time that is none.
 std::string isoDate(const TAtariDisk& disk, const uchar* b) {
-    const unsigned day = b[0], month = b[1], year = b[2];
-    if (!disk.Volume().Has(vfDates) || day < 1 || day > 31 || month < 1 || month > 12 || year > 99) return "";
-    char text[16];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u", year < centuryPivot ? 2000 + year : 1900 + year, month, day);
-    return text;
+    return disk.Volume().Has(vfDates) ? entryDateText(b) : "";
 }
 
-// The entry's time as ISO 8601 (18:30:05), or "" where there is no date and for
-// a time that is none (an hour 24 and on); 00:00:00 of an entry without a date
-// is none.
 std::string isoTime(const TAtariDisk& disk, const uchar* b, bool dated) {
-    const unsigned h = b[0], m = b[1], s = b[2];
-    if (!disk.Volume().Has(vfDates) || h > 23 || m > 59 || s > 59 || (!dated && h == 0 && m == 0 && s == 0)) return "";
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", h, m, s);
-    return text;
+    return disk.Volume().Has(vfDates) ? entryTimeText(b, dated) : "";
 }
 
 // The bytes of entry f's file, read whole and quietly: false for an entry that

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Usage, Kvdisk, testing::ValuesIn(usageRows()), kvrun::R
 
 // The help texts are the program's own: they are checked for what a user looks for.
 TEST(KvdiskHelp, EveryCommandHasHelpThatNamesItsUsage) {
-    const char* commands[] = {"info", "ls", "get", "cat", "put", "rm", "new", "copy", "dcm", "convert", "xfd", "check", "dump"};
+    const char* commands[] = {"info", "ls", "get", "cat", "put", "rm", "new", "mkimage", "copy", "dcm", "convert", "xfd", "check", "dump"};
     const tooltest::RunResult all = kvrun::kvdisk({"help"});
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.err, "");
@@ -169,7 +169,7 @@ TEST(KvdiskHelp, EveryCommandHasHelpThatNamesItsUsage) {
 TEST(KvdiskHelp, TheManPageDescribesEveryCommand) {
     const std::string page = kvtest::readFile(KVDISK_MAN_PAGE);
     for (const char* c :
-         {"info", "ls", "get", "cat", "put", "rm", "mkdir", "rmdir", "mv", "lock", "unlock", "new", "copy", "dcm",
+         {"info", "ls", "get", "cat", "put", "rm", "mkdir", "rmdir", "mv", "lock", "unlock", "new", "mkimage", "copy", "dcm",
           "convert", "xfd", "check", "dump"}) {
         EXPECT_NE(page.find(std::string("\n.BI ") + c + " "), std::string::npos) << c;
     }

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -527,5 +528,58 @@ TEST_P(DosReadsMadeDirectories, TheDosCopiesOutThroughTheDirectoriesKvdiskMade) 
 
 INSTANTIATE_TEST_SUITE_P(Witness, DosReadsMadeDirectories, testing::ValuesIn(pairsWithDirectories()),
                          [](const testing::TestParamInfo<Pair>& i) { return std::string(i.param.testName); });
+
+}  // namespace
+
+// ---- The DOS reads an image that kvdisk mkimage made -------------------------------------
+
+namespace {
+
+// A PC tree that mkimage puts onto the format it chooses, and the DOS that
+// copies every file out of the image through its path.
+struct MadeRow {
+    const Dos* dos;
+    const char* format;  // the format that --format auto chooses
+    std::vector<std::pair<std::string, std::size_t>> files;  // path (with '>' between directories), size
+    const char* testName;
+};
+
+std::vector<MadeRow> madeRows() {
+    return {
+        // More than 2.0S holds: the second file lies above sector 720.
+        {&witness::dos25, "dos25-ed", {{"A1.DAT", 60000}, {"B1.DAT", 40000}, {"C1.DAT", 10}}, "Dos25_Dos25Ed"},
+        {&witness::mydos, "mydos-sd", {{"T1.DAT", 2000}, {"D>T2.DAT", 700}, {"D>S>T3.DAT", 3000}}, "MyDos_MyDosSd"},
+    };
+}
+
+class DosReadsMadeImage : public testing::TestWithParam<MadeRow> {};
+
+TEST_P(DosReadsMadeImage, TheDosCopiesOutEveryFileOfTheTree) {
+    KORVAN_SKIP_WITHOUT_DOSES();
+    const MadeRow& row = GetParam();
+    KeptDir dir;
+    const std::string top = dir.file("tree");
+    std::vector<AtariFile> files;
+    for (const auto& [path, size] : row.files) {
+        std::string pc = top;
+        std::size_t start = 0;
+        for (std::size_t gt; (gt = path.find('>', start)) != std::string::npos; start = gt + 1) {
+            pc += "/" + path.substr(start, gt - start);
+        }
+        std::filesystem::create_directories(pc);
+        files.push_back({path, imgbuild::patternBytes(size, static_cast<unsigned>(size % 89))});
+        kvtest::writeBytes(pc + "/" + path.substr(start), files.back().bytes);
+    }
+    const std::string image = dir.file("d2.atr");
+    const tooltest::RunResult made = witness::kvdisk({"mkimage", image, "--from", top});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(made.out.rfind(image + ": " + row.format + " ", 0), 0u) << made.out;
+    for (const AtariFile& f : files) {
+        EXPECT_TRUE(witness::DosCopiesOut(*row.dos, image, f.name, f.bytes, dir.file("h1"))) << "kvdisk mkimage";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Witness, DosReadsMadeImage, testing::ValuesIn(madeRows()),
+                         [](const testing::TestParamInfo<MadeRow>& i) { return std::string(i.param.testName); });
 
 }  // namespace
