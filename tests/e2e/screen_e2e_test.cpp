@@ -137,7 +137,9 @@ TEST_F(ScreenInTmux, ADirectoryOfOneHundredFiftyEntriesShowsFullLengths) {
     ASSERT_TRUE(start(image));
     ASSERT_TRUE(shows("F0      .DAT"));
     press({"C-NPage"});  // the last entry
-    ASSERT_TRUE(shows("  149\u2502 F149    .DAT\u2502"));
+    // Under a full parallel test run the step has been seen to take longer than
+    // the usual wait.
+    ASSERT_TRUE(shows("  149\u2502 F149    .DAT\u2502", 20000));
     EXPECT_TRUE(shows("\u250216000000\u2502"));
     const ScreenText s(session().capture());
     // The header on row 3, the rows below: the dividers in the header's columns.
