@@ -61,11 +61,7 @@ void AdosVolume::findReserved() {
     }
     reservedEpoch = io.WriteEpoch();
     reserved.assign(std::size_t{maxSect} + 1, false);
-    uchar boot[maxBPS];
-    bootEnd = ados::bootSectorCount;
-    if (io.PeekSect(1, boot)) {
-        bootEnd = std::max<unsigned>(bootEnd, boot[ados::bootCountOfs]);
-    }
+    bootEnd = dos2::bootRecordEnd(io);
     std::vector<unsigned> pending{ados::mainDirSector};
     while (!pending.empty()) {
         const unsigned first = pending.back();

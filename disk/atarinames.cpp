@@ -1,5 +1,7 @@
 #include "disk/atarinames.h"
 
+#include <cctype>
+
 namespace {
 
 constexpr int fullLen = nameFieldLen + extFieldLen;
@@ -79,4 +81,14 @@ bool fieldsMatchMask(const char* name, const char* ext, const char* fullMask) {
     padField(extField, ext, extFieldLen);
     return compareWild(nameField, fullMask, nameFieldLen) != 0 &&
            compareWild(extField, fullMask + nameFieldLen, extFieldLen) != 0;
+}
+
+std::string fieldsKey(const char* name, const char* ext) {
+    std::string key = name != nullptr ? name : "";
+    key.resize(nameFieldLen, ' ');
+    std::string e = ext != nullptr ? ext : "";
+    e.resize(extFieldLen, ' ');
+    key += e;
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
 }

@@ -4,6 +4,8 @@
 //  full form    - one 11-character field (name 0-7, extension 8-10) and a zero, 12 bytes.
 #pragma once
 
+#include <string>
+
 // Widths of the two fields of the field form.
 constexpr int nameFieldLen = 8;
 constexpr int extFieldLen = 3;
@@ -26,3 +28,7 @@ int compareWild(const char* name, const char* mask, int count);
 // its part of the mask by compareWild. "*.COM" matches every name with the
 // extension COM, "*.*" every entry.
 bool fieldsMatchMask(const char* name, const char* ext, const char* fullMask);
+
+// The name and extension fields (null as empty), padded with spaces and in upper
+// case, as one key: two entries of one key bear one name.
+std::string fieldsKey(const char* name, const char* ext);

@@ -9,12 +9,12 @@
 // failure there leaves it as it was and is reported once. CopyInFile gives 1
 // only when every file that the pattern names was copied whole.
 #include "disk/disk.h"
+#include "disk/atarinames.h"
 
 #include "disk/pcfiles.h"
 #include "disk/report.h"
 #include "disk/writeback.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -35,19 +35,6 @@ enum CopyOutcome {
     copyStop,     // the user declined: the command ends (kvdisk: this file is passed over)
 };
 
-// An entry's name and extension fields in upper case, as one key.
-std::string keyOf(const char* name, const char* ext) {
-    std::string key = name != nullptr ? name : "";
-    key.resize(nameFieldLen, ' ');
-    std::string e = ext != nullptr ? ext : "";
-    e.resize(extFieldLen, ' ');
-    key += e;
-    for (char& c : key) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return key;
-}
-
 }  // namespace
 
 // The files that a PC file of an Atari name would overwrite, by name: the
@@ -61,11 +48,11 @@ public:
     }
     void Add(TFile* f) {
         if (!(f->State & fsDeleted) && f->Name != nullptr && f->Extn != nullptr) {
-            byName[keyOf(f->Name, f->Extn)] = f;
+            byName[fieldsKey(f->Name, f->Extn)] = f;
         }
     }
     TFile* Find(const TAtariName& a) const {
-        auto it = byName.find(keyOf(a.nameField().c_str(), a.extField().c_str()));
+        auto it = byName.find(fieldsKey(a.nameField().c_str(), a.extField().c_str()));
         return it != byName.end() && !(it->second->State & fsDeleted) ? it->second : nullptr;
     }
 

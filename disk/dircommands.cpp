@@ -9,7 +9,6 @@
 #include "disk/namerules.h"
 #include "disk/report.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace {
@@ -28,26 +27,15 @@ bool isLocked(const TFile& f) {
     return (static_cast<uchar>(f.State) & fsLocked) != 0;
 }
 
-// The fields of an entry in upper case, as one key.
-std::string keyOf(const char* name, const char* ext) {
-    std::string key = name != nullptr ? name : "";
-    key.resize(nameFieldLen, ' ');
-    std::string e = ext != nullptr ? ext : "";
-    e.resize(extFieldLen, ' ');
-    key += e;
-    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return key;
-}
-
 }  // namespace
 
 // An entry of the listing other than except that has the name; null when none has.
 TFile* TAtariDisk::listedByName(const TAtariName& name, const TFile* except) const {
-    const std::string key = keyOf(name.nameField().c_str(), name.extField().c_str());
+    const std::string key = fieldsKey(name.nameField().c_str(), name.extField().c_str());
     TDirColl* dir = listing.entries.get();
     for (ccIndex i = 0; dir != nullptr && i < dir->getCount(); ++i) {
         TFile* f = dir->at(i);
-        if (f != except && !(static_cast<uchar>(f->State) & fsDeleted) && keyOf(f->Name, f->Extn) == key) {
+        if (f != except && !(static_cast<uchar>(f->State) & fsDeleted) && fieldsKey(f->Name, f->Extn) == key) {
             return f;
         }
     }
@@ -167,7 +155,7 @@ int TAtariDisk::RenameEntry(TFile* file, const char* typed) {
                    shown.c_str());
         return 0;
     }
-    if (keyOf(file->Name, file->Extn) == keyOf(name.nameField().c_str(), name.extField().c_str())) {
+    if (fieldsKey(file->Name, file->Extn) == fieldsKey(name.nameField().c_str(), name.extField().c_str())) {
         return 1;
     }
     return runCommand([&] {

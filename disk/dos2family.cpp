@@ -49,6 +49,12 @@ int listEntry(TListing& listing, const uchar* entry, int showDeleted) {
 
 }  // namespace
 
+unsigned bootRecordEnd(TSectorIO& io) {
+    uchar boot[maxBPS];
+    return io.PeekSect(1, boot) ? std::max<unsigned>(ados::bootSectorCount, boot[ados::bootCountOfs])
+                                : ados::bootSectorCount;
+}
+
 void decodeLinks(const uchar* b, unsigned bps, LinkForm form, TSectInfo& info) {
     const uchar c = b[bps - ados::linkControlBack];
     const uchar n = b[bps - ados::linkNextLowBack];

@@ -15,6 +15,10 @@
 
 namespace dos2 {
 
+// The last sector that the boot record counts as its own (its byte 1), 3 at
+// least: no file is given a sector up to it.
+unsigned bootRecordEnd(TSectorIO& io);
+
 // The two forms of the link bytes (BPS - 3, BPS - 2, BPS - 1).
 enum class LinkForm {
     fileNumbers,  // file number << 2 | next bits 9-8; next bits 7-0; bytes used

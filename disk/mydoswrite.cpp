@@ -21,8 +21,6 @@ namespace {
 
 const char* const noSectorsText = "No more sectors available\n";
 
-constexpr unsigned bootCountOfs = 1;  // the boot record's count of boot sectors
-
 bool inUse(uchar flags) {
     return flags != 0 && !(flags & mydos::flagDeleted);
 }
@@ -53,11 +51,7 @@ void MydosVolume::Reload() {
 void MydosVolume::markSystemSectors() {
     system.assign(static_cast<std::size_t>(sectors) + 1, false);
     system[0] = true;
-    uchar boot[maxBPS];
-    bootEnd = ados::bootSectorCount;
-    if (io.PeekSect(1, boot)) {
-        bootEnd = std::max<unsigned>(bootEnd, boot[bootCountOfs]);
-    }
+    bootEnd = dos2::bootRecordEnd(io);
     for (unsigned s = 1; s <= std::min<unsigned>(ados::bootSectorCount, sectors); ++s) system[s] = true;
     for (unsigned s = mydos::vtocLast(vtocSectors); s <= mydos::vtocFirst; ++s) system[s] = true;
     markDirectoryTree();

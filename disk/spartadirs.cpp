@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -40,6 +41,21 @@ int SpartaVolume::putListedEntry(const TFile& file, const uchar* entry) {
     return WriteFileChunk(listing.first, sparta.dl, ofs, sparta::entryLen, entry);
 }
 
+// The header of the directory whose first map is map, changed in place; 0 when
+// it cannot be read or gives a length shorter than itself.
+int SpartaVolume::changeDirHeader(ushort map, const std::function<void(uchar* header)>& change) {
+    uchar header[sparta::headerLen];
+    if (!ReadFileChunk(map, sparta::headerLen, 0, sparta::headerLen, header)) {
+        return 0;
+    }
+    const std::uint32_t length = readLe24(header + sparta::hdrLengthOfs);
+    if (length < sparta::headerLen) {
+        return 0;
+    }
+    change(header);
+    return WriteFileChunk(map, length, 0, sparta::headerLen, header);
+}
+
 // A subdirectory keeps its name in its header too, which SpartaDOS shows as
 // the directory's own.
 int SpartaVolume::Rename(TFile& file, const TAtariName& name) {
@@ -51,19 +67,8 @@ int SpartaVolume::Rename(TFile& file, const TAtariName& name) {
     if (!putListedEntry(file, entry)) {
         return 0;
     }
-    if (!(entry[sparta::entStatusOfs] & sparta::stSubDir)) {
-        return 1;
-    }
-    uchar header[sparta::headerLen];
-    if (!ReadFileChunk(file.Start, sparta::headerLen, 0, sparta::headerLen, header)) {
-        return 0;
-    }
-    const std::uint32_t length = readLe24(header + sparta::hdrLengthOfs);
-    if (length < sparta::headerLen) {
-        return 0;
-    }
-    setNameFields(header + sparta::hdrNameOfs, name);
-    return WriteFileChunk(file.Start, length, 0, sparta::headerLen, header);
+    return !(entry[sparta::entStatusOfs] & sparta::stSubDir) ||
+           changeDirHeader(file.Start, [&](uchar* header) { setNameFields(header + sparta::hdrNameOfs, name); });
 }
 
 int SpartaVolume::SetLocked(TFile& file, bool locked) {
@@ -95,20 +100,10 @@ int SpartaVolume::SetDate(TFile& file, const uchar* date, const uchar* time) {
     }
     std::memcpy(file.Date, date, 3);
     std::memcpy(file.Time, time, 3);
-    if (!(entry[sparta::entStatusOfs] & sparta::stSubDir)) {
-        return 1;
-    }
-    uchar header[sparta::headerLen];
-    if (!ReadFileChunk(file.Start, sparta::headerLen, 0, sparta::headerLen, header)) {
-        return 0;
-    }
-    const std::uint32_t length = readLe24(header + sparta::hdrLengthOfs);
-    if (length < sparta::headerLen) {
-        return 0;
-    }
-    std::memcpy(header + sparta::entDateOfs, date, 3);
-    std::memcpy(header + sparta::entTimeOfs, time, 3);
-    return WriteFileChunk(file.Start, length, 0, sparta::headerLen, header);
+    return !(entry[sparta::entStatusOfs] & sparta::stSubDir) || changeDirHeader(file.Start, [&](uchar* header) {
+               std::memcpy(header + sparta::entDateOfs, date, 3);
+               std::memcpy(header + sparta::entTimeOfs, time, 3);
+           });
 }
 
 // The name in the boot sector, padded with spaces.

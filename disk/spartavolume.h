@@ -112,6 +112,7 @@ private:
     };
     int listedEntry(const TFile& file, uchar* entry);
     int putListedEntry(const TFile& file, const uchar* entry);
+    int changeDirHeader(ushort map, const std::function<void(uchar* header)>& change);
     int loadMap() const;
     void claimChain(Owners& o, unsigned first, std::uint32_t owner, std::vector<ushort>* data) const;
     void findOwners() const;
