@@ -50,6 +50,7 @@ enum class Command {
     MakeDir,
     CopyTree,
     Rename,
+    RenameDir,  // a subdirectory, whose header keeps its name too
     Lock,
     Undelete,
     Repair
@@ -111,6 +112,9 @@ imgbuild::DiskImage builtFor(const Row& row) {
     for (int i = 0; grows && i < 2; ++i) {
         b.addFile(SpartaBuilder::mainDir, "F" + std::to_string(i), "", patternBytes(10, 3 + i));
     }
+    if (row.command == Command::RenameDir) {
+        b.addFile(b.addDir(SpartaBuilder::mainDir, "OLDDIR"), "IN", "DAT", patternBytes(200, 5));
+    }
     imgbuild::DiskImage img = b.build();
     if (gone) writetest::deleteAsSparta(img, b, goneFile, 2);
     img.sector(1)[7] = 0x80;
@@ -152,6 +156,12 @@ int runCommand(TAtariDisk& d, const Row& row, const std::string& pcDir) {
                 TFile* f = d.GetDir()->at(i);
                 if (std::string(f->Name).rfind("OLD", 0) != 0) continue;
                 return (row.command == Command::Rename ? d.RenameEntry(f, "NEW.DAT") : d.LockEntry(f, true)) ? 0 : 1;
+            }
+            return 2;
+        case Command::RenameDir:
+            for (ccIndex i = 0; i < d.GetDir()->getCount(); ++i) {
+                TFile* f = d.GetDir()->at(i);
+                if (std::string(f->Name).rfind("OLDDIR", 0) == 0) return d.RenameEntry(f, "NEWDIR") ? 0 : 1;
             }
             return 2;
         case Command::SectorWrite: {
@@ -320,7 +330,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"MydosRename", Fs::Mydos, Command::Rename},
                     Row{"SpartaMakeDir", Fs::Sparta, Command::MakeDir},
                     Row{"SpartaCopyTree", Fs::Sparta, Command::CopyTree},
-                    Row{"SpartaRename", Fs::Sparta, Command::Rename}, Row{"SpartaLock", Fs::Sparta, Command::Lock}),
+                    Row{"SpartaRename", Fs::Sparta, Command::Rename},
+                    Row{"SpartaRenameDir", Fs::Sparta, Command::RenameDir}, Row{"SpartaLock", Fs::Sparta, Command::Lock}),
     [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
 
 // kvdisk's writing commands, started with the crash shim preloaded: put of a new
